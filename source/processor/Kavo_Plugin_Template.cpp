@@ -1,0 +1,244 @@
+#include "processor/Kavo_Plugin_Template.h"
+
+#include "processor/Number_Text.h"
+
+namespace
+{
+// The parameters the processor listens to directly; the model-type parameters are observed by the chain's own
+// hand-over, so that they also follow host automation, presets and restores.
+constexpr std::array<const char*, 25> listenedParameters{
+    ParamId::Trim,        ParamId::Line_Mic,     ParamId::Preamp,        ParamId::Routing,     ParamId::Threshold,
+    ParamId::Ratio,       ParamId::Recovery,     ParamId::Gain_Makeup,   ParamId::Comp_Mix,    ParamId::Nuance_Slam,
+    ParamId::Hi_Freq,     ParamId::Hi_Gain,      ParamId::Mid_HiQ,       ParamId::Mid_Freq,    ParamId::Mid_Gain,
+    ParamId::Low_Freq,    ParamId::Low_Gain,     ParamId::High_Pass,     ParamId::Low_Pass,    ParamId::Preamp_Enable,
+    ParamId::Comp_Enable, ParamId::Eq_Enable,    ParamId::Condition,     ParamId::MasterGain,  ParamId::Power};
+} // namespace
+
+juce::AudioProcessor::BusesProperties Kavo_Plugin_Template::makeBuses()
+{
+    return BusesProperties()
+        .withInput("Main In", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Main Out", juce::AudioChannelSet::stereo(), true);
+}
+
+Kavo_Plugin_Template::Kavo_Plugin_Template()
+    : juce::AudioProcessor(makeBuses()),
+      valueTreeState(*this, &undoManager, juce::Identifier("Corvane_Param"), getParameterLayout())
+{
+    pluginFormatCode = formatCodeFor(wrapperType);
+    cpuKind = 0;
+
+    writeInitialBrowserProperties();
+
+    auto gainReduction = makeGainReductionParameter();
+    gainReductionParameter = gainReduction.get();
+    addParameter(gainReduction.release());
+
+    addParameterListeners();
+
+    // Both A/B slots start at the defaults; this is also every parameter's first change notification, which reaches
+    // the listeners whatever the value.
+    swapAbSnapshot();
+}
+
+Kavo_Plugin_Template::~Kavo_Plugin_Template() = default;
+
+int Kavo_Plugin_Template::formatCodeFor(WrapperType type) noexcept
+{
+    switch (type)
+    {
+    case wrapperType_AAX:
+        return 1;
+    case wrapperType_VST:
+        return 2;
+    case wrapperType_VST3:
+        return 3;
+    case wrapperType_AudioUnit:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void Kavo_Plugin_Template::writeInitialBrowserProperties()
+{
+    namespace ids = corvane::Browser_Ids;
+    auto state = valueTreeState.state;
+
+    state.setProperty(ids::Undo_PatchSelect_Factory_A, -1, nullptr);
+    state.setProperty(ids::Undo_PatchSelect_Factory_B, -1, nullptr);
+    state.setProperty(ids::Undo_PatchSelect_User_A, -1, nullptr);
+    state.setProperty(ids::Undo_PatchSelect_User_B, -1, nullptr);
+    state.setProperty(ids::Undo_Factory_or_UserA, 0, nullptr);
+    state.setProperty(ids::Undo_Factory_or_UserB, 0, nullptr);
+    state.setProperty(ids::Undo_Change_AB, 0, nullptr);
+    state.setProperty(ids::Undo_PatchName_Factory_A, "Default", nullptr);
+    state.setProperty(ids::Undo_PatchName_User_A, "Default", nullptr);
+    state.setProperty(ids::Undo_PatchName_Factory_B, "Default", nullptr);
+    state.setProperty(ids::Undo_PatchName_User_B, "Default", nullptr);
+    state.setProperty(ids::Patch_Edit_A, 0, nullptr);
+    state.setProperty(ids::Patch_Edit_B, 0, nullptr);
+}
+
+void Kavo_Plugin_Template::addParameterListeners()
+{
+    for (auto* id : listenedParameters)
+        valueTreeState.addParameterListener(id, this);
+}
+
+// Host-facing properties ---------------------------------------------------------------------------------------------
+
+const juce::String Kavo_Plugin_Template::getName() const
+{
+    return corvane::Product_Name;
+}
+
+void Kavo_Plugin_Template::releaseResources() {}
+
+bool Kavo_Plugin_Template::supportsDoublePrecisionProcessing() const
+{
+    return true;
+}
+
+double Kavo_Plugin_Template::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool Kavo_Plugin_Template::acceptsMidi() const
+{
+    return false;
+}
+
+bool Kavo_Plugin_Template::producesMidi() const
+{
+    return false;
+}
+
+bool Kavo_Plugin_Template::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* Kavo_Plugin_Template::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool Kavo_Plugin_Template::hasEditor() const
+{
+    return true;
+}
+
+int Kavo_Plugin_Template::getNumPrograms()
+{
+    return 1;
+}
+
+int Kavo_Plugin_Template::getCurrentProgram()
+{
+    return 0;
+}
+
+void Kavo_Plugin_Template::setCurrentProgram(int) {}
+
+const juce::String Kavo_Plugin_Template::getProgramName(int)
+{
+    return {};
+}
+
+void Kavo_Plugin_Template::changeProgramName(int, const juce::String&) {}
+
+bool Kavo_Plugin_Template::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+// Audio ----------------------------------------------------------------------------------------------------------
+
+void Kavo_Plugin_Template::prepareToPlay(double, int)
+{
+    preampPlateRefresh = true;
+}
+
+void Kavo_Plugin_Template::processBlock(juce::AudioBuffer<double>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyParametersPending = false;
+}
+
+void Kavo_Plugin_Template::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyParametersPending = false;
+}
+
+void Kavo_Plugin_Template::processBlockBypassed(juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
+
+void Kavo_Plugin_Template::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+
+void Kavo_Plugin_Template::parameterChanged(const juce::String&, float) {}
+
+// State ----------------------------------------------------------------------------------------------------------
+
+void Kavo_Plugin_Template::getStateInformation(juce::MemoryBlock& destData)
+{
+    if (auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary(data, sizeInBytes))
+    {
+        if (xml->hasTagName(valueTreeState.state.getType()))
+        {
+            valueTreeState.replaceState(juce::ValueTree::fromXml(*xml));
+            stateRestored = true;
+        }
+    }
+
+    applyParametersPending = false;
+}
+
+// A/B snapshot ---------------------------------------------------------------------------------------------------
+
+void Kavo_Plugin_Template::captureParameters(juce::XmlElement& target)
+{
+    target.removeAllAttributes();
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+            target.setAttribute(withId->paramID, corvane::serialiseDouble(static_cast<double>(parameter->getValue())));
+}
+
+void Kavo_Plugin_Template::swapAbSnapshot()
+{
+    juce::XmlElement live("Temp");
+    captureParameters(live);
+
+    for (auto* parameter : getParameters())
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
+        if (withId == nullptr)
+            continue;
+
+        const auto value = abSnapshot.hasAttribute(withId->paramID)
+                               ? abSnapshot.getStringAttribute(withId->paramID).getDoubleValue()
+                               : static_cast<double>(parameter->getValue());
+        parameter->setValueNotifyingHost(static_cast<float>(value));
+    }
+
+    abSnapshot = live;
+}
+
+// Binding ------------------------------------------------------------------------------------------------------------
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Kavo_Plugin_Template();
+}

@@ -1,0 +1,192 @@
+#include "processor/Parameters.h"
+
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace Text
+{
+juce::String formatGeneral(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return juce::String(out.str());
+}
+
+juce::String formatFixed1(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(1) << value;
+    return juce::String(out.str());
+}
+
+float parseNumber(const juce::String& text)
+{
+    const auto value = text.getFloatValue();
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+juce::String Gain2(float value, int)
+{
+    const auto v = static_cast<double>(value);
+    if (std::isnan(v) || (v > -0.01 && v < 0.01))
+        return "0dB";
+
+    return formatGeneral(v) + "dB";
+}
+
+juce::String WetDry(float value, int)
+{
+    if (value == 0.0f)
+        return "Dry";
+    if (value == 100.0f)
+        return "Wet";
+    if (value > 0.0f && value < 100.0f)
+        return formatFixed1(static_cast<double>(value)) + "%";
+
+    return {};
+}
+
+float WetDry(const juce::String& text)
+{
+    // The end points are shown as words; reading them back must give the same end points, or typing the displayed
+    // "Wet" into a host's field would turn the mix fully dry.
+    const auto trimmed = text.trim();
+    if (trimmed == "Wet")
+        return 100.0f;
+    if (trimmed == "Dry")
+        return 0.0f;
+
+    return parseNumber(text);
+}
+
+juce::String Percent2(float value, int)
+{
+    return formatGeneral(static_cast<double>(value)) + "%";
+}
+
+float Percent2(const juce::String& text)
+{
+    return parseNumber(text);
+}
+} // namespace Text
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+using FloatAttributes = juce::AudioParameterFloatAttributes;
+
+juce::String thresholdText(float value, int)
+{
+    return Text::formatFixed1(static_cast<double>(value)) + "dB";
+}
+
+float thresholdValue(const juce::String& text)
+{
+    // The unit is always the last two characters of the shown text; anything shorter has no number before it.
+    return Text::parseNumber(text.dropLastCharacters(2));
+}
+
+juce::String lineMicText(bool value, int)
+{
+    return value ? "MIC" : "LINE";
+}
+
+bool lineMicValue(const juce::String& text)
+{
+    return text == "MIC";
+}
+
+void addFloat(Layout& layout, const char* id, float minimum, float maximum, float step, float defaultValue,
+              FloatAttributes attributes)
+{
+    layout.add(std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{id, 0}, id, juce::NormalisableRange<float>(minimum, maximum, step), defaultValue,
+        attributes.withLabel({}).withCategory(juce::AudioProcessorParameter::genericParameter)));
+}
+
+FloatAttributes gain2()
+{
+    return FloatAttributes().withStringFromValueFunction(&Text::Gain2).withValueFromStringFunction(&Text::parseNumber);
+}
+
+void addChoice(Layout& layout, const char* id, const juce::StringArray& choices, int defaultIndex)
+{
+    layout.add(std::make_unique<juce::AudioParameterChoice>(
+        juce::ParameterID{id, 0}, id, choices, defaultIndex,
+        juce::AudioParameterChoiceAttributes().withLabel({}).withCategory(
+            juce::AudioProcessorParameter::genericParameter)));
+}
+
+const juce::StringArray offOn{"Off", "On"};
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
+{
+    using namespace ParamId;
+    Layout layout;
+
+    addChoice(layout, Preamp_Select, {"84", "31", "Mod"}, 0);
+    addFloat(layout, Trim, -10.0f, 10.0f, 0.1f, 0.0f, gain2());
+    addFloat(layout, Preamp, -20.0f, 80.0f, 0.1f, 10.0f, gain2());
+    layout.add(std::make_unique<juce::AudioParameterBool>(
+        juce::ParameterID{Line_Mic, 0}, Line_Mic, false,
+        juce::AudioParameterBoolAttributes()
+            .withStringFromValueFunction(&lineMicText)
+            .withValueFromStringFunction(&lineMicValue)
+            .withLabel({})
+            .withCategory(juce::AudioProcessorParameter::genericParameter)));
+    addChoice(layout, Preamp_Enable, offOn, 1);
+
+    addChoice(layout, Comp_Select, {"25", "32"}, 0);
+    addFloat(layout, Threshold, -20.0f, 10.0f, 0.1f, 10.0f,
+             FloatAttributes().withStringFromValueFunction(&thresholdText).withValueFromStringFunction(&thresholdValue));
+    addChoice(layout, Ratio, {"1.5:1", "2:1", "3:1", "4:1", "6:1"}, 2);
+    addChoice(layout, Recovery, {"100ms", "400ms", "800ms", "1500ms", "AUTO"}, 1);
+    addFloat(layout, Gain_Makeup, 0.0f, 20.0f, 0.1f, 0.0f, gain2());
+    addFloat(layout, Comp_Mix, 0.0f, 100.0f, 0.1f, 100.0f,
+             FloatAttributes()
+                 .withStringFromValueFunction([](float v, int n) { return Text::WetDry(v, n); })
+                 .withValueFromStringFunction([](const juce::String& t) { return Text::WetDry(t); }));
+    addChoice(layout, Nuance_Slam, offOn, 0);
+    addChoice(layout, Comp_Enable, offOn, 1);
+
+    addChoice(layout, Eq_Select, {"84", "31", "MOD"}, 0);
+    addChoice(layout, Hi_Freq, {"OFF", "10kHz", "12kHz", "16kHz"}, 2);
+    addFloat(layout, Hi_Gain, -16.0f, 16.0f, 0.01f, 0.0f, gain2());
+    addChoice(layout, Mid_Freq, {"OFF", "0.36kHz", "0.70kHz", "1.6kHz", "3.2kHz", "4.8kHz", "7.2kHz"}, 2);
+    addFloat(layout, Mid_Gain, -18.0f, 18.0f, 0.01f, 0.0f, gain2());
+    addChoice(layout, Mid_HiQ, {"OFF", "HiQ"}, 1);
+    addChoice(layout, Low_Freq, {"OFF", "35Hz", "60Hz", "110Hz", "220Hz"}, 4);
+    addFloat(layout, Low_Gain, -16.0f, 16.0f, 0.01f, 0.0f, gain2());
+    addChoice(layout, High_Pass, {"OFF", "45Hz", "70Hz", "160Hz", "360Hz"}, 0);
+    addChoice(layout, Low_Pass, {"6kHz", "8kHz", "10kHz", "14kHz", "18kHz", "OFF"}, 5);
+    addChoice(layout, Eq_Enable, offOn, 1);
+
+    addChoice(layout, OverSampling, {"BYPASS", "IN"}, 0);
+    addChoice(layout, Routing, {"Post EQ", "Pre EQ"}, 1);
+    addChoice(layout, Analog_Flavor, {"None", "M-AIR", "CRN-H", "Console1", "Console2", "Fake"}, 0);
+    addFloat(layout, Condition, 0.0f, 100.0f, 0.1f, 50.0f,
+             FloatAttributes()
+                 .withStringFromValueFunction([](float v, int n) { return Text::Percent2(v, n); })
+                 .withValueFromStringFunction([](const juce::String& t) { return Text::Percent2(t); }));
+    addFloat(layout, MasterGain, -20.0f, 20.0f, 0.01f, 0.0f, gain2());
+    addChoice(layout, Power, offOn, 1);
+    addChoice(layout, Analog_Noise, {"Disable", "Enable Mute", "Enable On"}, 1);
+
+    return layout;
+}
+
+std::unique_ptr<juce::AudioParameterFloat> makeGainReductionParameter()
+{
+    return std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{ParamId::Gain_Reduction, 0}, ParamId::Gain_Reduction_Name,
+        juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f), 0.0f,
+        FloatAttributes()
+            .withValueFromStringFunction(&Text::parseNumber)
+            .withLabel({})
+            .withCategory(juce::AudioProcessorParameter::compressorLimiterGainReductionMeter));
+}

@@ -1,0 +1,265 @@
+// corvane_host: loads a built Corvane plug-in the way a host does and checks what a host sees.
+//
+//   corvane_host --format VST3|VST --plugin <path> [--quiet]
+//
+// Prints every check and exits 0 only when all of them pass. HOME is pointed at a fresh temporary folder before JUCE
+// starts, so the plug-in never touches the user's files.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+
+namespace
+{
+struct Checker
+{
+    int failures = 0;
+    int passes = 0;
+
+    void check(bool ok, const juce::String& what)
+    {
+        (ok ? passes : failures)++;
+        std::cout << (ok ? "  ok    " : "  FAIL  ") << what << std::endl;
+    }
+
+    template <typename A, typename B>
+    void equal(const A& actual, const B& expected, const juce::String& what)
+    {
+        const bool ok = actual == expected;
+        check(ok, what + (ok ? juce::String() : " (got '" + juce::String(actual) + "', expected '" +
+                                                    juce::String(expected) + "')"));
+    }
+};
+
+juce::String argumentAfter(const juce::StringArray& args, const juce::String& flag)
+{
+    const auto index = args.indexOf(flag);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1] : juce::String();
+}
+
+juce::AudioProcessorParameter* findByName(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName(256) == name)
+            return parameter;
+    return nullptr;
+}
+
+// The tree's parameters in host order, then the gain-reduction meter.
+const juce::StringArray expectedNames{
+    "Preamp Select", "Trim",     "Preamp",     "LINE MIC",  "Preamp Enable", "Comp Select",  "Threshold",
+    "Ratio",         "Recovery", "Gain Makeup", "Comp Mix", "Nuance Slam",   "Comp Enable",  "EQ Select",
+    "Hi Freq",       "Hi Gain",  "Mid Freq",   "Mid Gain",  "Mid HiQ",       "Low Freq",     "Low Gain",
+    "High Pass",     "Low Pass", "EQ Enable",  "OverSampling", "Routing",    "Analog Flavor", "Condition",
+    "MasterGain",    "Power",    "Analog Noise", "Gain Reduction"};
+
+template <typename Sample>
+void processAndCheck(Checker& checker, juce::AudioPluginInstance& plugin, const juce::String& label)
+{
+    constexpr int blockSize = 512;
+    juce::AudioBuffer<Sample> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    bool finite = true;
+    double energy = 0.0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample(ch, i,
+                                 static_cast<Sample>(0.25 * std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 *
+                                                                     (block * blockSize + i) / 48000.0)));
+
+        plugin.processBlock(buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto v = static_cast<double>(buffer.getSample(ch, i));
+                finite = finite && std::isfinite(v);
+                energy += v * v;
+            }
+    }
+
+    checker.check(finite, label + " processing gives finite output");
+    checker.check(energy > 0.0, label + " processing passes signal");
+}
+
+int run(const juce::StringArray& args)
+{
+    const auto formatName = argumentAfter(args, "--format");
+    const auto pluginPath = argumentAfter(args, "--plugin");
+    Checker checker;
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    if (formatName == "VST3")
+        format = std::make_unique<juce::VST3PluginFormat>();
+    else if (formatName == "VST")
+        format = std::make_unique<juce::VSTPluginFormat>();
+    else
+    {
+        std::cerr << "usage: corvane_host --format VST3|VST --plugin <path>" << std::endl;
+        return 2;
+    }
+
+    std::cout << "Loading " << pluginPath << " as " << formatName << std::endl;
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    format->findAllTypesForFile(types, juce::File(pluginPath).getFullPathName());
+    checker.equal(types.size(), 1, "the file holds one plug-in");
+    if (types.isEmpty())
+        return 1;
+
+    const auto& description = *types[0];
+    checker.equal(description.name, juce::String("Corvane"), "description name");
+    checker.equal(description.manufacturerName, juce::String("Kelmora"), "description vendor");
+    // VST 2.4 carries the version as the integer 0x10007, which JUCE's host spells with a build field.
+    checker.equal(description.version, juce::String(formatName == "VST" ? "1.0.7.0" : "1.0.7"), "description version");
+    checker.check(!description.isInstrument, "not an instrument");
+    if (formatName == "VST3")
+        checker.equal(description.category, juce::String("Fx|Dynamics|EQ"), "VST3 sub-categories");
+
+    juce::String error;
+    auto plugin = format->createInstanceFromDescription(description, 48000.0, 512, error);
+    checker.check(plugin != nullptr, "instance created" + (error.isEmpty() ? juce::String() : ": " + error));
+    if (plugin == nullptr)
+        return 1;
+
+    checker.equal(plugin->getName(), juce::String("Corvane"), "instance name");
+    checker.check(!plugin->acceptsMidi() && !plugin->producesMidi(), "no MIDI in or out");
+    checker.equal(plugin->getTailLengthSeconds(), 0.0, "tail length");
+    checker.check(plugin->hasEditor(), "has an editor");
+    checker.equal(plugin->getTotalNumInputChannels(), 2, "input channels");
+    checker.equal(plugin->getTotalNumOutputChannels(), 2, "output channels");
+    checker.equal(plugin->getBusCount(true), 1, "one input bus");
+    checker.equal(plugin->getBusCount(false), 1, "one output bus");
+    if (formatName == "VST3")
+    {
+        checker.equal(plugin->getBus(true, 0)->getName(), juce::String("Main In"), "input bus name");
+        checker.equal(plugin->getBus(false, 0)->getName(), juce::String("Main Out"), "output bus name");
+    }
+
+    // Parameters: VST3 hosts also see the bypass parameter that JUCE's VST3 client adds.
+    const auto& parameters = plugin->getParameters();
+    const int expectedCount = expectedNames.size() + (formatName == "VST3" ? 1 : 0);
+    checker.equal(parameters.size(), expectedCount, "parameter count");
+    for (int i = 0; i < juce::jmin(parameters.size(), expectedNames.size()); ++i)
+        checker.equal(parameters[i]->getName(256), expectedNames[i], "parameter " + juce::String(i + 1) + " name");
+
+    if (formatName == "VST3")
+    {
+        if (auto* last = parameters.getLast())
+            checker.equal(last->getName(256), juce::String("Bypass"), "VST3 client's bypass parameter comes last");
+    }
+
+    struct TextCase
+    {
+        const char* name;
+        float normalised;
+        const char* text;
+    };
+    const TextCase texts[] = {
+        {"Threshold", 1.0f, "10.0dB"},   {"Threshold", 0.0f, "-20.0dB"}, {"Comp Mix", 1.0f, "Wet"},
+        {"Comp Mix", 0.0f, "Dry"},       {"Comp Mix", 0.5f, "50.0%"},    {"Condition", 0.5f, "50%"},
+        {"LINE MIC", 0.0f, "LINE"},      {"LINE MIC", 1.0f, "MIC"},      {"Preamp Select", 1.0f, "Mod"},
+        {"EQ Select", 1.0f, "MOD"},      {"Low Pass", 1.0f, "OFF"},      {"Recovery", 1.0f, "AUTO"},
+        {"MasterGain", 0.5f, "0dB"},     {"Preamp", 0.3f, "10dB"},       {"Analog Noise", 0.5f, "Enable Mute"}};
+    // VST 2.4 only shows the text of a parameter's current value, so every case sets the value first.
+    for (const auto& c : texts)
+    {
+        if (auto* parameter = findByName(*plugin, c.name))
+        {
+            const auto before = parameter->getValue();
+            parameter->setValueNotifyingHost(c.normalised);
+            checker.equal(parameter->getCurrentValueAsText(), juce::String(c.text),
+                          juce::String(c.name) + " text at " + juce::String(c.normalised));
+            parameter->setValueNotifyingHost(before);
+        }
+        else
+        {
+            checker.check(false, juce::String("parameter ") + c.name + " present");
+        }
+    }
+
+    if (auto* threshold = findByName(*plugin, "Threshold"))
+    {
+        checker.equal(threshold->getCurrentValueAsText(), juce::String("10.0dB"), "Threshold default text");
+        if (formatName == "VST3")
+            checker.check(std::abs(threshold->getValueForText("-5.0dB") - 0.5f) < 1.0e-6f,
+                          "Threshold text -5.0dB reads back as -5");
+    }
+
+    checker.check(plugin->getLatencySamples() >= 0, "latency reported: " + juce::String(plugin->getLatencySamples()));
+
+    // Processing in both precisions.
+    plugin->setPlayConfigDetails(2, 2, 48000.0, 512);
+    plugin->prepareToPlay(48000.0, 512);
+    processAndCheck<float>(checker, *plugin, "float");
+    if (plugin->supportsDoublePrecisionProcessing())
+    {
+        plugin->releaseResources();
+        plugin->setProcessingPrecision(juce::AudioProcessor::doublePrecision);
+        plugin->prepareToPlay(48000.0, 512);
+        processAndCheck<double>(checker, *plugin, "double");
+        plugin->releaseResources();
+        plugin->setProcessingPrecision(juce::AudioProcessor::singlePrecision);
+        plugin->prepareToPlay(48000.0, 512);
+    }
+    else
+    {
+        checker.check(formatName == "VST", "double precision offered by the VST3 build");
+    }
+
+    // State: change two parameters, save, change them again, restore, and read them back.
+    auto* threshold = findByName(*plugin, "Threshold");
+    auto* flavor = findByName(*plugin, "Analog Flavor");
+    if (threshold != nullptr && flavor != nullptr)
+    {
+        threshold->setValueNotifyingHost(0.25f);
+        flavor->setValueNotifyingHost(0.6f);
+        const auto thresholdSaved = threshold->getValue();
+        const auto flavorSaved = flavor->getValue();
+
+        juce::MemoryBlock state;
+        plugin->getStateInformation(state);
+        checker.check(state.getSize() > 8, "state saved (" + juce::String(state.getSize()) + " bytes)");
+
+        threshold->setValueNotifyingHost(0.9f);
+        flavor->setValueNotifyingHost(0.0f);
+        plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+        checker.check(std::abs(threshold->getValue() - thresholdSaved) < 1.0e-6f, "Threshold restored from state");
+        checker.check(std::abs(flavor->getValue() - flavorSaved) < 1.0e-6f, "Analog Flavor restored from state");
+    }
+
+    plugin->releaseResources();
+    plugin.reset();
+
+    std::cout << checker.passes << " passed, " << checker.failures << " failed" << std::endl;
+    return checker.failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Never let the plug-in see the user's real folders.
+    char pattern[] = "/tmp/corvane_host_XXXXXX";
+    const char* home = mkdtemp(pattern);
+    if (home == nullptr)
+        return 2;
+    setenv("HOME", home, 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DOCUMENTS_DIR");
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = run(juce::StringArray(argv + 1, argc - 1));
+    }
+
+    juce::File(home).deleteRecursively();
+    return result;
+}

@@ -1,0 +1,269 @@
+#include "support/Test_Helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <locale>
+
+using corvane_test::makeProcessor;
+using corvane_test::parameter;
+
+namespace
+{
+enum class Kind
+{
+    Float,
+    Choice,
+    Bool
+};
+
+struct ParameterCase
+{
+    int index; // host order, 0-based
+    const char* id;
+    Kind kind;
+    float minimum, maximum, step, defaultValue; // choices: index range and default index
+    std::vector<const char*> choices;
+};
+
+const std::vector<ParameterCase>& parameterTable()
+{
+    static const std::vector<ParameterCase> table{
+        {0, "Preamp Select", Kind::Choice, 0, 2, 1, 0, {"84", "31", "Mod"}},
+        {1, "Trim", Kind::Float, -10, 10, 0.1f, 0, {}},
+        {2, "Preamp", Kind::Float, -20, 80, 0.1f, 10, {}},
+        {3, "LINE MIC", Kind::Bool, 0, 1, 1, 0, {}},
+        {4, "Preamp Enable", Kind::Choice, 0, 1, 1, 1, {"Off", "On"}},
+        {5, "Comp Select", Kind::Choice, 0, 1, 1, 0, {"25", "32"}},
+        {6, "Threshold", Kind::Float, -20, 10, 0.1f, 10, {}},
+        {7, "Ratio", Kind::Choice, 0, 4, 1, 2, {"1.5:1", "2:1", "3:1", "4:1", "6:1"}},
+        {8, "Recovery", Kind::Choice, 0, 4, 1, 1, {"100ms", "400ms", "800ms", "1500ms", "AUTO"}},
+        {9, "Gain Makeup", Kind::Float, 0, 20, 0.1f, 0, {}},
+        {10, "Comp Mix", Kind::Float, 0, 100, 0.1f, 100, {}},
+        {11, "Nuance Slam", Kind::Choice, 0, 1, 1, 0, {"Off", "On"}},
+        {12, "Comp Enable", Kind::Choice, 0, 1, 1, 1, {"Off", "On"}},
+        {13, "EQ Select", Kind::Choice, 0, 2, 1, 0, {"84", "31", "MOD"}},
+        {14, "Hi Freq", Kind::Choice, 0, 3, 1, 2, {"OFF", "10kHz", "12kHz", "16kHz"}},
+        {15, "Hi Gain", Kind::Float, -16, 16, 0.01f, 0, {}},
+        {16, "Mid Freq", Kind::Choice, 0, 6, 1, 2, {"OFF", "0.36kHz", "0.70kHz", "1.6kHz", "3.2kHz", "4.8kHz", "7.2kHz"}},
+        {17, "Mid Gain", Kind::Float, -18, 18, 0.01f, 0, {}},
+        {18, "Mid HiQ", Kind::Choice, 0, 1, 1, 1, {"OFF", "HiQ"}},
+        {19, "Low Freq", Kind::Choice, 0, 4, 1, 4, {"OFF", "35Hz", "60Hz", "110Hz", "220Hz"}},
+        {20, "Low Gain", Kind::Float, -16, 16, 0.01f, 0, {}},
+        {21, "High Pass", Kind::Choice, 0, 4, 1, 0, {"OFF", "45Hz", "70Hz", "160Hz", "360Hz"}},
+        {22, "Low Pass", Kind::Choice, 0, 5, 1, 5, {"6kHz", "8kHz", "10kHz", "14kHz", "18kHz", "OFF"}},
+        {23, "EQ Enable", Kind::Choice, 0, 1, 1, 1, {"Off", "On"}},
+        {24, "OverSampling", Kind::Choice, 0, 1, 1, 0, {"BYPASS", "IN"}},
+        {25, "Routing", Kind::Choice, 0, 1, 1, 1, {"Post EQ", "Pre EQ"}},
+        {26, "Analog Flavor", Kind::Choice, 0, 5, 1, 0, {"None", "M-AIR", "CRN-H", "Console1", "Console2", "Fake"}},
+        {27, "Condition", Kind::Float, 0, 100, 0.1f, 50, {}},
+        {28, "MasterGain", Kind::Float, -20, 20, 0.01f, 0, {}},
+        {29, "Power", Kind::Choice, 0, 1, 1, 1, {"Off", "On"}},
+        {30, "Analog Noise", Kind::Choice, 0, 2, 1, 1, {"Disable", "Enable Mute", "Enable On"}},
+    };
+    return table;
+}
+
+void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.id; }
+
+class ParameterSet : public ::testing::TestWithParam<ParameterCase>
+{
+protected:
+    std::unique_ptr<Kavo_Plugin_Template> processor = makeProcessor();
+};
+
+TEST_P(ParameterSet, has_its_place_type_range_and_default)
+{
+    const auto& c = GetParam();
+    const auto& all = processor->getParameters();
+    ASSERT_EQ(all.size(), 32);
+
+    auto* p = dynamic_cast<juce::RangedAudioParameter*>(all[c.index]);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->paramID, juce::String(c.id));
+    EXPECT_EQ(p->getName(100), juce::String(c.id));
+    EXPECT_EQ(p->getLabel(), juce::String());
+    EXPECT_EQ(p->getCategory(), juce::AudioProcessorParameter::genericParameter);
+
+    const auto& range = p->getNormalisableRange();
+    EXPECT_FLOAT_EQ(range.start, c.minimum);
+    EXPECT_FLOAT_EQ(range.end, c.maximum);
+    EXPECT_FLOAT_EQ(range.interval, c.step);
+    EXPECT_FLOAT_EQ(range.skew, 1.0f);
+    EXPECT_FLOAT_EQ(p->convertFrom0to1(static_cast<juce::AudioProcessorParameter*>(p)->getDefaultValue()), c.defaultValue);
+    EXPECT_FLOAT_EQ(p->convertFrom0to1(p->getValue()), c.defaultValue);
+
+    switch (c.kind)
+    {
+    case Kind::Float:
+        EXPECT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr);
+        break;
+    case Kind::Bool:
+        EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr);
+        break;
+    case Kind::Choice:
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p);
+        ASSERT_NE(choice, nullptr);
+        ASSERT_EQ(choice->choices.size(), static_cast<int>(c.choices.size()));
+        for (int i = 0; i < choice->choices.size(); ++i)
+        {
+            EXPECT_EQ(choice->choices[i], juce::String(c.choices[static_cast<size_t>(i)]));
+            // Each choice string is its own text and reads back as its own index.
+            const auto normalised = p->convertTo0to1(static_cast<float>(i));
+            EXPECT_EQ(p->getText(normalised, 100), juce::String(c.choices[static_cast<size_t>(i)]));
+            EXPECT_FLOAT_EQ(p->convertFrom0to1(p->getValueForText(c.choices[static_cast<size_t>(i)])),
+                            static_cast<float>(i));
+        }
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InHostOrder, ParameterSet, ::testing::ValuesIn(parameterTable()),
+                         [](const auto& c) { return "p" + std::to_string(c.param.index); });
+
+TEST(ParameterSetWhole, gain_reduction_is_the_thirty_second_parameter_and_a_meter_outside_the_tree)
+{
+    auto processor = makeProcessor();
+    const auto& all = processor->getParameters();
+    ASSERT_EQ(all.size(), 32);
+
+    auto* reduction = dynamic_cast<juce::AudioParameterFloat*>(all[31]);
+    ASSERT_NE(reduction, nullptr);
+    EXPECT_EQ(reduction, processor->gainReductionParameter);
+    EXPECT_EQ(reduction->paramID, juce::String("reduction"));
+    EXPECT_EQ(reduction->getName(100), juce::String("Gain Reduction"));
+    EXPECT_EQ(reduction->getCategory(), juce::AudioProcessorParameter::compressorLimiterGainReductionMeter);
+    EXPECT_FLOAT_EQ(reduction->range.start, 0.0f);
+    EXPECT_FLOAT_EQ(reduction->range.end, 1.0f);
+    EXPECT_FLOAT_EQ(reduction->range.interval, 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<juce::AudioProcessorParameter*>(reduction)->getDefaultValue(), 0.0f);
+
+    EXPECT_EQ(processor->valueTreeState.getParameter("reduction"), nullptr);
+    EXPECT_EQ(processor->valueTreeState.state.getNumChildren(), 31);
+}
+
+// Texts as the host sees them: the value a text function receives has been snapped to the step in single precision,
+// so steps next to zero show their rounding residue.
+struct TextCase
+{
+    const char* id;
+    float plain;
+    const char* text;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.id << " at " << c.plain; }
+
+class ParameterText : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(ParameterText, reads_as_the_host_shows_it)
+{
+    auto processor = makeProcessor();
+    auto& p = parameter(*processor, GetParam().id);
+    EXPECT_EQ(p.getText(p.convertTo0to1(GetParam().plain), 100), juce::String(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterText,
+    ::testing::Values(TextCase{"Hi Gain", 0.0f, "0dB"}, TextCase{"Hi Gain", 0.01f, "0.0100002dB"},
+                      TextCase{"Hi Gain", -0.01f, "-0.0100002dB"}, TextCase{"Mid Gain", 0.01f, "0.0100002dB"},
+                      TextCase{"Mid Gain", -0.01f, "-0.0100002dB"}, TextCase{"Low Gain", 0.01f, "0.0100002dB"},
+                      TextCase{"Low Gain", -0.01f, "-0.0100002dB"}, TextCase{"MasterGain", 0.01f, "0.0100002dB"},
+                      TextCase{"MasterGain", -0.01f, "-0.0100002dB"}, TextCase{"Trim", -0.1f, "-0.0999994dB"},
+                      TextCase{"Trim", 0.1f, "0.1dB"}, TextCase{"Trim", 0.0f, "0dB"},
+                      TextCase{"Preamp", 10.0f, "10dB"}, TextCase{"Preamp", 80.0f, "80dB"},
+                      TextCase{"Gain Makeup", 12.3f, "12.3dB"}, TextCase{"Comp Mix", 0.0f, "Dry"},
+                      TextCase{"Comp Mix", 100.0f, "Wet"}, TextCase{"Comp Mix", 99.9f, "99.9%"},
+                      TextCase{"Comp Mix", 0.1f, "0.1%"}, TextCase{"Comp Mix", 50.0f, "50.0%"},
+                      TextCase{"Condition", 50.0f, "50%"}, TextCase{"Condition", 12.3f, "12.3%"},
+                      TextCase{"Condition", 0.0f, "0%"}, TextCase{"Condition", 100.0f, "100%"},
+                      TextCase{"Threshold", 10.0f, "10.0dB"}, TextCase{"Threshold", -20.0f, "-20.0dB"},
+                      TextCase{"Threshold", -12.5f, "-12.5dB"}, TextCase{"LINE MIC", 0.0f, "LINE"},
+                      TextCase{"LINE MIC", 1.0f, "MIC"}),
+    [](const auto& c) { return "case" + std::to_string(c.index); });
+
+struct ParseCase
+{
+    const char* id;
+    const char* text;
+    float plain;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.id << " from '" << c.text << "'"; }
+
+class ParameterParse : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParameterParse, text_sets_the_value)
+{
+    auto processor = makeProcessor();
+    auto& p = parameter(*processor, GetParam().id);
+    const auto normalised = p.getValueForText(GetParam().text);
+    ASSERT_TRUE(std::isfinite(normalised));
+    EXPECT_NEAR(p.convertFrom0to1(normalised), GetParam().plain, 1.0e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterParse,
+    ::testing::Values(ParseCase{"Threshold", "5.0dB", 5.0f}, ParseCase{"Threshold", "-12.5dB", -12.5f},
+                      ParseCase{"Threshold", "5", 0.0f}, ParseCase{"Threshold", "-12", 0.0f},
+                      ParseCase{"LINE MIC", "MIC", 1.0f}, ParseCase{"LINE MIC", "mic", 0.0f},
+                      ParseCase{"LINE MIC", "LINE", 0.0f}, ParseCase{"Recovery", "AUTO", 4.0f},
+                      ParseCase{"Low Pass", "OFF", 5.0f}, ParseCase{"Comp Mix", "50.0%", 50.0f},
+                      ParseCase{"Comp Mix", "Dry", 0.0f}, ParseCase{"Comp Mix", "Wet", 100.0f},
+                      ParseCase{"Condition", "37%", 37.0f}, ParseCase{"Hi Gain", "-3.5dB", -3.5f},
+                      ParseCase{"MasterGain", "garbage", 0.0f},
+                      // Text that the framework's parse turns into a non-number must never reach a parameter.
+                      ParseCase{"Hi Gain", "nan", 0.0f}, ParseCase{"Hi Gain", "inf", 0.0f},
+                      ParseCase{"Trim", "-inf", 0.0f}, ParseCase{"Condition", "nan%", 0.0f},
+                      ParseCase{"Comp Mix", "NaN", 0.0f}, ParseCase{"Threshold", "nandB", 0.0f},
+                      ParseCase{"Preamp", "1e999", 0.0f}),
+    [](const auto& c) { return "case" + std::to_string(c.index); });
+
+TEST(TextFunctions, gain2_reads_zero_inside_the_open_hundredth_and_for_nan)
+{
+    for (float v : {0.0f, 0.005f, 0.0099f, -0.0099f, 0.01f, -0.01f, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(Text::Gain2(v, 0), juce::String("0dB")) << v;
+
+    EXPECT_EQ(Text::Gain2(0.02f, 0), juce::String("0.02dB"));
+    EXPECT_EQ(Text::Gain2(0.1f, 0), juce::String("0.1dB"));
+    EXPECT_EQ(Text::Gain2(-0.1f, 0), juce::String("-0.1dB"));
+    EXPECT_EQ(Text::Gain2(15.99f, 0), juce::String("15.99dB"));
+    EXPECT_EQ(Text::Gain2(-3.5f, 0), juce::String("-3.5dB"));
+    EXPECT_EQ(Text::Gain2(10.0f, 0), juce::String("10dB"));
+}
+
+TEST(TextFunctions, wet_dry_outside_its_range_is_empty)
+{
+    EXPECT_EQ(Text::WetDry(-1.0f, 0), juce::String());
+    EXPECT_EQ(Text::WetDry(100.5f, 0), juce::String());
+    EXPECT_EQ(Text::WetDry(std::numeric_limits<float>::quiet_NaN(), 0), juce::String());
+}
+
+// A host may install a global C++ locale with a decimal comma and digit grouping.
+struct CommaDecimal : std::numpunct<char>
+{
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(TextFunctions, numbers_format_the_same_whatever_the_global_locale)
+{
+    const auto saved = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+
+    const auto gain = Text::Gain2(-3.5f, 0);
+    const auto mix = Text::WetDry(50.0f, 0);
+    const auto large = Text::Gain2(12345.5f, 0);
+    std::locale::global(saved);
+
+    EXPECT_EQ(gain, juce::String("-3.5dB"));
+    EXPECT_EQ(mix, juce::String("50.0%"));
+    EXPECT_EQ(large, juce::String("12345.5dB"));
+}
+} // namespace
