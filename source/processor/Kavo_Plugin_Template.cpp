@@ -1,6 +1,5 @@
 #include "processor/Kavo_Plugin_Template.h"
 
-#include "processor/Number_Text.h"
 
 namespace
 {
@@ -182,59 +181,6 @@ void Kavo_Plugin_Template::processBlockBypassed(juce::AudioBuffer<double>&, juce
 void Kavo_Plugin_Template::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
 
 void Kavo_Plugin_Template::parameterChanged(const juce::String&, float) {}
-
-// State ----------------------------------------------------------------------------------------------------------
-
-void Kavo_Plugin_Template::getStateInformation(juce::MemoryBlock& destData)
-{
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary(*xml, destData);
-}
-
-void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
-    {
-        if (xml->hasTagName(valueTreeState.state.getType()))
-        {
-            valueTreeState.replaceState(juce::ValueTree::fromXml(*xml));
-            stateRestored = true;
-        }
-    }
-
-    applyParametersPending = false;
-}
-
-// A/B snapshot ---------------------------------------------------------------------------------------------------
-
-void Kavo_Plugin_Template::captureParameters(juce::XmlElement& target)
-{
-    target.removeAllAttributes();
-
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
-            target.setAttribute(withId->paramID, corvane::serialiseDouble(static_cast<double>(parameter->getValue())));
-}
-
-void Kavo_Plugin_Template::swapAbSnapshot()
-{
-    juce::XmlElement live("Temp");
-    captureParameters(live);
-
-    for (auto* parameter : getParameters())
-    {
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
-        if (withId == nullptr)
-            continue;
-
-        const auto value = abSnapshot.hasAttribute(withId->paramID)
-                               ? abSnapshot.getStringAttribute(withId->paramID).getDoubleValue()
-                               : static_cast<double>(parameter->getValue());
-        parameter->setValueNotifyingHost(static_cast<float>(value));
-    }
-
-    abSnapshot = live;
-}
 
 // Binding ------------------------------------------------------------------------------------------------------------
 

@@ -57,6 +57,9 @@ public:
     // Exchanges the live parameter values with abSnapshot; every parameter is set and the host told.
     void swapAbSnapshot();
 
+    // Options file (message thread): reads the user's options into this processor and the process-wide values.
+    void loadOptions();
+
     // Format of the client that created this instance: 1 AAX, 2 VST 2.4, 3 VST3, 4 Audio Unit, 0 other.
     static int formatCodeFor(WrapperType type) noexcept;
 
@@ -65,7 +68,8 @@ public:
     juce::AudioProcessorValueTreeState valueTreeState;
     juce::XmlElement abSnapshot{"AB"};
 
-    // Written by setStateInformation (host thread), read and cleared by the first audio block.
+    // Request to bring every stage in line with the parameter values at the next block boundary. Raised at
+    // construction and by setStateInformation (any host thread); taken and cleared by the audio thread.
     std::atomic<bool> applyParametersPending{true};
     bool showDebugOverlay = false;
     // Set by setStateInformation (host thread); read and cleared by the preset browser (message thread).
@@ -116,6 +120,8 @@ public:
 private:
     static BusesProperties makeBuses();
     void writeInitialBrowserProperties();
+    void rewriteBrowserPropertiesAfterRestore();
+    void sanitiseRestoredParameters(juce::XmlElement& xml) const;
     void addParameterListeners();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Kavo_Plugin_Template)

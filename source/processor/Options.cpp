@@ -1,0 +1,95 @@
+#include "processor/Options.h"
+
+#include "processor/Kavo_Plugin_Template.h"
+
+namespace corvane
+{
+juce::File optionsFolder()
+{
+    const auto appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    if (appData.getFullPathName().isEmpty())
+        return {};
+    return appData.getChildFile(Preference_Path);
+}
+
+juce::File optionsFile()
+{
+    const auto folder = optionsFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile("Def.Corvane_Setup");
+}
+} // namespace corvane
+
+namespace
+{
+// Closed ranges whose test a NaN fails, so that "nan" in the file falls back like any out-of-range value.
+template <typename T>
+bool inRange(T value, T low, T high)
+{
+    return value >= low && value <= high;
+}
+} // namespace
+
+void Kavo_Plugin_Template::loadOptions()
+{
+    using namespace corvane;
+
+    const auto folder = optionsFolder();
+    if (folder.getFullPathName().isEmpty() || !folder.isDirectory())
+        return;
+
+    const auto file = optionsFile();
+    juce::String text;
+    if (file.existsAsFile())
+    {
+        if (file.getSize() > Options_File_Max_Bytes)
+            return;
+        text = file.loadFileAsString();
+    }
+
+    juce::var parsed;
+    if (juce::JSON::parse(text, parsed).failed())
+        return;
+
+    scaleSettled = true;
+
+    if (auto* object = parsed.getDynamicObject())
+    {
+        const auto get = [object](const char* key) { return object->getProperty(juce::Identifier(key)); };
+
+        resizeScale = static_cast<float>(static_cast<double>(get("Option_Resize_Scale")));
+        sliderWeight = static_cast<double>(get("Option_Slider_Weight"));
+        meterScale = static_cast<float>(static_cast<double>(get("Option_Meter_Scale")));
+        materialClick = static_cast<bool>(get("Option_Material_Click"));
+        animeOnOff = static_cast<bool>(get("Option_Anime_OnOff"));
+        step1OnOff = static_cast<bool>(get("Option_Step1_OnOff"));
+        step2OnOff = static_cast<bool>(get("Option_Step2_OnOff"));
+        const auto updateCheck = get("Option_Update_Check_OnOff");
+        updateCheckOnOff = updateCheck.isVoid() || static_cast<bool>(updateCheck);
+        changeMeter = static_cast<bool>(get("Option_Change_Meter"));
+        for (int entry = 1; entry <= 7; ++entry)
+            presetLoadLocks[static_cast<size_t>(entry - 1)] =
+                static_cast<bool>(get(Preset_Lock_Table[static_cast<size_t>(entry - 1)].optionsKey));
+        lockCheck = static_cast<bool>(get("Lock_Check"));
+
+        if (!inRange(resizeScale, 0.3f, 5.0f))
+            resizeScale = defaultUiScale;
+        if (!inRange(sliderWeight, 0.4, 2.2))
+            sliderWeight = 1.0;
+        if (!inRange(meterScale, -20.0f, 20.0f))
+            meterScale = 0.0f;
+        return;
+    }
+
+    resizeScale = defaultUiScale;
+    sliderWeight = 1.0;
+    meterScale = 0.0f;
+    materialClick = false;
+    animeOnOff = false;
+    step1OnOff = false;
+    step2OnOff = false;
+    updateCheckOnOff = true;
+    changeMeter = false;
+    for (int entry = 1; entry <= 7; ++entry)
+        presetLoadLocks[static_cast<size_t>(entry - 1)] = false;
+    lockCheck = false;
+}

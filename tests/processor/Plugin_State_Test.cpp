@@ -1,0 +1,356 @@
+#include "support/Test_Helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using corvane_test::makeProcessor;
+using corvane_test::parameter;
+
+namespace
+{
+namespace ids = corvane::Browser_Ids;
+
+juce::MemoryBlock saveState(Kavo_Plugin_Template& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+void restore(Kavo_Plugin_Template& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+juce::MemoryBlock blobFromXml(const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(xml, block);
+    return block;
+}
+
+std::vector<float> normalisedValues(Kavo_Plugin_Template& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back(p->getValue());
+    return values;
+}
+
+TEST(PluginState, a_fresh_blob_has_the_binary_xml_layout_defaults_and_browser_properties)
+{
+    auto processor = makeProcessor();
+    const auto block = saveState(*processor);
+    const auto* bytes = static_cast<const uint8_t*>(block.getData());
+    const auto size = block.getSize();
+
+    ASSERT_GT(size, 9u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), "VC2!");
+    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    EXPECT_EQ(length, size - 9);
+    EXPECT_EQ(bytes[size - 1], 0);
+
+    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes + 8), static_cast<int>(length));
+    EXPECT_TRUE(text.startsWith("<?xml"));
+    EXPECT_FALSE(text.containsChar('\n'));
+
+    auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("Corvane_Param"));
+    EXPECT_EQ(xml->getNumAttributes(), corvane::Browser_Property_Count);
+    EXPECT_EQ(xml->getIntAttribute("Undo_PatchSelect_Factory_A"), -1);
+    EXPECT_EQ(xml->getIntAttribute("Undo_PatchSelect_User_B"), -1);
+    EXPECT_EQ(xml->getIntAttribute("Undo_Change_AB", 9), 0);
+    EXPECT_EQ(xml->getStringAttribute("Undo_PatchName_User_A"), juce::String("Default"));
+    EXPECT_EQ(xml->getIntAttribute("Patch_Edit_B", 9), 0);
+
+    EXPECT_EQ(xml->getNumChildElements(), ParamId::Tree_Parameter_Count);
+    int found = 0;
+    for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
+    {
+        const auto id = child->getStringAttribute("id");
+        ASSERT_NE(id, juce::String("reduction"));
+        auto& p = parameter(*processor, id);
+        EXPECT_DOUBLE_EQ(child->getDoubleAttribute("value"),
+                         static_cast<double>(p.convertFrom0to1(p.getDefaultValue())))
+            << id;
+        ++found;
+    }
+    EXPECT_EQ(found, ParamId::Tree_Parameter_Count);
+}
+
+TEST(PluginState, every_parameter_round_trips_through_a_second_instance_even_when_saved_at_once)
+{
+    auto source = makeProcessor();
+    std::mt19937 random(1234);
+
+    // Every parameter away from its default, and no message loop between the change and the save.
+    for (auto* id : ParamId::All)
+    {
+        auto& p = parameter(*source, id);
+        const auto steps = std::max(2, p.getNumSteps());
+        float target = p.getDefaultValue();
+        while (std::abs(target - p.getDefaultValue()) < 1.0e-6f)
+            target = p.convertTo0to1(p.convertFrom0to1(static_cast<float>(random() % static_cast<unsigned>(steps)) /
+                                                       static_cast<float>(steps - 1)));
+        p.setValueNotifyingHost(target);
+    }
+
+    const auto block = saveState(*source);
+    auto destination = makeProcessor();
+    restore(*destination, block);
+
+    for (auto* id : ParamId::All)
+        EXPECT_FLOAT_EQ(parameter(*destination, id).getValue(), parameter(*source, id).getValue()) << id;
+
+    EXPECT_TRUE(destination->stateRestored);
+    EXPECT_TRUE(destination->applyParametersPending);
+    EXPECT_FALSE(destination->undoManager.canUndo());
+}
+
+TEST(PluginState, gain_reduction_is_never_saved_or_restored)
+{
+    auto processor = makeProcessor();
+    processor->gainReductionParameter->setValueNotifyingHost(0.7f);
+    const auto block = saveState(*processor);
+    EXPECT_FALSE(juce::String::fromUTF8(static_cast<const char*>(block.getData()), static_cast<int>(block.getSize()))
+                     .contains("reduction"));
+
+    processor->gainReductionParameter->setValueNotifyingHost(0.2f);
+    restore(*processor, block);
+    EXPECT_FLOAT_EQ(static_cast<juce::AudioProcessorParameter*>(processor->gainReductionParameter)->getValue(), 0.2f);
+}
+
+struct RestoreCase
+{
+    const char* name;
+    int changeAB;
+    bool userA, userB;
+    // Expected after the restore.
+    const char* factoryNameA;
+    const char* factoryNameB;
+    const char* userNameA;
+    const char* userNameB;
+    int selectFactoryA, selectFactoryB, selectUserA, selectUserB;
+    bool factoryOrUserA, factoryOrUserB;
+    bool fromTreeA, fromTreeB;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
+
+class BrowserPropertiesOnRestore : public ::testing::TestWithParam<RestoreCase>
+{
+};
+
+TEST_P(BrowserPropertiesOnRestore, put_the_restored_sound_in_slot_a)
+{
+    const auto& c = GetParam();
+    auto source = makeProcessor();
+    auto state = source->valueTreeState.state;
+    state.setProperty(ids::Undo_Change_AB, c.changeAB, nullptr);
+    state.setProperty(ids::Undo_Factory_or_UserA, c.userA ? 1 : 0, nullptr);
+    state.setProperty(ids::Undo_Factory_or_UserB, c.userB ? 1 : 0, nullptr);
+    state.setProperty(ids::Undo_PatchName_Factory_A, "FacA", nullptr);
+    state.setProperty(ids::Undo_PatchName_Factory_B, "FacB", nullptr);
+    state.setProperty(ids::Undo_PatchName_User_A, "UsrA", nullptr);
+    state.setProperty(ids::Undo_PatchName_User_B, "UsrB", nullptr);
+    state.setProperty(ids::Undo_PatchSelect_Factory_A, 3, nullptr);
+    state.setProperty(ids::Undo_PatchSelect_Factory_B, 7, nullptr);
+    state.setProperty(ids::Undo_PatchSelect_User_A, 4, nullptr);
+    state.setProperty(ids::Undo_PatchSelect_User_B, 5, nullptr);
+    state.setProperty(ids::Patch_Edit_A, 1, nullptr);
+    state.setProperty(ids::Patch_Edit_B, 1, nullptr);
+
+    auto restored = makeProcessor();
+    restore(*restored, saveState(*source));
+    const auto tree = restored->valueTreeState.state;
+
+    EXPECT_EQ(tree[ids::Undo_PatchName_Factory_A].toString(), juce::String(c.factoryNameA));
+    EXPECT_EQ(tree[ids::Undo_PatchName_Factory_B].toString(), juce::String(c.factoryNameB));
+    EXPECT_EQ(tree[ids::Undo_PatchName_User_A].toString(), juce::String(c.userNameA));
+    EXPECT_EQ(tree[ids::Undo_PatchName_User_B].toString(), juce::String(c.userNameB));
+    EXPECT_EQ(static_cast<int>(tree[ids::Undo_PatchSelect_Factory_A]), c.selectFactoryA);
+    EXPECT_EQ(static_cast<int>(tree[ids::Undo_PatchSelect_Factory_B]), c.selectFactoryB);
+    EXPECT_EQ(static_cast<int>(tree[ids::Undo_PatchSelect_User_A]), c.selectUserA);
+    EXPECT_EQ(static_cast<int>(tree[ids::Undo_PatchSelect_User_B]), c.selectUserB);
+    EXPECT_EQ(static_cast<bool>(tree[ids::Undo_Factory_or_UserA]), c.factoryOrUserA);
+    EXPECT_EQ(static_cast<bool>(tree[ids::Undo_Factory_or_UserB]), c.factoryOrUserB);
+    EXPECT_EQ(static_cast<int>(tree[ids::Undo_Change_AB]), 0);
+    EXPECT_FALSE(static_cast<bool>(tree[ids::Patch_Edit_A]));
+    EXPECT_FALSE(static_cast<bool>(tree[ids::Patch_Edit_B]));
+    EXPECT_EQ(restored->patchNameFromTreeA.load(), c.fromTreeA);
+    EXPECT_EQ(restored->patchNameFromTreeB.load(), c.fromTreeB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrowserPropertiesOnRestore,
+    ::testing::Values(
+        RestoreCase{"a_factory", 0, false, true, "FacA", "Default", "UsrA", "UsrB", 3, -1, -1, -1, false, false, false,
+                    false},
+        RestoreCase{"a_user", 0, true, false, "FacA", "FacB", "UsrA", "Default", -1, -1, 4, -1, true, true, true,
+                    false},
+        RestoreCase{"b_factory", 1, true, false, "FacB", "Default", "UsrA", "UsrB", 7, -1, -1, -1, false, false, false,
+                    false},
+        RestoreCase{"b_user", 1, false, true, "FacA", "FacB", "UsrB", "Default", -1, -1, -1, -1, true, true, false,
+                    true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(PluginState, a_blob_with_another_root_changes_no_parameter_but_still_rewrites_the_browser_properties)
+{
+    auto processor = makeProcessor();
+    parameter(*processor, "Threshold").setValueNotifyingHost(0.3f);
+    processor->valueTreeState.state.setProperty(ids::Patch_Edit_A, 1, nullptr);
+
+    juce::XmlElement other("SomethingElse");
+    other.createNewChildElement("PARAM")->setAttribute("id", "Threshold");
+    restore(*processor, blobFromXml(other));
+
+    EXPECT_FLOAT_EQ(parameter(*processor, "Threshold").getValue(), 0.3f);
+    EXPECT_FALSE(processor->stateRestored);
+    EXPECT_FALSE(static_cast<bool>(processor->valueTreeState.state[ids::Patch_Edit_A]));
+}
+
+TEST(PluginState, a_tree_missing_some_parameters_is_accepted)
+{
+    auto source = makeProcessor();
+    parameter(*source, "Threshold").setValueNotifyingHost(0.3f);
+    parameter(*source, "Condition").setValueNotifyingHost(0.9f);
+    auto xml = source->valueTreeState.copyState().createXml();
+    for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
+        if (child->getStringAttribute("id") == "Condition")
+        {
+            xml->removeChildElement(child, true);
+            break;
+        }
+
+    auto restored = makeProcessor();
+    restore(*restored, blobFromXml(*xml));
+    EXPECT_TRUE(restored->stateRestored);
+    EXPECT_FLOAT_EQ(parameter(*restored, "Threshold").getValue(), 0.3f);
+    EXPECT_TRUE(std::isfinite(parameter(*restored, "Condition").getValue()));
+}
+
+TEST(PluginState, non_finite_values_in_a_project_become_defaults)
+{
+    auto source = makeProcessor();
+    parameter(*source, "Trim").setValueNotifyingHost(0.9f);
+    auto xml = source->valueTreeState.copyState().createXml();
+    for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
+    {
+        const auto id = child->getStringAttribute("id");
+        if (id == "MasterGain")
+            child->setAttribute("value", "nan");
+        else if (id == "Condition")
+            child->setAttribute("value", "inf");
+        else if (id == "Threshold")
+            child->setAttribute("value", "-inf");
+    }
+
+    auto restored = makeProcessor();
+    parameter(*restored, "MasterGain").setValueNotifyingHost(0.9f);
+    restore(*restored, blobFromXml(*xml));
+
+    EXPECT_FLOAT_EQ(parameter(*restored, "Trim").getValue(), parameter(*source, "Trim").getValue());
+    for (const char* id : {"MasterGain", "Condition", "Threshold"})
+    {
+        auto& p = parameter(*restored, id);
+        EXPECT_FLOAT_EQ(p.getValue(), p.getDefaultValue()) << id;
+    }
+}
+
+TEST(PluginState, damaged_blobs_change_nothing_and_never_crash)
+{
+    auto processor = makeProcessor();
+    parameter(*processor, "Hi Gain").setValueNotifyingHost(0.8f);
+    const auto before = normalisedValues(*processor);
+    const auto good = saveState(*processor);
+
+    std::vector<juce::MemoryBlock> damaged;
+    damaged.emplace_back(good.getData(), 8);                       // header only
+    damaged.emplace_back(good.getData(), good.getSize() / 2);       // truncated XML
+    damaged.emplace_back();                                         // empty
+    auto wrongMagic = good;
+    static_cast<char*>(wrongMagic.getData())[0] = 'X';
+    damaged.push_back(wrongMagic);
+    auto zeroLength = good;
+    juce::ByteOrder::littleEndianInt(zeroLength.getData());
+    std::memset(static_cast<char*>(zeroLength.getData()) + 4, 0, 4);
+    damaged.push_back(zeroLength);
+    auto negativeLength = good;
+    std::memset(static_cast<char*>(negativeLength.getData()) + 4, 0xFF, 4);
+    damaged.push_back(negativeLength);
+
+    for (const auto& block : damaged)
+    {
+        processor->stateRestored = false;
+        restore(*processor, block);
+        EXPECT_FALSE(processor->stateRestored);
+        EXPECT_EQ(normalisedValues(*processor), before);
+    }
+    processor->setStateInformation(nullptr, 0);
+    processor->setStateInformation(nullptr, 100);
+    EXPECT_EQ(normalisedValues(*processor), before);
+
+    // A length field larger than the data is cut to the data.
+    auto hugeLength = good;
+    std::memset(static_cast<char*>(hugeLength.getData()) + 4, 0x7F, 4);
+    static_cast<unsigned char*>(hugeLength.getData())[4] = 0xFF;
+    restore(*processor, hugeLength);
+    EXPECT_TRUE(processor->stateRestored);
+    EXPECT_EQ(normalisedValues(*processor), before);
+}
+
+TEST(PluginState, random_mutations_of_a_blob_never_crash_or_leave_a_non_finite_parameter)
+{
+    const unsigned seed = 20261213;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    auto processor = makeProcessor();
+    const auto good = saveState(*processor);
+    const auto text = juce::String::fromUTF8(static_cast<const char*>(good.getData()) + 8,
+                                             static_cast<int>(good.getSize()) - 9);
+    const char* junk[] = {"nan", "inf", "-1e39", "1e39", "\"", "<", ">", "&amp;", "PARAM", "value=", "\xff\xfe", ""};
+
+    for (int round = 0; round < 400; ++round)
+    {
+        juce::MemoryBlock block = good;
+        if (round % 2 == 0)
+        {
+            // Byte-level damage anywhere, including the header.
+            auto* bytes = static_cast<unsigned char*>(block.getData());
+            const int flips = 1 + static_cast<int>(random() % 8);
+            for (int i = 0; i < flips; ++i)
+                bytes[random() % block.getSize()] = static_cast<unsigned char>(random());
+            if (random() % 4 == 0)
+                block.setSize(random() % block.getSize());
+        }
+        else
+        {
+            // Text-level damage that keeps a parsable blob more often.
+            auto mutated = text;
+            const int edits = 1 + static_cast<int>(random() % 4);
+            for (int i = 0; i < edits; ++i)
+            {
+                const int at = static_cast<int>(random() % static_cast<unsigned>(mutated.length()));
+                const int cut = static_cast<int>(random() % 12);
+                mutated = mutated.substring(0, at) + junk[random() % std::size(junk)] + mutated.substring(at + cut);
+            }
+            if (auto xml = juce::parseXML(mutated))
+                block = blobFromXml(*xml);
+            else
+                continue;
+        }
+
+        restore(*processor, block);
+        for (auto* p : processor->getParameters())
+        {
+            ASSERT_TRUE(std::isfinite(p->getValue())) << "round " << round;
+            ASSERT_GE(p->getValue(), 0.0f);
+            ASSERT_LE(p->getValue(), 1.0f);
+        }
+    }
+}
+} // namespace
