@@ -29,6 +29,27 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
 
     writeInitialBrowserProperties();
 
+    inputPeakMeter = std::make_unique<Level_Meter>(5.5f, 0.0f);
+    inputRmsMeter = std::make_unique<Level_Meter>(20.0f, 0.0f);
+    outputPeakMeter = std::make_unique<Level_Meter>(5.5f, 0.0f);
+    outputRmsMeter = std::make_unique<Level_Meter>(20.0f, 0.0f);
+    grMeter = std::make_unique<Level_Meter>(5.5f, 1.0f);
+    driveMeter = std::make_unique<Drive_Meter>(12.0f, 0.0f);
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<double>>(
+        2, 1, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, false, true);
+
+    latencyDelay = std::make_unique<Latency_Delay>();
+    bypassDelay = std::make_unique<Latency_Delay>();
+    masterSwitchFade = std::make_unique<Switch_Fade>();
+    preampSwitchFade = std::make_unique<Switch_Fade>();
+
+    for (size_t i = 0; i < ParamId::All.size(); ++i)
+    {
+        rawParameters[i] = valueTreeState.getRawParameterValue(ParamId::All[i]);
+        appliedParameters[i] = rawParameters[i]->load();
+    }
+
     auto gainReduction = makeGainReductionParameter();
     gainReductionParameter = gainReduction.get();
     addParameter(gainReduction.release());
@@ -40,7 +61,10 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
     swapAbSnapshot();
 }
 
-Kavo_Plugin_Template::~Kavo_Plugin_Template() = default;
+Kavo_Plugin_Template::~Kavo_Plugin_Template()
+{
+    stopTimer();
+}
 
 int Kavo_Plugin_Template::formatCodeFor(WrapperType type) noexcept
 {
@@ -93,6 +117,11 @@ const juce::String Kavo_Plugin_Template::getName() const
 }
 
 void Kavo_Plugin_Template::releaseResources() {}
+
+int Kavo_Plugin_Template::mainInputChannels() const
+{
+    return getBusCount(true) > 0 ? getChannelCountOfBus(true, 0) : 0;
+}
 
 bool Kavo_Plugin_Template::supportsDoublePrecisionProcessing() const
 {
@@ -156,31 +185,6 @@ bool Kavo_Plugin_Template::isBusesLayoutSupported(const BusesLayout& layouts) co
 
     return layouts.getMainInputChannelSet() == output;
 }
-
-// Audio ----------------------------------------------------------------------------------------------------------
-
-void Kavo_Plugin_Template::prepareToPlay(double, int)
-{
-    preampPlateRefresh = true;
-}
-
-void Kavo_Plugin_Template::processBlock(juce::AudioBuffer<double>&, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    applyParametersPending = false;
-}
-
-void Kavo_Plugin_Template::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    applyParametersPending = false;
-}
-
-void Kavo_Plugin_Template::processBlockBypassed(juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
-
-void Kavo_Plugin_Template::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-
-void Kavo_Plugin_Template::parameterChanged(const juce::String&, float) {}
 
 // Binding ------------------------------------------------------------------------------------------------------------
 

@@ -10,15 +10,23 @@
 // thread.
 #pragma once
 
+#include "dsp/Chain_Requests.h"
+#include "dsp/Flavor_Tables.h"
+#include "dsp/Latency_Delay.h"
+#include "dsp/Level_Meter.h"
+#include "dsp/Switch_Fade.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
 
-class Kavo_Plugin_Template : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
+class Kavo_Plugin_Template : public juce::AudioProcessor,
+                             public juce::AudioProcessorValueTreeState::Listener,
+                             private juce::Timer
 {
 public:
     Kavo_Plugin_Template();
@@ -56,6 +64,21 @@ public:
     void captureParameters(juce::XmlElement& target);
     // Exchanges the live parameter values with abSnapshot; every parameter is set and the host told.
     void swapAbSnapshot();
+
+    // Requests to the signal chain (any thread, usually the message thread). They store the request and return; the
+    // audio thread applies it at the start of its next block (prepareToPlay applies at once). None of them touches
+    // stage memory or allocates.
+    void setPreampModel(int model);
+    void setCompModel(int model);
+    void setEqModel(int model);
+    void setAnalogFlavor(int index);
+    void setOversampling(const bool& on);
+    void setAnalogNoiseMode(int mode);
+    void armPreampSwitchFade() noexcept { preampSwitchFade->arm(); }
+    void armMasterSwitchFade() noexcept { masterSwitchFade->arm(); }
+
+    // Message thread: hands a latency computed by the audio thread to the host. Also run by a timer while prepared.
+    void reportPendingLatency();
 
     // Options file (message thread): reads the user's options into this processor and the process-wide values.
     void loadOptions();
@@ -114,11 +137,115 @@ public:
     bool lineMicChanged = false;
     std::atomic<bool> compModelChanged{true};
 
+    // Signal chain ------------------------------------------------------------------------------------------------
+    // Meters: the audio thread updates them while the editor is open; the editor's timers read them.
+    std::unique_ptr<Level_Meter> grMeter;
+    std::unique_ptr<Level_Meter> inputPeakMeter, inputRmsMeter, outputPeakMeter, outputRmsMeter;
+    std::unique_ptr<Drive_Meter> driveMeter;
+    std::array<double, 2> inputPeakLevel{}, inputRmsLevel{}, outputPeakLevel{}, outputRmsLevel{};
+
+    // Voicing and switches. Written by the audio thread at block boundaries (or by prepareToPlay); the atomics among
+    // them are also read by the editor.
+    std::atomic<int> preampModel{0};
+    double inputClipAsymmetry = 0.01, conditionClipAsymmetry = 0.0;
+    double preampModelGainDb = 1.0, driveMeterScale = 1.0;
+    std::atomic<bool> lineMic{false};
+    bool preampEnabled = true;
+    double preampBypassGain = 0.9549925860214360; // -0.4 dB
+    std::atomic<int> compModel{0};
+    bool slam = false;
+    double compMix = 0.0;
+    bool compEnabled = true;
+    double latencyDelaySeconds = 0.0;
+    std::atomic<int> eqModel{0};
+    int hiFreqIndex = 1;
+    double hiGain = 1.0, hiGainCompDb = 0.0;
+    int midHiQIndex = 1, midFreqIndex = 1;
+    double midGain = 1.0;
+    int lowFreqIndex = 1;
+    double lowGain = 1.0, lowGainCompDb = 0.0;
+    int highPassIndex = 1, lowPassIndex = 1;
+    bool eqEnabled = true;
+    std::atomic<int> flavorNumber{0}, flavorIndex{0};
+    double flavorGainDb = 0.0;
+    bool eqBeforeComp = true;
+    double conditionValue = 0.5, conditionAmount = 0.5;
+    double masterGainDb = 0.0, masterGain = 1.0;
+    double eqModelGainDb = 0.0, colorDriveGainDb = 0.0, conditionGainDb = 0.0;
+    std::atomic<int> analogNoiseMode{1};
+    std::atomic<bool> oversamplingOn{false};
+    double oversamplingGainDb = 0.0;
+    std::atomic<bool> powerOn{false};
+    double noiseLevel = 0.0, clipWobble = 0.0, driveWobble = 0.0;
+    double lastMasterGain = 0.0;
+
+    // The impulse-response slot in use and the figures of the current rate (latency in samples, make-up in dB).
+    int flavorLoadedSlot = 0;
+    Flavor_Rate_Figures flavorFigures{21, 1.0};
+
+    // Audio-thread buffers: views over host memory, and storage sized in prepareToPlay.
+    juce::AudioBuffer<double> workBufferDouble;
+    juce::AudioBuffer<double> floatPathBuffer;
+    int secondChannelIndex = 1;
+
+    std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
+    std::unique_ptr<Latency_Delay> latencyDelay, bypassDelay;
+    std::unique_ptr<Switch_Fade> masterSwitchFade, preampSwitchFade;
+
     // Owned by the AudioProcessor's parameter list; written once per block in the AAX build only.
     juce::AudioParameterFloat* gainReductionParameter = nullptr;
 
+    // Runs every parameter's handler in the fixed order. Audio thread, or processing stopped.
+    void applyAllParameters();
+    // The master-gain sum of every voicing offset. Audio thread, or processing stopped.
+    void updateMasterGain(double masterDb);
+    // Meter ballistics for the compressor model. Audio thread, or processing stopped.
+    void updateGrMeterBallistics();
+
 private:
     static BusesProperties makeBuses();
+
+    void timerCallback() override;
+
+    // The per-block routine on a block of at most the prepared size.
+    void processChain(juce::AudioBuffer<double>& buffer);
+    // Splits a host block into pieces of at most the prepared size.
+    void processInPieces(juce::AudioBuffer<double>& buffer);
+    template <typename Sample>
+    void processBypassed(juce::AudioBuffer<Sample>& buffer);
+
+    // Handlers and the block-boundary hand-over (audio thread, or processing stopped).
+    void applyParameter(int index, float value);
+    void applyParameterChanges();
+    void applyRequests(std::uint32_t taken);
+    void applyPreampModel(int model);
+    void applyCompModel(int model);
+    void applyEqModel(int model);
+    void applyAnalogFlavor(int index);
+    void applyOversampling(bool on);
+    void applyAnalogNoiseMode(int mode);
+    void prepareDsp(bool oversampled, int factor, double sampleRate, int maxBlock, int numInputs, int numOutputs);
+    void updateLatency();
+    void resetRamps();
+    int mainInputChannels() const;
+
+    // Parameter raw values (JUCE's atomics), captured once, in host order; and the values last applied to the chain
+    // (audio thread, or processing stopped).
+    std::array<std::atomic<float>*, ParamId::Tree_Parameter_Count> rawParameters{};
+    std::array<float, ParamId::Tree_Parameter_Count> appliedParameters{};
+
+    Chain_Requests requests;
+    juce::Random wobbleRandom;
+
+    // Prepared shape (processing stopped writes, audio thread reads).
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0;
+    int preparedInputs = 0;
+    int preparedOutputs = 0;
+    // The latency the audio thread computed, waiting for the message thread to report it (-1: nothing pending).
+    std::atomic<int> pendingLatencyReport{-1};
+
+    juce::AudioBuffer<double> pieceView, floatView, stageBuffer;
     void writeInitialBrowserProperties();
     void rewriteBrowserPropertiesAfterRestore();
     void sanitiseRestoredParameters(juce::XmlElement& xml) const;

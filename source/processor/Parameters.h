@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <string_view>
 
 namespace ParamId
 {
@@ -54,6 +55,15 @@ inline constexpr std::array<const char*, Tree_Parameter_Count> All{
     Gain_Makeup,   Comp_Mix, Nuance_Slam, Comp_Enable, Eq_Select, Hi_Freq, Hi_Gain,   Mid_Freq,    Mid_Gain,
     Mid_HiQ,       Low_Freq, Low_Gain, High_Pass, Low_Pass, Eq_Enable,     OverSampling, Routing,  Analog_Flavor,
     Condition,     MasterGain, Power,  Analog_Noise};
+
+// Position of a tree parameter in host order (-1 when the ID is not one of them).
+constexpr int indexOf(std::string_view id)
+{
+    for (size_t i = 0; i < All.size(); ++i)
+        if (id == All[i])
+            return static_cast<int>(i);
+    return -1;
+}
 } // namespace ParamId
 
 // Value-text functions. They format with the classic "C" conventions whatever the host's locale, hold no state and
