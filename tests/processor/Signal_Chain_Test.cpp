@@ -1,0 +1,464 @@
+#include "support/Allocation_Counter.h"
+#include "support/Chain_Helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+
+using namespace corvane_test;
+
+namespace
+{
+const double tableRates[] = {44100.0, 48000.0, 64000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+
+struct DryCase
+{
+    double rate;
+    int channels;
+    Path path;
+    int block;
+};
+
+void PrintTo(const DryCase& c, std::ostream* os)
+{
+    const char* names[] = {"double", "float", "bypassed"};
+    *os << c.rate << " Hz, " << c.channels << " ch, " << names[static_cast<int>(c.path)] << ", block " << c.block;
+}
+
+std::vector<DryCase> dryCases()
+{
+    std::vector<DryCase> cases;
+    for (const auto rate : tableRates)
+        for (const int channels : {1, 2})
+            for (const auto path : {Path::Double, Path::Float, Path::Bypassed})
+                cases.push_back({rate, channels, path, 512});
+    // Host blocks that are not the prepared size, longer ones among them.
+    cases.push_back({48000.0, 2, Path::Double, 100});
+    cases.push_back({44100.0, 2, Path::Float, 37});
+    return cases;
+}
+
+class DryPath : public ::testing::TestWithParam<DryCase>
+{
+};
+
+TEST_P(DryPath, an_impulse_leaves_exactly_at_the_reported_latency)
+{
+    const auto& c = GetParam();
+    auto processor = makeProcessor();
+    if (c.path != Path::Bypassed)
+        setPlain(*processor, "Power", 0.0f);
+    prepare(*processor, c.rate, 512, c.channels);
+
+    const int latency = processor->getLatencySamples();
+    EXPECT_EQ(latency, static_cast<int>(0.002 * c.rate));
+    EXPECT_EQ(latency, processor->latencySamples.load());
+
+    // A host block longer than the prepared size is split, never run past the prepared buffers.
+    const int hostBlock = c.block == 100 ? 1500 : c.block;
+    const auto out = run(*processor, impulse(c.channels, 4 * 2048), hostBlock, c.path);
+    for (const auto& channel : out)
+        for (size_t i = 0; i < channel.size(); ++i)
+            ASSERT_EQ(channel[i], static_cast<int>(i) == latency ? 1.0 : 0.0) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DryPath, ::testing::ValuesIn(dryCases()));
+
+TEST(SignalChain, oversampling_adds_the_oversampler_latency_to_report_and_audio)
+{
+    for (const auto rate : {44100.0, 96000.0})
+    {
+        auto processor = makeProcessor();
+        setPlain(*processor, "OverSampling", 1.0f);
+        prepare(*processor, rate, 256);
+
+        const int base = static_cast<int>(0.002 * rate);
+        EXPECT_EQ(processor->getLatencySamples(), base + 3) << rate;
+        EXPECT_EQ(processor->latencyState.load(), 2);
+
+        // The half-band filters are not linear-phase; their delay at low frequencies is what the latency compensates.
+        const double f = 100.0;
+        std::vector<std::vector<double>> sine(2, std::vector<double>(static_cast<size_t>(rate)));
+        for (size_t i = 0; i < sine[0].size(); ++i)
+            sine[0][i] = sine[1][i] = 0.1 * std::sin(2.0 * juce::MathConstants<double>::pi * f * i / rate);
+        const auto out = run(*processor, sine, 256);
+
+        // Phase of input and output over whole cycles in the second half of the second.
+        const auto phaseOf = [&](const std::vector<double>& x)
+        {
+            double re = 0.0, im = 0.0;
+            for (size_t i = sine[0].size() / 2; i < sine[0].size(); ++i)
+            {
+                const double w = 2.0 * juce::MathConstants<double>::pi * f * i / rate;
+                re += x[i] * std::cos(w);
+                im += x[i] * std::sin(w);
+            }
+            return std::atan2(re, im);
+        };
+        const double delay = (phaseOf(sine[0]) - phaseOf(out[0])) * rate / (2.0 * juce::MathConstants<double>::pi * f);
+        EXPECT_NEAR(delay, base + 3, 0.25) << rate;
+    }
+}
+
+struct LatencyCounter : juce::AudioProcessorListener
+{
+    int notices = 0;
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            ++notices;
+    }
+};
+
+TEST(SignalChain, switching_oversampling_at_run_time_changes_latency_and_tells_the_host_once)
+{
+    auto processor = makeProcessor();
+    LatencyCounter counter;
+    processor->addListener(&counter);
+
+    prepare(*processor, 48000.0, 512);
+    EXPECT_EQ(processor->getLatencySamples(), 96);
+    EXPECT_EQ(counter.notices, 1);
+
+    prepare(*processor, 48000.0, 512);
+    EXPECT_EQ(counter.notices, 1) << "preparing again at the same rate sends no second notice";
+
+    setPlain(*processor, "OverSampling", 1.0f);
+    EXPECT_FALSE(processor->oversamplingOn.load()) << "requests wait for the block boundary";
+    run(*processor, impulse(2, 512), 512);
+    EXPECT_TRUE(processor->oversamplingOn.load());
+    EXPECT_EQ(processor->latencySamples.load(), 99);
+    EXPECT_TRUE(processor->masterSwitchFade->armed.load()) << "the switch is hidden behind the master fade";
+
+    // The host hears of it from the message thread.
+    processor->reportPendingLatency();
+    EXPECT_EQ(processor->getLatencySamples(), 99);
+    EXPECT_EQ(counter.notices, 2);
+
+    processor->setOversampling(false);
+    run(*processor, impulse(2, 512), 512);
+    processor->reportPendingLatency();
+    EXPECT_FALSE(processor->oversamplingOn.load());
+    EXPECT_EQ(processor->getLatencySamples(), 96);
+    EXPECT_EQ(counter.notices, 3);
+
+    processor->removeListener(&counter);
+}
+
+TEST(SignalChain, after_a_run_time_switch_the_dry_path_still_matches_the_report)
+{
+    auto processor = makeProcessor();
+    prepare(*processor, 44100.0, 512);
+    setPlain(*processor, "OverSampling", 1.0f);
+    run(*processor, impulse(2, 512), 512);
+    processor->reportPendingLatency();
+
+    setPlain(*processor, "Power", 0.0f);
+    // Let the master fade that hid the switch finish.
+    for (int block = 0; block < 100 && processor->masterSwitchFade->armed.load(); ++block)
+        run(*processor, impulse(2, 512), 512);
+    ASSERT_FALSE(processor->masterSwitchFade->armed.load());
+
+    const auto out = run(*processor, impulse(2, 2048), 512);
+    for (size_t i = 0; i < out[0].size(); ++i)
+        ASSERT_EQ(out[0][i], static_cast<int>(i) == processor->getLatencySamples() ? 1.0 : 0.0) << i;
+}
+
+TEST(SignalChain, float_and_double_paths_agree)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-0.5, 0.5);
+    std::vector<std::vector<double>> input(2, std::vector<double>(8192));
+    for (auto& ch : input)
+        for (auto& s : ch)
+            s = static_cast<double>(static_cast<float>(noise(random)));
+
+    auto a = makeProcessor();
+    auto b = makeProcessor();
+    for (auto* p : {a.get(), b.get()})
+    {
+        // The analogue wobble is random per instance; without it both instances compute the same thing.
+        setPlain(*p, "Analog Noise", 0.0f);
+        setPlain(*p, "MasterGain", -3.0f);
+        prepare(*p, 48000.0, 512);
+    }
+    const auto viaDouble = run(*a, input, 512, Path::Double);
+    const auto viaFloat = run(*b, input, 512, Path::Float);
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < input[ch].size(); ++i)
+            ASSERT_NEAR(viaFloat[ch][i], viaDouble[ch][i], 1.0e-6) << i;
+}
+
+TEST(SignalChain, a_nan_sample_leaves_as_zero_powered_or_not)
+{
+    for (const bool powered : {true, false})
+    {
+        auto processor = makeProcessor();
+        setPlain(*processor, "Power", powered ? 1.0f : 0.0f);
+        prepare(*processor, 48000.0, 256);
+
+        auto input = impulse(2, 2048, 300);
+        input[0][10] = std::numeric_limits<double>::quiet_NaN();
+        input[1][11] = std::numeric_limits<double>::quiet_NaN();
+        const auto out = run(*processor, input, 256);
+
+        const int latency = processor->getLatencySamples();
+        for (const auto& ch : out)
+            for (const auto s : ch)
+                ASSERT_TRUE(std::isfinite(s));
+        EXPECT_EQ(out[0][static_cast<size_t>(10 + latency)], 0.0);
+        EXPECT_EQ(out[1][static_cast<size_t>(11 + latency)], 0.0);
+        EXPECT_NE(out[0][static_cast<size_t>(300 + latency)], 0.0) << "the signal itself still passes";
+    }
+}
+
+TEST(SignalChain, switching_power_never_replays_stale_audio)
+{
+    auto processor = makeProcessor();
+    setPlain(*processor, "Power", 0.0f);
+    prepare(*processor, 44100.0, 128);
+
+    // A different value in every sample, so any replayed sample would be recognised.
+    std::vector<std::vector<double>> input(2, std::vector<double>(128 * 60));
+    for (size_t i = 0; i < input[0].size(); ++i)
+        input[0][i] = input[1][i] = 0.001 * static_cast<double>(i % 997 + 1);
+
+    std::vector<std::vector<double>> out(2);
+    const auto runBlocks = [&](int from, int to)
+    {
+        std::vector<std::vector<double>> part(2);
+        for (size_t ch = 0; ch < 2; ++ch)
+            part[ch].assign(input[ch].begin() + from * 128, input[ch].begin() + to * 128);
+        const auto result = run(*processor, part, 128);
+        for (size_t ch = 0; ch < 2; ++ch)
+            out[ch].insert(out[ch].end(), result[ch].begin(), result[ch].end());
+    };
+
+    runBlocks(0, 20);
+    setPlain(*processor, "Power", 1.0f);
+    runBlocks(20, 40);
+    setPlain(*processor, "Power", 0.0f);
+    runBlocks(40, 60);
+
+    const int latency = processor->getLatencySamples();
+    for (size_t i = 40 * 128; i < out[0].size(); ++i)
+        ASSERT_EQ(out[0][i], input[0][i - static_cast<size_t>(latency)]) << i;
+}
+
+TEST(SignalChain, a_master_gain_change_ramps_linearly_across_the_next_block)
+{
+    auto processor = makeProcessor();
+    prepare(*processor, 48000.0, 480);
+    std::vector<std::vector<double>> dc(2, std::vector<double>(480 * 4, 0.01));
+    run(*processor, dc, 480);
+    const double before = processor->masterGain;
+
+    setPlain(*processor, "MasterGain", 6.0f);
+    const auto out = run(*processor, std::vector<std::vector<double>>(2, std::vector<double>(480, 0.01)), 480);
+    const double after = processor->masterGain;
+    ASSERT_GT(after, before * 1.9);
+
+    const double level = out[0][0] / before;
+    for (int i = 0; i < 480; ++i)
+        ASSERT_NEAR(out[0][static_cast<size_t>(i)], level * (before + i * (after - before) / 480.0), 1.0e-12) << i;
+}
+
+TEST(SignalChain, the_wobble_is_off_with_analog_noise_disabled_and_small_otherwise)
+{
+    auto processor = makeProcessor();
+    prepare(*processor, 44100.0, 64);
+    setPlain(*processor, "Analog Noise", 0.0f);
+    for (int block = 0; block < 50; ++block)
+    {
+        run(*processor, impulse(2, 64), 64);
+        ASSERT_EQ(processor->clipWobble, 0.0);
+        ASSERT_EQ(processor->driveWobble, 0.0);
+    }
+
+    setPlain(*processor, "Analog Noise", 2.0f);
+    std::set<double> seen;
+    for (int block = 0; block < 400; ++block)
+    {
+        run(*processor, impulse(2, 64), 64);
+        ASSERT_LE(processor->clipWobble, 0.0);
+        ASSERT_GE(processor->clipWobble, -0.000594 - 1e-12);
+        ASSERT_GE(processor->driveWobble, -0.002376 - 1e-12);
+        ASSERT_NEAR(processor->driveWobble, 4.0 * processor->clipWobble, 1e-15);
+        const double steps = processor->clipWobble / -0.000006;
+        ASSERT_NEAR(steps, std::round(steps), 1e-6);
+        seen.insert(processor->clipWobble);
+    }
+    EXPECT_GT(seen.size(), 30u) << "redrawn every block";
+}
+
+TEST(SignalChain, an_aax_host_reads_no_gain_reduction_without_compression)
+{
+    auto processor = makeProcessor(juce::AudioProcessor::wrapperType_AAX);
+    prepare(*processor, 48000.0, 128);
+    processor->gainReductionParameter->setValueNotifyingHost(0.5f);
+    run(*processor, impulse(2, 128), 128);
+    EXPECT_EQ(static_cast<juce::AudioProcessorParameter*>(processor->gainReductionParameter)->getValue(), 0.0f);
+
+    auto vst3 = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
+    prepare(*vst3, 48000.0, 128);
+    vst3->gainReductionParameter->setValueNotifyingHost(0.5f);
+    run(*vst3, impulse(2, 128), 128);
+    EXPECT_EQ(static_cast<juce::AudioProcessorParameter*>(vst3->gainReductionParameter)->getValue(), 0.5f)
+        << "only the AAX build writes the meter";
+}
+
+TEST(SignalChain, meters_follow_the_audio_only_while_the_editor_is_open)
+{
+    auto processor = makeProcessor();
+    prepare(*processor, 48000.0, 480);
+    std::vector<std::vector<double>> loud(2, std::vector<double>(4800, 0.5));
+
+    run(*processor, loud, 480);
+    EXPECT_EQ(processor->inputPeakMeter->outLeft.load(), 0.0);
+
+    processor->editorOpen = 1;
+    run(*processor, loud, 480);
+    EXPECT_GT(processor->inputPeakMeter->outLeft.load(), 0.4);
+    EXPECT_GT(processor->outputRmsMeter->outRight.load(), 0.1);
+    EXPECT_NEAR(processor->grMeter->outLeft.load(), 1.0, 1.0e-3) << "no reduction";
+
+    // Host bypass feeds silence (and no reduction), so the display falls back.
+    run(*processor, loud, 480, Path::Bypassed);
+    EXPECT_LT(processor->inputPeakMeter->outLeft.load(), 0.4);
+}
+
+TEST(SignalChain, model_parameters_follow_automation_presets_and_restores_without_an_editor)
+{
+    auto processor = makeProcessor();
+    prepare(*processor, 48000.0, 256);
+
+    setPlain(*processor, "EQ Select", 2.0f);
+    setPlain(*processor, "Comp Select", 1.0f);
+    setPlain(*processor, "Preamp Select", 1.0f);
+    setPlain(*processor, "Analog Flavor", 3.0f);
+    setPlain(*processor, "Analog Noise", 2.0f);
+    EXPECT_EQ(processor->eqModel.load(), 0) << "nothing changes before the block boundary";
+
+    run(*processor, impulse(2, 256), 256);
+    EXPECT_EQ(processor->eqModel.load(), 2);
+    EXPECT_EQ(processor->compModel.load(), 1);
+    EXPECT_EQ(processor->preampModel.load(), 1);
+    EXPECT_TRUE(processor->preampModelChanged.load());
+    EXPECT_TRUE(processor->compMeterImagesRequest[1].load());
+    EXPECT_EQ(processor->flavorNumber.load(), 4);
+    EXPECT_EQ(processor->analogNoiseMode.load(), 2);
+    EXPECT_TRUE(processor->preampSwitchFade->armed.load()) << "a preamp model change is hidden behind its fade";
+
+    // A restored project re-applies everything at the next block.
+    auto other = makeProcessor();
+    juce::MemoryBlock state;
+    other->getStateInformation(state);
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    run(*processor, impulse(2, 256), 256);
+    EXPECT_EQ(processor->eqModel.load(), 0);
+    EXPECT_EQ(processor->compModel.load(), 0);
+    EXPECT_EQ(processor->flavorNumber.load(), 1);
+    EXPECT_EQ(processor->analogNoiseMode.load(), 1);
+}
+
+TEST(SignalChain, panel_requests_apply_at_the_next_block)
+{
+    auto processor = makeProcessor();
+    prepare(*processor, 48000.0, 256);
+
+    processor->setEqModel(1);
+    processor->setCompModel(1);
+    processor->setAnalogFlavor(5);
+    processor->setAnalogNoiseMode(0);
+    processor->armPreampSwitchFade();
+    EXPECT_EQ(processor->eqModel.load(), 0);
+
+    run(*processor, impulse(2, 256), 256);
+    EXPECT_EQ(processor->eqModel.load(), 1);
+    EXPECT_EQ(processor->compModel.load(), 1);
+    EXPECT_EQ(processor->flavorNumber.load(), 6);
+    EXPECT_EQ(processor->analogNoiseMode.load(), 0);
+}
+
+TEST(SignalChain, blocks_before_preparation_or_after_an_early_restore_pass_untouched)
+{
+    auto processor = makeProcessor();
+    auto other = makeProcessor();
+    juce::MemoryBlock state;
+    other->getStateInformation(state);
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    const auto input = impulse(2, 300, 7);
+    EXPECT_EQ(run(*processor, input, 300), input);
+    EXPECT_EQ(run(*processor, input, 300, Path::Float), input);
+    EXPECT_EQ(run(*processor, input, 300, Path::Bypassed), input);
+}
+
+TEST(SignalChain, processing_allocates_nothing_once_prepared)
+{
+    if (!countsEveryAllocation())
+        GTEST_SKIP() << "allocation counting needs the plain (unsanitised) build";
+
+    auto processor = makeProcessor();
+    prepare(*processor, 48000.0, 512);
+    processor->editorOpen = 1;
+
+    juce::AudioBuffer<double> doubles(2, 512);
+    juce::AudioBuffer<float> floats(2, 512);
+    juce::AudioBuffer<double> longBlock(2, 1300);
+    juce::MidiBuffer midi;
+    const auto fill = [](auto& buffer)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample(ch, i, static_cast<float>(std::sin(i * 0.05) * 0.5));
+    };
+
+    // Each change is made outside the counted region (a host changes parameters on its own terms); only the audio
+    // callbacks that take the change up are counted.
+    const std::vector<std::function<void()>> changes{
+        [] {},
+        [&] { setPlain(*processor, "MasterGain", 4.0f); },
+        [&] { setPlain(*processor, "Preamp Select", 2.0f); },
+        [&] { setPlain(*processor, "Comp Select", 1.0f); },
+        [&] { setPlain(*processor, "EQ Select", 1.0f); },
+        [&] { setPlain(*processor, "Analog Flavor", 2.0f); },
+        [&] { setPlain(*processor, "OverSampling", 1.0f); },
+        [&] { setPlain(*processor, "Routing", 0.0f); },
+        [&] { setPlain(*processor, "Analog Noise", 2.0f); },
+        [&] { processor->setOversampling(false); },
+        [&] { processor->setEqModel(2); },
+        [&] { processor->armPreampSwitchFade(); },
+        [&] { setPlain(*processor, "Power", 0.0f); },
+        [&] { setPlain(*processor, "Power", 1.0f); },
+        [&] { setPlain(*processor, "Preamp Enable", 0.0f); },
+        [&] {
+            juce::MemoryBlock state;
+            processor->getStateInformation(state);
+            processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        },
+    };
+
+    for (size_t c = 0; c < changes.size(); ++c)
+    {
+        changes[c]();
+        for (int block = 0; block < 6; ++block)
+        {
+            fill(doubles);
+            fill(floats);
+            fill(longBlock);
+            Scoped_Allocation_Count count;
+            processor->processBlock(doubles, midi);
+            processor->processBlock(floats, midi);
+            processor->processBlock(longBlock, midi);
+            processor->processBlockBypassed(doubles, midi);
+            processor->processBlockBypassed(floats, midi);
+            ASSERT_EQ(count.count(), 0u) << "change " << c << ", block " << block;
+        }
+    }
+}
+} // namespace
