@@ -11,5 +11,16 @@ jobs="$(nproc)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=ON
 cmake --build "$build" --parallel "$jobs"
 
-cd "$build"
-ctest --no-tests=error --output-on-failure --parallel "$jobs"
+ctest --test-dir "$build" --no-tests=error --output-on-failure --parallel "$jobs"
+
+# The unit and processor tests again under ThreadSanitizer (the multi-threaded stress test above all) and under
+# AddressSanitizer with UndefinedBehaviorSanitizer. Any report fails the run.
+for sanitizer in thread address; do
+    sbuild="$build-$sanitizer"
+    cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE="$sanitizer"
+    cmake --build "$sbuild" --target corvane_tests --parallel "$jobs"
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" \
+    UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+        ctest --test-dir "$sbuild" -L unit --no-tests=error --output-on-failure --parallel "$jobs"
+done

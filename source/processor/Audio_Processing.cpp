@@ -256,9 +256,14 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
 
     // Settings from other threads arrive here, at the block boundary, and nowhere else.
     if (applyParametersPending.exchange(false))
+    {
+        armFadesForChangedSwitches();
         applyAllParameters();
+    }
     else
+    {
         applyParameterChanges();
+    }
     applyRequests(requests.take());
 
     const bool powered = powerOn.load(std::memory_order_relaxed);

@@ -217,6 +217,7 @@ private:
     // Handlers and the block-boundary hand-over (audio thread, or processing stopped).
     void applyParameter(int index, float value);
     void applyParameterChanges();
+    void armFadesForChangedSwitches();
     void applyRequests(std::uint32_t taken);
     void applyPreampModel(int model);
     void applyCompModel(int model);

@@ -166,20 +166,32 @@ void Kavo_Plugin_Template::applyAllParameters()
     }
 }
 
+void Kavo_Plugin_Template::armFadesForChangedSwitches()
+{
+    // Switches that change the sound abruptly are hidden behind a fade, whoever changed them: automation, a preset,
+    // A/B, undo or a restored project.
+    const auto changed = [this](int index)
+    {
+        const auto slot = static_cast<size_t>(index);
+        return rawParameters[slot]->load(std::memory_order_relaxed) != appliedParameters[slot];
+    };
+
+    if (changed(Preamp_Select) || changed(Line_Mic))
+        preampSwitchFade->arm();
+    if (changed(OverSampling) || changed(Routing))
+        masterSwitchFade->arm();
+}
+
 void Kavo_Plugin_Template::applyParameterChanges()
 {
+    armFadesForChangedSwitches();
+
     for (const auto index : applyOrder)
     {
         const auto slot = static_cast<size_t>(index);
         const auto value = rawParameters[slot]->load(std::memory_order_relaxed);
         if (value == appliedParameters[slot])
             continue;
-
-        // Switches that change the sound abruptly are hidden behind a fade, whoever changed them.
-        if (index == Preamp_Select || index == Line_Mic)
-            preampSwitchFade->arm();
-        else if (index == OverSampling || index == Routing)
-            masterSwitchFade->arm();
 
         applyParameter(index, value);
         appliedParameters[slot] = value;

@@ -213,6 +213,38 @@ int run(const juce::StringArray& args)
         checker.check(formatName == "VST", "double precision offered by the VST3 build");
     }
 
+    // Latency and the dry path: with "Power" Off an impulse leaves exactly at the reported latency.
+    if (auto* power = findByName(*plugin, "Power"))
+    {
+        power->setValueNotifyingHost(0.0f);
+        plugin->releaseResources();
+        plugin->prepareToPlay(48000.0, 512);
+        checker.equal(plugin->getLatencySamples(), 96, "latency at 48 kHz");
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        int found = -1;
+        bool clean = true;
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            if (block == 0)
+                buffer.setSample(0, 0, 1.0f), buffer.setSample(1, 0, 1.0f);
+            plugin->processBlock(buffer, midi);
+            for (int i = 0; i < 512; ++i)
+            {
+                const float v = buffer.getSample(0, i);
+                if (v == 1.0f && buffer.getSample(1, i) == 1.0f && found < 0)
+                    found = block * 512 + i;
+                else if (v != 0.0f)
+                    clean = false;
+            }
+        }
+        checker.equal(found, plugin->getLatencySamples(), "Power Off impulse position");
+        checker.check(clean, "Power Off output is the impulse alone");
+        power->setValueNotifyingHost(1.0f);
+    }
+
     // State: change two parameters, save, change them again, restore, and read them back.
     auto* threshold = findByName(*plugin, "Threshold");
     auto* flavor = findByName(*plugin, "Analog Flavor");

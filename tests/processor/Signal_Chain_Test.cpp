@@ -353,8 +353,11 @@ TEST(SignalChain, model_parameters_follow_automation_presets_and_restores_withou
     EXPECT_EQ(processor->analogNoiseMode.load(), 2);
     EXPECT_TRUE(processor->preampSwitchFade->armed.load()) << "a preamp model change is hidden behind its fade";
 
-    // A restored project re-applies everything at the next block.
+    // A restored project re-applies everything at the next block, behind the fades where switches change.
+    while (processor->preampSwitchFade->armed.load() || processor->masterSwitchFade->armed.load())
+        run(*processor, impulse(2, 256), 256);
     auto other = makeProcessor();
+    setPlain(*other, "OverSampling", 1.0f);
     juce::MemoryBlock state;
     other->getStateInformation(state);
     processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
@@ -363,6 +366,9 @@ TEST(SignalChain, model_parameters_follow_automation_presets_and_restores_withou
     EXPECT_EQ(processor->compModel.load(), 0);
     EXPECT_EQ(processor->flavorNumber.load(), 1);
     EXPECT_EQ(processor->analogNoiseMode.load(), 1);
+    EXPECT_TRUE(processor->oversamplingOn.load());
+    EXPECT_TRUE(processor->masterSwitchFade->armed.load());
+    EXPECT_TRUE(processor->preampSwitchFade->armed.load());
 }
 
 TEST(SignalChain, panel_requests_apply_at_the_next_block)
