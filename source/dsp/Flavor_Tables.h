@@ -1,45 +1,43 @@
 // Per-rate figures of the Analog Flavor impulse responses: their latency in samples and their make-up gain.
 #pragma once
 
+#include <array>
+
 struct Flavor_Rate_Figures
 {
     int latencySamples;
     double makeupDb;
 };
 
-// The figures for a sample rate (compared as an integer). A rate missing from the table gives false and leaves the
-// caller's previous figures in force; rates above 200 kHz use the 192 kHz row.
+struct Flavor_Rate_Row
+{
+    int rate;
+    int latencySamples;
+    float makeupDb; // single precision, as the voicing was tuned
+};
+
+inline constexpr std::array<Flavor_Rate_Row, 7> Flavor_Rate_Table{{
+    {44100, 19, 7.31f},
+    {48000, 20, 6.58f},
+    {64000, 27, 3.95f},
+    {88200, 29, 1.29f},
+    {96000, 32, 0.55f},
+    {176400, 60, -4.73f},
+    {192000, 64, -5.47f},
+}};
+
+// The figures for a sample rate, compared as an integer; rates above 200 kHz use the 192 kHz row. A rate missing from
+// the table gives false and leaves the caller's previous figures in force.
 inline bool flavorFiguresForRate(double sampleRate, Flavor_Rate_Figures& figures) noexcept
 {
-    switch (static_cast<int>(sampleRate))
+    const int rate = static_cast<int>(sampleRate);
+    for (const auto& row : Flavor_Rate_Table)
     {
-    case 44100:
-        figures = {19, static_cast<double>(7.31f)};
-        return true;
-    case 48000:
-        figures = {20, static_cast<double>(6.58f)};
-        return true;
-    case 64000:
-        figures = {27, static_cast<double>(3.95f)};
-        return true;
-    case 88200:
-        figures = {29, static_cast<double>(1.29f)};
-        return true;
-    case 96000:
-        figures = {32, static_cast<double>(0.55f)};
-        return true;
-    case 176400:
-        figures = {60, static_cast<double>(-4.73f)};
-        return true;
-    case 192000:
-        figures = {64, static_cast<double>(-5.47f)};
-        return true;
-    default:
-        if (static_cast<int>(sampleRate) > 200000)
+        if (row.rate == rate || (rate > 200000 && row.rate == 192000))
         {
-            figures = {64, static_cast<double>(-5.47f)};
+            figures = {row.latencySamples, static_cast<double>(row.makeupDb)};
             return true;
         }
-        return false;
     }
+    return false;
 }

@@ -11,30 +11,22 @@ using corvane_test::parameter;
 
 namespace
 {
-std::vector<float> liveValues(Kavo_Plugin_Template& processor)
-{
-    std::vector<float> values;
-    for (auto* p : processor.getParameters())
-        values.push_back(p->getValue());
-    return values;
-}
-
 TEST(AbSnapshot, swapping_twice_restores_every_parameter_exactly)
 {
     auto processor = makeProcessor();
-    const auto slotA = liveValues(*processor);
+    const auto slotA = corvane_test::normalisedValues(*processor);
 
     processor->swapAbSnapshot(); // slot B: the defaults captured at construction
     parameter(*processor, "Threshold").setValueNotifyingHost(0.123456f);
     parameter(*processor, "Mid Gain").setValueNotifyingHost(0.987654f);
     parameter(*processor, "Analog Flavor").setValueNotifyingHost(0.6f);
     processor->gainReductionParameter->setValueNotifyingHost(0.3f);
-    const auto slotB = liveValues(*processor);
+    const auto slotB = corvane_test::normalisedValues(*processor);
 
     processor->swapAbSnapshot();
-    EXPECT_EQ(liveValues(*processor), slotA);
+    EXPECT_EQ(corvane_test::normalisedValues(*processor), slotA);
     processor->swapAbSnapshot();
-    EXPECT_EQ(liveValues(*processor), slotB);
+    EXPECT_EQ(corvane_test::normalisedValues(*processor), slotB);
 }
 
 TEST(AbSnapshot, copy_then_swap_changes_nothing)
@@ -42,11 +34,11 @@ TEST(AbSnapshot, copy_then_swap_changes_nothing)
     auto processor = makeProcessor();
     parameter(*processor, "Preamp").setValueNotifyingHost(0.77f);
     parameter(*processor, "Ratio").setValueNotifyingHost(1.0f);
-    const auto live = liveValues(*processor);
+    const auto live = corvane_test::normalisedValues(*processor);
 
     processor->captureParameters(processor->abSnapshot);
     processor->swapAbSnapshot();
-    EXPECT_EQ(liveValues(*processor), live);
+    EXPECT_EQ(corvane_test::normalisedValues(*processor), live);
 }
 
 TEST(AbSnapshot, a_missing_attribute_keeps_the_live_value_and_is_then_stored)

@@ -6,6 +6,7 @@
 #include <random>
 
 using corvane_test::makeProcessor;
+using corvane_test::normalisedValues;
 using corvane_test::parameter;
 
 namespace
@@ -29,14 +30,6 @@ juce::MemoryBlock blobFromXml(const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(xml, block);
     return block;
-}
-
-std::vector<float> normalisedValues(Kavo_Plugin_Template& processor)
-{
-    std::vector<float> values;
-    for (auto* p : processor.getParameters())
-        values.push_back(p->getValue());
-    return values;
 }
 
 TEST(PluginState, a_fresh_blob_has_the_binary_xml_layout_defaults_and_browser_properties)

@@ -4,6 +4,7 @@
 #include "processor/Kavo_Plugin_Template.h"
 
 #include <memory>
+#include <vector>
 
 namespace corvane_test
 {
@@ -15,6 +16,15 @@ inline std::unique_ptr<Kavo_Plugin_Template> makeProcessor(
     auto processor = std::make_unique<Kavo_Plugin_Template>();
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
     return processor;
+}
+
+// Every parameter's normalised value, in host order.
+inline std::vector<float> normalisedValues(juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back(p->getValue());
+    return values;
 }
 
 inline juce::RangedAudioParameter& parameter(Kavo_Plugin_Template& processor, const juce::String& id)
