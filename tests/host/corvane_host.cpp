@@ -12,6 +12,9 @@
 #include <functional>
 #include <iostream>
 
+void installXErrorHandler();
+int ignoredXErrors();
+
 namespace
 {
 struct Checker
@@ -267,9 +270,27 @@ int run(const juce::StringArray& args)
         checker.check(std::abs(flavor->getValue() - flavorSaved) < 1.0e-6f, "Analog Flavor restored from state");
     }
 
+    // The editor opens and closes inside the host.
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        checker.check(editor != nullptr, "editor created");
+        if (editor != nullptr)
+        {
+            checker.check(editor->getWidth() > 0 && editor->getHeight() > 0,
+                          "editor has a size (" + juce::String(editor->getWidth()) + " x " +
+                              juce::String(editor->getHeight()) + ")");
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+            editor->setVisible(false);
+            editor->removeFromDesktop();
+        }
+    }
+
     plugin->releaseResources();
     plugin.reset();
 
+    std::cout << "  (" << ignoredXErrors() << " X errors of the window-manager-less display ignored)" << std::endl;
     std::cout << checker.passes << " passed, " << checker.failures << " failed" << std::endl;
     return checker.failures == 0 ? 0 : 1;
 }
@@ -285,6 +306,8 @@ int main(int argc, char* argv[])
     setenv("HOME", home, 1);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DOCUMENTS_DIR");
+
+    installXErrorHandler();
 
     int result = 0;
     {
