@@ -1,0 +1,723 @@
+#include "dsp/Filter_Kit.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double pi = juce::MathConstants<double>::pi;
+constexpr double sqrt2 = juce::MathConstants<double>::sqrt2;
+
+// One glide step for a set of coefficients: the same rule for every gliding topology.
+template <typename Section>
+void startGlide(Section& section, const std::array<double, 5>& target)
+{
+    section.rampLength = filter_kit::Glide_Length;
+    section.rampPosition = 0;
+    section.ramping = true;
+    for (size_t i = 0; i < 5; ++i)
+        section.rampStep[i] = (target[i] - section.current[i]) * filter_kit::Glide_Scale;
+}
+
+// Advances a running glide by one sample and returns the coefficients to use for that sample.
+template <typename Section>
+const std::array<double, 5>& glideStep(Section& section)
+{
+    for (size_t i = 0; i < 5; ++i)
+        section.current[i] += section.rampStep[i];
+    return section.current;
+}
+
+template <typename Section>
+void finishGlideSample(Section& section, const std::array<double, 5>& target)
+{
+    if (++section.rampPosition >= section.rampLength)
+    {
+        section.current = target;
+        section.ramping = false;
+    }
+}
+
+double zeroIfNaN(double x)
+{
+    return std::isnan(x) ? 0.0 : x;
+}
+} // namespace
+
+// Biquad_Filter --------------------------------------------------------------------------------------------------
+
+void Biquad_Filter::set(int designKind, double normalisedFrequency, double Q, double gain)
+{
+    kind = designKind;
+    invQ = 1.0 / Q;
+    shelfSlope = 1.0 / ((Q - 0.2) / 11.8 + 0.2);
+    k = std::tan(normalisedFrequency * pi);
+    setGain(gain);
+}
+
+void Biquad_Filter::setGain(double gain)
+{
+    b0 = zeroIfNaN(b0);
+    b1 = zeroIfNaN(b1);
+    b2 = zeroIfNaN(b2);
+    a1 = zeroIfNaN(a1);
+    a2 = zeroIfNaN(a2);
+    gainDb = gain;
+    design();
+}
+
+void Biquad_Filter::design()
+{
+    const double K = k;
+    const double K2 = K * K;
+    const double V = std::pow(10.0, std::abs(gainDb) * 0.05);
+    const bool boost = gainDb >= 0.0; // a NaN gain counts as a cut
+
+    switch (kind)
+    {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    {
+        const double n = 1.0 / (1.0 + K * invQ + K2);
+        a1 = 2.0 * (K2 - 1.0) * n;
+        a2 = (1.0 - K * invQ + K2) * n;
+        if (kind == 0)
+        {
+            b0 = K2 * n;
+            b1 = 2.0 * K2 * n;
+            b2 = K2 * n;
+        }
+        else if (kind == 1)
+        {
+            b0 = n;
+            b1 = -2.0 * n;
+            b2 = n;
+        }
+        else if (kind == 2)
+        {
+            b0 = K * invQ * n;
+            b1 = 0.0;
+            b2 = -K * invQ * n;
+        }
+        else
+        {
+            b0 = (1.0 + K2) * n;
+            b1 = 2.0 * (K2 - 1.0) * n;
+            b2 = (1.0 + K2) * n;
+        }
+        break;
+    }
+    case 4:
+        if (boost)
+        {
+            const double n = 1.0 / (1.0 + K * invQ + K2);
+            b0 = (1.0 + V * K * invQ + K2) * n;
+            b1 = 2.0 * (K2 - 1.0) * n;
+            b2 = (1.0 - V * K * invQ + K2) * n;
+            a1 = 2.0 * (K2 - 1.0) * n;
+            a2 = (1.0 - K * invQ + K2) * n;
+        }
+        else
+        {
+            const double n = 1.0 / (1.0 + V * K * invQ + K2);
+            b0 = (1.0 + K * invQ + K2) * n;
+            b1 = 2.0 * (K2 - 1.0) * n;
+            b2 = (1.0 - K * invQ + K2) * n;
+            a1 = 2.0 * (K2 - 1.0) * n;
+            a2 = (1.0 - V * K * invQ + K2) * n;
+        }
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    {
+        const double w = (kind == 5 || kind == 6) ? shelfSlope : invQ;
+        const double J = sqrt2 * K * w;
+        const double M = std::sqrt(2.0 * V) * K * w;
+        const bool low = kind == 5 || kind == 7;
+
+        if (low && boost)
+        {
+            const double n = 1.0 / (1.0 + J + K2);
+            b0 = (1.0 + M + V * K2) * n;
+            b1 = 2.0 * (V * K2 - 1.0) * n;
+            b2 = (1.0 - M + V * K2) * n;
+            a1 = 2.0 * (K2 - 1.0) * n;
+            a2 = (1.0 - J + K2) * n;
+        }
+        else if (low)
+        {
+            const double n = 1.0 / (1.0 + M + V * K2);
+            b0 = (1.0 + J + K2) * n;
+            b1 = 2.0 * (K2 - 1.0) * n;
+            b2 = (1.0 - J + K2) * n;
+            a1 = 2.0 * (V * K2 - 1.0) * n;
+            a2 = (1.0 - M + V * K2) * n;
+        }
+        else if (boost)
+        {
+            const double n = 1.0 / (1.0 + J + K2);
+            b0 = (V + M + K2) * n;
+            b1 = 2.0 * (K2 - V) * n;
+            b2 = (V - M + K2) * n;
+            a1 = 2.0 * (K2 - 1.0) * n;
+            a2 = (1.0 - J + K2) * n;
+        }
+        else
+        {
+            const double n = 1.0 / (V + M + K2);
+            b0 = (1.0 + J + K2) * n;
+            b1 = 2.0 * (K2 - 1.0) * n;
+            b2 = (1.0 - J + K2) * n;
+            a1 = 2.0 * (K2 - V) * n;
+            a2 = (V - M + K2) * n;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Biquad_Filter::startRamp()
+{
+    startGlide(*this, {b0, b1, b2, a1, a2});
+}
+
+void Biquad_Filter::process(double* samples, int numSamples)
+{
+    if (!ramping)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = samples[i];
+            const double y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            samples[i] = y;
+        }
+    }
+    else
+    {
+        const std::array<double, 5> target{b0, b1, b2, a1, a2};
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& c = ramping ? glideStep(*this) : target;
+            const double x = samples[i];
+            const double y = c[0] * x + s1;
+            s1 = c[1] * x - c[3] * y + s2;
+            s2 = c[2] * x - c[4] * y;
+            samples[i] = y;
+            if (ramping)
+                finishGlideSample(*this, target);
+        }
+    }
+
+    s1 = filter_kit::flushed(s1);
+    s2 = filter_kit::flushed(s2);
+}
+
+// Biquad_Wrapper -------------------------------------------------------------------------------------------------
+
+void Biquad_Wrapper::set(float frequency, float Q, float gain, int designKind)
+{
+    filter.kind = designKind;
+    filter.invQ = 1.0 / static_cast<double>(Q);
+    filter.shelfSlope = 1.0 / ((static_cast<double>(Q) - 0.2) / 11.8 + 0.2);
+    filter.k = std::tan(static_cast<double>(frequency) * invSampleRate * pi);
+    filter.setGain(static_cast<double>(gain));
+    filter.startRamp();
+}
+
+void Biquad_Wrapper::process(juce::AudioBuffer<double>& buffer, int channel)
+{
+    filter.process(buffer.getWritePointer(channel), buffer.getNumSamples());
+}
+
+// Peak_Biquad ----------------------------------------------------------------------------------------------------
+
+void Peak_Biquad::set(int subMode, float frequency, float Q, float gain)
+{
+    const double g = static_cast<double>(gain);
+    double q = static_cast<double>(Q);
+    if (subMode == 1 && g != 0.0)
+        q *= 0.3 * std::abs(g);
+
+    const double G = g > -100.0 ? std::pow(10.0, g * 0.05) : 0.0;
+    const double gb = g / sqrt2;
+    const double GB = gb > -100.0 ? std::pow(10.0, gb * 0.05) : 0.0;
+    const double w0 = 2.0 * pi * static_cast<double>(frequency) / sampleRate;
+    const double dw = std::sin(w0) / (2.0 * q);
+    constexpr double G0 = 1.0;
+
+    std::array<double, 5> target{1.0, 0.0, 0.0, 0.0, 0.0};
+    if (G != GB)
+    {
+        const double F = std::abs(G * G - GB * GB);
+        const double G00 = std::abs(G * G - G0 * G0);
+        const double F00 = std::abs(GB * GB - G0 * G0);
+        const double u = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
+        const double G1 = std::sqrt((G0 * G0 * u + G * G * F00 * pi * pi * dw * dw / F) /
+                                    (u + F00 * pi * pi * dw * dw / F));
+        const double G01 = std::abs(G * G - G0 * G1);
+        const double G11 = std::abs(G * G - G1 * G1);
+        const double F01 = std::abs(GB * GB - G0 * G1);
+        const double F11 = std::abs(GB * GB - G1 * G1);
+        const double tanHalf = std::tan(w0 / 2.0);
+        const double W2 = std::sqrt(G11 / G00) * tanHalf * tanHalf;
+        const double DW = (1.0 + std::sqrt(F00 / F11) * W2) * std::tan(dw / 2.0);
+        const double C = F11 * DW * DW - 2.0 * W2 * (F01 - std::sqrt(F00 * F11));
+        const double D = 2.0 * W2 * (G01 - std::sqrt(G00 * G11));
+        const double A = std::sqrt((C + D) / F);
+        const double B = std::sqrt((G * G * C + GB * GB * D) / F);
+        const double den = 1.0 + W2 + A;
+        target = {(G1 + G0 * W2 + B) / den, -2.0 * (G1 - G0 * W2) / den, (G1 - B + G0 * W2) / den,
+                  -2.0 * (1.0 - W2) / den, (1.0 + W2 - A) / den};
+    }
+
+    b0 = target[0];
+    b1 = target[1];
+    b2 = target[2];
+    a1 = target[3];
+    a2 = target[4];
+    startGlide(*this, target);
+}
+
+void Peak_Biquad::process(double* samples, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (std::isnan(samples[i]))
+            samples[i] = 0.0;
+
+    const std::array<double, 5> target{b0, b1, b2, a1, a2};
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto& c = ramping ? glideStep(*this) : target;
+        const double x = samples[i];
+        const double y = c[0] * x + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        samples[i] = y;
+        if (ramping)
+            finishGlideSample(*this, target);
+    }
+
+    x1 = filter_kit::flushed(x1);
+    y1 = filter_kit::flushed(y1);
+}
+
+// Cos_Biquad -----------------------------------------------------------------------------------------------------
+
+void Cos_Biquad::set(int subMode, float frequency, float Q, float gain)
+{
+    effectiveQ = (subMode == 1 && gain != 0.0f)
+                     ? static_cast<float>(static_cast<double>(std::abs(gain)) * 0.3 * static_cast<double>(Q))
+                     : Q;
+    const float w = static_cast<float>(frequency * 6.2831855f) / sampleRate;
+    const float A = static_cast<float>(std::pow(10.0, static_cast<double>(gain) * 0.025));
+    const float alpha = std::sin(w) / (2.0f * effectiveQ);
+    const float cosTerm = -2.0f * std::cos(w);
+
+    a0 = 1.0f + alpha / A;
+    a1 = cosTerm;
+    b1 = cosTerm;
+    a2 = 1.0f - alpha / A;
+    b0 = 1.0f + alpha * A;
+    b2 = 1.0f - alpha * A;
+}
+
+void Cos_Biquad::process(double* samples, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double x = samples[i];
+        const double y = (b0 * x) / a0 + (b1 * x1) / a0 + (b2 * x2) / a0 - (a1 * y1) / a0 - (a2 * y2) / a0;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        samples[i] = y;
+    }
+}
+
+// One_Pole -------------------------------------------------------------------------------------------------------
+
+One_Pole::One_Pole()
+{
+    recompute();
+}
+
+void One_Pole::recompute()
+{
+    p = static_cast<double>(std::exp(static_cast<float>(cutoff * -2.0 * pi * invSampleRate)));
+    a0 = (p + 1.0) * 0.5;
+    a1 = (p + 1.0) * -0.5;
+}
+
+void One_Pole::prepare(double rate)
+{
+    sampleRate = rate;
+    invSampleRate = 1.0 / rate;
+    recompute();
+    previousInput = 0.0;
+    previousOutput = 0.0;
+}
+
+void One_Pole::setFrequency(int hz)
+{
+    cutoff = hz;
+    recompute();
+}
+
+void One_Pole::process(juce::AudioBuffer<double>& buffer, int channel)
+{
+    auto* data = buffer.getWritePointer(channel);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double x = data[i];
+        const double y = a0 * x + a1 * previousInput + p * previousOutput;
+        previousInput = x;
+        previousOutput = y;
+        data[i] = y;
+    }
+}
+
+// Svf_Filter -----------------------------------------------------------------------------------------------------
+
+Svf_Filter::Svf_Filter()
+{
+    recompute();
+}
+
+void Svf_Filter::recompute()
+{
+    f = 2.0 * static_cast<double>(std::sin(static_cast<float>(cutoff * pi / sampleRate)));
+    damping = 1.0 / q;
+}
+
+void Svf_Filter::prepare(double rate)
+{
+    sampleRate = rate;
+    band = 0.0;
+    low = 0.0;
+    recompute();
+}
+
+void Svf_Filter::set(int hz, float Q)
+{
+    cutoff = hz;
+    q = static_cast<double>(Q);
+    recompute();
+}
+
+void Svf_Filter::process(juce::AudioBuffer<double>& buffer, int channel)
+{
+    auto* data = buffer.getWritePointer(channel);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double in = std::min(data[i], 1.0);
+        low = band * f + low;
+        const double high = in - low - band * damping;
+        band = high * f + band;
+        data[i] = low;
+    }
+}
+
+// Iir_Bank -------------------------------------------------------------------------------------------------------
+
+Iir_Bank::Iir_Bank() : coefficients(new juce::dsp::IIR::Coefficients<double>()) {}
+
+void Iir_Bank::prepare(double rate, int maxBlock, int channels)
+{
+    sampleRate = rate;
+    blockSize = maxBlock;
+    numChannels = channels;
+
+    // A second-order set from the start, so the filters size their state here and never on the audio thread.
+    if (coefficients->getFilterOrder() != 2)
+        *coefficients = std::array<double, 6>{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+
+    while (static_cast<int>(filters.size()) < channels)
+        filters.emplace_back(coefficients);
+    for (auto& filter : filters)
+        filter.reset();
+}
+
+void Iir_Bank::set(float frequency, float Q, float gain, int designKind)
+{
+    using Array = juce::dsp::IIR::ArrayCoefficients<double>;
+    const auto f = static_cast<double>(frequency);
+    const auto q = static_cast<double>(Q);
+
+    switch (designKind)
+    {
+    case 0:
+        *coefficients = Array::makeLowPass(sampleRate, f, q);
+        break;
+    case 1:
+        *coefficients = Array::makeHighPass(sampleRate, f, q);
+        break;
+    case 2:
+        *coefficients = Array::makeBandPass(sampleRate, f, q);
+        break;
+    case 4:
+        *coefficients = Array::makePeakFilter(sampleRate, f, q,
+                                              static_cast<double>(juce::Decibels::decibelsToGain(gain)));
+        break;
+    default:
+        break;
+    }
+}
+
+void Iir_Bank::process(juce::AudioBuffer<double>& buffer)
+{
+    const int channels = juce::jmin(buffer.getNumChannels(), static_cast<int>(filters.size()));
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto& filter = filters[static_cast<size_t>(ch)];
+        auto* data = buffer.getWritePointer(ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            data[i] = filter.processSample(data[i]);
+        filter.snapToZero();
+    }
+}
+
+// Multi_Filter ---------------------------------------------------------------------------------------------------
+
+Multi_Filter::Multi_Filter()
+{
+    for (size_t i = 0; i < 2; ++i)
+    {
+        cosBiquad[i] = std::make_unique<Cos_Biquad>();
+        peakBiquad[i] = std::make_unique<Peak_Biquad>();
+        biquad[i] = std::make_unique<Biquad_Wrapper>();
+        onePole[i] = std::make_unique<One_Pole>();
+        svf[i] = std::make_unique<Svf_Filter>();
+    }
+    bank = std::make_unique<Iir_Bank>();
+}
+
+void Multi_Filter::prepare(double sampleRate, int maxBlock, int channels)
+{
+    numChannels = channels;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        cosBiquad[i]->sampleRate = static_cast<float>(sampleRate);
+        peakBiquad[i]->sampleRate = sampleRate;
+        biquad[i]->invSampleRate = 1.0 / sampleRate;
+        biquad[i]->filter.startRamp();
+        onePole[i]->prepare(sampleRate);
+        svf[i]->prepare(sampleRate);
+    }
+    bank->prepare(sampleRate, maxBlock, channels);
+}
+
+Multi_Filter::Topology Multi_Filter::topology() const
+{
+    if (subMode != 0 && subMode != 1)
+        return Topology::None;
+
+    switch (type)
+    {
+    case 0:
+        return Topology::Cos;
+    case 1:
+        return subMode == 0 ? Topology::Peak : Topology::Wrapper;
+    case 2:
+        return Topology::Bank;
+    case 3:
+    case 4:
+        return Topology::Wrapper;
+    case 5:
+    case 6:
+        return subMode == 0 ? Topology::Wrapper : Topology::Bank;
+    case 7:
+        return subMode == 0 ? Topology::OnePole : Topology::Svf;
+    default:
+        return Topology::None;
+    }
+}
+
+int Multi_Filter::wrapperKind() const
+{
+    switch (type)
+    {
+    case 1:
+        return 4;
+    case 3:
+        return subMode == 0 ? 5 : 7;
+    case 4:
+        return subMode == 0 ? 6 : 8;
+    case 5:
+        return 0;
+    case 6:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+void Multi_Filter::updateCoefficients()
+{
+    const std::array<float, 2> f{frequency * frequencyScaleL, frequency * frequencyScaleR};
+    const std::array<float, 2> Q{q * qScaleL, q * qScaleR};
+    const std::array<float, 2> g{gainDb * gainScaleL, gainDb * gainScaleR};
+
+    switch (topology())
+    {
+    case Topology::Cos:
+        for (size_t i = 0; i < 2; ++i)
+            cosBiquad[i]->set(subMode, f[i], Q[i], g[i]);
+        break;
+    case Topology::Peak:
+        for (size_t i = 0; i < 2; ++i)
+            peakBiquad[i]->set(subMode, f[i], Q[i], g[i]);
+        break;
+    case Topology::Wrapper:
+        for (size_t i = 0; i < 2; ++i)
+            biquad[i]->set(f[i], Q[i], g[i], wrapperKind());
+        break;
+    case Topology::Bank:
+    {
+        // The bank ignores the tolerance factors: one coefficient set serves every channel.
+        const int kind = type == 2 ? (subMode == 0 ? 4 : 2) : (type == 5 ? 0 : 1);
+        bank->set(frequency, q, gainDb, kind);
+        break;
+    }
+    case Topology::OnePole:
+        for (size_t i = 0; i < 2; ++i)
+            onePole[i]->setFrequency(static_cast<int>(f[i]));
+        break;
+    case Topology::Svf:
+        for (size_t i = 0; i < 2; ++i)
+            svf[i]->set(static_cast<int>(f[i]), Q[i]);
+        break;
+    case Topology::None:
+        break;
+    }
+}
+
+void Multi_Filter::update()
+{
+    const std::array<float, 2> gainScale{gainScaleL, gainScaleR};
+
+    if (type == 1 && subMode == 0)
+    {
+        const std::array<float, 2> f{frequency * frequencyScaleL, frequency * frequencyScaleR};
+        const std::array<float, 2> Q{q * qScaleL, q * qScaleR};
+        for (size_t i = 0; i < 2; ++i)
+            peakBiquad[i]->set(subMode, f[i], Q[i], gainDb * gainScale[i]);
+    }
+    else if ((type == 1 && subMode == 1) || ((type == 3 || type == 4) && (subMode == 0 || subMode == 1)))
+    {
+        for (size_t i = 0; i < 2; ++i)
+        {
+            biquad[i]->filter.setGain(static_cast<double>(gainDb * gainScale[i]));
+            biquad[i]->filter.startRamp();
+        }
+    }
+}
+
+void Multi_Filter::process(juce::AudioBuffer<double>& buffer)
+{
+    const auto kind = topology();
+    if (kind == Topology::None)
+        return;
+
+    if (kind == Topology::Bank)
+    {
+        bank->process(buffer);
+        return;
+    }
+
+    if (numChannels != 1 && numChannels != 2)
+        return;
+
+    const int channels = juce::jmin(numChannels, buffer.getNumChannels());
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto i = static_cast<size_t>(ch);
+        switch (kind)
+        {
+        case Topology::Cos:
+            cosBiquad[i]->process(buffer.getWritePointer(ch), buffer.getNumSamples());
+            break;
+        case Topology::Peak:
+            peakBiquad[i]->process(buffer.getWritePointer(ch), buffer.getNumSamples());
+            break;
+        case Topology::Wrapper:
+            biquad[i]->process(buffer, ch);
+            break;
+        case Topology::OnePole:
+            onePole[i]->process(buffer, ch);
+            break;
+        case Topology::Svf:
+            svf[i]->process(buffer, ch);
+            break;
+        case Topology::Bank:
+        case Topology::None:
+            break;
+        }
+    }
+}
+
+// Variation rows -------------------------------------------------------------------------------------------------
+
+namespace
+{
+// Frequency, Q and gain offsets of rows 1..16, in the decimal values the voicing was tuned with.
+constexpr std::array<std::array<double, 3>, 16> variationSetA{{
+    {0, 0, 0},
+    {0.05, 0.01, 0.03},
+    {-0.05, 0.04, -0.02},
+    {0.02, -0.01, 0.01},
+    {0.04, 0, 0.06},
+    {-0.1, 0.02, -0.06},
+    {-0.03, 0.01, 0.03},
+    {0.06, 0, -0.03},
+    {0.09, -0.04, -0.05},
+    {-0.04, 0.03, 0.07},
+    {-0.08, 0.01, -0.01},
+    {0.03, -0.02, 0.05},
+    {0.08, -0.04, 0.01},
+    {-0.06, 0, 0.06},
+    {0.07, 0.02, -0.01},
+    {-0.08, 0.03, 0.04},
+}};
+
+constexpr std::array<std::array<double, 3>, 16> variationSetB{{
+    {0.08, 0.01, 0.02},
+    {-0.03, -0.02, 0.03},
+    {0.12, 0.02, 0.01},
+    {0.02, 0, -0.06},
+    {0.06, 0.01, 0.02},
+    {0.1, 0.02, -0.04},
+    {0.05, -0.01, 0},
+    {-0.1, -0.02, 0.07},
+    {-0.05, 0, -0.01},
+    {0.04, 0.01, 0.04},
+    {-0.06, 0.04, -0.02},
+    {0.03, -0.02, -0.03},
+    {-0.11, 0, 0.06},
+    {0.07, 0.03, -0.04},
+    {-0.07, -0.02, 0.01},
+    {-0.01, 0.01, -0.05},
+}};
+} // namespace
+
+bool loadVariationRow(Variation_Set set, int row, bool singlePrecision, Variation_Offsets& offsets)
+{
+    if (row < 1 || row > 16)
+        return false;
+
+    const auto& values = (set == Variation_Set::A ? variationSetA : variationSetB)[static_cast<size_t>(row - 1)];
+    const auto stored = [singlePrecision](double v)
+    { return singlePrecision ? static_cast<double>(static_cast<float>(v)) : v; };
+
+    offsets = {stored(values[0]), stored(values[1]), stored(values[2])};
+    return true;
+}

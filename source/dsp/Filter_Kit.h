@@ -1,0 +1,213 @@
+// The filter kit: every stage that filters audio does so through Multi_Filter (one configurable filter for one or two
+// channels) or, in the compressor's side chain, through Biquad_Filter directly.
+//
+// Owners write type, sub-mode, frequency, Q, gain and the per-channel tolerance factors, then call
+// updateCoefficients() (or update() when only the gain moved). Redesigns glide to the new coefficients over 1024
+// samples. Threads: setters and process run on the audio thread (or with processing stopped); prepare() is the only
+// call that allocates.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace filter_kit
+{
+// States at or below the single-precision value of 1e-8 are flushed to zero after each block.
+inline constexpr double Flush_Threshold = 9.99999993922529e-9;
+inline constexpr int Glide_Length = 1024;
+inline constexpr double Glide_Scale = 0.0009765625; // 1 / 1024
+
+inline double flushed(double state) noexcept
+{
+    return (state > Flush_Threshold || state < -Flush_Threshold) ? state : 0.0;
+}
+} // namespace filter_kit
+
+// One second-order section, transposed direct form II, with a linear coefficient glide. Design kinds:
+// 0 low-pass, 1 high-pass, 2 band-pass (0 dB peak), 3 notch, 4 peaking, 5/7 low shelf, 6/8 high shelf (5 and 6 take
+// their slope from shelfSlope, 7 and 8 from 1/Q).
+struct Biquad_Filter
+{
+    void set(int designKind, double normalisedFrequency, double Q, double gain);
+    void setGain(double gain);
+    void design();
+    void startRamp();
+    void process(double* samples, int numSamples);
+
+    int kind = 0;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0; // targets, a0 normalised to 1
+    double k = 0.5;
+    double invQ = 0.707;
+    double gainDb = 0.0;
+    double shelfSlope = 0.5;
+    int rampLength = filter_kit::Glide_Length;
+    int rampPosition = 0;
+    std::array<double, 5> rampStep{};
+    bool ramping = false;
+    double s1 = 0.0, s2 = 0.0;
+    // Coefficients in use while gliding; all ones pass the signal unchanged, so the first glide starts from a
+    // pass-through section.
+    std::array<double, 5> current{1.0, 1.0, 1.0, 1.0, 1.0};
+};
+
+struct Biquad_Wrapper
+{
+    void set(float frequency, float Q, float gain, int designKind);
+    void process(juce::AudioBuffer<double>& buffer, int channel);
+
+    double invSampleRate = 0.1;
+    Biquad_Filter filter;
+};
+
+// A peaking section whose gain at the Nyquist frequency is prescribed (so its shape does not cramp near Nyquist).
+struct Peak_Biquad
+{
+    void set(int subMode, float frequency, float Q, float gain);
+    void process(double* samples, int numSamples);
+
+    double sampleRate = 48000.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    int rampLength = filter_kit::Glide_Length;
+    int rampPosition = 0;
+    std::array<double, 5> rampStep{};
+    bool ramping = false;
+    std::array<double, 5> current{1.0, 1.0, 1.0, 1.0, 1.0};
+};
+
+// A single-precision peaking section (the audio-EQ-cookbook form); no glide, no flushing.
+struct Cos_Biquad
+{
+    void set(int subMode, float frequency, float Q, float gain);
+    void process(double* samples, int numSamples);
+
+    float sampleRate = 48000.0f;
+    float effectiveQ = 1.0f;
+    double a0 = 1.0, a1 = 0.0, a2 = 0.0, b0 = 1.0, b1 = 0.0, b2 = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+};
+
+// A first-order high-pass.
+struct One_Pole
+{
+    One_Pole();
+    void prepare(double rate);
+    void setFrequency(int hz);
+    void process(juce::AudioBuffer<double>& buffer, int channel);
+
+    double sampleRate = 44100.0;
+    double invSampleRate = 1.0 / 44100.0;
+    double cutoff = 20.0;
+    double previousOutput = 0.0, previousInput = 0.0;
+    double p = 0.0, a0 = 0.0, a1 = 0.0;
+
+private:
+    void recompute();
+};
+
+// A state-variable low-pass.
+struct Svf_Filter
+{
+    Svf_Filter();
+    void prepare(double rate);
+    void set(int hz, float Q);
+    void process(juce::AudioBuffer<double>& buffer, int channel);
+
+    double sampleRate = 48000.0;
+    double cutoff = 1000.0;
+    double q = 1.0;
+    double f = 0.0;
+    double damping = 1.0;
+    double band = 0.0, low = 0.0;
+
+private:
+    void recompute();
+};
+
+// JUCE's IIR filters sharing one coefficient set across channels. Kinds: 0 low-pass, 1 high-pass, 2 band-pass,
+// 4 peaking.
+struct Iir_Bank
+{
+    Iir_Bank();
+    void prepare(double rate, int maxBlock, int channels);
+    void set(float frequency, float Q, float gain, int designKind);
+    void process(juce::AudioBuffer<double>& buffer);
+
+    juce::dsp::IIR::Coefficients<double>::Ptr coefficients;
+    std::vector<juce::dsp::IIR::Filter<double>> filters;
+    double sampleRate = 44100.0;
+    int blockSize = 0;
+    int numChannels = 0;
+};
+
+// One configurable filter for one or two channels. Types (sub-mode 0 / 1):
+// 0 peaking (Cos_Biquad) / the same with Q proportional to the gain; 1 peaking with prescribed Nyquist gain
+// (Peak_Biquad) / peaking (kind 4); 2 peaking / band-pass (Iir_Bank); 3 low shelf (kind 5 / 7); 4 high shelf
+// (kind 6 / 8); 5 low-pass (kind 0 / Iir_Bank); 6 high-pass (kind 1 / Iir_Bank); 7 first-order high-pass (One_Pole) /
+// state-variable low-pass (Svf_Filter).
+struct Multi_Filter
+{
+    Multi_Filter();
+
+    void prepare(double sampleRate, int maxBlock, int channels);
+    void updateCoefficients();
+    void update();
+    void process(juce::AudioBuffer<double>& buffer);
+
+    int numChannels = 1;
+    int type = 0;
+    int subMode = 0;
+    float frequency = 1000.0f;
+    float q = 1.0f;
+    float gainDb = 0.0f;
+    float frequencyScaleL = 1.0f, qScaleL = 1.0f, gainScaleL = 1.0f;
+    float frequencyScaleR = 1.0f, qScaleR = 1.0f, gainScaleR = 1.0f;
+
+    // Left and right instances of each topology.
+    std::array<std::unique_ptr<Cos_Biquad>, 2> cosBiquad;
+    std::array<std::unique_ptr<Peak_Biquad>, 2> peakBiquad;
+    std::array<std::unique_ptr<Biquad_Wrapper>, 2> biquad;
+    std::array<std::unique_ptr<One_Pole>, 2> onePole;
+    std::array<std::unique_ptr<Svf_Filter>, 2> svf;
+    std::unique_ptr<Iir_Bank> bank;
+
+private:
+    enum class Topology
+    {
+        None,
+        Cos,
+        Peak,
+        Wrapper,
+        Bank,
+        OnePole,
+        Svf
+    };
+    Topology topology() const;
+    int wrapperKind() const;
+};
+
+// Component-tolerance variation: two fixed sets (A and B) of 16 rows of frequency, Q and gain offsets. Owners load
+// a row into their stored offsets and turn offsets into scale factors 1 + offset x scale.
+struct Variation_Offsets
+{
+    double frequency = 0.0, q = 0.0, gain = 0.0;
+};
+
+enum class Variation_Set
+{
+    A,
+    B
+};
+
+// Loads row 1..16 of a set; a row outside 1..16 leaves offsets as they were and gives false. The stages keep the
+// offsets in single precision, except the mid band, which keeps the decimal values in double precision.
+bool loadVariationRow(Variation_Set set, int row, bool singlePrecision, Variation_Offsets& offsets);
+
+inline float variationScale(double offset, double scale)
+{
+    return static_cast<float>(1.0 + offset * scale);
+}
