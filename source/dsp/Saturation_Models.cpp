@@ -1,0 +1,939 @@
+#include "dsp/Saturation_Models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace saturation
+{
+double sinePoly5(double u) noexcept
+{
+    const double u2 = u * u;
+    return u * (1.0 + u2 * (0.00761000020429492 * u2 - 0.1660500019788742));
+}
+
+double sinePoly11(double u) noexcept
+{
+    const double u2 = u * u;
+    return u * (1.0 + u2 * (u2 * (u2 * (u2 * (-2.3900000201138027e-8 * u2 + 2.7526000394573202e-6) -
+                                        0.00019840900495182723) +
+                                  0.008333331905305386) -
+                            0.1666666716337204));
+}
+
+void xorshift32(std::uint32_t& word) noexcept
+{
+    word ^= word << 13;
+    word ^= word >> 17;
+    word ^= word << 5;
+}
+
+std::uint32_t seedNoiseWord() noexcept
+{
+    std::uint32_t word = 0;
+    do
+        word = 0u - static_cast<std::uint32_t>(std::rand());
+    while (word < 16386u);
+    return word;
+}
+
+double substituteNearZero(double x, std::uint32_t word, double threshold, double scale) noexcept
+{
+    return std::abs(x) < threshold ? static_cast<double>(word) * scale : x;
+}
+
+double rateFactor(double sampleRate) noexcept
+{
+    return 1.0 / (sampleRate * 0.000022675736961451248);
+}
+} // namespace saturation
+
+using namespace saturation;
+
+namespace
+{
+double clampTo(double v, double limit)
+{
+    return std::min(limit, std::max(-limit, v));
+}
+
+double signedBy(double magnitude, double v)
+{
+    return v > 0.0 ? magnitude : -magnitude;
+}
+
+// |e|, or 1 where e is 0, as the square-law sine shapers divide by it.
+double divisor(double e)
+{
+    const double a = std::abs(e);
+    return a == 0.0 ? 1.0 : a;
+}
+
+auto polynomial(bool shortForm)
+{
+    return shortForm ? &sinePoly5 : &sinePoly11;
+}
+
+constexpr double Small_Threshold = 1.18e-23;
+constexpr double Small_Scale = 1.18e-17;
+} // namespace
+
+// Sat_Model_1 ----------------------------------------------------------------------------------------------------
+
+void Sat_Model_1::setParameter(double p)
+{
+    const auto t = static_cast<int>(p);
+    if (t == 0)
+    {
+        gainFloor = 0.3;
+        gainCeiling = 2.0;
+    }
+    else if (t == 1)
+    {
+        gainFloor = 0.3;
+        gainCeiling = 1.0;
+    }
+}
+
+double Sat_Model_1::shape(double x, double g, double& correction) const
+{
+    if (std::abs(x) < 1.18e-43)
+        x = 17.0 * 1.18e-43;
+    const double v = x * g;
+    double h = std::abs(4.0 * v);
+    if (h > 1.0)
+        h = 4.0;
+    const double v2 = v * v;
+    correction = sinePoly11(h) * v2 * v2;
+    return clampTo(2.0 * v, 0.9999) * 0.67;
+}
+
+void Sat_Model_1::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double g = std::min(std::max(gainState, gainFloor), gainCeiling);
+        channel[i] = shape(channel[i], g, lastCorrectionLeft);
+        gainState = g + lastCorrectionLeft;
+        lastLeft = channel[i];
+    }
+}
+
+void Sat_Model_1::processStereo(double* left, double* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double g = std::min(std::max(gainState, gainFloor), gainCeiling);
+        left[i] = shape(left[i], g, lastCorrectionLeft);
+        right[i] = shape(right[i], g, lastCorrectionRight);
+        gainState = g + lastCorrectionLeft + lastCorrectionRight;
+        lastLeft = left[i];
+        lastRight = right[i];
+    }
+}
+
+// Sat_Model_2 ----------------------------------------------------------------------------------------------------
+
+void Sat_Model_2::prepare(double fs)
+{
+    sampleRate = fs;
+    rate = rateFactor(fs);
+}
+
+double Sat_Model_2::shape(double x, double& stateA, double& stateB, double& previous) const
+{
+    constexpr double slewLimit = 0.33362176;
+    const double c = rate * 0.005832;
+    double& lp = toggle ? stateA : stateB;
+    lp = (1.0 - c) * lp + c * x;
+    const double h = x - lp;
+
+    const double u = 1.57079633 * std::abs(h);
+    double s = u > 1.57079633 ? 1.0 : polynomial(shortPolynomial)(u);
+    s = 2.5600000000000005 * s;
+    const double unlimited = h > 0.0 ? s - 1.5600000000000005 * h : -1.5600000000000005 * h - s;
+
+    double y = unlimited;
+    if (unlimited - previous > slewLimit)
+        y = previous + slewLimit;
+    if (previous - unlimited > slewLimit)
+        y = previous - slewLimit;
+    previous = y;
+    return 0.54 * y;
+}
+
+void Sat_Model_2::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        channel[i] = shape(channel[i], leftA, leftB, previousLeft);
+        toggle = !toggle;
+        lastLeft = channel[i];
+    }
+}
+
+void Sat_Model_2::processStereo(double* left, double* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = shape(left[i], leftA, leftB, previousLeft);
+        right[i] = shape(right[i], rightA, rightB, previousRight);
+        toggle = !toggle;
+        lastLeft = left[i];
+        lastRight = right[i];
+    }
+}
+
+// Sat_Model_3 ----------------------------------------------------------------------------------------------------
+
+namespace
+{
+struct Tap
+{
+    int delay;
+    double weight;
+};
+
+// The history taps and their weights, before the final division by 128.
+constexpr std::array<Tap, 32> model3Taps{{
+    {86, 1.0 / 16}, {92, 1.0 / 16}, {100, 1.0 / 16}, {104, 1.0 / 16}, {106, 1.0 / 16}, {110, 1.0 / 16},
+    {112, 1.0 / 16}, {116, 1.0 / 16}, {130, 1.0 / 16}, {32, 1.0 / 8}, {34, 1.0 / 8}, {40, 1.0 / 8},
+    {44, 1.0 / 8}, {46, 1.0 / 8}, {50, 1.0 / 8}, {56, 1.0 / 8}, {62, 1.0 / 8}, {64, 1.0 / 8},
+    {70, 1.0 / 8}, {74, 1.0 / 8}, {76, 1.0 / 8}, {82, 1.0 / 8}, {14, 1.0 / 4}, {16, 1.0 / 4},
+    {20, 1.0 / 4}, {22, 1.0 / 4}, {26, 1.0 / 4}, {6, 1.0 / 2}, {8, 1.0 / 2}, {10, 1.0 / 2},
+    {4, 1.0}, {5, 1.0},
+}};
+} // namespace
+
+Sat_Model_3::Sat_Model_3()
+{
+    prepare(sampleRate);
+}
+
+void Sat_Model_3::prepare(double fs)
+{
+    sampleRate = fs;
+    l = fs * 0.000022675736961451248;
+    const double v2 = voicing * voicing;
+    T = (v2 * v2 * 148.5 + 1.5) * 1.1;
+    if (T < 1.0 || T > 200.0)
+        T = 33.0;
+    c = 0.00232558 * T;
+    double W = 0.06666667 * T;
+    double A = 2.0 / (T * T);
+    double u = 5.0 / T;
+    if (l != 0.0)
+    {
+        c = c / l;
+        W = W / l;
+        A = A / l;
+        u = u * l;
+    }
+    L = 1.0 / (W + 1.0);
+    M = 1.0 / (A + 1.0);
+    R = 1.0 / u;
+}
+
+double Sat_Model_3::shape(double x, Channel& channel) const
+{
+    const auto poly = polynomial(shortPolynomial);
+    double& lp = toggle ? channel.stateA : channel.stateB;
+    lp = (1.0 - c) * lp + c * x;
+    double h = x - lp;
+    if (preGain != 1.0)
+        h *= preGain;
+
+    const double s = sineClip(h, poly);
+    channel.history[static_cast<size_t>(writePosition)] = s;
+
+    double F = 0.0;
+    for (const auto& tap : model3Taps)
+        F += tap.weight * channel.history[static_cast<size_t>((writePosition - tap.delay) & (History_Size - 1))];
+    F /= 128.0;
+
+    double& i1 = toggle ? channel.firstA : channel.firstB;
+    double& i2 = toggle ? channel.secondA : channel.secondB;
+    i1 = L * i1 + s;
+    i2 = M * i2 + F;
+
+    const double v = L * (i1 - M * i2) * R;
+    double y = sineClip(v, poly);
+    if (postGain != 1.0)
+        y *= postGain;
+    return y;
+}
+
+void Sat_Model_3::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        channel[i] = shape(channel[i], channels[0]);
+        writePosition = (writePosition + 1) & (History_Size - 1);
+        toggle = !toggle;
+    }
+}
+
+void Sat_Model_3::processStereo(double* left, double* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = shape(left[i], channels[0]);
+        right[i] = shape(right[i], channels[1]);
+        writePosition = (writePosition + 1) & (History_Size - 1);
+        toggle = !toggle;
+    }
+}
+
+// Sat_Model_4 ----------------------------------------------------------------------------------------------------
+
+void Sat_Model_4::prepare(double fs)
+{
+    sampleRate = fs;
+}
+
+double Sat_Model_4::shape(double x, double& previous) const
+{
+    constexpr double stages = 1.4884, f = 0.0254647908, w = 0.96;
+    const auto poly = polynomial(shortPolynomial);
+
+    double a = clampTo(x, 1.259);
+    const double delta = a - previous;
+    previous = a;
+
+    const double s = signedBy(poly(std::min(std::abs(delta), 3.1415926)), delta);
+    const double d = s * 0.1162389262 * a * 1.557079633;
+
+    for (double e = stages; e > 0.0; e -= 1.0)
+    {
+        const double G = e > 1.0 ? 2.0 : (w * 0.557079633 + 1.0) * e;
+        const double q = std::min(std::abs(a) + d, 1.57079633);
+        const double r = std::min(poly(q) * G + d, 1.57079633);
+        const double o = poly(r);
+        if (a > 0.0)
+            a = (1.0 - (G - f) + d) * a + (d + (G - f)) * o;
+        else
+            a = (1.0 - (G + f) + d) * a - (d + (G + f)) * o;
+    }
+    return 0.98 * a;
+}
+
+void Sat_Model_4::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+        lastLeft = channel[i] = shape(channel[i], previousLeft);
+}
+
+void Sat_Model_4::processStereo(double* left, double* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        lastLeft = left[i] = shape(left[i], previousLeft);
+        lastRight = right[i] = shape(right[i], previousRight);
+    }
+}
+
+// Sat_Model_5 ----------------------------------------------------------------------------------------------------
+
+void Sat_Model_5::prepare(double fs)
+{
+    sampleRate = fs;
+    setParameter(parameter);
+}
+
+void Sat_Model_5::setParameter(double p)
+{
+    parameter = p;
+    powerCount = static_cast<int>((1.0 - p) * 9.0 + 1.0);
+    powerCountDouble = powerCount;
+    inversePower = 1.0 / powerCountDouble;
+    normaliser = inversePower + 1.0;
+    inversePowerPlusOne = 1.0 / (powerCountDouble + 1.0);
+}
+
+void Sat_Model_5::setBias(double beta)
+{
+    bias = {1.0 + 0.05 * beta, 1.0 - 0.05 * beta, 1.0 + 0.1 * beta,
+            1.0 - 0.1 * beta,  1.0 - 0.15 * beta, 1.0 + 0.15 * beta};
+}
+
+double Sat_Model_5::oddPower(double d) const
+{
+    // d^(n+1) by repeated multiplication; with n odd the power is even, and the result keeps the sign of d.
+    double e = d;
+    for (int i = 0; i < powerCount; ++i)
+        e *= d;
+    if (powerCount % 2 == 1 && d != 0.0)
+        e = std::abs(d) * (e / d);
+    return e;
+}
+
+void Sat_Model_5::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = clampTo(channel[i], 1.0);
+        const double b = 0.17 * a * inversePower;
+        const double c = -b > 0.0 ? 1.0 + std::sqrt(-b) : 1.0 - std::sqrt(b);
+        const double d = (b - std::abs(b) * b * c * 0.25) * powerCountDouble;
+        const double e = oddPower(d);
+        double g = (d - e * inversePowerPlusOne) * normaliser;
+        const double lift = -g > 0.0 ? 1.0 + 0.5 * std::sqrt(-g) : 1.0 - 0.5 * std::sqrt(g);
+        g = g - std::abs(g) * g * lift * inversePowerPlusOne;
+        g = clampTo(g, 0.52);
+        lastLeft = channel[i] = 1.5 * g * 1.923076923076923;
+    }
+}
+
+void Sat_Model_5::processStereo(double* left, double* right, int n)
+{
+    const auto& F = bias;
+    for (int i = 0; i < n; ++i)
+    {
+        const double aL = clampTo(left[i], 1.0), aR = clampTo(right[i], 1.0);
+        const double bL = 0.17 * aL * F[0] * inversePower, bR = 0.17 * aR * F[1] * inversePower;
+        const double cL = -bL > 0.0 ? 1.0 + std::sqrt(-bL) : 1.0 - std::sqrt(bL);
+        const double cR = -bR > 0.0 ? 1.0 + std::sqrt(-bR) : 1.0 - std::sqrt(bR);
+        const double dL = (bL - std::abs(bL) * bL * cL * 0.25) * F[1] * powerCountDouble;
+        const double dR = (bR - std::abs(bR) * bR * cR * 0.25) * powerCountDouble * F[0];
+        const double eL = oddPower(dL) * F[2], eR = oddPower(dR) * F[3];
+        double gL = (dL - eL * inversePowerPlusOne) * F[3] * normaliser;
+        double gR = (dR - eR * inversePowerPlusOne) * normaliser * F[2];
+        const double lL = -gL > 0.0 ? 1.0 + 0.5 * std::sqrt(-gL) : 1.0 - 0.5 * std::sqrt(gL);
+        const double lR = -gR > 0.0 ? 1.0 + 0.5 * std::sqrt(-gR) : 1.0 - 0.5 * std::sqrt(gR);
+        gL = clampTo(gL - std::abs(gL) * gL * lL * F[4] * inversePowerPlusOne, 0.52);
+        gR = clampTo(gR - std::abs(gR) * gR * lR * F[5] * inversePowerPlusOne, 0.52);
+        lastLeft = left[i] = 1.5 * F[5] * 1.923076923076923 * gL;
+        lastRight = right[i] = 1.5 * F[4] * 1.923076923076923 * gR;
+    }
+}
+
+// Sat_Model_6 ----------------------------------------------------------------------------------------------------
+
+void Sat_Model_6::prepare(double fs)
+{
+    sampleRate = fs;
+    leftA = leftB = rightA = rightB = 0.0;
+    toggle = false;
+    setParameter(parameter);
+}
+
+void Sat_Model_6::setParameter(double p)
+{
+    parameter = p;
+    const double D = sampleRate * 2.268e-5;
+    c = (0.5 * p + 0.01) / D + D * p * 0.02;
+}
+
+void Sat_Model_6::setBias(double beta)
+{
+    bias = {1.0 + 0.3 * beta,  1.0 - 0.3 * beta,  1.0 - 0.24 * beta,
+            1.0 + 0.24 * beta, 1.0 + 0.03 * beta, 1.0 - 0.03 * beta};
+}
+
+void Sat_Model_6::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = channel[i];
+        double& lp = toggle ? leftB : leftA;
+        lp = (1.0 - c) * lp + c * x;
+        toggle = !toggle;
+        const double lo = sineClip(lp, sinePoly5);
+        const double hi = sineClip(x - lp, sinePoly5);
+        lastLeft = channel[i] = sineClip(lo + hi, sinePoly5);
+    }
+}
+
+void Sat_Model_6::processStereo(double* left, double* right, int n)
+{
+    const auto S = [](double v, double fin, double fout)
+    { return signedBy(fout * sinePoly5(std::min(std::abs(v) * fin, 1.57079633)), v); };
+    const auto& F = bias;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double xL = left[i], xR = right[i];
+        double& lpL = toggle ? leftB : leftA;
+        double& lpR = toggle ? rightB : rightA;
+        lpL = (1.0 - c) * lpL + c * xL;
+        lpR = (1.0 - c) * lpR + c * xR;
+        toggle = !toggle;
+
+        const double loL = S(lpL, F[0], F[2]), hiL = S(xL - lpL, F[0], F[2]);
+        const double loR = S(lpR, F[1], F[3]), hiR = S(xR - lpR, F[1], F[3]);
+        lastLeft = left[i] = S(loL + hiL, F[4], F[5]);
+        lastRight = right[i] = S(hiR + loR, F[5], F[4]);
+    }
+}
+
+// Sat_Model_7 ----------------------------------------------------------------------------------------------------
+
+void Sat_Model_7::prepare(double fs)
+{
+    sampleRate = fs;
+    for (auto& ch : channels)
+        ch.y = 0.0;
+    setParameter(parameter);
+}
+
+void Sat_Model_7::setParameter(double p)
+{
+    parameter = p;
+    for (auto& ch : channels)
+    {
+        ch.upper = 0.766;
+        ch.lower = -0.966;
+    }
+    k = 0.5 * p;
+    const double scale = sampleRate * 0.000022675736961451248;
+    if (scale > 0.0)
+        k = k / scale;
+    k = std::min(1.0, std::max(0.0, k));
+    oneMinusK = 1.0 - k;
+}
+
+double Sat_Model_7::shape(double x, Channel& ch) const
+{
+    double v = 0.8 * x;
+    if (v > ch.upper)
+    {
+        v = oneMinusK * 0.766 + k * ch.y;
+        ch.upper = v;
+    }
+    else
+    {
+        ch.upper = 0.766;
+    }
+
+    if (v < ch.lower)
+    {
+        v = oneMinusK * -0.966 + k * ch.y;
+        ch.lower = v;
+    }
+    else
+    {
+        ch.lower = -0.966;
+    }
+
+    ch.y = v;
+    return v;
+}
+
+void Sat_Model_7::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+        lastLeft = channel[i] = shape(channel[i], channels[0]);
+}
+
+void Sat_Model_7::processStereo(double* left, double* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        lastLeft = left[i] = shape(left[i], channels[0]);
+        lastRight = right[i] = shape(right[i], channels[1]);
+    }
+}
+
+// Sat_Model_8 ----------------------------------------------------------------------------------------------------
+
+void Sat_Model_8::prepare(double fs)
+{
+    sampleRate = fs;
+}
+
+void Sat_Model_8::setBias(double beta)
+{
+    bias = {1.0 + 0.3 * beta,  1.0 - 0.3 * beta,  1.0 - 0.04 * beta,
+            1.0 + 0.04 * beta, 1.0 - 0.23 * beta, 1.0 + 0.23 * beta};
+}
+
+double Sat_Model_8::shape(double x, double fin, double fout) const
+{
+    switch (curveType)
+    {
+    case 0:
+        return sinePoly5(clampTo(x, 1.570796326794897) * fin) * fout;
+    case 1:
+    {
+        const double c = clampTo(x, 1.0);
+        return 1.5 * (c - 0.6 * std::abs(c * fin) * c * 0.6 * std::abs(c * fout));
+    }
+    case 2:
+    {
+        const double c = clampTo(x, 1.2533141373155);
+        return sinePoly5(std::abs(c * fin) * c) / divisor(c) * fout;
+    }
+    default:
+        return x;
+    }
+}
+
+void Sat_Model_8::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+        lastLeft = channel[i] = shape(channel[i], 1.0, 1.0);
+}
+
+void Sat_Model_8::processStereo(double* left, double* right, int n)
+{
+    const auto& F = bias;
+    for (int i = 0; i < n; ++i)
+    {
+        lastLeft = left[i] = shape(left[i] * F[4], F[0], F[2]);
+        lastRight = right[i] = shape(right[i] * F[5], F[1], F[3]);
+    }
+}
+
+// Sat_Model_9 ----------------------------------------------------------------------------------------------------
+
+void Sat_Model_9::prepare(double fs)
+{
+    sampleRate = fs;
+    leftA = rightA = leftB = rightB = 0.0;
+    toggle = false;
+    baseCoefficient = 0.005832;
+    setParameter(parameter);
+}
+
+void Sat_Model_9::setParameter(double p)
+{
+    parameter = p;
+    c = baseCoefficient / (sampleRate * 0.000022675736961451248);
+    const double s = (0.5 * p + 0.5) * 2.0;
+    blendA = std::min(s, 1.0);
+    blendB = std::max(s - 1.0, 0.0);
+    dividerOffset = 5.0 - std::min(s, 1.0);
+    dividerScale = 1.0 / dividerOffset;
+}
+
+double Sat_Model_9::shape(double x, double& state) const
+{
+    const double b = 0.67 * x;
+    const double k = std::abs(2.0 - (b + dividerOffset) * dividerScale);
+    state = (1.0 - c * k) * state + b * c * k;
+    const double h = b - state;
+
+    const double d = clampTo(h, 1.0);
+    const double e = 1.2533141373155 * d;
+    const double sine = sinePoly5(1.57079633 * d);
+    const double square = sinePoly5(e * std::abs(e)) / divisor(e);
+
+    double y = square;
+    if (blendA < 1.0)
+        y = (1.0 - blendA) * h + blendA * y;
+    if (blendB > 0.0)
+        y = (1.0 - blendB) * y + blendB * sine;
+    return y;
+}
+
+void Sat_Model_9::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        lastLeft = channel[i] = shape(channel[i], toggle ? leftB : leftA);
+        toggle = !toggle;
+    }
+}
+
+void Sat_Model_9::processStereo(double* left, double* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        lastLeft = left[i] = shape(left[i], toggle ? leftB : leftA);
+        lastRight = right[i] = shape(right[i], toggle ? rightB : rightA);
+        toggle = !toggle;
+    }
+}
+
+// Sat_Model_10 ---------------------------------------------------------------------------------------------------
+
+void Sat_Model_10::prepare(double fs)
+{
+    sampleRate = fs;
+    rate = rateFactor(fs);
+    recompute();
+}
+
+void Sat_Model_10::setParameter(double p)
+{
+    parameter = p;
+    recompute();
+}
+
+void Sat_Model_10::recompute()
+{
+    threshold = 0.05 * parameter + 0.05;
+    downStep = upStep = 8.0 * threshold * rate;
+}
+
+double Sat_Model_10::shape(double x, Channel& ch) const
+{
+    x = substituteNearZero(x, ch.word, 1.18e-43, 1.18e-43);
+    const double a = clampTo(0.135 * x, 1.8);
+    const double a2 = a * a, a3 = a2 * a, a5 = a3 * a2, a7 = a5 * a2, a9 = a7 * a2, a11 = a9 * a2, a13 = a11 * a2;
+
+    const std::array<double, 6> h{
+        clampTo(-0.36 * (4 * a3 - 3 * a), 1.8),
+        clampTo(0.2025 * (16 * a5 - 20 * a3 + 5 * a), 1.8),
+        clampTo(-0.1444 * (64 * a7 - 112 * a5 + 56 * a3 - 7 * a), 1.8),
+        clampTo(0.1225 * (256 * a9 - 576 * a7 + 432 * a5 - 120 * a3 + 9 * a), 1.8),
+        clampTo(-0.1024 * (1024 * a11 - 2816 * a9 + 2816 * a7 - 1232 * a5 + 220 * a3 - 11 * a), 1.8),
+        clampTo(0.09 * (4096 * a13 - 13312 * a11 + 16640 * a9 - 9984 * a7 + 2912 * a5 - 364 * a3 + 13 * a), 1.8),
+    };
+
+    auto& g = ch.gains;
+    for (size_t k = 0; k < 6; ++k)
+    {
+        if (threshold > std::abs(h[k] - ch.previous[k]))
+            g[k] += upStep;
+        else
+            g[k] -= downStep;
+        ch.previous[k] = h[k];
+    }
+    for (size_t k = 0; k < 6; ++k)
+        if (g[k] > 1.0)
+            std::fill(g.begin(), g.begin() + static_cast<long>(k) + 1, 1.0);
+    for (size_t k = 0; k < 6; ++k)
+        if (g[k] < 0.0)
+            std::fill(g.begin() + static_cast<long>(k), g.end(), 0.0);
+
+    double y = 0.0;
+    for (size_t k = 0; k < 6; ++k)
+        y += g[k] * h[k];
+    return std::isnan(y) ? 0.0 : y;
+}
+
+void Sat_Model_10::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        lastLeft = channel[i] = shape(channel[i], channels[0]);
+        xorshift32(channels[0].word);
+    }
+}
+
+void Sat_Model_10::processStereo(double* left, double* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        lastLeft = left[i] = shape(left[i], channels[0]);
+        lastRight = right[i] = shape(right[i], channels[1]);
+        xorshift32(channels[0].word);
+        xorshift32(channels[1].word);
+    }
+}
+
+// Sat_Model_11 ---------------------------------------------------------------------------------------------------
+
+void Sat_Model_11::prepare(double fs)
+{
+    sampleRate = fs;
+    levelScale = 0.4384938;
+    windowBase = 549;
+    D = 0.5;
+    const double l = fs * 0.000022675736961451248;
+    windowLength = std::min(2440, std::max(1, static_cast<int>(windowBase * l)));
+    r = 0.02 * l;
+    q = 0.105 * l;
+    Q = 0.0001 / l;
+    P = 1.0 - Q;
+    for (auto& ch : channels)
+    {
+        ch.history.fill(0.0);
+        ch.word = seedNoiseWord();
+    }
+    writePosition = 0;
+}
+
+void Sat_Model_11::setBias(double beta)
+{
+    factorLeft = 1.0 + beta;
+    factorRight = 1.0 - beta;
+}
+
+double Sat_Model_11::shape(double x, double factor, Channel& ch) const
+{
+    x = substituteNearZero(x, ch.word, Small_Threshold, Small_Scale);
+    const double a = 1.35 * x * factor;
+
+    const double level = std::abs(a) * levelScale;
+    ch.history[static_cast<size_t>(writePosition)] = level;
+    const double leaving = ch.history[static_cast<size_t>((writePosition + windowLength) % History_Capacity)];
+    double m = ch.mean + level / windowLength - leaving / windowLength - 0.000001;
+
+    double g = 1.0;
+    if (m < 0.0)
+        m = 0.0;
+    if (m > 1.0)
+    {
+        g = 2.0 - m;
+        m = 1.0;
+    }
+    if (g < 0.5)
+        g = 0.5;
+    ch.mean = m;
+
+    const double h = 1.0 - 2.0 * m;
+    const double w = std::abs(h);
+    const double t = std::min(std::abs(a), 1.57079633);
+    const double o = h > 0.0 ? std::sin(t) : 1.0 - std::cos(t);
+    const double s = a > 0.0 ? g * (w * o + (1.0 - w) * a) : g * ((1.0 - w) * a - w * o);
+
+    const double delta = s - ch.previousShape;
+    ch.previousShape = s;
+    const double z = r * std::abs(delta);
+    const double sigma = signedBy((z > 1.57079633 ? 1.0 : std::sin(z)) / r, delta);
+
+    const double E = std::min(std::abs(s * a), 1.0);
+    ch.integrator = ch.integrator * P + s * Q + sigma;
+    const double H = D * (ch.integrator - E * ch.previousSlew * q);
+    ch.previousSlew = sigma;
+
+    const double y = signedBy((std::abs(H) > 1.57079633 ? 1.0 : std::sin(std::abs(H))) / D, H);
+    return 0.7 * y;
+}
+
+void Sat_Model_11::advance()
+{
+    writePosition = (writePosition - 1 + History_Capacity) % History_Capacity;
+}
+
+void Sat_Model_11::processMono(double* channel, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        channel[i] = shape(channel[i], 1.0, channels[0]);
+        advance();
+        xorshift32(channels[0].word);
+    }
+}
+
+void Sat_Model_11::processStereo(double* left, double* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = shape(left[i], factorLeft, channels[0]);
+        right[i] = shape(right[i], factorRight, channels[1]);
+        advance();
+        xorshift32(channels[0].word);
+        xorshift32(channels[1].word);
+    }
+}
+
+// Sat_Model_12, 13 and 14 --------------------------------------------------------------------------------------------
+
+void Noise_Word_Model::seedWords()
+{
+    wordLeft = seedNoiseWord();
+    wordRight = seedNoiseWord();
+}
+
+void Noise_Word_Model::setBias(double beta)
+{
+    factorLeft = 1.0 + beta;
+    factorRight = 1.0 - beta;
+}
+
+namespace
+{
+// The shared frame loop of the noise-word models: substitution, the curve, then the words advance.
+template <typename Model, typename Curve>
+void processNoiseWordMono(Model& model, double* channel, int n, Curve curve)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = substituteNearZero(channel[i], model.wordLeft, Small_Threshold, Small_Scale);
+        model.lastLeft = channel[i] = curve(x);
+        xorshift32(model.wordLeft);
+    }
+}
+
+template <typename Model, typename Curve>
+void processNoiseWordStereo(Model& model, double* left, double* right, int n, Curve curve)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double xL = substituteNearZero(left[i], model.wordLeft, Small_Threshold, Small_Scale);
+        const double xR = substituteNearZero(right[i], model.wordRight, Small_Threshold, Small_Scale);
+        model.lastLeft = left[i] = curve(xL * model.factorLeft);
+        model.lastRight = right[i] = curve(xR * model.factorRight);
+        xorshift32(model.wordLeft);
+        xorshift32(model.wordRight);
+    }
+}
+
+double quadraticClip(double x)
+{
+    const double u = 0.52 * x;
+    if (u > 1.0)
+        return 1.0;
+    if (u > 0.0)
+        return 1.0 - (1.0 - u) * (1.0 - u);
+    if (u < -1.0)
+        return -1.0;
+    if (u < 0.0)
+        return (u + 1.0) * (u + 1.0) - 1.0;
+    return 0.0;
+}
+} // namespace
+
+void Sat_Model_12::prepare(double fs)
+{
+    sampleRate = fs;
+    seedWords();
+}
+
+void Sat_Model_12::processMono(double* channel, int n)
+{
+    processNoiseWordMono(*this, channel, n, quadraticClip);
+}
+
+void Sat_Model_12::processStereo(double* left, double* right, int n)
+{
+    processNoiseWordStereo(*this, left, right, n, quadraticClip);
+}
+
+void Sat_Model_13::prepare(double fs)
+{
+    sampleRate = fs;
+    seedWords();
+}
+
+double Sat_Model_13::shape(double x) const
+{
+    const auto S = [this](double v) { return useLibrarySine ? std::sin(v) : sinePoly5(v); };
+    const double b = clampTo(S(clampTo(x, clipLevel)), clipLevel);
+    return S(b);
+}
+
+void Sat_Model_13::processMono(double* channel, int n)
+{
+    processNoiseWordMono(*this, channel, n, [this](double x) { return shape(x); });
+}
+
+void Sat_Model_13::processStereo(double* left, double* right, int n)
+{
+    processNoiseWordStereo(*this, left, right, n, [this](double x) { return shape(x); });
+}
+
+void Sat_Model_14::prepare(double fs)
+{
+    sampleRate = fs;
+    seedWords();
+}
+
+double Sat_Model_14::shape(double x) const
+{
+    const double c = clampTo(x, clipLevel);
+    return useLibrarySine ? std::sin(c) : sinePoly5(c);
+}
+
+void Sat_Model_14::processMono(double* channel, int n)
+{
+    processNoiseWordMono(*this, channel, n, [this](double x) { return shape(x); });
+}
+
+void Sat_Model_14::processStereo(double* left, double* right, int n)
+{
+    processNoiseWordStereo(*this, left, right, n, [this](double x) { return shape(x); });
+}

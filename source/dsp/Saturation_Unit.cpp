@@ -1,0 +1,423 @@
+#include "dsp/Saturation_Unit.h"
+
+#include <cmath>
+
+namespace
+{
+double sign(double x)
+{
+    return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+}
+
+double clamp1(double x)
+{
+    return std::min(1.0, std::max(-1.0, x));
+}
+} // namespace
+
+// Wave_Shaper ----------------------------------------------------------------------------------------------------
+
+double Wave_Shaper::shape(double x)
+{
+    // The scale constants are single-precision values widened to double; they are part of each curve's voicing.
+    const double k = shapeFactor;
+    double y = x;
+    switch (type)
+    {
+    case 1:
+        y = x < -1.0 ? -0.66666667 * 0.6000000238418579
+            : x > 1.0 ? 0.66666667 * 0.6000000238418579
+                      : (x - 0.33333333 * x * x * x) * 0.6000000238418579;
+        break;
+    case 2:
+        y = std::atan(k * x) * 0.6366197723675814;
+        break;
+    case 3:
+        y = clamp1(x) * 0.550000011920929;
+        break;
+    case 4:
+    {
+        const double b = 0.6 * k * x;
+        y = (1.5 * b - 0.5 * b * b * b) * 0.4000000059604645;
+        break;
+    }
+    case 5:
+    {
+        const double t = 0.15000000596046448 * x * x;
+        y = (x - t - x * t) * 0.7;
+        break;
+    }
+    case 6:
+    {
+        const double h = 3.0 * 0.686306 * x;
+        y = (std::exp(h) - std::exp(-h * (1.0 + std::exp(-0.75 * std::sqrt(std::abs(h)))))) /
+            (std::exp(-h) + std::exp(h)) * 0.51;
+        break;
+    }
+    case 7:
+        y = clamp1(x) * 0.6800000071525574;
+        break;
+    case 8:
+        y = (x >= -1.0 && x <= 1.0 ? x : std::atan(x)) * 0.800000011920929;
+        break;
+    case 9:
+        y = std::abs(x) < 3.141592653589793 ? std::sin(x) * 0.9 : sign(x) * 0.9;
+        break;
+    case 10:
+        y = (2.0 / (1.0 + std::exp(-2.0 * x)) - 1.0) * 0.9;
+        break;
+    case 11:
+        y = sign(x) * std::min(std::abs(x), 1.0) * 0.85;
+        break;
+    case 12:
+        y = std::tanh(0.95 * x) * 0.78;
+        break;
+    case 13:
+    {
+        const double x2 = x * x;
+        y = std::abs(x) < 1.25 ? (x - 0.08192 * x2 * x2 * x) * 0.8 : sign(x) * 0.8;
+        break;
+    }
+    case 14:
+        y = std::abs(x) < 1.5 ? (x - 0.148148148 * x * x * x) * 0.92 : sign(x) * 0.92;
+        break;
+    case 15:
+        y = x / std::sqrt(x * x + 1.2);
+        break;
+    case 16:
+        y = std::atan(atanDrive * inputBias * x) * atanScale * outputBias;
+        break;
+    case 17:
+        y = x > 1.0    ? 0.5299999713897705
+            : x < -1.0 ? -0.5299999713897705
+                       : x * (2.0 - std::abs(x)) * 0.5299999713897705;
+        break;
+    case 18:
+        y = (1.0 - 0.5 * std::abs(x)) * 2.0 * x * 0.5799999833106995;
+        break;
+    case 19:
+        y = x < 0.0 ? (std::exp(k * x) - 1.0) * 0.85 : (1.0 - std::exp(-k * x)) * 0.85;
+        break;
+    case 20:
+        y = 5.0 * x / (25.0 * x * x * 0.28 + 1.0) * 0.2 * 2.7;
+        break;
+    case 21:
+        y = (std::abs(2.0 * x + 1.0) - std::abs(2.0 * x - 1.0)) * 0.4;
+        break;
+    case 22:
+    {
+        const double u = k * x;
+        y = u >= 0.0 ? std::atan(u) / 1.5707963267948966 * 0.65 : std::atan(u) / 1.5707963267948966 * 0.1 * 0.65;
+        break;
+    }
+    case 23:
+        if (x > 0.0 && x <= 1.0)
+            y = std::sqrt(1.0 - (x - 1.0) * (x - 1.0)) * 0.3499999940395355;
+        else if (x >= -1.0 && x <= 0.0)
+            y = -std::sqrt(1.0 - (x + 1.0) * (x + 1.0)) * 0.3499999940395355;
+        else
+            y = x * 0.3499999940395355;
+        break;
+    case 24:
+        y = (x > 1.0 ? std::atan(x) : std::max(x, -0.2)) * 0.800000011920929;
+        break;
+    case 25:
+    {
+        const double folded =
+            std::abs(x) > 0.4 ? std::abs(std::abs(std::fmod(x - 0.4, 1.6)) - 0.8) - 0.4 : x;
+        y = folded * 0.800000011920929;
+        break;
+    }
+    case 26:
+    {
+        const double v = 15.0 * k + 50.0;
+        double u = 1.0 - 0.00729927 * v;
+        if (u == 0.0)
+            u = 0.1;
+        y = x / (x * x + u) * (1.0 / (0.025 * v)) * 1.25 * 0.6000000238418579;
+        break;
+    }
+    case 27:
+    {
+        const double c = 24.0 * k + 40.0;
+        double b = 1.0 - 0.01 * c;
+        if (b == 0.0)
+            b = 0.1;
+        const double w = x >= 0.0 ? std::min(x, b) : std::max(x, -b);
+        y = (1.0 / (0.025 * c)) * (w / b) * 0.699999988079071 * 0.800000011920929;
+        break;
+    }
+    case 28:
+    {
+        const double d = 24.0 * k * x * 0.0625;
+        y = (d > 0.5 ? 0.5 : d < -0.5 ? -0.5 : d) * 0.6800000071525574;
+        break;
+    }
+    case 29:
+    {
+        const double v = 15.0 * k + 50.0;
+        double f = 1.0 - 0.00729927 * v;
+        if (f == 0.0)
+            f = 0.1;
+        y = x / (std::abs(x) + f) * (1.0 / (0.025 * v)) * 1.25;
+        break;
+    }
+    case 30:
+        y = 24.0 * k * 0.1 * x * x * 0.75;
+        break;
+    case 31:
+        y = (k * x * x + x) * 1.100000023841858;
+        break;
+    default:
+        break;
+    }
+
+    lastInput = x;
+    lastOutput = y;
+    return y;
+}
+
+// Saturation_Unit ------------------------------------------------------------------------------------------------
+
+Saturation_Unit::Saturation_Unit()
+{
+    shapers[0] = std::make_unique<Wave_Shaper>();
+    shapers[1] = std::make_unique<Wave_Shaper>();
+    model1 = std::make_unique<Sat_Model_1>();
+    model2 = std::make_unique<Sat_Model_2>();
+    model3 = std::make_unique<Sat_Model_3>();
+    model4 = std::make_unique<Sat_Model_4>();
+    model5 = std::make_unique<Sat_Model_5>();
+    model6 = std::make_unique<Sat_Model_6>();
+    model7 = std::make_unique<Sat_Model_7>();
+    model8 = std::make_unique<Sat_Model_8>();
+    model9 = std::make_unique<Sat_Model_9>();
+    model10 = std::make_unique<Sat_Model_10>();
+    model11 = std::make_unique<Sat_Model_11>();
+    model12 = std::make_unique<Sat_Model_12>();
+    model13 = std::make_unique<Sat_Model_13>();
+    model14 = std::make_unique<Sat_Model_14>();
+}
+
+template <typename Visitor>
+bool Saturation_Unit::visitSubModel(int number, Visitor&& visit)
+{
+    switch (number)
+    {
+    case -1: visit(*model1); return true;
+    case -2: visit(*model2); return true;
+    case -3: visit(*model3); return true;
+    case -4: visit(*model4); return true;
+    case -5: visit(*model5); return true;
+    case -6: visit(*model6); return true;
+    case -7: visit(*model7); return true;
+    case -8: visit(*model8); return true;
+    case -9: visit(*model9); return true;
+    case -10: visit(*model10); return true;
+    case -11: visit(*model11); return true;
+    case -12: visit(*model12); return true;
+    case -13: visit(*model13); return true;
+    case -14: visit(*model14); return true;
+    default: return false;
+    }
+}
+
+void Saturation_Unit::prepare(double sampleRate, int maxBlock, int channels)
+{
+    numChannels = channels;
+    dryBuffer.setSize(juce::jmax(2, channels), 2 * juce::jmax(1, maxBlock));
+
+    // In this order: sub-models 11 to 14 draw their noise words from rand() here, two each.
+    model2->prepare(sampleRate);
+    model3->prepare(sampleRate);
+    model4->prepare(sampleRate);
+    model5->prepare(sampleRate);
+    model6->prepare(sampleRate);
+    model7->prepare(sampleRate);
+    model8->prepare(sampleRate);
+    model9->prepare(sampleRate);
+    model10->prepare(sampleRate);
+    model11->prepare(sampleRate);
+    model12->prepare(sampleRate);
+    model13->prepare(sampleRate);
+    model14->prepare(sampleRate);
+}
+
+void Saturation_Unit::setModel(int newModel, double newDrive, double parameter, double newMix, double newPostGain,
+                               bool postOn)
+{
+    model = newModel;
+    drive = newDrive;
+    mix = static_cast<float>(newMix);
+    postGainOn = postOn;
+    postGain = postOn ? newPostGain : 1.0;
+
+    switch (newModel)
+    {
+    case -1: model1->setParameter(parameter); break;
+    case -5: model5->setParameter(parameter); break;
+    case -6: model6->setParameter(parameter); break;
+    case -7: model7->setParameter(parameter); break;
+    case -8: model8->curveType = static_cast<int>(parameter * 2.999); break;
+    case -9: model9->setParameter(parameter); break;
+    case -10: model10->setParameter(parameter); break;
+    case -13: model13->clipLevel = parameter * 0.59 + 1.57; break;
+    case -14: model14->clipLevel = parameter * 0.59 + 1.57; break;
+    default: break;
+    }
+}
+
+void Saturation_Unit::setBias(double bias, double skew)
+{
+    biasAmount = 0.2 * bias;
+    shapers[0]->inputBias = 1.0 - 0.52 * bias;
+    shapers[0]->outputBias = 1.0 + 0.52 * bias;
+    shapers[1]->inputBias = 1.0 + 0.52 * bias;
+    shapers[1]->outputBias = 1.0 - 0.52 * bias;
+
+    // Only the model in use takes the new factors; one selected later keeps its own until the next call.
+    switch (model)
+    {
+    case -5: model5->setBias(biasAmount); break;
+    case -6: model6->setBias(biasAmount); break;
+    case -8: model8->setBias(biasAmount); break;
+    case -11: model11->setBias(biasAmount); break;
+    case -12: model12->setBias(biasAmount); break;
+    case -13: model13->setBias(biasAmount); break;
+    case -14: model14->setBias(biasAmount); break;
+    default: break;
+    }
+    stereoSkew = skew;
+}
+
+void Saturation_Unit::shapeCurves(juce::AudioBuffer<double>& buffer, int n)
+{
+    if (numChannels == 1)
+    {
+        shapers[0]->type = model;
+        auto* data = buffer.getWritePointer(0);
+        for (int i = 0; i < n; ++i)
+            data[i] = shapers[0]->shape(data[i]);
+    }
+    else if (buffer.getNumChannels() >= 2)
+    {
+        shapers[0]->type = model;
+        shapers[1]->type = model;
+        auto* left = buffer.getWritePointer(0);
+        auto* right = buffer.getWritePointer(1);
+        const double leftScale = (1.0 - 0.2 * biasAmount), rightScale = (1.0 + 0.2 * biasAmount);
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = leftScale * shapers[0]->shape(left[i]) * (1.0 - stereoSkew);
+            right[i] = rightScale * shapers[1]->shape(right[i]) * (1.0 + stereoSkew);
+        }
+    }
+
+    if (postGainOn)
+        buffer.applyGain(postGain);
+}
+
+void Saturation_Unit::shapeSubModel(juce::AudioBuffer<double>& buffer, int n)
+{
+    if (numChannels == 1)
+        visitSubModel(model, [&](auto& m) { m.processMono(buffer.getWritePointer(0), n); });
+    else if (numChannels == 2 && buffer.getNumChannels() >= 2)
+        visitSubModel(model, [&](auto& m) { m.processStereo(buffer.getWritePointer(0), buffer.getWritePointer(1), n); });
+}
+
+void Saturation_Unit::process(juce::AudioBuffer<double>& buffer, bool mixOutside)
+{
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+
+    if (!mixOutside)
+    {
+        dryBuffer.setSize(channels, n, false, false, true);
+        if (buffer.hasBeenCleared())
+            dryBuffer.clear();
+        else
+            for (int ch = 0; ch < channels; ++ch)
+                dryBuffer.copyFrom(ch, 0, buffer, ch, 0, n);
+    }
+
+    // applyGainRamp and applyGain skip a buffer marked clear, as JUCE defines them.
+    if (lastDrive != drive || std::isnan(lastDrive) || std::isnan(drive))
+    {
+        buffer.applyGainRamp(0, n, lastDrive, drive);
+        lastDrive = drive;
+    }
+    else
+    {
+        buffer.applyGain(drive);
+    }
+
+    if (measurePeak)
+        peakLevel = numChannels == 1 || channels < 2
+                        ? buffer.getMagnitude(0, 0, n)
+                        : juce::jmax(buffer.getMagnitude(0, 0, n), buffer.getMagnitude(1, 0, n));
+    if (measureRms)
+        rmsLevel = numChannels == 1 || channels < 2
+                       ? buffer.getRMSLevel(0, 0, n)
+                       : juce::jmax(buffer.getRMSLevel(1, 0, n), buffer.getRMSLevel(0, 0, n));
+
+    if (model > 0)
+    {
+        shapeCurves(buffer, n);
+    }
+    else if (model < 0)
+    {
+        if (channels > 0)
+            buffer.getWritePointer(0); // marks the block as holding data
+        shapeSubModel(buffer, n);
+    }
+
+    for (int ch = 0; ch < juce::jmin(numChannels, channels); ++ch)
+    {
+        auto* data = buffer.getWritePointer(ch);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(data[i]))
+                data[i] = 0.0;
+    }
+
+    if (numChannels == 2 && model < 0 && stereoSkew != 0.0 && channels >= 2)
+    {
+        buffer.applyGain(0, 0, n, 1.0 - stereoSkew);
+        buffer.applyGain(1, 0, n, 1.0 + stereoSkew);
+    }
+
+    if (!mixOutside)
+        applyGainsAndMix(buffer, dryBuffer);
+}
+
+void Saturation_Unit::applyGainsAndMix(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<double>& dry)
+{
+    const int n = buffer.getNumSamples();
+    const double wet = static_cast<double>(mix);
+
+    if (lastWetGain != wet)
+    {
+        buffer.applyGainRamp(0, n, lastWetGain, wet);
+        lastWetGain = wet;
+    }
+    else
+    {
+        buffer.applyGain(wet);
+    }
+
+    if (lastDryAmount != wet)
+    {
+        dry.applyGainRamp(0, juce::jmin(n, dry.getNumSamples()), 1.0 - lastDryAmount, 1.0 - wet);
+        lastDryAmount = wet;
+    }
+    else
+    {
+        dry.applyGain(1.0 - wet);
+    }
+
+    const int channels = juce::jmin(numChannels, buffer.getNumChannels(), dry.getNumChannels());
+    for (int ch = 0; ch < channels; ++ch)
+        buffer.addFrom(ch, 0, dry, ch, 0, juce::jmin(n, dry.getNumSamples()));
+
+    if (model < 0 && postGainOn)
+        buffer.applyGain(postGain);
+}
