@@ -225,7 +225,8 @@ bool Saturation_Unit::visitSubModel(int number, Visitor&& visit)
 void Saturation_Unit::prepare(double sampleRate, int maxBlock, int channels)
 {
     numChannels = channels;
-    dryBuffer.setSize(juce::jmax(2, channels), 2 * juce::jmax(1, maxBlock));
+    // Keeping a larger allocation: re-preparing (an oversampling switch) must not allocate on the audio thread.
+    dryBuffer.setSize(juce::jmax(2, channels), 2 * juce::jmax(1, maxBlock), false, false, true);
 
     // In this order: sub-models 11 to 14 draw their noise words from rand() here, two each.
     model2->prepare(sampleRate);

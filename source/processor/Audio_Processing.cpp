@@ -107,9 +107,11 @@ void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
 void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampleRate, int maxBlock, int numInputs,
                                       int numOutputs)
 {
-    // The rate of the stages inside the oversampled region; the stages join here as they are built.
+    // The rate of the stages inside the oversampled region. Filters get the host block size: their storage does not
+    // depend on it, and the units size their copies for the oversampled block themselves.
     const double stageRate = oversampled ? sampleRate * factor : sampleRate;
-    juce::ignoreUnused(stageRate, maxBlock, numInputs, numOutputs);
+    preamp->prepare(stageRate, maxBlock, numInputs);
+    stereoStage->prepare(stageRate, juce::jlimit(1, 2, numOutputs));
 }
 
 void Kavo_Plugin_Template::updateLatency()
@@ -153,6 +155,7 @@ void Kavo_Plugin_Template::timerCallback()
 void Kavo_Plugin_Template::resetRamps()
 {
     lastMasterGain = masterGain;
+    preamp->resetRamps();
 }
 
 // Host callbacks -------------------------------------------------------------------------------------------------
@@ -314,6 +317,9 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
     else if (n == 2)
         secondChannelIndex = 1;
 
+    // No compressor in the chain yet: its gain factors read as no reduction.
+    const double mainGainLeft = 1.0, mainGainRight = 1.0;
+
     // The stages' region: oversampled when oversampling is on and the strip is powered.
     const bool oversampled = powered && oversamplingOn.load(std::memory_order_relaxed) && n >= 1;
     juce::dsp::AudioBlock<double> region(workBufferDouble);
@@ -327,10 +333,37 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         referTo(stageBuffer, channels, n, 0, static_cast<int>(region.getNumSamples()));
         cleanNaN(stageBuffer, n);
 
+        // No output dynamics in the chain yet: its gain factor reads as no reduction.
+        const double outputDynamicsGainLeft = 1.0;
+        const auto runPreamp = [&]
+        {
+            preamp->drive = ((1.0 - outputDynamicsGainLeft) * 0.5 * preampDriveScale) *
+                            (conditionAmount * 1.5 + 0.25 + driveWobble);
+            preamp->process(stageBuffer);
+        };
+
         if (powered)
         {
-            if (!preampEnabled)
+            if (preampEnabled && preampOrder == 0)
+                runPreamp();
+            else if (!preampEnabled)
                 stageBuffer.applyGain(preampBypassGain);
+
+            if (preampEnabled && preampOrder == 1)
+                runPreamp();
+        }
+
+        stereoStage->setModel(conditionAmount * slamStereoFactor * flavorStereoFactor * eqStereoFactor,
+                              ((mainGainRight + mainGainLeft) * 0.5) * 0.2,
+                              ((1.0 - mainGainRight) + (1.0 - mainGainLeft)) * 0.5 * 2.1 + 1.0);
+        const bool stereoPasses = powered && (preampEnabled || compEnabled) && stereoStage->numChannels == 2 && n == 2;
+        if (stereoPasses && stereoStage->amount > 0.0)
+            stereoStage->processFirstPass(stageBuffer);
+        if (stereoPasses)
+            stereoStage->processSecondPass(stageBuffer);
+
+        if (powered)
+        {
 
             if (masterGain != lastMasterGain || std::isnan(masterGain) || std::isnan(lastMasterGain))
             {
@@ -351,9 +384,6 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         oversampler->processSamplesDown(output);
     }
 
-    // No compressor in the chain yet: its gain factors read as no reduction.
-    const double mainGainLeft = 1.0, mainGainRight = 1.0;
-
     if (metering && n >= 1)
     {
         const int right = n == 2 ? 1 : 0;
@@ -362,6 +392,11 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         grMeter->update(mainGainLeft, mainGainRight, numSamples);
         outputPeakMeter->update(outputPeakLevel[0], outputPeakLevel[1], numSamples);
         outputRmsMeter->update(outputRmsLevel[0], outputRmsLevel[1], numSamples);
+
+        auto& unit = *preamp->firstUnit;
+        unit.measurePeak = true;
+        unit.measureRms = true;
+        driveMeter->update((unit.peakLevel + unit.rmsLevel) * driveMeterScale);
     }
 
     if (pluginFormatCode == 1)

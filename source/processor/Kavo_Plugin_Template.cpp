@@ -39,6 +39,9 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
     oversampler = std::make_unique<juce::dsp::Oversampling<double>>(
         2, 1, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, false, true);
 
+    preamp = std::make_unique<Preamp_Stage>();
+    stereoStage = std::make_unique<Stereo_Stage>();
+
     latencyDelay = std::make_unique<Latency_Delay>();
     bypassDelay = std::make_unique<Latency_Delay>();
     masterSwitchFade = std::make_unique<Switch_Fade>();

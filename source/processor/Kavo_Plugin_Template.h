@@ -14,6 +14,8 @@
 #include "dsp/Flavor_Tables.h"
 #include "dsp/Latency_Delay.h"
 #include "dsp/Level_Meter.h"
+#include "dsp/Preamp_Stage.h"
+#include "dsp/Stereo_Stage.h"
 #include "dsp/Switch_Fade.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
@@ -148,16 +150,20 @@ public:
     // them are also read by the editor.
     std::atomic<int> preampModel{0};
     double inputClipAsymmetry = 0.01, conditionClipAsymmetry = 0.0;
+    int preampOrder = 0;
+    double preampDriveScale = 1.0;
     double preampModelGainDb = 1.0, driveMeterScale = 1.0;
     std::atomic<bool> lineMic{false};
     bool preampEnabled = true;
     double preampBypassGain = 0.9549925860214360; // -0.4 dB
     std::atomic<int> compModel{0};
     bool slam = false;
+    double slamColorFactor = 1.0, slamStereoFactor = 1.0;
     double compMix = 0.0;
     bool compEnabled = true;
     double latencyDelaySeconds = 0.0;
     std::atomic<int> eqModel{0};
+    double eqStereoFactor = 1.0, variationAmount = 1.0;
     int hiFreqIndex = 1;
     double hiGain = 1.0, hiGainCompDb = 0.0;
     int midHiQIndex = 1, midFreqIndex = 1;
@@ -167,7 +173,7 @@ public:
     int highPassIndex = 1, lowPassIndex = 1;
     bool eqEnabled = true;
     std::atomic<int> flavorNumber{0}, flavorIndex{0};
-    double flavorGainDb = 0.0;
+    double flavorGainDb = 0.0, flavorStereoFactor = 1.0;
     bool eqBeforeComp = true;
     double conditionValue = 0.5, conditionAmount = 0.5;
     double masterGainDb = 0.0, masterGain = 1.0;
@@ -188,6 +194,8 @@ public:
     juce::AudioBuffer<double> floatPathBuffer;
     int secondChannelIndex = 1;
 
+    std::unique_ptr<Preamp_Stage> preamp;
+    std::unique_ptr<Stereo_Stage> stereoStage;
     std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
     std::unique_ptr<Latency_Delay> latencyDelay, bypassDelay;
     std::unique_ptr<Switch_Fade> masterSwitchFade, preampSwitchFade;

@@ -79,8 +79,16 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
     case Preamp_Select:
         applyPreampModel(toIndex(value));
         break;
+    case Trim:
+        preamp->setTrim(static_cast<double>(value));
+        break;
     case Line_Mic:
+        preamp->lineMic = isOn(value);
+        preamp->updateGain(preamp->gainDb);
         lineMic = isOn(value);
+        break;
+    case Preamp:
+        preamp->updateGain(static_cast<double>(value));
         break;
     case Preamp_Enable:
         preampEnabled = isOn(value);
@@ -151,7 +159,7 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         applyAnalogNoiseMode(toIndex(value));
         break;
     default:
-        // Trim, Preamp, Threshold, Ratio, Recovery, Gain Makeup and Condition voice stages directly.
+        // Threshold, Ratio, Recovery, Gain Makeup and Condition voice the stages that take them.
         break;
     }
 }
@@ -249,11 +257,50 @@ void Kavo_Plugin_Template::applyRequests(std::uint32_t taken)
 
 // Operations applied on the audio thread -----------------------------------------------------------------------------
 
+namespace
+{
+struct Preamp_Model_Voicing
+{
+    double inputClipAsymmetry, driveScale, modelGainDb, driveMeterScale;
+    int order; // 0: before the colour stage, 1: after it
+};
+
+constexpr std::array<Preamp_Model_Voicing, 3> preampModelVoicings{{
+    {0.05, 1.2, 0.0, 0.38, 1},
+    {0.08, 1.4, -0.35, 0.3, 0},
+    {0.01, 1.1, -0.69, 0.37, 1},
+}};
+} // namespace
+
 void Kavo_Plugin_Template::applyPreampModel(int model)
 {
     if (model != preampModel.load())
         preampModelChanged = true;
     preampModel = model;
+
+    if (model >= 0 && model < static_cast<int>(preampModelVoicings.size()))
+    {
+        const auto& v = preampModelVoicings[static_cast<size_t>(model)];
+        inputClipAsymmetry = v.inputClipAsymmetry;
+        preampDriveScale = v.driveScale;
+        preampModelGainDb = v.modelGainDb;
+        driveMeterScale = v.driveMeterScale;
+        preampOrder = v.order;
+    }
+
+    preamp->model = model;
+    preamp->updateGain(preamp->gainDb);
+
+    // The stages that follow the preamp's character hear "source 3" while the preamp is bypassed.
+    stereoStage->mode = preampEnabled ? model : 3;
+    stereoStage->setModel(stereoStage->amount, 1.0, 1.0);
+    if (!preampEnabled)
+    {
+        inputClipAsymmetry = 0.001;
+        preampDriveScale = -0.03;
+        preampModelGainDb = 0.0;
+    }
+
     updateMasterGain(masterGainDb);
 }
 

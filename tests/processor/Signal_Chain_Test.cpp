@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <cstdlib>
 #include <random>
 #include <set>
 
@@ -193,26 +194,34 @@ TEST(SignalChain, float_and_double_paths_agree)
             ASSERT_NEAR(viaFloat[ch][i], viaDouble[ch][i], 1.0e-6) << i;
 }
 
-TEST(SignalChain, a_nan_sample_leaves_as_zero_powered_or_not)
+TEST(SignalChain, a_nan_sample_is_treated_exactly_as_silence_powered_or_not)
 {
     for (const bool powered : {true, false})
     {
-        auto processor = makeProcessor();
-        setPlain(*processor, "Power", powered ? 1.0f : 0.0f);
-        prepare(*processor, 48000.0, 256);
-
         auto input = impulse(2, 2048, 300);
-        input[0][10] = std::numeric_limits<double>::quiet_NaN();
-        input[1][11] = std::numeric_limits<double>::quiet_NaN();
-        const auto out = run(*processor, input, 256);
+        auto withNaN = input;
+        withNaN[0][10] = std::numeric_limits<double>::quiet_NaN();
+        withNaN[1][11] = std::numeric_limits<double>::quiet_NaN();
 
-        const int latency = processor->getLatencySamples();
-        for (const auto& ch : out)
-            for (const auto s : ch)
-                ASSERT_TRUE(std::isfinite(s));
-        EXPECT_EQ(out[0][static_cast<size_t>(10 + latency)], 0.0);
-        EXPECT_EQ(out[1][static_cast<size_t>(11 + latency)], 0.0);
-        EXPECT_NE(out[0][static_cast<size_t>(300 + latency)], 0.0) << "the signal itself still passes";
+        // Two identical instances: same noise words (seeded before preparation) and no analogue wobble.
+        std::vector<std::vector<std::vector<double>>> outputs;
+        for (const auto* signal : {&input, &withNaN})
+        {
+            auto processor = makeProcessor();
+            setPlain(*processor, "Power", powered ? 1.0f : 0.0f);
+            setPlain(*processor, "Analog Noise", 0.0f);
+            std::srand(17);
+            prepare(*processor, 48000.0, 256);
+            outputs.push_back(run(*processor, *signal, 256));
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < outputs[0][ch].size(); ++i)
+                ASSERT_EQ(outputs[1][ch][i], outputs[0][ch][i]) << "powered " << powered << ", sample " << i;
+        if (!powered)
+        {
+            EXPECT_EQ(outputs[1][0][10 + 96], 0.0);
+        }
     }
 }
 
@@ -251,7 +260,10 @@ TEST(SignalChain, switching_power_never_replays_stale_audio)
 
 TEST(SignalChain, a_master_gain_change_ramps_linearly_across_the_next_block)
 {
+    // With the preamp bypassed and no wobble the chain is a plain gain on a centred signal, so the ramp shows as is.
     auto processor = makeProcessor();
+    setPlain(*processor, "Preamp Enable", 0.0f);
+    setPlain(*processor, "Analog Noise", 0.0f);
     prepare(*processor, 48000.0, 480);
     std::vector<std::vector<double>> dc(2, std::vector<double>(480 * 4, 0.01));
     run(*processor, dc, 480);

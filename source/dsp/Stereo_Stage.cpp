@@ -1,0 +1,183 @@
+#include "dsp/Stereo_Stage.h"
+
+#include <cmath>
+
+namespace
+{
+double sgn(double x)
+{
+    return x > 0.0 ? 1.0 : -1.0;
+}
+} // namespace
+
+// Ms_Saturator ---------------------------------------------------------------------------------------------------
+
+void Ms_Saturator::prepare(double rate, int channels)
+{
+    sampleRate = rate;
+    numChannels = channels;
+    leakState = 0.0;
+    updateCoefficients(amount, leakSetting);
+}
+
+void Ms_Saturator::updateCoefficients(double newAmount, double newLeakSetting)
+{
+    amount = newAmount;
+    leakSetting = newLeakSetting;
+    drive = static_cast<double>(static_cast<float>(newAmount * 0.9)) * 2.4;
+    mix = 1.0 - 1.0 / (drive * 0.1 + 1.0);
+    rateRatio = (fastMath ? 2.08333e-05 : 2.0833333333333333e-05) * sampleRate;
+    const float ls = static_cast<float>(newLeakSetting);
+    leak = static_cast<double>(ls * ls * ls) / rateRatio;
+}
+
+double Ms_Saturator::shape(double a) const
+{
+    if (!fastMath)
+        return std::sin(a);
+    return a * (1.0 + a * a * (a * a * 0.00761000020429492 - 0.1660500019788742));
+}
+
+double Ms_Saturator::cosine(double a) const
+{
+    if (!fastMath)
+        return std::cos(a);
+    const double u = a * a;
+    return 1.0 + u * (-0.5 + u * (0.04166664183139801 +
+                                  u * (-0.001388839678838849 + u * (2.476090048730839e-05 + u * -2.605000020139414e-07))));
+}
+
+void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
+{
+    if (buffer.getNumChannels() < 1)
+        return;
+    auto* left = buffer.getWritePointer(0);
+    auto* right = numChannels == 2 && buffer.getNumChannels() >= 2 ? buffer.getWritePointer(1) : left;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double l = left[i], r = right[i];
+        const double m = l + r;
+        double s = l - r;
+
+        double d = drive;
+        while (d > 1.0)
+        {
+            s = sgn(s) * shape(std::min(halfPi, std::abs(s) * halfPi));
+            d -= 1.0;
+        }
+
+        const double y = (1.0 - d) * s + sgn(s) * d * shape(std::min(halfPi, std::abs(s) * halfPi));
+        double z = (1.0 - mix) * y + sgn(y) * mix * pi * (1.0 - cosine(std::min(halfPi, std::abs(y) * halfPi)));
+
+        if (leak > 0.0)
+        {
+            const double w =
+                std::min(1.0, std::max(0.0, 0.666666666666666 - (1.0 - std::abs(z)) * 0.33333333333333)) * leak;
+            leakState = (1.0 - w) * leakState + w * z;
+            z -= leakState;
+        }
+
+        left[i] = (z + m) * 0.5;
+        right[i] = (m - z) * 0.5;
+    }
+}
+
+// Crossfeed ------------------------------------------------------------------------------------------------------
+
+void Crossfeed::prepare(double rate, int channels)
+{
+    sampleRate = rate;
+    numChannels = channels;
+}
+
+void Crossfeed::process(juce::AudioBuffer<double>& buffer)
+{
+    if (buffer.getNumChannels() < 1)
+        return;
+    auto* left = buffer.getWritePointer(0);
+    auto* right = numChannels == 2 && buffer.getNumChannels() >= 2 ? buffer.getWritePointer(1) : left;
+    const double k = width;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double l = left[i], r = right[i];
+        const double dL = (l - r) * k;
+        const double dR = (r - l) * k;
+        left[i] = l + dL;
+        right[i] = r + dR;
+    }
+}
+
+// Stereo_Stage ---------------------------------------------------------------------------------------------------
+
+Stereo_Stage::Stereo_Stage()
+    : firstSaturator(std::make_unique<Ms_Saturator>()),
+      secondSaturator(std::make_unique<Ms_Saturator>()),
+      crossfeed(std::make_unique<Crossfeed>())
+{
+    firstSaturator->fastMath = true;
+    secondSaturator->fastMath = true;
+    mode = 0;
+    setModel(0.5, 1.0, 1.0);
+    amount = 0.5;
+}
+
+void Stereo_Stage::prepare(double rate, int channels)
+{
+    sampleRate = rate;
+    numChannels = channels;
+    firstSaturator->prepare(rate, channels);
+    secondSaturator->prepare(rate, channels);
+    crossfeed->prepare(rate, channels);
+}
+
+void Stereo_Stage::setModel(double newAmount, double p, double q)
+{
+    amount = newAmount;
+    const double b = newAmount + 0.125;
+
+    // The leak is off in the stereo stage: the saturators only shape the side signal's level.
+    switch (mode)
+    {
+    case 0:
+        firstSaturator->updateCoefficients(b * -0.017 * p, 0.0);
+        secondSaturator->updateCoefficients(b * 0.016 * q, 0.0);
+        break;
+    case 1:
+        firstSaturator->updateCoefficients(b * -0.03 * p, 0.0);
+        crossfeed->width = b * 0.016200000000000003 * q;
+        break;
+    case 2:
+        firstSaturator->updateCoefficients(b * -0.002 * p, 0.0);
+        secondSaturator->updateCoefficients(b * 0.0027 * q, 0.0);
+        break;
+    case 3:
+        firstSaturator->updateCoefficients(b * -0.0085 * p, 0.0);
+        secondSaturator->updateCoefficients(b * 0.008 * q, 0.0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Stereo_Stage::processFirstPass(juce::AudioBuffer<double>& buffer)
+{
+    buffer.applyGain(preGain);
+    firstSaturator->process(buffer);
+    buffer.applyGain(postGain);
+}
+
+void Stereo_Stage::processSecondPass(juce::AudioBuffer<double>& buffer)
+{
+    if (mode == 0 || mode == 2)
+    {
+        buffer.applyGain(preGain);
+        secondSaturator->process(buffer);
+        buffer.applyGain(postGain);
+    }
+    else if (mode == 1)
+    {
+        crossfeed->process(buffer);
+    }
+}
