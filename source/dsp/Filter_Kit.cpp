@@ -285,10 +285,17 @@ void Peak_Biquad::set(int subMode, float frequency, float Q, float gain)
     startGlide(*this, target);
 }
 
+void Peak_Biquad::prepare(double rate)
+{
+    sampleRate = rate;
+    x1 = x2 = y1 = y2 = 0.0;
+}
+
 void Peak_Biquad::process(double* samples, int numSamples)
 {
+    // Infinite input is treated like NaN: either would otherwise stay in the states for good.
     for (int i = 0; i < numSamples; ++i)
-        if (std::isnan(samples[i]))
+        if (!std::isfinite(samples[i]))
             samples[i] = 0.0;
 
     const std::array<double, 5> target{b0, b1, b2, a1, a2};
@@ -308,6 +315,8 @@ void Peak_Biquad::process(double* samples, int numSamples)
 
     x1 = filter_kit::flushed(x1);
     y1 = filter_kit::flushed(y1);
+    x2 = filter_kit::finiteOrZero(x2);
+    y2 = filter_kit::finiteOrZero(y2);
 }
 
 // Cos_Biquad -----------------------------------------------------------------------------------------------------
@@ -342,6 +351,12 @@ void Cos_Biquad::process(double* samples, int numSamples)
         y1 = y;
         samples[i] = y;
     }
+
+    // No flushing of small values here, but a non-finite state would silence the section for good.
+    x1 = filter_kit::finiteOrZero(x1);
+    x2 = filter_kit::finiteOrZero(x2);
+    y1 = filter_kit::finiteOrZero(y1);
+    y2 = filter_kit::finiteOrZero(y2);
 }
 
 // One_Pole -------------------------------------------------------------------------------------------------------
@@ -384,6 +399,8 @@ void One_Pole::process(juce::AudioBuffer<double>& buffer, int channel)
         previousOutput = y;
         data[i] = y;
     }
+    previousInput = filter_kit::finiteOrZero(previousInput);
+    previousOutput = filter_kit::finiteOrZero(previousOutput);
 }
 
 // Svf_Filter -----------------------------------------------------------------------------------------------------
@@ -425,6 +442,8 @@ void Svf_Filter::process(juce::AudioBuffer<double>& buffer, int channel)
         band = high * f + band;
         data[i] = low;
     }
+    band = filter_kit::finiteOrZero(band);
+    low = filter_kit::finiteOrZero(low);
 }
 
 // Iir_Bank -------------------------------------------------------------------------------------------------------
@@ -507,7 +526,7 @@ void Multi_Filter::prepare(double sampleRate, int maxBlock, int channels)
     for (size_t i = 0; i < 2; ++i)
     {
         cosBiquad[i]->sampleRate = static_cast<float>(sampleRate);
-        peakBiquad[i]->sampleRate = sampleRate;
+        peakBiquad[i]->prepare(sampleRate);
         biquad[i]->invSampleRate = 1.0 / sampleRate;
         biquad[i]->filter.startRamp();
         onePole[i]->prepare(sampleRate);

@@ -11,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -21,9 +22,15 @@ inline constexpr double Flush_Threshold = 9.99999993922529e-9;
 inline constexpr int Glide_Length = 1024;
 inline constexpr double Glide_Scale = 0.0009765625; // 1 / 1024
 
+// Tiny states and states that are not finite become zero: one bad sample must not leave a filter stuck.
 inline double flushed(double state) noexcept
 {
-    return (state > Flush_Threshold || state < -Flush_Threshold) ? state : 0.0;
+    return std::isfinite(state) && (state > Flush_Threshold || state < -Flush_Threshold) ? state : 0.0;
+}
+
+inline double finiteOrZero(double state) noexcept
+{
+    return std::isfinite(state) ? state : 0.0;
 }
 } // namespace filter_kit
 
@@ -66,6 +73,7 @@ struct Biquad_Wrapper
 // A peaking section whose gain at the Nyquist frequency is prescribed (so its shape does not cramp near Nyquist).
 struct Peak_Biquad
 {
+    void prepare(double rate);
     void set(int subMode, float frequency, float Q, float gain);
     void process(double* samples, int numSamples);
 

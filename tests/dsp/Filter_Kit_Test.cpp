@@ -243,14 +243,65 @@ TEST(PeakBiquad, proportional_q_multiplies_q_by_three_tenths_of_the_gain)
     EXPECT_NEAR(proportional.a2, plain.a2, 1e-6);
 }
 
-TEST(PeakBiquad, nan_input_becomes_silence)
+TEST(PeakBiquad, non_finite_input_becomes_silence_and_the_filter_recovers)
 {
     Peak_Biquad peak;
     peak.set(0, 1000.0f, 1.0f, 6.0f);
-    std::vector<double> block{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
-    peak.process(block.data(), 3);
+    std::vector<double> block{std::numeric_limits<double>::quiet_NaN(), 0.0, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()};
+    peak.process(block.data(), 4);
     for (const auto s : block)
         EXPECT_EQ(s, 0.0);
+
+    // Even states poisoned from outside are cleaned after the block.
+    peak.x2 = std::numeric_limits<double>::infinity();
+    peak.y2 = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> more{0.5, 0.25};
+    peak.process(more.data(), 2);
+    std::vector<double> after(64, 0.1);
+    peak.process(after.data(), 64);
+    for (const auto s : after)
+        ASSERT_TRUE(std::isfinite(s));
+
+    peak.prepare(44100.0);
+    EXPECT_EQ(peak.x1, 0.0);
+    EXPECT_EQ(peak.y2, 0.0);
+}
+
+TEST(MultiFilter, a_burst_of_non_finite_samples_leaves_every_type_producing_finite_output)
+{
+    for (int type = 0; type <= 7; ++type)
+        for (int subMode = 0; subMode <= 1; ++subMode)
+        {
+            Multi_Filter filter;
+            filter.prepare(48000.0, 64, 2);
+            filter.type = type;
+            filter.subMode = subMode;
+            filter.gainDb = 4.0f;
+            filter.updateCoefficients();
+
+            juce::AudioBuffer<double> burst(2, 64);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    burst.setSample(ch, i, i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                                      : std::numeric_limits<double>::infinity());
+            filter.process(burst);
+
+            juce::AudioBuffer<double> clean(2, 64);
+            bool finite = false;
+            for (int block = 0; block < 8 && !finite; ++block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        clean.setSample(ch, i, 0.1 * std::sin(i * 0.2));
+                filter.process(clean);
+                finite = true;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        finite = finite && std::isfinite(clean.getSample(ch, i));
+            }
+            EXPECT_TRUE(finite) << type << "/" << subMode;
+        }
 }
 
 TEST(CosBiquad, is_the_cookbook_peak_in_single_precision)

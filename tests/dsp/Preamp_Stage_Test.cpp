@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -126,5 +127,38 @@ TEST(PreampStage, the_tone_filters_take_their_columns_and_tolerances)
     EXPECT_FLOAT_EQ(stage->highToneFilter->q, 1.85f);
     EXPECT_FLOAT_EQ(stage->highToneFilter->gainScaleL, 1.3f);
     EXPECT_FLOAT_EQ(stage->lowToneFilter->gainScaleR, 1.3f);
+}
+} // namespace
+
+namespace
+{
+TEST(PreampStage, a_burst_of_non_finite_samples_leaves_every_voicing_producing_finite_output)
+{
+    for (const bool mic : {false, true})
+        for (int model = 0; model < 3; ++model)
+        {
+            const auto stage = voiced(mic, model, 40.0);
+            stage->resetRamps();
+            juce::AudioBuffer<double> buffer(2, 256);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(ch, i, i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                                       : std::numeric_limits<double>::infinity());
+            stage->process(buffer);
+
+            bool finite = true;
+            for (int block = 0; block < 4; ++block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample(ch, i, 0.2 * std::sin(i * 0.05));
+                stage->process(buffer);
+                if (block == 3)
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 256; ++i)
+                            finite = finite && std::isfinite(buffer.getSample(ch, i));
+            }
+            EXPECT_TRUE(finite) << (mic ? "MIC " : "LINE ") << model;
+        }
 }
 } // namespace

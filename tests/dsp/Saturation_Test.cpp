@@ -63,6 +63,12 @@ TEST(WaveShaper, every_curve_gives_its_values)
                 << "curve " << c.curve << " at " << xs[i];
     }
 
+    Wave_Shaper one, sixteen;
+    one.type = 1;
+    sixteen.type = 16;
+    EXPECT_DOUBLE_EQ(one.shape(0.5), 0.2750000111775182);
+    EXPECT_DOUBLE_EQ(sixteen.shape(0.5), 0.3669318617310737);
+
     Wave_Shaper unknown;
     unknown.type = 32;
     EXPECT_EQ(unknown.shape(0.7), 0.7);
