@@ -522,6 +522,7 @@ Multi_Filter::Multi_Filter()
 
 void Multi_Filter::prepare(double sampleRate, int maxBlock, int channels)
 {
+    preparedRate = sampleRate;
     numChannels = channels;
     for (size_t i = 0; i < 2; ++i)
     {
@@ -582,7 +583,12 @@ int Multi_Filter::wrapperKind() const
 
 void Multi_Filter::updateCoefficients()
 {
-    const std::array<float, 2> f{frequency * frequencyScaleL, frequency * frequencyScaleR};
+    const auto limited = [this](float hz)
+    {
+        const auto ceiling = static_cast<float>(0.45 * preparedRate);
+        return preparedRate > 0.0 && hz > ceiling ? ceiling : hz;
+    };
+    const std::array<float, 2> f{limited(frequency * frequencyScaleL), limited(frequency * frequencyScaleR)};
     const std::array<float, 2> Q{q * qScaleL, q * qScaleR};
     const std::array<float, 2> g{gainDb * gainScaleL, gainDb * gainScaleR};
 
@@ -604,7 +610,7 @@ void Multi_Filter::updateCoefficients()
     {
         // The bank ignores the tolerance factors: one coefficient set serves every channel.
         const int kind = type == 2 ? (subMode == 0 ? 4 : 2) : (type == 5 ? 0 : 1);
-        bank->set(frequency, q, gainDb, kind);
+        bank->set(limited(frequency), q, gainDb, kind);
         break;
     }
     case Topology::OnePole:
@@ -626,7 +632,9 @@ void Multi_Filter::update()
 
     if (type == 1 && subMode == 0)
     {
-        const std::array<float, 2> f{frequency * frequencyScaleL, frequency * frequencyScaleR};
+        const auto ceiling = static_cast<float>(0.45 * preparedRate);
+        const auto limited = [&](float hz) { return preparedRate > 0.0 && hz > ceiling ? ceiling : hz; };
+        const std::array<float, 2> f{limited(frequency * frequencyScaleL), limited(frequency * frequencyScaleR)};
         const std::array<float, 2> Q{q * qScaleL, q * qScaleR};
         for (size_t i = 0; i < 2; ++i)
             peakBiquad[i]->set(subMode, f[i], Q[i], gainDb * gainScale[i]);

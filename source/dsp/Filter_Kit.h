@@ -166,6 +166,9 @@ struct Multi_Filter
     void update();
     void process(juce::AudioBuffer<double>& buffer);
 
+    // Rate given to prepare (0 before): no section is designed at or above 0.45 x this rate, whatever the table and
+    // tolerance factors ask, so a section never turns unstable near Nyquist.
+    double preparedRate = 0.0;
     int numChannels = 1;
     int type = 0;
     int subMode = 0;

@@ -112,6 +112,9 @@ void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampl
     const double stageRate = oversampled ? sampleRate * factor : sampleRate;
     preamp->prepare(stageRate, maxBlock, numInputs);
     stereoStage->prepare(stageRate, juce::jlimit(1, 2, numOutputs));
+    eqPassFilters->prepare(stageRate, maxBlock, numInputs);
+    eqPassFilters->setHighPass(eqModel, highPassIndex);
+    eqPassFilters->setLowPass(eqModel, lowPassIndex);
 }
 
 void Kavo_Plugin_Template::updateLatency()
@@ -359,6 +362,14 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         const bool stereoPasses = powered && (preampEnabled || compEnabled) && stereoStage->numChannels == 2 && n == 2;
         if (stereoPasses && stereoStage->amount > 0.0)
             stereoStage->processFirstPass(stageBuffer);
+
+        // The equaliser runs before or after the compressor, as "Routing" says.
+        const auto runEq = [&] { eqPassFilters->process(stageBuffer); };
+        if (powered && eqEnabled && eqBeforeComp)
+            runEq();
+        if (powered && eqEnabled && !eqBeforeComp)
+            runEq();
+
         if (stereoPasses)
             stereoStage->processSecondPass(stageBuffer);
 

@@ -41,6 +41,7 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
 
     preamp = std::make_unique<Preamp_Stage>();
     stereoStage = std::make_unique<Stereo_Stage>();
+    eqPassFilters = std::make_unique<Eq_Pass_Filters>();
 
     latencyDelay = std::make_unique<Latency_Delay>();
     bypassDelay = std::make_unique<Latency_Delay>();

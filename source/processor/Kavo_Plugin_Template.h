@@ -11,6 +11,7 @@
 #pragma once
 
 #include "dsp/Chain_Requests.h"
+#include "dsp/Eq_Bands.h"
 #include "dsp/Flavor_Tables.h"
 #include "dsp/Latency_Delay.h"
 #include "dsp/Level_Meter.h"
@@ -196,6 +197,7 @@ public:
 
     std::unique_ptr<Preamp_Stage> preamp;
     std::unique_ptr<Stereo_Stage> stereoStage;
+    std::unique_ptr<Eq_Pass_Filters> eqPassFilters;
     std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
     std::unique_ptr<Latency_Delay> latencyDelay, bypassDelay;
     std::unique_ptr<Switch_Fade> masterSwitchFade, preampSwitchFade;

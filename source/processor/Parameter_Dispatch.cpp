@@ -132,9 +132,11 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         break;
     case High_Pass:
         highPassIndex = toIndex(value);
+        eqPassFilters->setHighPass(eqModel, highPassIndex);
         break;
     case Low_Pass:
         lowPassIndex = toIndex(value);
+        eqPassFilters->setLowPass(eqModel, lowPassIndex);
         break;
     case Eq_Enable:
         eqEnabled = isOn(value);
@@ -316,6 +318,8 @@ void Kavo_Plugin_Template::applyEqModel(int model)
 {
     eqModel = model;
     compModelChanged = true;
+    eqPassFilters->setHighPass(model, highPassIndex);
+    eqPassFilters->setLowPass(model, lowPassIndex);
     updateMasterGain(masterGainDb);
 }
 

@@ -1,0 +1,81 @@
+// The equaliser's pass filters and its low and high bands: networks of Multi_Filter sections whose settings come
+// from per-model voicing tables (EQ models 0 "84", 1 "31", 2 "MOD").
+//
+// Audio thread (setters at block boundaries); prepare() runs with processing stopped.
+#pragma once
+
+#include "dsp/Filter_Kit.h"
+
+#include <memory>
+
+struct Eq_Section_Values
+{
+    int frequency = 1000;
+    float q = 1.0f;
+    float gainDb = 0.0f;
+};
+
+struct Eq_Pass_Filters
+{
+    Eq_Pass_Filters();
+
+    void prepare(double rate, int maxBlock, int channels);
+    void setHighPass(int model, int index);
+    void setLowPass(int model, int index);
+    void setVariation(int rowA, int rowB, double scale, bool sameRows);
+    // The pass filters in their order; OFF steps are not processed.
+    void process(juce::AudioBuffer<double>& buffer);
+
+    double sampleRate = 48000.0;
+    int highPassIndex = 0;
+    Eq_Section_Values highPassBumpValues, highPassValues;
+    std::unique_ptr<Multi_Filter> highPassBump, highPassSection;
+    int lowPassIndex = 5;
+    Eq_Section_Values shelfValues, lowPassBumpValues;
+    std::unique_ptr<Multi_Filter> lowPassShelf, lowPassBump;
+    Variation_Offsets variationA{1.0, 1.0, 1.0}, variationB{1.0, 1.0, 1.0};
+
+private:
+    void applyValues(Multi_Filter& filter, const Eq_Section_Values& values);
+};
+
+struct Eq_Low_Band
+{
+    Eq_Low_Band();
+
+    void prepare(double rate, int maxBlock, int channels);
+    void set(int model, int newStep, float gain);
+    void setVariation(int rowA, int rowB, double scale, bool sameRows);
+    void process(juce::AudioBuffer<double>& buffer);
+
+    float boostDb = 0.0f;
+    double sampleRate = 48000.0;
+    Eq_Section_Values stepPeakValues;
+    std::unique_ptr<Multi_Filter> stepPeak;
+    int step = 0;
+    Eq_Section_Values shelfValues;
+    float gainTrim = 0.0f;
+    std::unique_ptr<Multi_Filter> shelf;
+    Eq_Section_Values counterPeakValues;
+    std::unique_ptr<Multi_Filter> counterPeak;
+    Variation_Offsets variationA{1.0, 1.0, 1.0}, variationB{1.0, 1.0, 1.0};
+};
+
+struct Eq_High_Band
+{
+    Eq_High_Band();
+
+    void prepare(double rate, int maxBlock, int channels);
+    void set(int model, int newStep, float gain);
+    void setVariation(int rowA, int rowB, double scale, bool sameRows);
+    void process(juce::AudioBuffer<double>& buffer);
+
+    float boostDb = 0.0f;
+    double sampleRate = 48000.0;
+    Eq_Section_Values shelfValues;
+    float gainTrim = 0.0f;
+    std::unique_ptr<Multi_Filter> shelf;
+    Eq_Section_Values counterPeakValues;
+    std::unique_ptr<Multi_Filter> counterPeak;
+    Variation_Offsets variationA{1.0, 1.0, 1.0}, variationB{1.0, 1.0, 1.0};
+};
