@@ -454,3 +454,154 @@ void Eq_High_Band::process(juce::AudioBuffer<double>& buffer)
     shelf->process(buffer);
     counterPeak->process(buffer);
 }
+
+// Eq_Mid_Band ----------------------------------------------------------------------------------------------------
+
+namespace
+{
+struct Mid_Row
+{
+    double frequency, frequencyPerE, q, qPerE, gainPerD;
+};
+
+struct Mid_Step
+{
+    Mid_Row cut, boost;
+};
+
+// [model][hiQ][step 1..6]
+constexpr std::array<std::array<std::array<Mid_Step, 6>, 2>, 3> midRows{{
+    {{{{{{390, -20, 0.29, -0.08, -13}, {386, -80, 0.26, -0.11, 12.5}},
+        {{670, -50, 0.3, -0.14, -12.5}, {665, 80, 0.26, -0.13, 13.2}},
+        {{1635, -150, 0.28, -0.07, -12.5}, {1732, 300, 0.25, -0.1, 12.2}},
+        {{3474, -400, 0.26, -0.1, -12.5}, {3226, 700, 0.2, -0.04, 12}},
+        {{5180, -400, 0.38, -0.18, -13}, {4765, 1500, 0.36, -0.14, 12}},
+        {{7500, -1000, 0.53, -0.23, -12.5}, {6540, 1500, 0.45, -0.08, 12}}}},
+      {{{{387, -10, 0.49, -0.3, -17.5}, {360, 10, 0.38, -0.23, 17}},
+        {{693, -50, 0.46, -0.26, -17.2}, {730, -40, 0.37, -0.21, 17.4}},
+        {{1650, -150, 0.39, -0.2, -16.7}, {1622, -130, 0.34, -0.19, 16.3}},
+        {{3600, -400, 0.34, -0.17, -17}, {3176, 1000, 0.33, -0.23, 16}},
+        {{5250, -400, 0.57, -0.32, -17}, {5230, 350, 0.48, -0.37, 16}},
+        {{7530, -800, 0.73, -0.42, -16.7}, {7230, 900, 0.62, -0.48, 16}}}}}},
+    {{{{{{369, 5, 0.32, -0.06, -11.6}, {337, -10, 0.21, -0.06, 12.5}},
+        {{715, -50, 0.3, -0.05, -11.4}, {735, -30, 0.23, -0.05, 13.3}},
+        {{1527, -100, 0.28, 0.05, -11}, {1592, -100, 0.24, -0.07, 13}},
+        {{3329, 20, 0.24, 0.07, -11.1}, {3629, -600, 0.2, 0.02, 12}},
+        {{5225, -550, 0.37, -0.13, -11.7}, {5485, -200, 0.31, -0.07, 12}},
+        {{7025, 1300, 0.48, -0.1, -11.6}, {7425, -900, 0.36, -0.04, 12}}}},
+      {{{{351, 20, 0.47, -0.2, -16}, {346, 48, 0.32, -0.17, 16.3}},
+        {{735, -70, 0.49, -0.3, -15.8}, {735, -55, 0.31, -0.14, 17.2}},
+        {{1547, -120, 0.4, -0.09, -15.7}, {1592, -200, 0.33, -0.16, 16.3}},
+        {{3329, -50, 0.32, -0.08, -15.5}, {3449, -350, 0.31, -0.11, 16}},
+        {{5085, -250, 0.6, -0.32, -15.5}, {5285, -300, 0.46, -0.23, 16}},
+        {{7125, 600, 0.67, -0.23, -15.44}, {6755, 450, 0.53, -0.26, 15.5}}}}}},
+    {{{{{{380, 30, 0.28, -0.09, -12.3}, {357, 90, 0.28, -0.09, 12.1}},
+        {{747, -60, 0.25, -0.09, -11.5}, {747, 100, 0.25, -0.09, 13.1}},
+        {{1518, -400, 0.23, -0.08, -11.5}, {1618, 400, 0.23, -0.08, 12}},
+        {{3262, -400, 0.25, -0.1, -12}, {3362, 100, 0.2, -0.04, 11}},
+        {{5261, -100, 0.41, -0.25, -12}, {5261, 100, 0.32, -0.17, 11}},
+        {{7220, 300, 0.54, -0.15, -12.3}, {7220, 0, 0.35, -0.13, 11}}}},
+      {{{{372, 30, 0.55, -0.25, -16.5}, {355, -40, 0.44, -0.29, 18}},
+        {{747, -60, 0.56, -0.31, -16.5}, {747, 100, 0.44, -0.26, 17}},
+        {{1505, -400, 0.41, -0.24, -16}, {1618, 400, 0.41, -0.24, 16}},
+        {{3262, -400, 0.37, -0.21, -16.7}, {2862, 100, 0.34, -0.18, 16.5}},
+        {{5261, -100, 0.57, -0.41, -15.5}, {5261, 100, 0.52, -0.31, 16.5}},
+        {{7220, 300, 0.8, -0.45, -16}, {7220, 0, 0.6, -0.35, 16.5}}}}}},
+}};
+
+// Gain trims in dB, [step 0..6][model].
+constexpr std::array<std::array<double, 3>, 7> midGainTrims{{
+    {{0, 0, 0}}, {{0.46, 0.47, 0.45}}, {{0.46, 0.47, 0.53}}, {{0.6, 0.67, 0.45}},
+    {{0.7, 0.77, 0.37}}, {{0.75, 0.97, 0.3}}, {{0.8, 1.17, 0.22}},
+}};
+
+// The model 1 lift of positive gains, by step 0..6.
+constexpr std::array<double, 7> midModel1Lift{0, 1.5, 2, 1, 0, -1, -2};
+
+constexpr std::array<double, 6> midCutCompensation{0.2, 0.1, 0.2, 0.2, 0.2, 0.3};
+constexpr std::array<double, 6> midBoostCompensation{-0.1, -0.1, -0.1, -0.1, -0.2, -0.2};
+
+struct Mid_Fixed
+{
+    int frequency;
+    double q, gainDb;
+};
+constexpr std::array<Mid_Fixed, 3> midStepZero{{{356, 0.21, 0.5}, {500, 0.15, 0.6}, {400, 0.16, 0.5}}};
+} // namespace
+
+Eq_Mid_Band::Eq_Mid_Band() : peak(makeSection(1, 0)) {}
+
+void Eq_Mid_Band::prepare(double rate, int maxBlock, int channels)
+{
+    sampleRate = rate;
+    peak->prepare(rate, maxBlock, channels);
+}
+
+void Eq_Mid_Band::set(int model, int hiQ, int step, double gain)
+{
+    if (model >= 0 && model <= 2 && hiQ >= 0 && hiQ <= 1 && step >= 0 && step <= 6)
+    {
+        const auto m = static_cast<size_t>(model);
+        if (step == 0)
+        {
+            peakFrequency = midStepZero[m].frequency;
+            peakQ = midStepZero[m].q;
+            peakGainDb = midStepZero[m].gainDb;
+            gainCompDb = 0.0;
+        }
+        else
+        {
+            const double t = midGainTrims[static_cast<size_t>(step)][m];
+            double b = 0.0;
+            if (model == 1)
+            {
+                double x = gain + t;
+                const double k = midModel1Lift[static_cast<size_t>(step)];
+                if (x > 0.0)
+                    x += std::min(k / 2.0, x * 0.05555 * k);
+                x += 0.5;
+                b = x * 0.05555;
+            }
+            else
+            {
+                b = (gain + t) * 0.05555;
+            }
+            gainPosition = b;
+
+            const double d = std::abs(b), e = 1.0 - d;
+            const auto s = static_cast<size_t>(step - 1);
+            const auto& steps = midRows[m][static_cast<size_t>(hiQ)][s];
+            // Here b = 0 counts as a cut (the shelving bands count it as a boost).
+            const auto& row = b > 0.0 ? steps.boost : steps.cut;
+            peakFrequency = static_cast<int>(row.frequency + row.frequencyPerE * e);
+            peakQ = row.q + row.qPerE * e;
+            peakGainDb = row.gainPerD * d;
+
+            cutCoefficient = midCutCompensation[s];
+            boostCoefficient = midBoostCompensation[s] + (model == 2 ? 0.4 : 0.0);
+            gainCompDb = b > 0.0 ? b * boostCoefficient : std::abs(b) * cutCoefficient;
+        }
+    }
+
+    peak->frequency = static_cast<float>(peakFrequency);
+    peak->q = static_cast<float>(peakQ);
+    peak->gainDb = static_cast<float>(peakGainDb);
+    peak->updateCoefficients();
+    boostDb = peakGainDb > 0.0 ? peakGainDb : 0.0;
+}
+
+void Eq_Mid_Band::setVariation(int rowA, int rowB, double scale, bool sameRows)
+{
+    // This band keeps the rows' decimal values in double precision.
+    loadVariationRow(Variation_Set::A, rowA, false, variationA);
+    if (sameRows)
+        variationB = variationA;
+    else
+        loadVariationRow(Variation_Set::B, rowB, false, variationB);
+    applyVariation(*peak, variationA, variationB, scale);
+}
+
+void Eq_Mid_Band::process(juce::AudioBuffer<double>& buffer)
+{
+    peak->process(buffer);
+}

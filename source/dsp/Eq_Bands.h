@@ -79,3 +79,24 @@ struct Eq_High_Band
     std::unique_ptr<Multi_Filter> counterPeak;
     Variation_Offsets variationA{1.0, 1.0, 1.0}, variationB{1.0, 1.0, 1.0};
 };
+
+struct Eq_Mid_Band
+{
+    Eq_Mid_Band();
+
+    void prepare(double rate, int maxBlock, int channels);
+    void set(int model, int hiQ, int step, double gain);
+    void setVariation(int rowA, int rowB, double scale, bool sameRows);
+    void process(juce::AudioBuffer<double>& buffer);
+
+    double boostDb = 0.0;
+    double gainCompDb = 0.0; // level correction for the master-gain sum
+    double sampleRate = 48000.0;
+    std::unique_ptr<Multi_Filter> peak;
+    int peakFrequency = 1000;
+    double peakQ = 1.0;
+    double peakGainDb = 0.0;
+    double gainPosition = 0.0;
+    double boostCoefficient = 0.0, cutCoefficient = 0.0;
+    Variation_Offsets variationA{1.0, 1.0, 1.0}, variationB{1.0, 1.0, 1.0};
+};

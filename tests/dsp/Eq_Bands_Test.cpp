@@ -182,3 +182,47 @@ TEST(EqSections, stay_stable_and_below_nyquist_at_every_rate_from_8_to_384_khz)
     }
 }
 } // namespace
+
+namespace
+{
+struct MidCase
+{
+    int model, hiQ, step;
+    double gain;
+    int frequency;
+    float q, gainDb;
+    double gainCompDb;
+};
+
+void PrintTo(const MidCase& c, std::ostream* os)
+{
+    *os << "model " << c.model << " hiQ " << c.hiQ << " step " << c.step << " at " << c.gain << " dB";
+}
+
+class EqMidBand : public ::testing::TestWithParam<MidCase>
+{
+};
+
+TEST_P(EqMidBand, follows_its_worked_examples)
+{
+    const auto& c = GetParam();
+    Eq_Mid_Band band;
+    band.prepare(48000.0, 256, 2);
+    band.set(c.model, c.hiQ, c.step, c.gain);
+    EXPECT_EQ(band.peakFrequency, c.frequency);
+    EXPECT_NEAR(static_cast<float>(band.peakQ), c.q, 2e-7f);
+    EXPECT_NEAR(static_cast<float>(band.peakGainDb), c.gainDb, 2e-6f);
+    EXPECT_NEAR(band.gainCompDb, c.gainCompDb, 1e-9);
+    EXPECT_EQ(band.boostDb, band.peakGainDb > 0.0 ? band.peakGainDb : 0.0);
+    EXPECT_EQ(band.peak->frequency, static_cast<float>(c.frequency));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, EqMidBand,
+    ::testing::Values(MidCase{0, 0, 1, -0.46, 370, 0.21f, -0.0f, 0.0},
+                      MidCase{0, 0, 3, 0.0, 2022, 0.153333f, 0.406626f, -0.003333},
+                      MidCase{1, 0, 1, 10.0, 333, 0.18906276f, 8.138075f, -0.0651046},
+                      MidCase{1, 0, 5, 10.0, 5405, 0.2822315f, 7.239687f, 0.6033072465750001 * -0.2},
+                      MidCase{2, 1, 6, 6.0, 7220, 0.37093234f, 5.701097f, 0.0691042},
+                      MidCase{1, 1, 0, 12.0, 500, 0.15f, 0.6f, 0.0}));
+} // namespace
