@@ -111,6 +111,8 @@ void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampl
     // depend on it, and the units size their copies for the oversampled block themselves.
     const double stageRate = oversampled ? sampleRate * factor : sampleRate;
     preamp->prepare(stageRate, maxBlock, numInputs);
+    // Preparing a filter keeps its coefficients; they were designed for the previous rate, so re-voice at this one.
+    preamp->updateGain(preamp->gainDb);
     stereoStage->prepare(stageRate, juce::jlimit(1, 2, numOutputs));
     eqPassFilters->prepare(stageRate, maxBlock, numInputs);
     eqPassFilters->setHighPass(eqModel, highPassIndex);

@@ -150,6 +150,27 @@ TEST(SignalChain, switching_oversampling_at_run_time_changes_latency_and_tells_t
     processor->removeListener(&counter);
 }
 
+TEST(SignalChain, switching_oversampling_redesigns_the_filters_for_the_new_rate)
+{
+    auto processor = makeProcessor();
+    setPlain(*processor, "Low Pass", 1.0f);
+    prepare(*processor, 48000.0, 256);
+    const double kAtHostRate = processor->preamp->highToneFilter->biquad[0]->filter.k;
+    const double shelfAtHostRate = processor->eqPassFilters->lowPassShelf->biquad[0]->filter.k;
+
+    setPlain(*processor, "OverSampling", 1.0f);
+    run(*processor, impulse(2, 256), 256);
+    ASSERT_TRUE(processor->oversamplingOn.load());
+
+    // tan(pi f / fs) at twice the rate: the same frequency, not the same normalised frequency.
+    const double f = std::atan(kAtHostRate) * 48000.0 / juce::MathConstants<double>::pi;
+    EXPECT_NEAR(processor->preamp->highToneFilter->biquad[0]->filter.k,
+                std::tan(juce::MathConstants<double>::pi * f / 96000.0), 1e-9);
+    // The low-pass takes the rows of the processing rate: "8kHz" at 96 kHz puts its shelf at 39094 Hz.
+    EXPECT_NE(processor->eqPassFilters->lowPassShelf->biquad[0]->filter.k, shelfAtHostRate);
+    EXPECT_EQ(processor->eqPassFilters->shelfValues.frequency, 39094);
+}
+
 TEST(SignalChain, after_a_run_time_switch_the_dry_path_still_matches_the_report)
 {
     auto processor = makeProcessor();
