@@ -1,0 +1,144 @@
+#include "dsp/Detectors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+TEST(DbToGainTable, holds_the_formula_to_nine_significant_digits_and_interpolates)
+{
+    const auto& table = dbToGainTable();
+    EXPECT_EQ(table[128], 1.0);
+    EXPECT_EQ(table[0], 3.98107171e-07);
+    EXPECT_EQ(table[256], 2511886.43);
+    EXPECT_EQ(table[108], 0.1);
+    EXPECT_EQ(table[122], 0.501187234);
+
+    EXPECT_EQ(dbToGainLookup(-20.0), 0.1);
+    EXPECT_NEAR(dbToGainLookup(-6.5), 0.501187234 + (0.446683592 - 0.501187234) * 0.5, 1e-12);
+    EXPECT_NEAR(dbToGainLookup(-6.5), std::pow(10.0, -6.5 / 20.0), 2e-3);
+    EXPECT_EQ(dbToGainLookup(-500.0), table[0]);
+    EXPECT_EQ(dbToGainLookup(500.0), table[256]);
+}
+
+TEST(RmsStage, smooths_the_square_and_passes_through_when_off)
+{
+    Rms_Stage rms;
+    EXPECT_EQ(rms.process(-0.3), -0.3);
+
+    rms.setTime(5.0, 48000.0);
+    const double c = std::exp(std::log(0.1) / (5.0 * 0.001 * 48000.0));
+    EXPECT_DOUBLE_EQ(rms.coefficient, c);
+    EXPECT_DOUBLE_EQ(rms.process(0.5), std::sqrt(0.25 * (1.0 - c)) * 0.7);
+
+    rms.setTime(-1.0, 48000.0);
+    EXPECT_EQ(rms.timeMs, 0.0);
+    EXPECT_EQ(rms.coefficient, 0.0);
+}
+
+Opto_Channel preparedOpto(double attack = 10.0, double release = 100.0, double knee = 0.0, double rms = 0.0)
+{
+    Opto_Channel channel;
+    channel.prepare(48000.0);
+    channel.setParameters(-12.0, 4.0, attack, release, knee, rms);
+    return channel;
+}
+
+TEST(OptoChannel, short_times_lengthen_the_release)
+{
+    auto channel = preparedOpto(0.0, 0.0);
+    EXPECT_NEAR(channel.attackTime, 0.476, 1e-12);
+    EXPECT_NEAR(channel.totalReleaseTime, 34.596015, 1e-9);
+    EXPECT_DOUBLE_EQ(channel.cells[0].releaseCoefficient, timeCoefficient(34.0, 48.0));
+
+    auto longRelease = preparedOpto(10.0, 40.0);
+    // Attack 10 scales to 9.996 ms (no extension); release 40 gives r3 = 43 (no extension).
+    EXPECT_NEAR(longRelease.totalReleaseTime, 43.0, 1e-12);
+}
+
+TEST(OptoCell, the_static_curve_is_flat_below_the_knee_and_meets_the_line_at_its_top)
+{
+    auto channel = preparedOpto(10.0, 100.0, 10.0);
+    auto& cell = channel.cells[0];
+    const double W = 6.0, S = 0.75;
+
+    cell.processOne(std::pow(10.0, (-12.0 - W / 2.0) / 20.0));
+    EXPECT_NEAR(cell.reduction, 0.0, 1e-12);
+    cell.processOne(std::pow(10.0, (-12.0 + W / 2.0) / 20.0));
+    EXPECT_NEAR(cell.reduction, W / 2.0 * S, 1e-9);
+    cell.processOne(0.0);
+    EXPECT_EQ(cell.reduction, 0.0) << "silence reads -100 dB";
+}
+
+TEST(OptoCell, the_opto_detection_lags_the_reduction_by_a_bounded_amount)
+{
+    Opto_Detection opto;
+    EXPECT_NEAR(opto.detect(0.0, 20.0), 20.0 - (60.0 - 60.0 / (20.0 * 0.01666667 + 1.0)), 1e-12);
+    EXPECT_NEAR(opto.detect(0.0, 20.0), 5.0, 1e-3);
+    // In release (the reduction below the envelope) the envelope itself comes through.
+    EXPECT_EQ(opto.detect(7.0, 3.0), 7.0);
+
+    No_Opto_Detection plain;
+    EXPECT_EQ(plain.detect(4.0, 9.0), 4.0);
+    EXPECT_EQ(plain.state, 4.0);
+}
+
+TEST(OptoCell, reduces_loud_signals_and_recovers_on_silence)
+{
+    auto channel = preparedOpto(1.0, 50.0, 0.0, 0.0);
+    auto& cell = channel.cells[0];
+    double gain = 1.0;
+    for (int i = 0; i < 4800; ++i)
+        gain = cell.processOne(1.0); // 12 dB over a -12 dB threshold at 4:1: 9 dB of reduction
+    EXPECT_NEAR(gain, std::pow(10.0, -9.0 / 20.0), 1e-6);
+
+    for (int i = 0; i < 48000; ++i)
+        gain = cell.processOne(0.0);
+    EXPECT_NEAR(gain, 1.0, 1e-3);
+
+    const double linked = cell.processTwo(0.5, -0.5);
+    EXPECT_GT(linked, 0.0);
+}
+
+TEST(OptoChannel, offset_mode_moves_the_attack_coefficient_on_a_line_with_depth)
+{
+    auto channel = preparedOpto(10.0);
+    EXPECT_NEAR(channel.attackTime, 9.996, 1e-12);
+
+    channel.setOffsetMode(true);
+    channel.setAttackMod(-6.0);
+    auto& cell = channel.cells[0];
+    EXPECT_TRUE(cell.attackOffsetMode);
+    const double base = timeCoefficient(9.996, 48.0);
+    const double fast = timeCoefficient(3.996, 48.0);
+    EXPECT_NEAR(cell.attackOffset, base - fast, 1e-15);
+
+    // The coefficient in use is base - offset x depth: base at depth 0, the 3.996 ms one at depth 1.
+    for (const double depth : {0.0, 0.5, 1.0})
+    {
+        channel.setDepth(depth);
+        cell.envelope = 0.0;
+        cell.rmsTime = 0.0;
+        cell.processOne(1.0); // a rising reduction: the attack applies
+        const double r = cell.reduction;
+        const double used = base - (base - fast) * depth;
+        EXPECT_NEAR(cell.envelope, r * (1.0 - used), 1e-12) << depth;
+    }
+}
+
+TEST(OptoChannel, threshold_offsets_and_mix_reach_both_cells)
+{
+    auto channel = preparedOpto();
+    channel.setThresholdOffset(-3.0);
+    EXPECT_EQ(channel.cells[0].threshold, -15.0);
+    EXPECT_EQ(channel.cells[1].threshold, -15.0);
+
+    channel.cells[1].envelope = 4.0;
+    channel.setMix(0.3, 40.0);
+    EXPECT_EQ(channel.cells[1].mix, 0.3);
+    EXPECT_EQ(channel.cells[1].optoDetection.range, 40.0);
+    EXPECT_EQ(channel.cells[1].optoDetection.state, 4.0);
+    EXPECT_EQ(channel.cells[1].plainDetection.state, 4.0);
+}
+} // namespace
