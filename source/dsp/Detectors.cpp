@@ -267,3 +267,290 @@ void Opto_Channel::setMix(double mix, double range)
         cell.optoDetection.range = range;
     }
 }
+
+// Env_Cell_A / Env_Channel_A -------------------------------------------------------------------------------------
+
+namespace
+{
+constexpr double envACoefficientLog = -0.4353339357479107;
+constexpr double smallestNormalFloat = 1.175494351e-38;
+} // namespace
+
+double Env_Cell_A::coefficient(double ms) const
+{
+    return std::exp(envACoefficientLog / (ms * sampleRate * 0.001));
+}
+
+void Env_Cell_A::prepare(double rate)
+{
+    sampleRate = rate;
+    attackTime = releaseTime = 1.0;
+    attackCoefficient = releaseCoefficient = coefficient(1.0);
+    rms = Rms_Stage{};
+    holdLength = 0.0;
+}
+
+void Env_Cell_A::setAttackTime(double ms)
+{
+    attackTime = ms;
+    attackCoefficient = coefficient(ms);
+}
+
+void Env_Cell_A::setReleaseTime(double ms)
+{
+    releaseTime = ms;
+    releaseCoefficient = coefficient(ms);
+}
+
+double Env_Cell_A::follow(double a)
+{
+    const double attackUsed = std::abs(attackModulation) < 0.001
+                                  ? attackCoefficient
+                                  : coefficient(std::max(0.001, attackModulation * depth + attackTime));
+    const double releaseUsed = std::abs(releaseModulation) < 0.001
+                                   ? releaseCoefficient
+                                   : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+
+    if (a > envelope)
+    {
+        holdCounter = 0;
+        envelope = (envelope - a) * attackUsed + a;
+    }
+    else if (holdLength > holdCounter)
+    {
+        ++holdCounter;
+    }
+    else
+    {
+        envelope = (envelope - a) * releaseUsed + a;
+    }
+
+    if (std::abs(envelope) < smallestNormalFloat)
+        envelope = 0.0;
+    envelope = std::min(1.0, std::max(0.0, envelope));
+
+    const double L = envelope == 0.0 ? -96.0 : 20.0 * std::log10(envelope);
+    const double r = ratio < 1.0 ? 1.0 : ratio;
+    const double K = 0.12 * knee;
+    double S = 1.0 - 1.0 / r;
+    const double lowEdge = threshold - K / 2.0;
+    if (K > 0.0 && lowEdge < L && L < threshold + K / 2.0)
+    {
+        const double g = std::min(0.0, threshold + K / 2.0);
+        S = S * (L - lowEdge) / (g - lowEdge);
+    }
+    const double gainDb = std::min(0.0, (lowEdge - L) * S);
+    return tableLookup ? dbToGainLookup(gainDb) : std::pow(10.0, gainDb / 20.0);
+}
+
+double Env_Cell_A::processOne(double x)
+{
+    return follow(std::abs(rms.process(x)));
+}
+
+double Env_Cell_A::processTwo(double left, double right)
+{
+    const double l = rms.process(left);
+    const double r = rms.process(right);
+    return follow((std::abs(l) + std::abs(r)) / 2.0);
+}
+
+void Env_Channel_A::prepare(double sampleRate)
+{
+    for (auto& cell : cells)
+        cell.prepare(sampleRate);
+}
+
+void Env_Channel_A::setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting,
+                                  double knee, double rmsMs)
+{
+    threshold = newThreshold + 4.0;
+    attack = std::max(attackSetting, 0.0001);
+    release = std::max(releaseSetting, 0.0001);
+    for (auto& cell : cells)
+    {
+        cell.threshold = threshold + thresholdOffset;
+        cell.ratio = ratio;
+        cell.setAttackTime(attack * 0.004);
+        cell.setReleaseTime(2.0 * release + 48.0);
+        cell.knee = knee;
+        cell.holdLength = 0.0;
+        cell.rms.setTime(rmsMs, cell.sampleRate);
+    }
+}
+
+void Env_Channel_A::setThresholdOffset(double offset)
+{
+    thresholdOffset = offset;
+    for (auto& cell : cells)
+        cell.threshold = threshold + offset;
+}
+
+void Env_Channel_A::setDepth(double depth)
+{
+    for (auto& cell : cells)
+        cell.depth = depth;
+}
+
+void Env_Channel_A::setAttackMod(double amount)
+{
+    for (auto& cell : cells)
+        cell.attackModulation = amount;
+}
+
+void Env_Channel_A::setReleaseMod(double amount)
+{
+    for (auto& cell : cells)
+        cell.releaseModulation = amount;
+}
+
+void Env_Channel_A::setTableLookup(bool on)
+{
+    for (auto& cell : cells)
+        cell.tableLookup = on;
+}
+
+// Gain_Computer / Gain_Computer_Pair -----------------------------------------------------------------------------
+
+Gain_Computer::Gain_Computer()
+{
+    configure(5.0, 50.0, 0.0, 4.0, 0.0, 44100.0);
+}
+
+double Gain_Computer::coefficient(double ms) const
+{
+    return std::pow(0.01, 1.0 / (ms * sampleRate * 0.001));
+}
+
+void Gain_Computer::updateKnee()
+{
+    kneeWidth = knee * threshold * -0.015;
+    kneeLow = threshold - kneeWidth / 2.0;
+    kneeHigh = threshold + kneeWidth / 2.0;
+    slope = 1.0 - 1.0 / ratio;
+}
+
+void Gain_Computer::configure(double attack, double release, double hold, double newRatio, double kneeSetting,
+                              double rate)
+{
+    sampleRate = rate;
+    attackTime = 2.0 * attack;
+    attackCoefficient = std::max(coefficient(attackTime), 0.0001);
+    releaseTime = 6.0 * release;
+    releaseCoefficient = std::max(coefficient(releaseTime), 0.0001);
+    threshold = 0.0;
+    ratio = newRatio;
+    knee = kneeSetting;
+    holdLength = hold * 0.001 * rate;
+    updateKnee();
+    rms = Rms_Stage{};
+    envelope = 0.0;
+    holdCounter = 0.0;
+}
+
+double Gain_Computer::follow(double a)
+{
+    const double attackUsed = std::abs(attackModulation) < 0.001
+                                  ? attackCoefficient
+                                  : coefficient(std::max(0.001, attackModulation * depth + attackTime));
+    const double releaseUsed = std::abs(releaseModulation) < 0.001
+                                   ? releaseCoefficient
+                                   : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+
+    if (a > envelope)
+    {
+        holdCounter = 0.0;
+        envelope = (envelope - a) * attackUsed + a;
+    }
+    else if (holdCounter < holdLength)
+    {
+        holdCounter += 1.0;
+    }
+    else
+    {
+        envelope = (envelope - a) * releaseUsed + a;
+    }
+
+    const double L = std::log(std::abs(envelope) + 1e-20) * 8.685889638065037;
+    slope = 1.0 - 1.0 / ratio;
+    double gain = 0.0;
+    if (kneeWidth > 0.0 && kneeLow < L && L < kneeHigh)
+    {
+        const double k = (L - kneeLow) / kneeWidth * 0.5 * slope;
+        gain = (kneeLow - L) * k;
+    }
+    else
+    {
+        gain = std::min(0.0, (threshold - L) * slope);
+    }
+    return std::exp(gain * 0.1151292546497);
+}
+
+double Gain_Computer::processOne(double x)
+{
+    return follow(rms.process(std::abs(x)));
+}
+
+double Gain_Computer::processTwo(double left, double right)
+{
+    const double r = rms.process(std::abs(right));
+    const double l = rms.process(std::abs(left));
+    return follow(std::max(l, r));
+}
+
+void Gain_Computer_Pair::prepare(double sampleRate)
+{
+    for (auto& cell : cells)
+        cell.configure(1.0, 10.0, holdTime, ratio, 1.0, sampleRate);
+}
+
+void Gain_Computer_Pair::setParameters(double newThreshold, double newRatio, double attack, double release,
+                                       double knee, double rmsMs)
+{
+    threshold = newThreshold + 3.0;
+    ratio = newRatio;
+    holdTime = 0.0;
+    for (auto& cell : cells)
+    {
+        cell.threshold = threshold + thresholdOffset;
+        cell.updateKnee();
+        cell.ratio = newRatio;
+        cell.updateKnee();
+        cell.attackTime = 2.0 * attack;
+        cell.attackCoefficient = std::max(cell.coefficient(cell.attackTime), 0.0001);
+        cell.releaseTime = 6.0 * release;
+        cell.releaseCoefficient = std::max(cell.coefficient(cell.releaseTime), 0.0001);
+        cell.holdLength = 0.0;
+        cell.knee = knee;
+        cell.updateKnee();
+        cell.rms.setTime(rmsMs, cell.sampleRate);
+    }
+}
+
+void Gain_Computer_Pair::setThresholdOffset(double offset)
+{
+    thresholdOffset = offset;
+    for (auto& cell : cells)
+    {
+        cell.threshold = threshold + offset;
+        cell.updateKnee();
+    }
+}
+
+void Gain_Computer_Pair::setDepth(double depth)
+{
+    for (auto& cell : cells)
+        cell.depth = depth;
+}
+
+void Gain_Computer_Pair::setAttackMod(double amount)
+{
+    for (auto& cell : cells)
+        cell.attackModulation = amount;
+}
+
+void Gain_Computer_Pair::setReleaseMod(double amount)
+{
+    for (auto& cell : cells)
+        cell.releaseModulation = amount;
+}

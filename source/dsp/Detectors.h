@@ -105,3 +105,90 @@ struct Opto_Channel
     double totalReleaseTime = 1.0;
     bool offsetMode = false;
 };
+
+// Model 1: RMS stage, linear peak envelope with hold, envelope in dB, soft-knee gain.
+struct Env_Cell_A
+{
+    void prepare(double rate);
+    void setAttackTime(double ms);
+    void setReleaseTime(double ms);
+    double processOne(double x);
+    double processTwo(double left, double right);
+
+    double ratio = 4.0;
+    double threshold = 0.0;
+    double knee = 0.0;
+    double attackTime = 1.0, attackCoefficient = 0.0;
+    double attackModulation = 0.0;
+    double releaseTime = 1.0, releaseCoefficient = 0.0;
+    double releaseModulation = 0.0;
+    double depth = 0.0;
+    double sampleRate = 44100.0;
+    double envelope = 0.0;
+    double holdLength = 0.0;
+    int holdCounter = 0;
+    Rms_Stage rms;
+    bool tableLookup = false;
+
+private:
+    double coefficient(double ms) const;
+    double follow(double a);
+};
+
+struct Env_Channel_A
+{
+    void prepare(double sampleRate);
+    void setParameters(double newThreshold, double ratio, double attack, double release, double knee, double rmsMs);
+    void setThresholdOffset(double offset);
+    void setDepth(double depth);
+    void setAttackMod(double amount);
+    void setReleaseMod(double amount);
+    void setTableLookup(bool on);
+
+    std::array<Env_Cell_A, 2> cells;
+    double threshold = 0.0; // the cells' threshold before the offset: the setting + 4 dB
+    double thresholdOffset = 0.0;
+    double attack = 1.0, release = 1.0;
+};
+
+// Model 5: RMS stage, linear envelope with hold (times to within 1 %), soft knee whose width follows the threshold.
+struct Gain_Computer
+{
+    Gain_Computer();
+    void configure(double attack, double release, double hold, double newRatio, double kneeSetting, double rate);
+    void updateKnee();
+    double processOne(double x);
+    double processTwo(double left, double right);
+
+    double ratio = 4.0, slope = 0.75;
+    double threshold = 0.0;
+    double knee = 0.0, kneeWidth = 0.0, kneeLow = 0.0, kneeHigh = 0.0;
+    double attackTime = 10.0, attackCoefficient = 0.0, attackModulation = 0.0;
+    double releaseTime = 300.0, releaseCoefficient = 0.0, releaseModulation = 0.0;
+    double depth = 0.0;
+    double sampleRate = 44100.0;
+    double envelope = 0.0;
+    double holdLength = 0.0, holdCounter = 0.0;
+    Rms_Stage rms;
+
+    double coefficient(double ms) const;
+
+private:
+    double follow(double a);
+};
+
+struct Gain_Computer_Pair
+{
+    void prepare(double sampleRate);
+    void setParameters(double newThreshold, double newRatio, double attack, double release, double knee, double rmsMs);
+    void setThresholdOffset(double offset);
+    void setDepth(double depth);
+    void setAttackMod(double amount);
+    void setReleaseMod(double amount);
+
+    std::array<Gain_Computer, 2> cells;
+    double holdTime = 1.0;
+    double ratio = 1.0;
+    double threshold = 0.0; // the setting + 3 dB
+    double thresholdOffset = 0.0;
+};

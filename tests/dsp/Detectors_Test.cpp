@@ -142,3 +142,88 @@ TEST(OptoChannel, threshold_offsets_and_mix_reach_both_cells)
     EXPECT_EQ(channel.cells[1].plainDetection.state, 4.0);
 }
 } // namespace
+
+namespace
+{
+TEST(EnvChannelA, maps_its_settings_and_treats_a_zero_release_as_the_floor)
+{
+    Env_Channel_A channel;
+    channel.prepare(48000.0);
+    channel.setParameters(-20.0, 4.0, 10.0, 0.0, 0.0, 0.0);
+    EXPECT_EQ(channel.cells[0].threshold, -16.0);
+    EXPECT_NEAR(channel.cells[0].releaseTime, 48.0002, 1e-12);
+    EXPECT_NEAR(channel.cells[1].attackTime, 0.04, 1e-12);
+    EXPECT_DOUBLE_EQ(channel.cells[0].releaseCoefficient,
+                     std::exp(-0.4353339357479107 / (48.0002 * 48000.0 * 0.001)));
+}
+
+TEST(EnvCellA, hard_knee_gain_silence_and_table_lookup)
+{
+    Env_Channel_A channel;
+    channel.prepare(48000.0);
+    channel.setParameters(-24.0, 4.0, 0.0, 0.0, 0.0, 0.0); // cells at -20 dB, hard knee
+    auto& cell = channel.cells[0];
+    EXPECT_EQ(cell.processOne(0.0), 1.0) << "silence: envelope 0, level -96 dB";
+
+    // A steady full-scale input: the envelope settles at 1 (0 dB), 20 dB over: -15 dB at 4:1.
+    double gain = 1.0;
+    for (int i = 0; i < 4800; ++i)
+        gain = cell.processOne(1.0);
+    EXPECT_NEAR(gain, std::pow(10.0, -15.0 / 20.0), 1e-9);
+
+    // The release starts at once after the peak (no hold).
+    const double before = cell.envelope;
+    cell.processOne(0.5);
+    EXPECT_LT(cell.envelope, before);
+
+    channel.setTableLookup(true);
+    channel.setParameters(-10.5, 2.0, 0.0, 0.0, 0.0, 0.0); // cells at -6.5 dB, 2:1
+    for (int i = 0; i < 48000; ++i)
+        gain = cell.processOne(1.0);
+    // 6.5 dB over at 2:1 is -3.25 dB, read between the table's -4 and -3 dB entries.
+    EXPECT_NEAR(gain, dbToGainLookup(-3.25), 1e-9);
+    EXPECT_NE(gain, std::pow(10.0, -3.25 / 20.0));
+}
+
+TEST(GainComputer, knee_width_follows_the_threshold)
+{
+    Gain_Computer_Pair pair;
+    pair.prepare(44100.0);
+    pair.setParameters(-20.0, 4.0, 5.0, 50.0, 10.0, 0.0);
+    auto& cell = pair.cells[0];
+    EXPECT_NEAR(cell.kneeWidth, 2.55, 1e-12);
+    EXPECT_NEAR(cell.attackCoefficient, std::pow(0.01, 1.0 / 441.0), 1e-15);
+    EXPECT_NEAR(cell.attackCoefficient, 0.98961, 1e-5);
+
+    pair.setParameters(-3.0, 4.0, 5.0, 50.0, 10.0, 0.0);
+    EXPECT_EQ(pair.cells[1].kneeWidth, 0.0) << "no knee at 0 dB and above";
+}
+
+TEST(GainComputer, knee_and_line_meet_at_the_knee_top_and_the_louder_side_decides)
+{
+    Gain_Computer_Pair pair;
+    pair.prepare(48000.0);
+    pair.setParameters(-20.0, 4.0, 0.0, 0.0, 10.0, 0.0); // computers at -17 dB, W = 2.55
+    auto& cell = pair.cells[0];
+    const double top = cell.kneeHigh;
+    const double level = std::pow(10.0, (top + 1e-9) / 20.0);
+    double gain = 1.0;
+    for (int i = 0; i < 4800; ++i)
+        gain = cell.processOne(level);
+    EXPECT_NEAR(std::log(gain) / 0.1151292546497, -cell.kneeWidth / 2.0 * 0.75, 1e-5);
+
+    Gain_Computer_Pair linked;
+    linked.prepare(48000.0);
+    linked.setParameters(-20.0, 4.0, 0.0, 0.0, 0.0, 0.0);
+    double both = 1.0, loudOnly = 1.0;
+    Gain_Computer_Pair reference;
+    reference.prepare(48000.0);
+    reference.setParameters(-20.0, 4.0, 0.0, 0.0, 0.0, 0.0);
+    for (int i = 0; i < 4800; ++i)
+    {
+        both = linked.cells[0].processTwo(0.01, 0.8);
+        loudOnly = reference.cells[0].processOne(0.8);
+    }
+    EXPECT_NEAR(both, loudOnly, 1e-12);
+}
+} // namespace
