@@ -554,3 +554,423 @@ void Gain_Computer_Pair::setReleaseMod(double amount)
     for (auto& cell : cells)
         cell.releaseModulation = amount;
 }
+
+// Env_Cell_B / Env_Channel_B -------------------------------------------------------------------------------------
+
+namespace
+{
+// A soft-knee curve shared by models 3 and 4: the level after the curve, for a level L in dB.
+double kneeCurve(double L, double threshold, double ratioInverse, double W, double kneeInverse)
+{
+    const double diff = L - threshold;
+    if (2.0 * diff >= W)
+        return diff * ratioInverse + threshold;
+    if (W >= 2.0 * std::abs(diff))
+        return (ratioInverse - 1.0) * (W / 2.0 + diff) * (W / 2.0 + diff) * kneeInverse + L;
+    return L;
+}
+} // namespace
+
+double Env_Cell_B::onePole(double ms) const
+{
+    return ms * 0.001 > 0.0 ? 1.0 - std::exp(-1.0 / (ms * 0.001 * sampleRate)) : 1.0;
+}
+
+void Env_Cell_B::prepare(double rate)
+{
+    sampleRate = rate;
+    threshold = 1.0;
+    slope = 1.0;
+    attackCoefficient = releaseCoefficient = 1.0;
+    holdLength = 1.0;
+    currentCoefficient = 1.0;
+    envelope = 1.0;
+    holdCounter = 0;
+    rms = Rms_Stage{};
+}
+
+double Env_Cell_B::step(double a)
+{
+    const double over = std::log(std::max(a, 1e-6)) - threshold;
+    const double K = kneeWidth, h = K / 2.0;
+    double x = 0.0;
+    if (over >= h)
+        x = over;
+    else if (over > -h)
+        x = (h + over) * (h + over) / (2.0 * K);
+    const double m = std::abs(slope * x);
+
+    const double attackUsed = std::abs(attackModulation) < 0.001
+                                  ? attackCoefficient
+                                  : onePole(std::max(0.001, attackModulation * depth + attackTime));
+    const double releaseUsed = std::abs(releaseModulation) < 0.001
+                                   ? releaseCoefficient
+                                   : onePole(std::max(0.001, releaseModulation * depth + releaseTime));
+
+    if (m > envelope)
+    {
+        currentCoefficient = attackUsed;
+        holdCounter = 0;
+    }
+    else if (holdLength > holdCounter)
+    {
+        ++holdCounter;
+    }
+    else
+    {
+        currentCoefficient = releaseUsed;
+    }
+
+    envelope = envelope + (m - envelope) * currentCoefficient;
+    return std::exp(-envelope);
+}
+
+double Env_Cell_B::processOne(double x)
+{
+    return step(std::abs(rms.process(x)));
+}
+
+double Env_Cell_B::processTwo(double left, double right)
+{
+    const double l = std::abs(rms.process(left));
+    const double r = std::abs(rms.process(right));
+    return step(std::max(l, r));
+}
+
+void Env_Channel_B::prepare(double rate)
+{
+    sampleRate = rate;
+    for (auto& cell : cells)
+        cell.prepare(rate);
+}
+
+void Env_Channel_B::setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting,
+                                  double knee, double rmsMs)
+{
+    threshold = std::log(std::pow(10.0, newThreshold * 0.05));
+    attack = std::max(attackSetting, 0.0001);
+    release = std::max(releaseSetting, 0.0001);
+    for (auto& cell : cells)
+    {
+        cell.threshold = threshold + thresholdOffset;
+        cell.slope = 1.0 - 1.0 / std::abs(ratio);
+        cell.ratio = ratio;
+        cell.kneeWidth = std::log(std::pow(10.0, knee * 0.02 * 8.0 * 0.2));
+        cell.knee = knee;
+        cell.attackTime = attack;
+        cell.attackCoefficient = cell.onePole(attack);
+        cell.releaseTime = release;
+        cell.releaseCoefficient = cell.onePole(release);
+        cell.threshold = (cell.threshold + 1e-18) - 1e-18;
+        cell.holdLength = 0.0;
+        cell.rms.setTime(rmsMs, cell.sampleRate);
+    }
+}
+
+void Env_Channel_B::setThresholdOffset(double offsetDb)
+{
+    thresholdOffset = std::log(std::pow(10.0, offsetDb * 0.05));
+    for (auto& cell : cells)
+        cell.threshold = threshold + thresholdOffset;
+}
+
+void Env_Channel_B::setDepth(double depth)
+{
+    for (auto& cell : cells)
+        cell.depth = depth;
+}
+
+void Env_Channel_B::setAttackMod(double amount)
+{
+    for (auto& cell : cells)
+        cell.attackModulation = amount;
+}
+
+void Env_Channel_B::setReleaseMod(double amount)
+{
+    for (auto& cell : cells)
+        cell.releaseModulation = amount;
+}
+
+// Env_Cell_C / Env_Channel_C -------------------------------------------------------------------------------------
+
+Env_Cell_C::Env_Cell_C()
+{
+    recompute();
+}
+
+double Env_Cell_C::coefficient(double seconds) const
+{
+    return 1.0 - std::exp(-1.0 / (seconds * sampleRate));
+}
+
+void Env_Cell_C::recompute()
+{
+    ratioInverse = 1.0 / ratio;
+    attackCoefficient = coefficient(attackTime);
+    releaseCoefficient = coefficient(releaseTime);
+}
+
+void Env_Cell_C::prepare(double rate)
+{
+    sampleRate = rate;
+    envelope = 0.0;
+    recompute();
+    followerState = 0.0;
+    followerRise = 1.0;
+    followerFall = 1.0 - std::exp(-1.0 / (rate * 0.1));
+    rms = Rms_Stage{};
+}
+
+double Env_Cell_C::follow(double a)
+{
+    followerState += (a - followerState) * (followerState < a ? followerRise : followerFall);
+    return followerState;
+}
+
+double Env_Cell_C::step(double levelDb, bool lookup)
+{
+    const double gc = kneeCurve(levelDb, threshold, ratioInverse, kneeWidth, kneeInverse) - levelDb;
+
+    double attackUsed = attackCoefficient;
+    if (attackOffsetMode)
+        attackUsed = attackCoefficient - attackOffset * depth;
+    else if (std::abs(attackModulation) >= 0.001)
+        attackUsed = coefficient(std::max(0.001, attackModulation * depth + attackTime));
+
+    double releaseUsed = releaseCoefficient;
+    if (releaseOffsetMode)
+        releaseUsed = releaseCoefficient - releaseOffset * depth;
+    else if (std::abs(releaseModulation) >= 0.001)
+        releaseUsed = coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+
+    if (envelope > gc)
+    {
+        currentCoefficient = attackUsed;
+        holdCounter = 0;
+    }
+    else if (holdLength > holdCounter)
+    {
+        ++holdCounter;
+    }
+    else
+    {
+        currentCoefficient = releaseUsed;
+    }
+
+    envelope = envelope + (gc - envelope) * currentCoefficient;
+    const double g = lookup ? dbToGainLookup(envelope) : std::pow(10.0, envelope / 20.0);
+    return g + (1.0 - g) * g;
+}
+
+double Env_Cell_C::processOne(double x)
+{
+    const double state = follow(std::abs(rms.process(x)));
+    return step(state > 1e-5 ? 20.0 * std::log10(state) : -100.0, false);
+}
+
+double Env_Cell_C::processTwo(double left, double right)
+{
+    const double first = follow(std::abs(rms.process(left)));
+    const double second = follow(std::abs(rms.process(right)));
+    const double mean = (first + second) / 2.0;
+    return step(mean > 1e-5 ? 20.0 * std::log10(mean) : -100.0, tableLookup);
+}
+
+void Env_Channel_C::prepare(double rate)
+{
+    for (auto& cell : cells)
+        cell.prepare(rate);
+}
+
+void Env_Channel_C::setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting,
+                                  double knee, double rmsMs)
+{
+    threshold = newThreshold + 1.0;
+    attack = std::max(attackSetting, 0.0001);
+    release = std::max(releaseSetting, 0.0001);
+    for (auto& cell : cells)
+    {
+        cell.threshold = threshold + thresholdOffset;
+        cell.ratio = ratio;
+        cell.attackTime = attack * 0.001;
+        cell.releaseTime = release * 0.001;
+        cell.recompute();
+        double W = knee * 0.4;
+        if (W == 0.0)
+            W = 1e-6;
+        cell.kneeWidth = W;
+        cell.kneeInverse = 1.0 / (2.0 * W);
+        cell.holdLength = 0.0;
+        cell.rms.setTime(rmsMs, cell.sampleRate);
+    }
+}
+
+void Env_Channel_C::setThresholdOffset(double offset)
+{
+    thresholdOffset = offset;
+    for (auto& cell : cells)
+        cell.threshold = threshold + offset;
+}
+
+void Env_Channel_C::setDepth(double depth)
+{
+    for (auto& cell : cells)
+        cell.depth = depth;
+}
+
+void Env_Channel_C::setAttackMod(double amount)
+{
+    for (auto& cell : cells)
+    {
+        if (!offsetMode)
+        {
+            cell.attackModulation = amount * 0.001;
+            continue;
+        }
+        const double T = std::max(1.0, amount + attack) * 0.001;
+        cell.attackOffsetMode = true;
+        cell.attackOffset = cell.attackCoefficient - cell.coefficient(T);
+    }
+}
+
+void Env_Channel_C::setReleaseMod(double amount)
+{
+    for (auto& cell : cells)
+    {
+        if (!offsetMode)
+        {
+            cell.releaseModulation = amount * 0.001;
+            continue;
+        }
+        const double T = std::max(1.0, amount + release) * 0.001;
+        cell.releaseOffsetMode = true;
+        cell.releaseOffset = cell.releaseCoefficient - cell.coefficient(T);
+    }
+}
+
+void Env_Channel_C::setTableLookup(bool on)
+{
+    for (auto& cell : cells)
+        cell.tableLookup = on;
+}
+
+// Env_Cell_D / Env_Channel_D -------------------------------------------------------------------------------------
+
+double Env_Cell_D::coefficient(double ms) const
+{
+    return std::exp(-1.0 / (sampleRate * 0.001 * ms));
+}
+
+void Env_Cell_D::prepare(double rate)
+{
+    sampleRate = rate;
+    envelope = 0.0;
+    holdCounter = 0;
+    rms = Rms_Stage{};
+}
+
+double Env_Cell_D::step(double p, double q)
+{
+    const double m = (p + q) * 0.5;
+    const double L = std::abs(m) < 1e-6 ? -120.0 : 20.0 * std::log10(std::abs(m));
+    double r = L - kneeCurve(L, threshold, ratioInverse, kneeWidth, kneeInverse);
+    if (std::isnan(r))
+        r = 0.0;
+
+    const double a = std::abs(attackModulation) < 0.001
+                         ? attackCoefficient
+                         : coefficient(std::max(0.001, attackModulation * depth + attackTime));
+    const double b = std::abs(releaseModulation) < 0.001
+                         ? releaseCoefficient
+                         : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+
+    if (r >= envelope)
+    {
+        holdCounter = 0;
+        envelope = (1.0 - a) * r + envelope * a;
+    }
+    else if (holdLength > holdCounter)
+    {
+        ++holdCounter;
+    }
+    else
+    {
+        envelope = (1.0 - b) * r + envelope * b;
+    }
+
+    return tableLookup ? dbToGainLookup(-envelope) : std::pow(10.0, -envelope / 20.0);
+}
+
+double Env_Cell_D::processOne(double x)
+{
+    const double y = rms.process(x);
+    return step(y, y);
+}
+
+double Env_Cell_D::processTwo(double left, double right)
+{
+    const double l = rms.process(left);
+    const double r = rms.process(right);
+    return step(l, r);
+}
+
+void Env_Channel_D::prepare(double rate)
+{
+    for (auto& cell : cells)
+        cell.prepare(rate);
+}
+
+void Env_Channel_D::setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting,
+                                  double knee, double rmsMs)
+{
+    threshold = newThreshold - 3.0;
+    attack = std::max(attackSetting, 0.0001);
+    release = std::max(releaseSetting, 0.0001);
+    for (auto& cell : cells)
+    {
+        cell.threshold = threshold + thresholdOffset;
+        cell.ratio = ratio;
+        cell.ratioInverse = 1.0 / ratio;
+        cell.attackTime = attack * 0.5 + 8.0;
+        cell.attackCoefficient = cell.coefficient(cell.attackTime);
+        cell.releaseTime = ((release * 1.3 + 25.0) + 30.0) + 10.0;
+        cell.releaseCoefficient = cell.coefficient(cell.releaseTime);
+        cell.holdLength = 0.0;
+        cell.knee = knee;
+        cell.kneeWidth = (knee + 25.0) * 0.48;
+        cell.kneeInverse = 1.0 / (2.0 * cell.kneeWidth);
+        cell.rms.setTime(rmsMs + 25.0, cell.sampleRate);
+    }
+}
+
+void Env_Channel_D::setThresholdOffset(double offset)
+{
+    thresholdOffset = offset;
+    for (auto& cell : cells)
+        cell.threshold = threshold + offset;
+}
+
+void Env_Channel_D::setDepth(double depth)
+{
+    for (auto& cell : cells)
+        cell.depth = depth;
+}
+
+void Env_Channel_D::setAttackMod(double amount)
+{
+    for (auto& cell : cells)
+        cell.attackModulation = amount;
+}
+
+void Env_Channel_D::setReleaseMod(double amount)
+{
+    for (auto& cell : cells)
+        cell.releaseModulation = amount;
+}
+
+void Env_Channel_D::setTableLookup(bool on)
+{
+    for (auto& cell : cells)
+        cell.tableLookup = on;
+}

@@ -192,3 +192,143 @@ struct Gain_Computer_Pair
     double threshold = 0.0; // the setting + 3 dB
     double thresholdOffset = 0.0;
 };
+
+// Model 2: works in natural-log units; soft knee, one-pole attack and release on the reduction, exp(-reduction).
+struct Env_Cell_B
+{
+    void prepare(double rate);
+    double processOne(double x);
+    double processTwo(double left, double right);
+    double onePole(double ms) const;
+
+    double sampleRate = 44100.0;
+    double threshold = 1.0;
+    double slope = 1.0;
+    double knee = 1.0, kneeWidth = 0.0;
+    double ratio = 0.0;
+    double attackTime = 1.0, attackCoefficient = 1.0, attackModulation = 0.0;
+    double releaseTime = 1.0, releaseCoefficient = 1.0, releaseModulation = 0.0;
+    double depth = 0.0;
+    double currentCoefficient = 1.0;
+    double envelope = 1.0;
+    double holdLength = 1.0;
+    int holdCounter = 0;
+    Rms_Stage rms;
+
+private:
+    double step(double a);
+};
+
+struct Env_Channel_B
+{
+    void prepare(double rate);
+    void setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting, double knee,
+                       double rmsMs);
+    void setThresholdOffset(double offsetDb);
+    void setDepth(double depth);
+    void setAttackMod(double amount);
+    void setReleaseMod(double amount);
+
+    std::array<Env_Cell_B, 2> cells;
+    double sampleRate = 48000.0;
+    double threshold = 0.0; // natural-log units
+    double thresholdOffset = 0.0;
+    double attack = 1.0, release = 1.0;
+};
+
+// Model 3: RMS stage, a level follower (instant rise, 100 ms fall), soft knee, attack/hold/release on the gain change
+// in dB, and the gain shaped to 2g - g^2.
+struct Env_Cell_C
+{
+    Env_Cell_C();
+    void prepare(double rate);
+    void recompute();
+    double coefficient(double seconds) const;
+    double processOne(double x);
+    double processTwo(double left, double right);
+
+    double sampleRate = 48000.0;
+    double threshold = 1.0;
+    double ratio = 1.0, ratioInverse = 1.0;
+    double depth = 0.0;
+    double kneeWidth = 1e-6, kneeInverse = 500000.0;
+    double attackTime = 0.01, attackCoefficient = 0.0, attackModulation = 0.0;
+    bool attackOffsetMode = false;
+    double attackOffset = 0.0;
+    double releaseTime = 0.25, releaseCoefficient = 0.0, releaseModulation = 0.0;
+    bool releaseOffsetMode = false;
+    double releaseOffset = 0.0;
+    double envelope = 0.0;
+    double currentCoefficient = 0.0;
+    double holdLength = 0.0;
+    int holdCounter = 0;
+    double followerState = 0.0;
+    double followerRise = 1.0, followerFall = 0.0;
+    Rms_Stage rms;
+    bool tableLookup = false;
+
+private:
+    double follow(double a);
+    double step(double levelDb, bool lookup);
+};
+
+struct Env_Channel_C
+{
+    void prepare(double rate);
+    void setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting, double knee,
+                       double rmsMs);
+    void setThresholdOffset(double offset);
+    void setDepth(double depth);
+    void setAttackMod(double amount);
+    void setReleaseMod(double amount);
+    void setOffsetMode(bool on) { offsetMode = on; }
+    void setTableLookup(bool on);
+
+    std::array<Env_Cell_C, 2> cells;
+    double threshold = 1.0; // the setting + 1 dB
+    double thresholdOffset = 0.0;
+    double attack = 1.0, release = 1.0;
+    bool offsetMode = false;
+};
+
+// Model 4: RMS stage (at least 25 ms), soft knee widening from 25, attack/hold/release on the reduction in dB.
+struct Env_Cell_D
+{
+    void prepare(double rate);
+    double coefficient(double ms) const;
+    double processOne(double x);
+    double processTwo(double left, double right);
+
+    double threshold = 1.0;
+    double ratio = 1.0, ratioInverse = 1.0;
+    double sampleRate = 48000.0;
+    double envelope = 1.0;
+    double attackTime = 1.0, attackCoefficient = 1.0, attackModulation = 0.0;
+    double releaseTime = 1.0, releaseCoefficient = 1.0, releaseModulation = 0.0;
+    double depth = 0.0;
+    double kneeWidth = 1.0, kneeInverse = 1.0, knee = 0.0;
+    double holdLength = 1.0;
+    int holdCounter = 0;
+    Rms_Stage rms;
+    bool tableLookup = false;
+
+private:
+    double step(double p, double q);
+};
+
+struct Env_Channel_D
+{
+    void prepare(double rate);
+    void setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting, double knee,
+                       double rmsMs);
+    void setThresholdOffset(double offset);
+    void setDepth(double depth);
+    void setAttackMod(double amount);
+    void setReleaseMod(double amount);
+    void setTableLookup(bool on);
+
+    std::array<Env_Cell_D, 2> cells;
+    double threshold = 0.0; // the setting - 3 dB
+    double thresholdOffset = 0.0;
+    double attack = 1.0, release = 1.0;
+};

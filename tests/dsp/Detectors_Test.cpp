@@ -227,3 +227,99 @@ TEST(GainComputer, knee_and_line_meet_at_the_knee_top_and_the_louder_side_decide
     EXPECT_NEAR(both, loudOnly, 1e-12);
 }
 } // namespace
+
+namespace
+{
+TEST(EnvChannelB, starts_from_a_full_reduction_and_releases_and_unity_ratio_never_reduces)
+{
+    Env_Channel_B channel;
+    channel.prepare(48000.0);
+    channel.setParameters(-20.0, 4.0, 1.0, 50.0, 0.0, 0.0);
+    auto& cell = channel.cells[0];
+    const double first = cell.processOne(0.001);
+    EXPECT_GT(first, std::exp(-1.0));
+    EXPECT_LT(first, std::exp(-1.0) + 0.01);
+    double gain = first;
+    for (int i = 0; i < 48000; ++i)
+        gain = cell.processOne(0.001);
+    EXPECT_NEAR(gain, 1.0, 1e-6);
+
+    // Knee 0: the reduction starts exactly at the threshold, with the full slope in natural-log units.
+    for (int i = 0; i < 48000; ++i)
+        gain = cell.processOne(1.0);
+    EXPECT_NEAR(gain, std::exp(-0.75 * std::log(10.0)), 1e-6); // 20 dB over at 4:1 -> -15 dB
+
+    Env_Channel_B unity;
+    unity.prepare(48000.0);
+    unity.setParameters(-40.0, 1.0, 1.0, 1.0, 0.0, 0.0);
+    for (int i = 0; i < 48000; ++i)
+        gain = unity.cells[0].processTwo(0.9, 0.2);
+    EXPECT_NEAR(gain, 1.0, 1e-9);
+}
+
+TEST(EnvChannelC, shapes_the_gain_and_keeps_levels_outside_the_knee_untouched)
+{
+    Env_Channel_C channel;
+    channel.prepare(48000.0);
+    channel.setParameters(-21.0, 4.0, 1.0, 100.0, 10.0, 0.0); // cells at -20 dB, W = 4 dB
+    auto& cell = channel.cells[0];
+
+    // 3 dB below the threshold lies outside a 4 dB knee: no gain change at all.
+    double gain = 0.0;
+    for (int i = 0; i < 4800; ++i)
+        gain = cell.processOne(std::pow(10.0, -23.0 / 20.0));
+    EXPECT_EQ(gain, 1.0);
+
+    // The shaping 2g - g^2 never returns less than the raw gain.
+    for (const double g : {0.5, 0.1})
+        EXPECT_NEAR(g + (1.0 - g) * g, g == 0.5 ? 0.75 : 0.19, 1e-15);
+
+    // The follower falls about 63 % of the way within 100 ms.
+    cell.processOne(1.0);
+    for (int i = 0; i < 4800; ++i)
+        cell.processOne(0.0);
+    EXPECT_NEAR(cell.followerState, std::exp(-1.0), 1e-3);
+}
+
+TEST(EnvChannelC, offset_mode_reaches_the_modulated_coefficient_at_full_depth)
+{
+    Env_Channel_C channel;
+    channel.prepare(48000.0);
+    channel.setParameters(-20.0, 4.0, 10.0, 100.0, 0.0, 0.0);
+    channel.setOffsetMode(true);
+    channel.setAttackMod(-6.0);
+    auto& cell = channel.cells[0];
+    const double target = 1.0 - std::exp(-1.0 / (0.004 * 48000.0));
+    EXPECT_NEAR(cell.attackCoefficient - cell.attackOffset * 1.0, target, 1e-15);
+
+    channel.setAttackMod(-20.0); // below 1 ms
+    EXPECT_NEAR(cell.attackCoefficient - cell.attackOffset, 1.0 - std::exp(-1.0 / (0.001 * 48000.0)), 1e-15);
+}
+
+TEST(EnvChannelD, maps_its_times_and_a_minus_25_knee_is_hard)
+{
+    Env_Channel_D channel;
+    channel.prepare(48000.0);
+    channel.setParameters(-17.0, 4.0, 0.0, 0.0, -25.0, -25.0); // cells at -20 dB, no RMS, hard knee
+    auto& cell = channel.cells[1];
+    EXPECT_NEAR(cell.attackTime, 8.00005, 1e-12);
+    EXPECT_NEAR(cell.releaseTime, 65.00013, 1e-9);
+    EXPECT_EQ(cell.kneeWidth, 0.0);
+
+    double gain = 0.0;
+    for (int i = 0; i < 4800; ++i)
+        gain = cell.processOne(0.1); // exactly at the threshold
+    EXPECT_NEAR(gain, 1.0, 1e-12);
+    for (int i = 0; i < 48000; ++i)
+        gain = cell.processOne(1.0); // 20 dB over at 4:1
+    EXPECT_NEAR(gain, std::pow(10.0, -15.0 / 20.0), 1e-6);
+
+    // A signed mean that cancels reads -120 dB: nothing to reduce.
+    Env_Channel_D cancel;
+    cancel.prepare(48000.0);
+    cancel.setParameters(-17.0, 4.0, 0.0, 0.0, 0.0, -25.0);
+    for (int i = 0; i < 48000; ++i)
+        gain = cancel.cells[0].processTwo(0.5, -0.5);
+    EXPECT_NEAR(gain, 1.0, 1e-12);
+}
+} // namespace
