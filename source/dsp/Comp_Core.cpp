@@ -1,0 +1,599 @@
+#include "dsp/Comp_Core.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+void design(Biquad_Filter& filter, int kind, double invQ, double shelfSlope, double k, double gainDb)
+{
+    filter.kind = kind;
+    filter.invQ = invQ;
+    filter.shelfSlope = shelfSlope;
+    filter.k = k;
+    filter.setGain(gainDb);
+}
+
+double filterSample(Biquad_Filter& filter, double x)
+{
+    filter.process(&x, 1);
+    return x;
+}
+
+double roundedToFloat(double v)
+{
+    return static_cast<double>(static_cast<float>(v));
+}
+} // namespace
+
+// Helpers ----------------------------------------------------------------------------------------------------------
+
+double Timing_Smoother::step(double input)
+{
+    if (first)
+    {
+        state = input;
+        first = false;
+    }
+    state = feedback * state + inputWeight * input;
+    return state;
+}
+
+void Ms_Matrix::encode(juce::AudioBuffer<double>& buffer) const
+{
+    if (buffer.getNumChannels() < 2)
+        return;
+    auto* l = buffer.getWritePointer(0);
+    auto* r = buffer.getWritePointer(1);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        double mid = (l[i] + r[i]) * 0.5;
+        double side = (l[i] - r[i]) * 0.5;
+        if (midInGain != 1.0)
+            mid *= midInGain;
+        if (sideInGain != 1.0)
+            side *= sideInGain;
+        l[i] = mid;
+        r[i] = side;
+    }
+}
+
+void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
+{
+    if (buffer.getNumChannels() < 2)
+        return;
+    auto* l = buffer.getWritePointer(0);
+    auto* r = buffer.getWritePointer(1);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        double mid = l[i], side = r[i];
+        if (midOutGain != 1.0)
+            mid *= midOutGain;
+        if (sideOutGain != 1.0)
+            side *= sideOutGain;
+        l[i] = mid + side;
+        r[i] = mid - side;
+    }
+}
+
+// Comp_Core --------------------------------------------------------------------------------------------------------
+
+Comp_Core::Comp_Core(int formatCode)
+    : optoChannel(std::make_unique<Opto_Channel>()),
+      envChannelA(std::make_unique<Env_Channel_A>()),
+      envChannelB(std::make_unique<Env_Channel_B>()),
+      envChannelC(std::make_unique<Env_Channel_C>()),
+      envChannelD(std::make_unique<Env_Channel_D>()),
+      gainComputerPair(std::make_unique<Gain_Computer_Pair>()),
+      parallelChannel1(std::make_unique<Env_Channel_B>()),
+      parallelChannel2(std::make_unique<Env_Channel_C>()),
+      msMatrix(std::make_unique<Ms_Matrix>()),
+      pluginFormatCode(formatCode),
+      msSaturator(std::make_unique<Ms_Saturator>()),
+      crestEnvelope(std::make_unique<Rms_Envelope>()),
+      attackSmoother(std::make_unique<Timing_Smoother>()),
+      releaseSmoother(std::make_unique<Timing_Smoother>())
+{
+}
+
+template <typename Visitor>
+void Comp_Core::withActiveChannel(Visitor&& visit)
+{
+    switch (static_cast<int>(detectorModel))
+    {
+    case 0: visit(*optoChannel); break;
+    case 1: visit(*envChannelA); break;
+    case 2: visit(*envChannelB); break;
+    case 3: visit(*envChannelC); break;
+    case 4: visit(*envChannelD); break;
+    case 5: visit(*gainComputerPair); break;
+    default: break;
+    }
+}
+
+void Comp_Core::prepare(double sampleRate, int channels, int maxBlock)
+{
+    numChannels = channels;
+    dryState = keyState = sideState = feedbackState = parallelInput = lastOutput = Pair{};
+    sampleInterval = 1.0 / sampleRate;
+
+    // The cores run inside the oversampled region, whose blocks are up to twice the host block.
+    if (maxBlock > 0)
+        dryBuffer.setSize(2, 2 * maxBlock, false, false, true);
+
+    optoChannel->prepare(sampleRate);
+    envChannelA->prepare(sampleRate);
+    envChannelB->prepare(sampleRate);
+    envChannelC->prepare(sampleRate);
+    envChannelD->prepare(sampleRate);
+    gainComputerPair->prepare(sampleRate);
+    parallelChannel1->prepare(sampleRate);
+    parallelChannel2->prepare(sampleRate);
+    setupDetectors();
+
+    crestEnvelope->sampleRate = sampleRate;
+    crestEnvelope->coefficient = std::exp(-1.0 / (0.2 * sampleRate));
+    crestEnvelope->oneMinusCoefficient = 1.0 - crestEnvelope->coefficient;
+    for (auto* smoother : {attackSmoother.get(), releaseSmoother.get()})
+    {
+        smoother->sampleRate = sampleRate;
+        smoother->inputWeight = 1.0;
+        smoother->feedback = 0.0;
+    }
+    msSaturator->prepare(sampleRate, channels);
+
+    updateVoicingFrequency();
+    setVoicingFilter(voicingAmount);
+    setSidechainHighPass();
+}
+
+void Comp_Core::updateVoicingFrequency()
+{
+    constexpr std::array<double, 4> voicingHz{2756.0, 868.0, 566.0, 101.0};
+    if (voicing >= 0 && voicing <= 3)
+        voicingFrequency = sampleInterval * voicingHz[static_cast<size_t>(voicing)];
+}
+
+void Comp_Core::setParameters(const float& newThreshold, const float& newRatio, const float& newAttack,
+                              const float& newRelease, const float& newKnee, const float& newRmsTime,
+                              const float& newFloorDb, const int& newDetectorModel, const float& newParallelAmount1,
+                              const float& newParallelAmount2, const bool& newSideChainListen,
+                              const int& newHighPassFrequency, const bool& newAutoMakeup, const int& newInputMode,
+                              const bool& newMidSide, const bool& newLink, const int& newVoicing,
+                              const float& newVoicingSetting, const float& newSaturationDrive, const float& newMix,
+                              const bool& newBypass, const bool& newAutoAttack, const bool& newAutoRelease,
+                              const bool& newExternalKey)
+{
+    threshold = static_cast<double>(newThreshold);
+    ratio = static_cast<double>(newRatio);
+    attack = static_cast<double>(newAttack);
+    release = static_cast<double>(newRelease);
+    knee = static_cast<double>(newKnee);
+    rmsTime = static_cast<double>(newRmsTime);
+    floorDb = static_cast<double>(newFloorDb);
+    detectorModel = static_cast<double>(newDetectorModel);
+    parallelAmount1 = static_cast<double>(newParallelAmount1) * 0.01;
+    parallelAmount2 = static_cast<double>(newParallelAmount2) * 0.01;
+    sideChainListen = newSideChainListen;
+    highPassFrequency = static_cast<double>(newHighPassFrequency);
+    autoMakeup = newAutoMakeup;
+    inputMode = newInputMode;
+    midSide = newMidSide;
+    link = newLink;
+    voicing = newVoicing;
+    voicingSetting = static_cast<double>(newVoicingSetting);
+    voicingAmount = voicingSetting;
+    saturationDrive = static_cast<double>(newSaturationDrive);
+    mix = static_cast<double>(newMix) * 0.01;
+    bypass = newBypass;
+    autoAttack = newAutoAttack;
+    autoRelease = newAutoRelease;
+    externalKey = newExternalKey;
+
+    msSaturator->updateCoefficients(saturationDrive * 0.01, 0.2);
+    floorGain = floorDb > -100.0 ? std::pow(10.0, floorDb * 0.05) : 0.0;
+    outputGain = 1.0;
+
+    updateVoicingFrequency();
+    setVoicingFilter(voicingAmount);
+    setSidechainHighPass();
+    updateDetectors();
+
+    if (attackMod != 0.0)
+        setAttackMod(attackMod);
+    if (releaseMod != 0.0)
+        setReleaseMod(releaseMod);
+}
+
+void Comp_Core::updateDetectors()
+{
+    const int model = static_cast<int>(detectorModel);
+    const bool doublePrecision = model == 0 || model == 3;
+    const auto v = [doublePrecision](double x) { return doublePrecision ? x : roundedToFloat(x); };
+    withActiveChannel([&](auto& channel)
+                      { channel.setParameters(v(threshold), v(ratio), v(attack), v(release), v(knee), v(rmsTime)); });
+
+    parallelChannel1->cells[0].threshold = std::log(std::pow(10.0, roundedToFloat(threshold) * 0.05));
+    parallelChannel2->cells[0].threshold = threshold - 25.0;
+}
+
+void Comp_Core::setupDetectors()
+{
+    const auto f = [](double x) { return roundedToFloat(x); };
+    optoChannel->setParameters(threshold, ratio, attack, release, knee, rmsTime);
+    envChannelA->setParameters(f(threshold), f(ratio), f(attack), f(release), f(knee), f(rmsTime));
+    envChannelB->setParameters(f(threshold), f(ratio), f(attack), f(release), f(knee), f(rmsTime));
+    envChannelC->setParameters(threshold, ratio, attack, release, knee, rmsTime);
+    envChannelD->setParameters(f(threshold), f(ratio), f(attack), f(release), f(knee), f(rmsTime));
+    gainComputerPair->setParameters(f(threshold), f(ratio), f(attack), f(release), f(knee), f(rmsTime));
+
+    const double sampleRate = 1.0 / sampleInterval;
+
+    auto& p1 = parallelChannel1->cells[0];
+    p1.threshold = std::log(std::pow(10.0, roundedToFloat(threshold) * 0.05));
+    p1.slope = 0.95;
+    p1.ratio = 20.0;
+    p1.knee = 0.0;
+    p1.kneeWidth = 0.0;
+    p1.attackTime = 120.0;
+    p1.attackCoefficient = 1.0 - std::exp(-1.0 / (0.12 * sampleRate));
+    p1.releaseTime = 1.0;
+    p1.releaseCoefficient = 1.0 - std::exp(-1.0 / (0.001 * sampleRate));
+    p1.holdLength = 0.0;
+    p1.rms.setTime(0.0, sampleRate);
+
+    auto& p2 = parallelChannel2->cells[0];
+    p2.threshold = threshold - 25.0;
+    p2.ratio = 10.0;
+    p2.ratioInverse = 0.1;
+    p2.attackTime = 0.0;
+    p2.attackCoefficient = 1.0;
+    p2.releaseTime = 0.05;
+    p2.releaseCoefficient = 1.0 - std::exp(-1.0 / (0.05 * sampleRate));
+    p2.kneeWidth = 1e-6;
+    p2.kneeInverse = 1.0 / (2.0 * 1e-6);
+    p2.holdLength = 0.0;
+    p2.rms.setTime(0.0, sampleRate);
+}
+
+void Comp_Core::setVoicingFilter(const double& setting)
+{
+    struct Voicing_Row
+    {
+        int kind;
+        double invQ, shelfSlope, gainPerSetting;
+    };
+    constexpr std::array<Voicing_Row, 4> rows{{
+        {5, 0.13986013986013984, 1.267454350161117, 0.14},
+        {6, 0.2785515320334262, 2.0521739130434784, 0.17},
+        {4, 5.0, 5.0, 0.17},
+        {4, 0.6711409395973155, 3.232876712328767, 0.11},
+    }};
+    if (voicing < 0 || voicing > 3)
+        return;
+    const auto& row = rows[static_cast<size_t>(voicing)];
+    const double k = std::tan(pi * voicingFrequency);
+    for (auto& filter : voicingFilter)
+        design(filter, row.kind, row.invQ, row.shelfSlope, k, setting * row.gainPerSetting);
+}
+
+void Comp_Core::setSidechainHighPass()
+{
+    const double k = std::tan(pi * highPassFrequency * sampleInterval);
+    for (auto& filter : highPass)
+        design(filter, 1, 1.0, 3.7341772151898733, k, 0.0);
+}
+
+void Comp_Core::setSidechainEq(const int& lowType, const float& lowFrequency, const float& lowQ,
+                               const float& lowGainDb, const int& highType, const float& highFrequency,
+                               const float& highQ, const float& highGainDb)
+{
+    const auto q = [](float value) { return static_cast<double>(value); };
+    for (auto& filter : eqLow)
+        design(filter, lowType, 1.0 / q(lowQ), 1.0 / ((q(lowQ) - 0.2) / 11.8 + 0.2),
+               std::tan(pi * q(lowFrequency) * sampleInterval), q(lowGainDb));
+    for (auto& filter : eqHigh)
+        design(filter, highType, 1.0 / q(highQ), 1.0 / ((q(highQ) - 0.2) / 11.8 + 0.2),
+               std::tan(pi * q(highFrequency) * sampleInterval), q(highGainDb));
+    eqLowOn = true;
+    eqHighOn = true;
+}
+
+void Comp_Core::setTableLookup(const bool& on)
+{
+    envChannelA->setTableLookup(on);
+    envChannelC->setTableLookup(on);
+    envChannelD->setTableLookup(on);
+    parallelChannel2->setTableLookup(on);
+    msSaturator->fastMath = on;
+}
+
+void Comp_Core::setAttackMod(const double& ms)
+{
+    attackMod = ms;
+    withActiveChannel([&](auto& channel) { channel.setAttackMod(ms); });
+}
+
+void Comp_Core::setReleaseMod(const double& ms)
+{
+    releaseMod = ms;
+    withActiveChannel([&](auto& channel) { channel.setReleaseMod(ms); });
+}
+
+void Comp_Core::setThresholdOffset(const double& dB)
+{
+    withActiveChannel([&](auto& channel) { channel.setThresholdOffset(dB); });
+}
+
+void Comp_Core::setDepth(const double& amount)
+{
+    withActiveChannel([&](auto& channel) { channel.setDepth(amount); });
+}
+
+void Comp_Core::processSample(const int& channels, double& left, double& right, const double& keyLeft,
+                              const double& keyRight)
+{
+    const Pair input{left, right};
+    dryState = input;
+    parallelInput = input;
+    keyState = sideState = externalKey ? Pair{keyLeft, keyRight} : input;
+
+    if (highPassFrequency >= 20.0)
+    {
+        for (size_t i = 0; i < 2; ++i)
+            sideState[i] = filterSample(highPass[i], sideState[i]);
+        keyState = sideState;
+    }
+
+    Pair& shaped = inputMode == 2 ? sideState : keyState;
+    const auto runPair = [&](std::array<Biquad_Filter, 2>& pair)
+    {
+        for (size_t i = 0; i < 2; ++i)
+            shaped[i] = filterSample(pair[i], shaped[i]);
+    };
+    if (eqLowOn)
+        runPair(eqLow);
+    if (eqHighOn)
+        runPair(eqHigh);
+    if (voicingAmount > 0.0 || voicingAlwaysOn)
+        runPair(voicingFilter);
+
+    Pair detectorInput{};
+    if (inputMode == 0)
+        detectorInput = keyState;
+    else if (inputMode == 1)
+    {
+        const Pair& back = externalKey ? feedbackState : lastOutput;
+        for (size_t i = 0; i < 2; ++i)
+            detectorInput[i] = feedbackWeight * back[i] + feedforwardWeight * keyState[i];
+    }
+    else if (inputMode == 2)
+        detectorInput = feedbackState;
+
+    double resultLeft = gainLeft, resultRight = gainRight;
+    withActiveChannel(
+        [&](auto& channel)
+        {
+            if (channels == 2 && link)
+            {
+                resultLeft = resultRight = channel.cells[0].processTwo(detectorInput[0], detectorInput[1]);
+            }
+            else if (channels == 2)
+            {
+                resultLeft = channel.cells[0].processOne(detectorInput[0]);
+                resultRight = channel.cells[1].processOne(detectorInput[1]);
+            }
+            else
+            {
+                resultLeft = channel.cells[0].processOne(detectorInput[0]);
+            }
+        });
+    resultLeft = std::max(resultLeft, floorGain);
+    resultRight = std::max(resultRight, floorGain);
+
+    gainLeft = resultLeft;
+    gainRight = link ? resultLeft : resultRight;
+
+    dryState[0] *= gainLeft;
+    dryState[1] *= gainRight;
+    if (inputMode == 2)
+    {
+        sideState[0] *= gainLeft;
+        sideState[1] *= gainRight;
+
+        const double offset =
+            std::abs(thresholdFollow) < 0.00005 ? 0.0 : thresholdFollow * std::sqrt(std::min(gainLeft, gainRight));
+        setThresholdOffset(offset);
+    }
+
+    if (attackMod != 0.0 || releaseMod != 0.0)
+        setDepth(1.0 - std::min(gainLeft, gainRight));
+
+    if (parallelAmount1 > 0.0)
+    {
+        const double level = std::max(std::abs(50.0 * parallelInput[0]), std::abs(50.0 * parallelInput[1]));
+        parallelGain1 = parallelChannel1->cells[0].processOne(level);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            parallelInput[i] *= parallelGain1;
+            parallelOut1[i] = parallelAmount1 * parallelInput[i];
+        }
+    }
+    else
+    {
+        parallelOut1 = Pair{};
+    }
+
+    if (parallelAmount2 > 0.0)
+    {
+        parallelGain2 = parallelChannel2->cells[0].processTwo(parallelInput[0], parallelInput[1]);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            parallelInput[i] *= parallelGain2;
+            parallelOut2[i] = parallelAmount2 * parallelInput[i];
+        }
+    }
+    else
+    {
+        parallelOut2 = Pair{};
+    }
+
+    Pair out{};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        out[i] = dryState[i] + parallelOut1[i] + parallelOut2[i];
+        feedbackState[i] = sideState[i] + parallelOut1[i] + parallelOut2[i];
+    }
+
+    if (static_cast<int>(detectorModel) == 5)
+    {
+        for (auto& x : out)
+        {
+            const double c = std::min(1.2, std::max(-1.2, x * 0.5));
+            x = 2.0 * (c - 0.15 * c * c - 0.15 * c * c * c);
+        }
+    }
+    lastOutput = out;
+
+    left = sideChainListen ? sideState[0] : out[0];
+    right = sideChainListen ? sideState[1] : out[1];
+}
+
+void Comp_Core::analyseCrest(const double* channel, const int& numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    auto& env = *crestEnvelope;
+    if (env.peakState == 0.0 || env.meanSquareState == 0.0)
+    {
+        env.peakState = channel[0];
+        env.meanSquareState = channel[0];
+    }
+
+    double attackSum = 0.0, releaseSum = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double e = channel[i] * channel[i];
+        env.meanSquareState = env.meanSquareState * env.coefficient + e * env.oneMinusCoefficient;
+        env.peakState = std::max(env.peakState * env.coefficient + e * env.oneMinusCoefficient, e);
+        const double ratioValue = env.peakState / env.meanSquareState;
+        env.crest = ratioValue > 0.0 ? ratioValue : 0.0;
+        if (env.crest > 0.0)
+        {
+            env.attackValue = 2.0 * env.attackScale / env.crest;
+            env.releaseValue = 2.0 * env.releaseScale / env.crest - env.attackValue;
+            attackSum += env.attackValue;
+            releaseSum += env.releaseValue;
+        }
+    }
+    env.attackAverage = attackSum / numSamples;
+    env.releaseAverage = releaseSum / numSamples;
+
+    if (autoAttack)
+        attack = autoAttackScale * attackSmoother->step(env.attackAverage) + autoAttackOffset;
+    if (autoRelease)
+        release = autoReleaseScale * releaseSmoother->step(env.releaseAverage) + autoReleaseOffset;
+    if (autoAttack || autoRelease)
+        updateDetectors();
+}
+
+void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<double>& key)
+{
+    if (buffer.getNumChannels() < 1 || key.getNumChannels() < 1)
+        return;
+
+    const bool stereo = numChannels == 2 && buffer.getNumChannels() >= 2;
+    double* left = buffer.getWritePointer(0);
+    double* right = stereo ? buffer.getWritePointer(1) : left;
+    const double* keyLeft = key.getWritePointer(0);
+    const double* keyRight = stereo && key.getNumChannels() >= 2 && !(externalKey && pluginFormatCode == 1)
+                                 ? key.getWritePointer(1)
+                                 : keyLeft;
+
+    if (bypass)
+        return;
+
+    const int n = buffer.getNumSamples();
+    if (mix < 1.0)
+    {
+        dryBuffer.setSize(buffer.getNumChannels(), n, false, false, true);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            dryBuffer.copyFrom(ch, 0, buffer, ch, 0, n);
+    }
+
+    if (!sideChainListen && stereo && midSide)
+    {
+        if (link)
+            buffer.applyGain(std::pow(10.0, 0.125));
+        msMatrix->encode(buffer);
+    }
+
+    if (autoAttack || autoRelease)
+    {
+        analyseCrest(keyLeft, key.getNumSamples());
+        if (stereo)
+            analyseCrest(keyRight, key.getNumSamples());
+    }
+
+    const int channels = stereo ? 2 : 1;
+    for (int i = 0; i < key.getNumSamples() && i < n; ++i)
+        processSample(channels, left[i], right[i], keyLeft[i], keyRight[i]);
+
+    if (sideChainListen)
+        return;
+
+    if (autoMakeup)
+    {
+        const struct
+        {
+            double L, H;
+        } byModel[] = {{25, 0.8}, {40, 0.2}, {16, 0.8}, {16, 0.8}, {15, 0.8}, {19, 0.8}};
+        const auto a = static_cast<double>(static_cast<float>((attack - 0.1) / 249.9));
+        const int model = static_cast<int>(detectorModel);
+        const double L = model >= 0 && model <= 5 ? byModel[model].L : 1.0;
+        const double H = model >= 0 && model <= 5 ? 1.0 - byModel[model].H * a : 1.0;
+        const auto t = static_cast<double>(static_cast<float>((threshold + 60.0) / 60.0));
+        const auto r = static_cast<double>(static_cast<float>((ratio - 1.0) / 19.0));
+        const auto f = static_cast<double>(static_cast<float>((floorDb + 60.0) / 59.0));
+        const double gainDb = (1.0 - std::min(1.0, t)) * L * std::pow(r, 0.35) * H * (1.0 - f) -
+                              2.0 * parallelAmount1 - 2.0 * parallelAmount2;
+        buffer.applyGain(gainDb > -100.0 ? std::pow(10.0, gainDb * 0.05) : 0.0);
+    }
+
+    if (stereo)
+    {
+        if (midSide)
+        {
+            msMatrix->decode(buffer);
+            if (link)
+                buffer.applyGain(std::pow(10.0, -0.125));
+        }
+        if (saturationDrive > 0.0)
+            msSaturator->process(buffer);
+    }
+
+    if (outputGain == outputGainPrevious)
+    {
+        buffer.applyGain(outputGain);
+    }
+    else
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            auto* data = buffer.getWritePointer(ch);
+            for (int i = 0; i < n; ++i)
+                data[i] *= outputGainPrevious + i * (outputGain - outputGainPrevious) / n;
+        }
+        outputGainPrevious = outputGain;
+    }
+
+    if (mix < 1.0)
+    {
+        buffer.applyGain(mix);
+        dryBuffer.applyGain(1.0 - mix);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.addFrom(ch, 0, dryBuffer, ch, 0, n);
+    }
+}
