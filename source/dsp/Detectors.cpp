@@ -31,16 +31,21 @@ double truncatedCoefficient(double timeMs, double samplesPerMs)
 }
 } // namespace
 
+namespace
+{
+// Built when the library loads, so no audio thread ever pays for (or allocates during) its construction.
+const std::array<double, 257> gainTable = []
+{
+    std::array<double, 257> values{};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = nineDigits(std::pow(10.0, (static_cast<double>(i) - 128.0) / 20.0));
+    return values;
+}();
+} // namespace
+
 const std::array<double, 257>& dbToGainTable()
 {
-    static const std::array<double, 257> table = []
-    {
-        std::array<double, 257> values{};
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = nineDigits(std::pow(10.0, (static_cast<double>(i) - 128.0) / 20.0));
-        return values;
-    }();
-    return table;
+    return gainTable;
 }
 
 double dbToGainLookup(double gainDb)
