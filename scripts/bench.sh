@@ -32,7 +32,7 @@ lines = ["# Benchmark results", "",
          "|---|---|---|---|"]
 for b in data["benchmarks"]:
     if "ns_per_sample" in b:
-        lines.append(f"| {b['name']} | {b['cpu_time']:.1f} | {b['ns_per_sample']:.1f} | {b['realtime_x']:.0f}x |")
+        lines.append(f"| {b['name']} | {b['cpu_time']:.1f} | {b['ns_per_sample'] * 1e9:.1f} | {b['realtime_x']:.0f}x |")
 lines += ["", "| operation | time |", "|---|---|"]
 for b in data["benchmarks"]:
     if "ns_per_sample" not in b:
