@@ -13,6 +13,13 @@ cmake --build "$build" --parallel "$jobs"
 
 ctest --test-dir "$build" --no-tests=error --output-on-failure --parallel "$jobs"
 
+# Without address-space randomisation where the machine allows it: ThreadSanitizer refuses to start on kernels with
+# high randomisation entropy.
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    norandom=(setarch "$(uname -m)" -R)
+fi
+
 # The unit and processor tests again under ThreadSanitizer (the multi-threaded stress test above all) and under
 # AddressSanitizer with UndefinedBehaviorSanitizer. Any report fails the run.
 for sanitizer in thread address; do
@@ -22,5 +29,5 @@ for sanitizer in thread address; do
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-        ctest --test-dir "$sbuild" -L unit --no-tests=error --output-on-failure --parallel "$jobs"
+        "${norandom[@]}" ctest --test-dir "$sbuild" -L unit --no-tests=error --output-on-failure --parallel "$jobs"
 done
