@@ -391,30 +391,6 @@ void Env_Channel_A::setThresholdOffset(double offset)
         cell.threshold = threshold + offset;
 }
 
-void Env_Channel_A::setDepth(double depth)
-{
-    for (auto& cell : cells)
-        cell.depth = depth;
-}
-
-void Env_Channel_A::setAttackMod(double amount)
-{
-    for (auto& cell : cells)
-        cell.attackModulation = amount;
-}
-
-void Env_Channel_A::setReleaseMod(double amount)
-{
-    for (auto& cell : cells)
-        cell.releaseModulation = amount;
-}
-
-void Env_Channel_A::setTableLookup(bool on)
-{
-    for (auto& cell : cells)
-        cell.tableLookup = on;
-}
-
 // Gain_Computer / Gain_Computer_Pair -----------------------------------------------------------------------------
 
 Gain_Computer::Gain_Computer()
@@ -542,24 +518,6 @@ void Gain_Computer_Pair::setThresholdOffset(double offset)
     }
 }
 
-void Gain_Computer_Pair::setDepth(double depth)
-{
-    for (auto& cell : cells)
-        cell.depth = depth;
-}
-
-void Gain_Computer_Pair::setAttackMod(double amount)
-{
-    for (auto& cell : cells)
-        cell.attackModulation = amount;
-}
-
-void Gain_Computer_Pair::setReleaseMod(double amount)
-{
-    for (auto& cell : cells)
-        cell.releaseModulation = amount;
-}
-
 // Env_Cell_B / Env_Channel_B -------------------------------------------------------------------------------------
 
 namespace
@@ -677,24 +635,6 @@ void Env_Channel_B::setThresholdOffset(double offsetDb)
     thresholdOffset = std::log(std::pow(10.0, offsetDb * 0.05));
     for (auto& cell : cells)
         cell.threshold = threshold + thresholdOffset;
-}
-
-void Env_Channel_B::setDepth(double depth)
-{
-    for (auto& cell : cells)
-        cell.depth = depth;
-}
-
-void Env_Channel_B::setAttackMod(double amount)
-{
-    for (auto& cell : cells)
-        cell.attackModulation = amount;
-}
-
-void Env_Channel_B::setReleaseMod(double amount)
-{
-    for (auto& cell : cells)
-        cell.releaseModulation = amount;
 }
 
 // Env_Cell_C / Env_Channel_C -------------------------------------------------------------------------------------
@@ -818,12 +758,6 @@ void Env_Channel_C::setThresholdOffset(double offset)
         cell.threshold = threshold + offset;
 }
 
-void Env_Channel_C::setDepth(double depth)
-{
-    for (auto& cell : cells)
-        cell.depth = depth;
-}
-
 void Env_Channel_C::setAttackMod(double amount)
 {
     for (auto& cell : cells)
@@ -852,12 +786,6 @@ void Env_Channel_C::setReleaseMod(double amount)
         cell.releaseOffsetMode = true;
         cell.releaseOffset = cell.releaseCoefficient - cell.coefficient(T);
     }
-}
-
-void Env_Channel_C::setTableLookup(bool on)
-{
-    for (auto& cell : cells)
-        cell.tableLookup = on;
 }
 
 // Env_Cell_D / Env_Channel_D -------------------------------------------------------------------------------------
@@ -956,26 +884,3 @@ void Env_Channel_D::setThresholdOffset(double offset)
         cell.threshold = threshold + offset;
 }
 
-void Env_Channel_D::setDepth(double depth)
-{
-    for (auto& cell : cells)
-        cell.depth = depth;
-}
-
-void Env_Channel_D::setAttackMod(double amount)
-{
-    for (auto& cell : cells)
-        cell.attackModulation = amount;
-}
-
-void Env_Channel_D::setReleaseMod(double amount)
-{
-    for (auto& cell : cells)
-        cell.releaseModulation = amount;
-}
-
-void Env_Channel_D::setTableLookup(bool on)
-{
-    for (auto& cell : cells)
-        cell.tableLookup = on;
-}

@@ -26,6 +26,34 @@ struct Rms_Stage
     double state = 0.0;
 };
 
+// The two cells of a detector channel and the setters that every model passes straight to both.
+template <typename Cell>
+struct Cell_Pair
+{
+    void setDepth(double depth)
+    {
+        for (auto& cell : cells)
+            cell.depth = depth;
+    }
+    void setAttackMod(double amount)
+    {
+        for (auto& cell : cells)
+            cell.attackModulation = amount;
+    }
+    void setReleaseMod(double amount)
+    {
+        for (auto& cell : cells)
+            cell.releaseModulation = amount;
+    }
+    void setTableLookup(bool on)
+    {
+        for (auto& cell : cells)
+            cell.tableLookup = on;
+    }
+
+    std::array<Cell, 2> cells;
+};
+
 class Detection
 {
 public:
@@ -135,17 +163,12 @@ private:
     double follow(double a);
 };
 
-struct Env_Channel_A
+struct Env_Channel_A : Cell_Pair<Env_Cell_A>
 {
     void prepare(double sampleRate);
     void setParameters(double newThreshold, double ratio, double attack, double release, double knee, double rmsMs);
     void setThresholdOffset(double offset);
-    void setDepth(double depth);
-    void setAttackMod(double amount);
-    void setReleaseMod(double amount);
-    void setTableLookup(bool on);
 
-    std::array<Env_Cell_A, 2> cells;
     double threshold = 0.0; // the cells' threshold before the offset: the setting + 4 dB
     double thresholdOffset = 0.0;
     double attack = 1.0, release = 1.0;
@@ -177,16 +200,12 @@ private:
     double follow(double a);
 };
 
-struct Gain_Computer_Pair
+struct Gain_Computer_Pair : Cell_Pair<Gain_Computer>
 {
     void prepare(double sampleRate);
     void setParameters(double newThreshold, double newRatio, double attack, double release, double knee, double rmsMs);
     void setThresholdOffset(double offset);
-    void setDepth(double depth);
-    void setAttackMod(double amount);
-    void setReleaseMod(double amount);
 
-    std::array<Gain_Computer, 2> cells;
     double holdTime = 1.0;
     double ratio = 1.0;
     double threshold = 0.0; // the setting + 3 dB
@@ -219,17 +238,13 @@ private:
     double step(double a);
 };
 
-struct Env_Channel_B
+struct Env_Channel_B : Cell_Pair<Env_Cell_B>
 {
     void prepare(double rate);
     void setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting, double knee,
                        double rmsMs);
     void setThresholdOffset(double offsetDb);
-    void setDepth(double depth);
-    void setAttackMod(double amount);
-    void setReleaseMod(double amount);
 
-    std::array<Env_Cell_B, 2> cells;
     double sampleRate = 48000.0;
     double threshold = 0.0; // natural-log units
     double thresholdOffset = 0.0;
@@ -272,19 +287,17 @@ private:
     double step(double levelDb, bool lookup);
 };
 
-struct Env_Channel_C
+struct Env_Channel_C : Cell_Pair<Env_Cell_C>
 {
     void prepare(double rate);
     void setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting, double knee,
                        double rmsMs);
     void setThresholdOffset(double offset);
-    void setDepth(double depth);
+    // This model keeps its modulations in seconds and, in offset mode, turns them into coefficient offsets.
     void setAttackMod(double amount);
     void setReleaseMod(double amount);
     void setOffsetMode(bool on) { offsetMode = on; }
-    void setTableLookup(bool on);
 
-    std::array<Env_Cell_C, 2> cells;
     double threshold = 1.0; // the setting + 1 dB
     double thresholdOffset = 0.0;
     double attack = 1.0, release = 1.0;
@@ -316,18 +329,13 @@ private:
     double step(double p, double q);
 };
 
-struct Env_Channel_D
+struct Env_Channel_D : Cell_Pair<Env_Cell_D>
 {
     void prepare(double rate);
     void setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting, double knee,
                        double rmsMs);
     void setThresholdOffset(double offset);
-    void setDepth(double depth);
-    void setAttackMod(double amount);
-    void setReleaseMod(double amount);
-    void setTableLookup(bool on);
 
-    std::array<Env_Cell_D, 2> cells;
     double threshold = 0.0; // the setting - 3 dB
     double thresholdOffset = 0.0;
     double attack = 1.0, release = 1.0;
