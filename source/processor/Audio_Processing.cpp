@@ -113,10 +113,17 @@ void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampl
     preamp->prepare(stageRate, maxBlock, numInputs);
     // Preparing a filter keeps its coefficients; they were designed for the previous rate, so re-voice at this one.
     preamp->updateGain(preamp->gainDb);
+    colorStage->prepare(stageRate, maxBlock, numInputs);
     stereoStage->prepare(stageRate, juce::jlimit(1, 2, numOutputs));
     eqPassFilters->prepare(stageRate, maxBlock, numInputs);
-    eqPassFilters->setHighPass(eqModel, highPassIndex);
-    eqPassFilters->setLowPass(eqModel, lowPassIndex);
+    eqLowBand->prepare(stageRate, maxBlock, numInputs);
+    eqHighBand->prepare(stageRate, maxBlock, numInputs);
+    eqMidBand->prepare(stageRate, maxBlock, numInputs);
+    // Prepared at the region's rate although it runs after down-sampling, on host-rate blocks: its timing was voiced
+    // that way.
+    outputDynamics->prepare(stageRate, maxBlock, numInputs);
+    // The bands and pass filters were designed for the previous rate.
+    updateEqSection();
 }
 
 void Kavo_Plugin_Template::updateLatency()
@@ -322,8 +329,9 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
     else if (n == 2)
         secondChannelIndex = 1;
 
-    // No compressor in the chain yet: its gain factors read as no reduction.
+    // No compressor in the chain yet: its cores' gain factors read as no reduction.
     const double mainGainLeft = 1.0, mainGainRight = 1.0;
+    const double secondGainLeft = 1.0, secondGainRight = 1.0;
 
     // The stages' region: oversampled when oversampling is on and the strip is powered.
     const bool oversampled = powered && oversamplingOn.load(std::memory_order_relaxed) && n >= 1;
@@ -338,11 +346,10 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         referTo(stageBuffer, channels, n, 0, static_cast<int>(region.getNumSamples()));
         cleanNaN(stageBuffer, n);
 
-        // No output dynamics in the chain yet: its gain factor reads as no reduction.
-        const double outputDynamicsGainLeft = 1.0;
+        // The output dynamics' reduction of the previous block drives the preamp.
         const auto runPreamp = [&]
         {
-            preamp->drive = ((1.0 - outputDynamicsGainLeft) * 0.5 * preampDriveScale) *
+            preamp->drive = ((1.0 - outputDynamics->core->gainLeft) * 0.5 * preampDriveScale) *
                             (conditionAmount * 1.5 + 0.25 + driveWobble);
             preamp->process(stageBuffer);
         };
@@ -353,7 +360,14 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
                 runPreamp();
             else if (!preampEnabled)
                 stageBuffer.applyGain(preampBypassGain);
+        }
 
+        colorStage->grInputs = {(1.0 - mainGainLeft) * compMix * slamColorFactor,
+                                (1.0 - mainGainRight) * compMix * slamColorFactor, 1.0 - secondGainLeft,
+                                1.0 - secondGainRight};
+        if (powered)
+        {
+            colorStage->process(stageBuffer);
             if (preampEnabled && preampOrder == 1)
                 runPreamp();
         }
@@ -366,7 +380,13 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
             stereoStage->processFirstPass(stageBuffer);
 
         // The equaliser runs before or after the compressor, as "Routing" says.
-        const auto runEq = [&] { eqPassFilters->process(stageBuffer); };
+        const auto runEq = [&]
+        {
+            eqPassFilters->process(stageBuffer);
+            eqLowBand->process(stageBuffer);
+            eqHighBand->process(stageBuffer);
+            eqMidBand->process(stageBuffer);
+        };
         if (powered && eqEnabled && eqBeforeComp)
             runEq();
         if (powered && eqEnabled && !eqBeforeComp)
@@ -396,6 +416,11 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         juce::dsp::AudioBlock<double> output(workBufferDouble);
         oversampler->processSamplesDown(output);
     }
+
+    // At the host rate, on the main-input channels only (the surplus channels are silent, and the core's storage
+    // holds two).
+    if (powered && n >= 1)
+        outputDynamics->core->process(workBufferDouble, workBufferDouble);
 
     if (metering && n >= 1)
     {

@@ -89,10 +89,12 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         break;
     case Preamp:
         preamp->updateGain(static_cast<double>(value));
+        updateColorDrive();
         break;
     case Preamp_Enable:
         preampEnabled = isOn(value);
         applyPreampModel(preampModel);
+        updateColorDrive();
         break;
     case Comp_Select:
         applyCompModel(toIndex(value));
@@ -101,34 +103,42 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         compMix = static_cast<double>(value) * 0.01;
         break;
     case Nuance_Slam:
-        slam = isOn(value);
+        setSlam(isOn(value));
         break;
     case Comp_Enable:
         compEnabled = isOn(value);
+        colorStage->driveSource = compEnabled ? 1 : 0;
         break;
     case Eq_Select:
         applyEqModel(toIndex(value));
         break;
     case Hi_Freq:
         hiFreqIndex = toIndex(value);
+        applyHighBand();
         break;
     case Hi_Gain:
         hiGain = static_cast<double>(value);
+        applyHighBand();
         break;
     case Mid_HiQ:
         midHiQIndex = toIndex(value);
+        applyMidBand();
         break;
     case Mid_Freq:
         midFreqIndex = toIndex(value);
+        applyMidBand();
         break;
     case Mid_Gain:
         midGain = static_cast<double>(value);
+        applyMidBand();
         break;
     case Low_Freq:
         lowFreqIndex = toIndex(value);
+        applyLowBand();
         break;
     case Low_Gain:
         lowGain = static_cast<double>(value);
+        applyLowBand();
         break;
     case High_Pass:
         highPassIndex = toIndex(value);
@@ -147,9 +157,14 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         break;
     case Routing:
         eqBeforeComp = isOn(value);
+        updateCompSidechainEq();
+        updateCompMidCompensation();
         break;
     case Analog_Flavor:
         applyAnalogFlavor(toIndex(value));
+        break;
+    case Condition:
+        setCondition(static_cast<double>(value));
         break;
     case MasterGain:
         updateMasterGain(static_cast<double>(value));
@@ -161,8 +176,23 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         applyAnalogNoiseMode(toIndex(value));
         break;
     default:
-        // Threshold, Ratio, Recovery, Gain Makeup and Condition voice the stages that take them.
+        // Threshold, Ratio, Recovery and Gain Makeup voice the compressor section.
         break;
+    }
+}
+
+bool Kavo_Plugin_Template::storeBandValue(int index, float value)
+{
+    switch (index)
+    {
+    case Hi_Freq: hiFreqIndex = toIndex(value); return true;
+    case Hi_Gain: hiGain = static_cast<double>(value); return true;
+    case Mid_HiQ: midHiQIndex = toIndex(value); return true;
+    case Mid_Freq: midFreqIndex = toIndex(value); return true;
+    case Mid_Gain: midGain = static_cast<double>(value); return true;
+    case Low_Freq: lowFreqIndex = toIndex(value); return true;
+    case Low_Gain: lowGain = static_cast<double>(value); return true;
+    default: return false;
     }
 }
 
@@ -171,7 +201,9 @@ void Kavo_Plugin_Template::applyAllParameters()
     for (const auto index : applyOrder)
     {
         const auto value = rawParameters[static_cast<size_t>(index)]->load(std::memory_order_relaxed);
-        applyParameter(index, value);
+        // The band values are only stored here: "EQ Enable" re-voices every band once, later in this order.
+        if (!storeBandValue(index, value))
+            applyParameter(index, value);
         appliedParameters[static_cast<size_t>(index)] = value;
     }
 }
@@ -240,6 +272,21 @@ void Kavo_Plugin_Template::setAnalogNoiseMode(int mode)
     requests.post(Chain_Requests::Analog_Noise, mode);
 }
 
+void Kavo_Plugin_Template::updateHighBand()
+{
+    requests.post(Chain_Requests::High_Band, 0);
+}
+
+void Kavo_Plugin_Template::updateMidBand()
+{
+    requests.post(Chain_Requests::Mid_Band, 0);
+}
+
+void Kavo_Plugin_Template::updateLowBand()
+{
+    requests.post(Chain_Requests::Low_Band, 0);
+}
+
 void Kavo_Plugin_Template::applyRequests(std::uint32_t taken)
 {
     using R = Chain_Requests;
@@ -255,56 +302,15 @@ void Kavo_Plugin_Template::applyRequests(std::uint32_t taken)
         applyOversampling(requests.value(R::Oversampling) != 0);
     if (R::has(taken, R::Analog_Noise))
         applyAnalogNoiseMode(requests.value(R::Analog_Noise));
+    if (R::has(taken, R::High_Band))
+        applyHighBand();
+    if (R::has(taken, R::Mid_Band))
+        applyMidBand();
+    if (R::has(taken, R::Low_Band))
+        applyLowBand();
 }
 
 // Operations applied on the audio thread -----------------------------------------------------------------------------
-
-namespace
-{
-struct Preamp_Model_Voicing
-{
-    double inputClipAsymmetry, driveScale, modelGainDb, driveMeterScale;
-    int order; // 0: before the colour stage, 1: after it
-};
-
-constexpr std::array<Preamp_Model_Voicing, 3> preampModelVoicings{{
-    {0.05, 1.2, 0.0, 0.38, 1},
-    {0.08, 1.4, -0.35, 0.3, 0},
-    {0.01, 1.1, -0.69, 0.37, 1},
-}};
-} // namespace
-
-void Kavo_Plugin_Template::applyPreampModel(int model)
-{
-    if (model != preampModel.load())
-        preampModelChanged = true;
-    preampModel = model;
-
-    if (model >= 0 && model < static_cast<int>(preampModelVoicings.size()))
-    {
-        const auto& v = preampModelVoicings[static_cast<size_t>(model)];
-        inputClipAsymmetry = v.inputClipAsymmetry;
-        preampDriveScale = v.driveScale;
-        preampModelGainDb = v.modelGainDb;
-        driveMeterScale = v.driveMeterScale;
-        preampOrder = v.order;
-    }
-
-    preamp->model = model;
-    preamp->updateGain(preamp->gainDb);
-
-    // The stages that follow the preamp's character hear "source 3" while the preamp is bypassed.
-    stereoStage->mode = preampEnabled ? model : 3;
-    stereoStage->setModel(stereoStage->amount, 1.0, 1.0);
-    if (!preampEnabled)
-    {
-        inputClipAsymmetry = 0.001;
-        preampDriveScale = -0.03;
-        preampModelGainDb = 0.0;
-    }
-
-    updateMasterGain(masterGainDb);
-}
 
 void Kavo_Plugin_Template::applyCompModel(int model)
 {
@@ -312,22 +318,6 @@ void Kavo_Plugin_Template::applyCompModel(int model)
     compModelChanged = true;
     compMeterImagesRequest[model == 0 ? 0 : 1] = true;
     updateGrMeterBallistics();
-}
-
-void Kavo_Plugin_Template::applyEqModel(int model)
-{
-    eqModel = model;
-    compModelChanged = true;
-    eqPassFilters->setHighPass(model, highPassIndex);
-    eqPassFilters->setLowPass(model, lowPassIndex);
-    updateMasterGain(masterGainDb);
-}
-
-void Kavo_Plugin_Template::applyAnalogFlavor(int index)
-{
-    flavorIndex = index;
-    flavorNumber = index + 1;
-    updateMasterGain(masterGainDb);
 }
 
 void Kavo_Plugin_Template::applyAnalogNoiseMode(int mode)
@@ -352,38 +342,6 @@ void Kavo_Plugin_Template::applyOversampling(bool on)
     }
     oversamplingGainDb = on ? -0.05 : 0.0;
     updateMasterGain(masterGainDb);
-}
-
-void Kavo_Plugin_Template::updateMasterGain(double masterDb)
-{
-    masterGainDb = masterDb;
-    if (!eqEnabled)
-    {
-        hiGainCompDb = 0.0;
-        lowGainCompDb = 0.0;
-    }
-
-    // The impulse response's make-up only counts while a response is loaded.
-    const double flavorMakeupDb = flavorLoadedSlot >= 1 ? flavorFigures.makeupDb : 0.0;
-    const double midTermDb = 0.0;
-
-    double s = (colorDriveGainDb - 2.05) * conditionAmount;
-    s += masterDb;
-    s += conditionGainDb;
-    s += preampModelGainDb;
-    s += eqModelGainDb;
-    s += hiGainCompDb;
-    s += midTermDb;
-    s += lowGainCompDb;
-    s += oversamplingGainDb;
-    s += flavorGainDb;
-    s += flavorMakeupDb;
-    s += 0.9;
-
-    masterGain = s > -100.0 ? std::pow(10.0, s * 0.05) : 0.0;
-
-    const double c = conditionAmount * 0.00021;
-    noiseLevel = masterDb > 0.0 ? c - c * masterDb * 0.05 * 0.4 : c;
 }
 
 void Kavo_Plugin_Template::updateGrMeterBallistics()

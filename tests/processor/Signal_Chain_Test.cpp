@@ -72,22 +72,14 @@ TEST(SignalChain, oversampling_adds_the_oversampler_latency_to_report_and_audio)
 {
     for (const auto rate : {44100.0, 96000.0})
     {
-        auto processor = makeProcessor();
-        setPlain(*processor, "OverSampling", 1.0f);
-        prepare(*processor, rate, 256);
-
-        const int base = static_cast<int>(0.002 * rate);
-        EXPECT_EQ(processor->getLatencySamples(), base + 3) << rate;
-        EXPECT_EQ(processor->latencyState.load(), 2);
-
         // The half-band filters are not linear-phase; their delay at low frequencies is what the latency compensates.
+        // The stages add their own phase, so the audio delay is measured against the same chain without oversampling.
         const double f = 100.0;
         std::vector<std::vector<double>> sine(2, std::vector<double>(static_cast<size_t>(rate)));
         for (size_t i = 0; i < sine[0].size(); ++i)
             sine[0][i] = sine[1][i] = 0.1 * std::sin(2.0 * juce::MathConstants<double>::pi * f * i / rate);
-        const auto out = run(*processor, sine, 256);
 
-        // Phase of input and output over whole cycles in the second half of the second.
+        // Phase over whole cycles in the second half of the second.
         const auto phaseOf = [&](const std::vector<double>& x)
         {
             double re = 0.0, im = 0.0;
@@ -99,8 +91,24 @@ TEST(SignalChain, oversampling_adds_the_oversampler_latency_to_report_and_audio)
             }
             return std::atan2(re, im);
         };
-        const double delay = (phaseOf(sine[0]) - phaseOf(out[0])) * rate / (2.0 * juce::MathConstants<double>::pi * f);
-        EXPECT_NEAR(delay, base + 3, 0.25) << rate;
+
+        const int base = static_cast<int>(0.002 * rate);
+        double delay[2] = {};
+        for (const bool on : {false, true})
+        {
+            auto processor = makeProcessor();
+            setPlain(*processor, "Analog Noise", 0.0f);
+            setPlain(*processor, "OverSampling", on ? 1.0f : 0.0f);
+            prepare(*processor, rate, 256);
+            EXPECT_EQ(processor->getLatencySamples(), base + (on ? 3 : 0)) << rate;
+            EXPECT_EQ(processor->latencyState.load(), on ? 2 : 4);
+
+            const auto out = run(*processor, sine, 256);
+            delay[on ? 1 : 0] =
+                (phaseOf(sine[0]) - phaseOf(out[0])) * rate / (2.0 * juce::MathConstants<double>::pi * f);
+        }
+        EXPECT_NEAR(delay[1] - delay[0], 3.0, 0.25) << rate;
+        EXPECT_NEAR(delay[0], base, 8.0) << rate;
     }
 }
 
@@ -281,7 +289,7 @@ TEST(SignalChain, switching_power_never_replays_stale_audio)
 
 TEST(SignalChain, a_master_gain_change_ramps_linearly_across_the_next_block)
 {
-    // With the preamp bypassed and no wobble the chain is a plain gain on a centred signal, so the ramp shows as is.
+    // With the preamp bypassed and no wobble the chain is close to a plain gain on a steady signal, so the ramp shows.
     auto processor = makeProcessor();
     setPlain(*processor, "Preamp Enable", 0.0f);
     setPlain(*processor, "Analog Noise", 0.0f);
@@ -295,9 +303,13 @@ TEST(SignalChain, a_master_gain_change_ramps_linearly_across_the_next_block)
     const double after = processor->masterGain;
     ASSERT_GT(after, before * 1.9);
 
+    // The output dynamics after the master gain follow the rising level by well under 0.01 dB; a step instead of a
+    // ramp would be off by up to 6 dB.
     const double level = out[0][0] / before;
     for (int i = 0; i < 480; ++i)
-        ASSERT_NEAR(out[0][static_cast<size_t>(i)], level * (before + i * (after - before) / 480.0), 1.0e-12) << i;
+        ASSERT_NEAR(out[0][static_cast<size_t>(i)], level * (before + i * (after - before) / 480.0),
+                    1.0e-3 * out[0][static_cast<size_t>(i)])
+            << i;
 }
 
 TEST(SignalChain, the_wobble_is_off_with_analog_noise_disabled_and_small_otherwise)
