@@ -113,6 +113,7 @@ void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampl
     preamp->prepare(stageRate, maxBlock, numInputs);
     // Preparing a filter keeps its coefficients; they were designed for the previous rate, so re-voice at this one.
     preamp->updateGain(preamp->gainDb);
+    compSection->prepare(stageRate, maxBlock, juce::jmax(1, numInputs));
     colorStage->prepare(stageRate, maxBlock, numInputs);
     stereoStage->prepare(stageRate, juce::jlimit(1, 2, numOutputs));
     eqPassFilters->prepare(stageRate, maxBlock, numInputs);
@@ -121,7 +122,7 @@ void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampl
     eqMidBand->prepare(stageRate, maxBlock, numInputs);
     // Prepared at the region's rate although it runs after down-sampling, on host-rate blocks: its timing was voiced
     // that way.
-    outputDynamics->prepare(stageRate, maxBlock, numInputs);
+    outputDynamics->prepare(stageRate, maxBlock, juce::jmax(1, numInputs));
     // The bands and pass filters were designed for the previous rate.
     updateEqSection();
 }
@@ -167,6 +168,9 @@ void Kavo_Plugin_Template::timerCallback()
 void Kavo_Plugin_Template::resetRamps()
 {
     lastMasterGain = masterGain;
+    compSection->makeupPrevious = compSection->makeupGain;
+    compSection->wetPrevious = compSection->wetGain;
+    compSection->mainCore->outputGainPrevious = compSection->mainCore->outputGain;
     preamp->resetRamps();
 }
 
@@ -329,9 +333,10 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
     else if (n == 2)
         secondChannelIndex = 1;
 
-    // No compressor in the chain yet: its cores' gain factors read as no reduction.
-    const double mainGainLeft = 1.0, mainGainRight = 1.0;
-    const double secondGainLeft = 1.0, secondGainRight = 1.0;
+    // The stages before the compressor follow its gain factors of the last block; the meters read this block's.
+    const Comp_Core& mainCore = *compSection->mainCore;
+    const Comp_Core& secondCore = *compSection->secondCore;
+    const double mainGainLeft = mainCore.gainLeft, mainGainRight = mainCore.gainRight;
 
     // The stages' region: oversampled when oversampling is on and the strip is powered.
     const bool oversampled = powered && oversamplingOn.load(std::memory_order_relaxed) && n >= 1;
@@ -363,8 +368,8 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         }
 
         colorStage->grInputs = {(1.0 - mainGainLeft) * compMix * slamColorFactor,
-                                (1.0 - mainGainRight) * compMix * slamColorFactor, 1.0 - secondGainLeft,
-                                1.0 - secondGainRight};
+                                (1.0 - mainGainRight) * compMix * slamColorFactor, 1.0 - secondCore.gainLeft,
+                                1.0 - secondCore.gainRight};
         if (powered)
         {
             colorStage->process(stageBuffer);
@@ -389,6 +394,9 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         };
         if (powered && eqEnabled && eqBeforeComp)
             runEq();
+        // The section runs whatever "Comp Enable" says: while disabled its second core keeps listening.
+        if (powered)
+            compSection->process(stageBuffer);
         if (powered && eqEnabled && !eqBeforeComp)
             runEq();
 
@@ -427,7 +435,7 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         const int right = n == 2 ? 1 : 0;
         outputPeakLevel = {buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(right, 0, numSamples)};
         outputRmsLevel = {buffer.getRMSLevel(0, 0, numSamples), buffer.getRMSLevel(right, 0, numSamples)};
-        grMeter->update(mainGainLeft, mainGainRight, numSamples);
+        grMeter->update(mainCore.gainLeft, mainCore.gainRight, numSamples);
         outputPeakMeter->update(outputPeakLevel[0], outputPeakLevel[1], numSamples);
         outputRmsMeter->update(outputRmsLevel[0], outputRmsLevel[1], numSamples);
 
@@ -441,8 +449,8 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
     {
         // The AAX host polls its meter parameter's value every block, so storing it is enough; notifying listeners
         // would take the parameter's listener lock on the audio thread.
-        const double reduction =
-            1.0 - juce::jmin((mainGainLeft + mainGainLeft) * 0.61, (mainGainRight + mainGainRight) * 0.61);
+        const double reduction = 1.0 - juce::jmin((mainCore.gainLeft + mainCore.gainLeft) * 0.61,
+                                                  (mainCore.gainRight + mainCore.gainRight) * 0.61);
         static_cast<juce::AudioProcessorParameter*>(gainReductionParameter)
             ->setValue(juce::jlimit(0.0f, 1.0f, static_cast<float>(reduction)));
     }

@@ -43,6 +43,10 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
     colorStage = std::make_unique<Color_Stage>();
     stereoStage = std::make_unique<Stereo_Stage>();
     eqPassFilters = std::make_unique<Eq_Pass_Filters>();
+    compSection = std::make_unique<Comp_Section>(pluginFormatCode);
+    // The main core's detectors work on offsets from the section's threshold.
+    compSection->mainCore->optoChannel->setOffsetMode(true);
+    compSection->mainCore->envChannelC->setOffsetMode(true);
     eqLowBand = std::make_unique<Eq_Low_Band>();
     eqHighBand = std::make_unique<Eq_High_Band>();
     eqMidBand = std::make_unique<Eq_Mid_Band>();

@@ -12,6 +12,7 @@
 
 #include "dsp/Chain_Requests.h"
 #include "dsp/Color_Stage.h"
+#include "dsp/Comp_Section.h"
 #include "dsp/Eq_Bands.h"
 #include "dsp/Flavor_Tables.h"
 #include "dsp/Latency_Delay.h"
@@ -212,6 +213,7 @@ public:
     std::unique_ptr<Preamp_Stage> preamp;
     std::unique_ptr<Color_Stage> colorStage;
     std::unique_ptr<Stereo_Stage> stereoStage;
+    std::unique_ptr<Comp_Section> compSection;
     std::unique_ptr<Eq_Pass_Filters> eqPassFilters;
     std::unique_ptr<Eq_Low_Band> eqLowBand;
     std::unique_ptr<Eq_High_Band> eqHighBand;
@@ -284,17 +286,6 @@ private:
     };
     void requestFlavorStages(Flavor_Request request);
 
-    // What the voicing writes into the compressor section.
-    enum class Comp_Write
-    {
-        Preamp_Source,   // the preamp model, 3 while the preamp is disabled
-        Condition,       // the ageing amount and the opto cells' voicing for it
-        Mid_Compensation, // midBoostOffset from the mid band
-        Sidechain_Tracked, // side-chain EQ following the EQ bands
-        Sidechain_Fixed, // side-chain shelves low and high (dB) while the EQ is disabled
-        Slam
-    };
-    void writeCompSection(Comp_Write what, double low = 0.0, double high = 0.0);
     // Stores a band value without re-voicing (applyAllParameters re-voices all bands once); false for other indexes.
     bool storeBandValue(int index, float value);
 

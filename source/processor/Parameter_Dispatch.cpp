@@ -93,13 +93,32 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         break;
     case Preamp_Enable:
         preampEnabled = isOn(value);
+        compSection->preampOff = preampEnabled ? 0.0 : 1.0;
+        compSection->update();
         applyPreampModel(preampModel);
         updateColorDrive();
         break;
     case Comp_Select:
         applyCompModel(toIndex(value));
         break;
+    case Threshold:
+        compSection->thresholdDb = static_cast<double>(value) * 1.1 - 25.0;
+        compSection->update();
+        break;
+    case Ratio:
+        compSection->ratioIndex = static_cast<float>(toIndex(value));
+        compSection->update();
+        break;
+    case Recovery:
+        compSection->recoveryIndex = toIndex(value);
+        compSection->update();
+        break;
+    case Gain_Makeup:
+        compSection->makeupGain = value > -100.0f ? std::pow(10.0, static_cast<double>(value) / 20.0) : 0.0;
+        break;
     case Comp_Mix:
+        compSection->mix = static_cast<double>(value) * 0.01;
+        compSection->update();
         compMix = static_cast<double>(value) * 0.01;
         break;
     case Nuance_Slam:
@@ -107,6 +126,11 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         break;
     case Comp_Enable:
         compEnabled = isOn(value);
+        compSection->enabled = compEnabled;
+        if (compEnabled)
+            compSection->update();
+        else
+            compSection->updateSecondCore();
         colorStage->driveSource = compEnabled ? 1 : 0;
         break;
     case Eq_Select:
@@ -176,7 +200,7 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         applyAnalogNoiseMode(toIndex(value));
         break;
     default:
-        // Threshold, Ratio, Recovery and Gain Makeup voice the compressor section.
+        // Every parameter has its case above.
         break;
     }
 }
@@ -316,6 +340,9 @@ void Kavo_Plugin_Template::applyCompModel(int model)
 {
     compModel = model;
     compModelChanged = true;
+    compSection->model = model;
+    compSection->update();
+    updateCompSidechainEq();
     compMeterImagesRequest[model == 0 ? 0 : 1] = true;
     updateGrMeterBallistics();
 }
@@ -323,6 +350,7 @@ void Kavo_Plugin_Template::applyCompModel(int model)
 void Kavo_Plugin_Template::applyAnalogNoiseMode(int mode)
 {
     analogNoiseMode = mode;
+    compSection->noiseEnabled = mode == 1 || mode == 2;
 }
 
 void Kavo_Plugin_Template::applyOversampling(bool on)

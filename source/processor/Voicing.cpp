@@ -113,7 +113,7 @@ constexpr std::array<Color_Drive_Voicing, 3> colorDriveVoicings{{
     {-12.6, 1.0, -0.02, 1.0, -0.02},
 }};
 
-// Compressor side chain while the EQ is disabled: by compressor model, slam off / on.
+// Compressor side chain while the EQ is disabled: by compressor model (1, else 0), slam off / on.
 struct Fixed_Shelves
 {
     double lowDb, highDb;
@@ -173,7 +173,7 @@ void Kavo_Plugin_Template::applyPreampModel(int model)
     preamp->updateGain(preamp->gainDb);
 
     const int source = preampEnabled ? model : preampDisabledSource;
-    writeCompSection(Comp_Write::Preamp_Source, source);
+    compSection->setPreampModel(source);
     outputDynamics->preampModel = source;
     outputDynamics->configure();
     stereoStage->mode = source;
@@ -288,7 +288,14 @@ void Kavo_Plugin_Template::setCondition(double value)
     colorStage->mixOffset = a * 0.5;
     colorStage->mixFloorCondition = a * 0.1;
 
-    writeCompSection(Comp_Write::Condition, a);
+    // The opto channel's detections are re-seeded around the new blend.
+    compSection->condition = a;
+    compSection->mainCore->optoChannel->setMix(0.48 + 0.1 * a, 62.0);
+    if (compSection->enabled)
+        compSection->update();
+    else
+        compSection->updateSecondCore();
+
     stereoStage->setModel(a, 1.0, 1.0);
 
     sidechainConditionAmount = a;
@@ -311,7 +318,13 @@ void Kavo_Plugin_Template::setSlam(bool on)
     slam = on;
     slamColorFactor = on ? 1.25 : 1.0;
     slamStereoFactor = on ? 1.5 : 1.0;
-    writeCompSection(Comp_Write::Slam);
+    compSection->slam = on;
+    if (!on)
+    {
+        compSection->slamAmount = 0.0;
+        compSection->mainCore->parallelAmount2 = 0.0;
+    }
+    compSection->update();
     updateCompSidechainEq();
 }
 
@@ -396,23 +409,27 @@ void Kavo_Plugin_Template::applyLowBand()
 void Kavo_Plugin_Template::updateCompMidCompensation()
 {
     const bool compensate = midGain > 0.0 && eqBeforeComp && eqEnabled && midFreqIndex != 0;
-    writeCompSection(Comp_Write::Mid_Compensation, compensate ? midGain * 0.0555555 * 7.0 : 0.0);
+    // A boosted mid band ahead of the compressor would push it harder; its threshold follows the boost.
+    compSection->midBoostOffset = compensate ? midGain * 0.0555555 * 7.0 : 0.0;
+    compSection->update();
 }
 
 void Kavo_Plugin_Template::updateCompSidechainEq()
 {
     if (eqEnabled)
     {
-        writeCompSection(Comp_Write::Sidechain_Tracked);
+        compSection->trackEq(lowFreqIndex, lowGain, midFreqIndex, midGain - sidechainConditionAmount, hiFreqIndex,
+                             hiGain - sidechainConditionAmount, eqBeforeComp);
         return;
     }
 
-    const int model = compModel.load();
-    if (model == 0 || model == 1)
-    {
-        const auto& shelves = fixedShelves[static_cast<size_t>(model)][slam ? 1u : 0u];
-        writeCompSection(Comp_Write::Sidechain_Fixed, shelves.lowDb, shelves.highDb);
-    }
+    // Without the EQ the side chain keeps the model's fixed tilt: less sensitive to lows, more to highs.
+    const auto& shelves = fixedShelves[compSection->model == 1 ? 1u : 0u][compSection->slam ? 1u : 0u];
+    compSection->lowShelfBase = compSection->lowShelfGain = shelves.lowDb;
+    compSection->highShelfBase = compSection->highShelfGain = shelves.highDb;
+    compSection->midWeight = 0.0;
+    compSection->mainCore->setSidechainEq(7, 211.0f, 1.05f, static_cast<float>(shelves.lowDb), 8, 1600.0f, 1.13f,
+                                          static_cast<float>(shelves.highDb));
 }
 
 void Kavo_Plugin_Template::updateColorDrive()
@@ -530,21 +547,6 @@ void Kavo_Plugin_Template::requestFlavorStages(Flavor_Request request)
     case Flavor_Request::Filter_Flavor:
     case Flavor_Request::Filter_Variation:
         // The convolution and its filter are not in the chain yet.
-        break;
-    }
-}
-
-void Kavo_Plugin_Template::writeCompSection(Comp_Write what, double, double)
-{
-    switch (what)
-    {
-    case Comp_Write::Preamp_Source:
-    case Comp_Write::Condition:
-    case Comp_Write::Mid_Compensation:
-    case Comp_Write::Sidechain_Tracked:
-    case Comp_Write::Sidechain_Fixed:
-    case Comp_Write::Slam:
-        // The compressor section is not in the chain yet.
         break;
     }
 }
