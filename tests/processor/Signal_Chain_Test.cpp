@@ -487,6 +487,13 @@ TEST(SignalChain, processing_allocates_nothing_once_prepared)
         [&] { setPlain(*processor, "Power", 0.0f); },
         [&] { setPlain(*processor, "Power", 1.0f); },
         [&] { setPlain(*processor, "Preamp Enable", 0.0f); },
+        [&] { setPlain(*processor, "Condition", 90.0f); },
+        [&] { setPlain(*processor, "Hi Gain", 12.0f); },
+        [&] { setPlain(*processor, "Mid Freq", 5.0f); },
+        [&] { setPlain(*processor, "Low Gain", -8.0f); },
+        [&] { setPlain(*processor, "Nuance Slam", 1.0f); },
+        [&] { setPlain(*processor, "EQ Enable", 0.0f); },
+        [&] { processor->updateMidBand(); },
         [&] {
             juce::MemoryBlock state;
             processor->getStateInformation(state);
