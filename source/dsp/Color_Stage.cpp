@@ -31,8 +31,7 @@ constexpr double emphasisCeiling = 1.5;
 } // namespace
 
 Color_Stage::Color_Stage()
-    : saturator(std::make_unique<Saturation_Unit>()),
-      emphasis(std::make_unique<Multi_Filter>()),
+    : saturator(std::make_unique<Saturation_Unit>()), emphasis(std::make_unique<Multi_Filter>()),
       deEmphasis(std::make_unique<Multi_Filter>())
 {
     setModel(0);

@@ -22,14 +22,14 @@ struct Output_Dynamics
     // Re-derives the core's settings from the voicing fields below.
     void configure();
 
-    int preampModel = 0;    // 0..2, or 3 while the preamp is disabled
-    int flavor = 1;         // Analog Flavor number 1 ("None") .. 6 ("Fake")
+    int preampModel = 0;          // 0..2, or 3 while the preamp is disabled
+    int flavor = 1;               // Analog Flavor number 1 ("None") .. 6 ("Fake")
     double thresholdOffset = 0.0; // dB, from the flavor
     int detectorModel = 4;
-    double highPassOffset = 0.0;  // Hz, added to highPassBase
+    double highPassOffset = 0.0;                    // Hz, added to highPassBase
     double attackOffset = 0.0, releaseOffset = 0.0; // ms
-    double highPassBase = 19.0;   // Hz; below 20 the side-chain high-pass is off
-    int inputMode = 1;            // 1 blend, 2 feedback
+    double highPassBase = 19.0;                     // Hz; below 20 the side-chain high-pass is off
+    int inputMode = 1;                              // 1 blend, 2 feedback
     double voicingScale = 0.0;
     std::unique_ptr<Comp_Core> core;
 };

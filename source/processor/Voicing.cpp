@@ -367,8 +367,7 @@ void Kavo_Plugin_Template::applyHighBand()
     // The high band's compensation lifts the other two bands.
     eqMidBand->set(model, midHiQIndex, midFreqIndex,
                    midBandGain(midGainShaped, hiGainCompDb, conditionAmount, flavorMidOffsetDb));
-    eqLowBand->set(model, lowFreqIndex,
-                   lowBandGain(lowGainShaped, hiGainCompDb, conditionAmount, flavorLowOffsetDb));
+    eqLowBand->set(model, lowFreqIndex, lowBandGain(lowGainShaped, hiGainCompDb, conditionAmount, flavorLowOffsetDb));
 
     updateCompSidechainEq();
     updateColorDrive();

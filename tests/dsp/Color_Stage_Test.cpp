@@ -22,7 +22,8 @@ juce::AudioBuffer<double> sine(int channels, int samples, double amplitude, doub
     juce::AudioBuffer<double> buffer(channels, samples);
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < samples; ++i)
-            buffer.setSample(ch, i, amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * hz * (i + offset) / rate));
+            buffer.setSample(ch, i,
+                             amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * hz * (i + offset) / rate));
     return buffer;
 }
 
@@ -34,7 +35,12 @@ double residualRatio(const std::vector<double>& x, double hz)
     {
         const double w = 2.0 * juce::MathConstants<double>::pi * hz * static_cast<double>(i) / rate;
         const double s = std::sin(w), c = std::cos(w);
-        ss += s * s; sc += s * c; cc += c * c; xs += x[i] * s; xc += x[i] * c; xx += x[i] * x[i];
+        ss += s * s;
+        sc += s * c;
+        cc += c * c;
+        xs += x[i] * s;
+        xc += x[i] * c;
+        xx += x[i] * x[i];
     }
     const double det = ss * cc - sc * sc;
     const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
@@ -103,7 +109,10 @@ struct Drive_Case
     double drive, shapedDrive;
 };
 
-void PrintTo(const Drive_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Drive_Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ColorStageDrive : public ::testing::TestWithParam<Drive_Case>
 {
@@ -130,18 +139,15 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColorStageDrive,
-    ::testing::Values(Drive_Case{"no_reduction_sits_at_the_floor", 1, {0, 0, 0, 0}, 0, 0, 0.0001, 0.0001},
-                      Drive_Case{"main_core_uses_the_smaller_depth", 1, {0.5, 0.2, 1, 1}, 0, 0, 0.036,
-                                 0.036 * 0.036},
-                      Drive_Case{"main_core_reaches_the_ceiling_at_0.89", 1, {0.9, 0.95, 0, 0}, 0, 0, 0.16,
-                                 0.16 * 0.16},
-                      Drive_Case{"second_core_scaled_by_0.04", 0, {1, 1, 1, 1}, 0, 0, 0.04, 0.04 * 0.04},
-                      Drive_Case{"other_source_keeps_the_constructed_drive_clamped", 5, {1, 1, 1, 1}, 0, 0, 0.16,
-                                 0.16 * 0.16},
-                      Drive_Case{"shaped_drive_ceiling", 1, {1, 1, 1, 1}, 1.25, 1.0, 0.16, 2.0},
-                      Drive_Case{"shaped_drive_scaled_by_the_offset", 1, {0, 0, 0, 0}, 0.7, 0.5, 0.0001,
-                                 0.7001 * 0.7001 * 1.5},
-                      Drive_Case{"nan_reduction_takes_the_floor", 1, {nan, nan, 0, 0}, 0, 0, 0.0001, 0.0001}));
+    ::testing::Values(
+        Drive_Case{"no_reduction_sits_at_the_floor", 1, {0, 0, 0, 0}, 0, 0, 0.0001, 0.0001},
+        Drive_Case{"main_core_uses_the_smaller_depth", 1, {0.5, 0.2, 1, 1}, 0, 0, 0.036, 0.036 * 0.036},
+        Drive_Case{"main_core_reaches_the_ceiling_at_0.89", 1, {0.9, 0.95, 0, 0}, 0, 0, 0.16, 0.16 * 0.16},
+        Drive_Case{"second_core_scaled_by_0.04", 0, {1, 1, 1, 1}, 0, 0, 0.04, 0.04 * 0.04},
+        Drive_Case{"other_source_keeps_the_constructed_drive_clamped", 5, {1, 1, 1, 1}, 0, 0, 0.16, 0.16 * 0.16},
+        Drive_Case{"shaped_drive_ceiling", 1, {1, 1, 1, 1}, 1.25, 1.0, 0.16, 2.0},
+        Drive_Case{"shaped_drive_scaled_by_the_offset", 1, {0, 0, 0, 0}, 0.7, 0.5, 0.0001, 0.7001 * 0.7001 * 1.5},
+        Drive_Case{"nan_reduction_takes_the_floor", 1, {nan, nan, 0, 0}, 0, 0, 0.0001, 0.0001}));
 
 TEST(ColorStage, mix_has_its_floor_ceiling_and_offset)
 {

@@ -14,7 +14,10 @@ struct Configure_Case
     double mix;
 };
 
-void PrintTo(const Configure_Case& c, std::ostream* os) { *os << "flavor " << c.flavor << " preamp " << c.preampModel; }
+void PrintTo(const Configure_Case& c, std::ostream* os)
+{
+    *os << "flavor " << c.flavor << " preamp " << c.preampModel;
+}
 
 class OutputDynamicsConfigure : public ::testing::TestWithParam<Configure_Case>
 {

@@ -165,7 +165,10 @@ struct Condition_Case
     double amount, gainDb;
 };
 
-void PrintTo(const Condition_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Condition_Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VoicingCondition : public ::testing::TestWithParam<Condition_Case>
 {
@@ -199,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Condition_Case{"eq_2_below", 0, 2, true, 50.0f, 0.4, -0.1 * 2.02},
                       Condition_Case{"eq_off_uses_the_model_0_slopes", 0, 2, false, 100.0f, 1.0, -0.5 * 0.92},
                       Condition_Case{"console2_at_zero_floors_the_amount", 4, 0, true, 0.0f, 0.0, -0.54 * 2.1},
-                      Condition_Case{"fake_at_zero_keeps_lowering_the_level", 5, 0, true, 0.0f, 0.0,
-                                     -0.64 * 2.1}));
+                      Condition_Case{"fake_at_zero_keeps_lowering_the_level", 5, 0, true, 0.0f, 0.0, -0.64 * 2.1}));
 
 TEST(Voicing, the_condition_reaches_the_colour_stage_preamp_and_side_chain)
 {
@@ -374,7 +376,10 @@ struct Pass_Case
     float value;
 };
 
-void PrintTo(const Pass_Case& c, std::ostream* os) { *os << c.id << " " << c.value; }
+void PrintTo(const Pass_Case& c, std::ostream* os)
+{
+    *os << c.id << " " << c.value;
+}
 
 class VoicingPassFilter : public ::testing::TestWithParam<Pass_Case>
 {
