@@ -154,6 +154,32 @@ INSTANTIATE_TEST_SUITE_P(Table, VoicingFlavor,
                                            Flavor_Case{5, 0, true, -0.35, 0.5, -14.0, 6, 6},
                                            Flavor_Case{5, 2, false, -0.35, 0.5, -14.0, 6, 6}));
 
+TEST(Voicing, the_colour_stage_follows_the_second_core_while_the_compressor_is_off)
+{
+    auto processor = quietProcessor();
+    EXPECT_EQ(processor->colorStage->driveSource, 1);
+    setPlain(*processor, "Comp Enable", 0.0f);
+    settle(*processor);
+    EXPECT_EQ(processor->colorStage->driveSource, 0);
+}
+
+TEST(Voicing, the_output_dynamics_are_prepared_at_the_oversampled_rate_and_run_on_host_blocks)
+{
+    auto processor = quietProcessor();
+    EXPECT_DOUBLE_EQ(processor->outputDynamics->core->sampleInterval, 1.0 / rate);
+
+    setPlain(*processor, "OverSampling", 1.0f);
+    settle(*processor);
+    EXPECT_DOUBLE_EQ(processor->outputDynamics->core->sampleInterval, 1.0 / (2.0 * rate));
+
+    // Its dry copy is made of the host block, so the storage prepared for it is used as it is.
+    const auto* storage = processor->outputDynamics->core->dryBuffer.getReadPointer(0);
+    run(*processor, sine(0.5, 100.0, block * 4), block);
+    EXPECT_EQ(processor->outputDynamics->core->dryBuffer.getReadPointer(0), storage);
+    EXPECT_EQ(processor->outputDynamics->core->dryBuffer.getNumSamples(), block);
+    EXPECT_LT(processor->outputDynamics->core->gainLeft, 1.0);
+}
+
 // Condition -------------------------------------------------------------------------------------------------------
 
 struct Condition_Case
