@@ -189,7 +189,9 @@ public:
     double noiseLevel = 0.0, clipWobble = 0.0, driveWobble = 0.0;
     double lastMasterGain = 0.0;
 
-    // The impulse-response slot in use and the figures of the current rate (latency in samples, make-up in dB).
+    // The impulse-response slot whose response plays (0: the convolution is bypassed, so no latency or make-up
+    // counts) and the figures of the current rate (latency in samples, make-up in dB). Audio thread, or processing
+    // stopped.
     int flavorLoadedSlot = 0;
     Flavor_Rate_Figures flavorFigures{21, 1.0};
 
