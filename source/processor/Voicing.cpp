@@ -529,23 +529,20 @@ void Kavo_Plugin_Template::requestFlavorStages(Flavor_Request request)
 {
     switch (request)
     {
-    case Flavor_Request::Slot:
-    {
-        // Each EQ model has its own six responses; the disabled EQ uses model 0's.
-        const int model = eqModel.load();
-        const int number = flavorNumber.load();
-        if (model == 0 || !eqEnabled)
-            flavorRequestedSlot = number;
-        else if (model == 1)
-            flavorRequestedSlot = number + 6;
-        else if (model == 2)
-            flavorRequestedSlot = number + 12;
-        break;
-    }
     case Flavor_Request::Model_Set:
+        // Only the set is taken here. The slot request that follows (setAnalogFlavor) has the new model's response
+        // loaded at the block boundary; handing the engine the response already playing would only rebuild it.
+        flavorConvolution->loadSetForModel(eqModel.load());
+        break;
+    case Flavor_Request::Slot:
+        requestFlavorSlot();
+        break;
     case Flavor_Request::Filter_Flavor:
+        flavorFilter->setFlavor(flavorNumber.load(), eqModel.load(), eqEnabled);
+        break;
     case Flavor_Request::Filter_Variation:
-        // The convolution and its filter are not in the chain yet.
+        flavorFilter->setVariation(flavorVariationRows[0], flavorVariationRows[1],
+                                   flavorVariationScale * conditionAmount, false);
         break;
     }
 }

@@ -139,8 +139,14 @@ TEST_P(VoicingFlavor, the_flavor_row_and_column_follow_the_eq_model)
     EXPECT_EQ(processor->flavorGainDb, c.gainDb);
     EXPECT_EQ(processor->flavorHighOffsetDb, c.highOffsetDb);
     EXPECT_EQ(processor->flavorConditionOffset, c.conditionOffset);
-    EXPECT_EQ(processor->flavorRequestedSlot, c.slot);
+    EXPECT_EQ(processor->flavorConvolution->requestedSlot, c.slot);
     EXPECT_EQ(processor->outputDynamics->flavor, c.outputFlavor);
+
+    // The tone filter's drift uses the same rows and scale as the flavor filter's own preparation.
+    const auto variation = flavorVariationFor(c.flavorIndex + 1);
+    EXPECT_EQ(processor->flavorVariationRows[0], variation.rowA);
+    EXPECT_EQ(processor->flavorVariationRows[1], variation.rowB);
+    EXPECT_EQ(processor->flavorVariationScale, variation.scale);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VoicingFlavor,
