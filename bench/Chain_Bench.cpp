@@ -263,11 +263,14 @@ void registerAll()
                                      [&c](benchmark::State& s) { prepareTime(s, c); })
             ->Arg(48000)
             ->Arg(192000)
+            ->Iterations(400) // the untimed construction dominates the run; a fixed count keeps it short
             ->Unit(benchmark::kMicrosecond);
     }
 
-    benchmark::RegisterBenchmark("State_Restore", stateRestore)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("State_Restore_Block", stateRestoreBlock)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("State_Restore", stateRestore)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("State_Restore_Block", stateRestoreBlock)
+        ->Iterations(2000)
+        ->Unit(benchmark::kMicrosecond);
 }
 } // namespace
 
