@@ -306,6 +306,26 @@ TEST(SystemCallTrap, catches_and_names_a_system_call)
     EXPECT_TRUE(runWithoutSystemCalls([] {}, report) == Trap_Outcome::Clean) << report;
 }
 
+// The benchmark's memory figures rest on this count.
+TEST(HeapCounter, counts_the_blocks_of_every_thread_until_they_are_freed)
+{
+    if (!countsEveryAllocation())
+        GTEST_SKIP() << "heap counting needs the plain (unsanitised) build";
+
+    const std::size_t before = liveHeapBytes();
+    void* block = nullptr;
+    std::thread([&] { block = std::malloc(3'000'000); }).join();
+    EXPECT_GE(liveHeapBytes() - before, 3'000'000u);
+    EXPECT_LT(liveHeapBytes() - before, 3'200'000u);
+
+    block = std::realloc(block, 5'000'000);
+    EXPECT_GE(liveHeapBytes() - before, 5'000'000u);
+    EXPECT_LT(liveHeapBytes() - before, 5'200'000u);
+
+    std::free(block);
+    EXPECT_LT(liveHeapBytes() - before, 100'000u);
+}
+
 TEST(LockCounter, counts_an_uncontended_lock_on_the_calling_thread_only)
 {
     if (!countsLocks())
