@@ -115,6 +115,7 @@ void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampl
     preamp->updateGain(preamp->gainDb);
     stereoStage->prepare(stageRate, juce::jlimit(1, 2, numOutputs));
     eqPassFilters->prepare(stageRate, maxBlock, numInputs);
+    compSection->prepare(stageRate, maxBlock, juce::jmax(1, numInputs));
     eqPassFilters->setHighPass(eqModel, highPassIndex);
     eqPassFilters->setLowPass(eqModel, lowPassIndex);
 }
@@ -160,6 +161,9 @@ void Kavo_Plugin_Template::timerCallback()
 void Kavo_Plugin_Template::resetRamps()
 {
     lastMasterGain = masterGain;
+    compSection->makeupPrevious = compSection->makeupGain;
+    compSection->wetPrevious = compSection->wetGain;
+    compSection->mainCore->outputGainPrevious = compSection->mainCore->outputGain;
     preamp->resetRamps();
 }
 
@@ -322,8 +326,9 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
     else if (n == 2)
         secondChannelIndex = 1;
 
-    // No compressor in the chain yet: its gain factors read as no reduction.
-    const double mainGainLeft = 1.0, mainGainRight = 1.0;
+    // The stages before the compressor follow its gain factors of the last block; the meters read this block's.
+    const Comp_Core& mainCore = *compSection->mainCore;
+    const double mainGainLeft = mainCore.gainLeft, mainGainRight = mainCore.gainRight;
 
     // The stages' region: oversampled when oversampling is on and the strip is powered.
     const bool oversampled = powered && oversamplingOn.load(std::memory_order_relaxed) && n >= 1;
@@ -369,6 +374,9 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         const auto runEq = [&] { eqPassFilters->process(stageBuffer); };
         if (powered && eqEnabled && eqBeforeComp)
             runEq();
+        // The section runs whatever "Comp Enable" says: while disabled its second core keeps listening.
+        if (powered)
+            compSection->process(stageBuffer);
         if (powered && eqEnabled && !eqBeforeComp)
             runEq();
 
@@ -402,7 +410,7 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         const int right = n == 2 ? 1 : 0;
         outputPeakLevel = {buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(right, 0, numSamples)};
         outputRmsLevel = {buffer.getRMSLevel(0, 0, numSamples), buffer.getRMSLevel(right, 0, numSamples)};
-        grMeter->update(mainGainLeft, mainGainRight, numSamples);
+        grMeter->update(mainCore.gainLeft, mainCore.gainRight, numSamples);
         outputPeakMeter->update(outputPeakLevel[0], outputPeakLevel[1], numSamples);
         outputRmsMeter->update(outputRmsLevel[0], outputRmsLevel[1], numSamples);
 
@@ -416,8 +424,8 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
     {
         // The AAX host polls its meter parameter's value every block, so storing it is enough; notifying listeners
         // would take the parameter's listener lock on the audio thread.
-        const double reduction =
-            1.0 - juce::jmin((mainGainLeft + mainGainLeft) * 0.61, (mainGainRight + mainGainRight) * 0.61);
+        const double reduction = 1.0 - juce::jmin((mainCore.gainLeft + mainCore.gainLeft) * 0.61,
+                                                  (mainCore.gainRight + mainCore.gainRight) * 0.61);
         static_cast<juce::AudioProcessorParameter*>(gainReductionParameter)
             ->setValue(juce::jlimit(0.0f, 1.0f, static_cast<float>(reduction)));
     }

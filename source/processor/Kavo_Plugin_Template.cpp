@@ -42,6 +42,10 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
     preamp = std::make_unique<Preamp_Stage>();
     stereoStage = std::make_unique<Stereo_Stage>();
     eqPassFilters = std::make_unique<Eq_Pass_Filters>();
+    compSection = std::make_unique<Comp_Section>(pluginFormatCode);
+    // The main core's detectors work on offsets from the section's threshold.
+    compSection->mainCore->optoChannel->setOffsetMode(true);
+    compSection->mainCore->envChannelC->setOffsetMode(true);
 
     latencyDelay = std::make_unique<Latency_Delay>();
     bypassDelay = std::make_unique<Latency_Delay>();

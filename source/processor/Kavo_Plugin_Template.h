@@ -11,6 +11,7 @@
 #pragma once
 
 #include "dsp/Chain_Requests.h"
+#include "dsp/Comp_Section.h"
 #include "dsp/Eq_Bands.h"
 #include "dsp/Flavor_Tables.h"
 #include "dsp/Latency_Delay.h"
@@ -177,6 +178,7 @@ public:
     double flavorGainDb = 0.0, flavorStereoFactor = 1.0;
     bool eqBeforeComp = true;
     double conditionValue = 0.5, conditionAmount = 0.5;
+    double sidechainConditionAmount = 0.0;
     double masterGainDb = 0.0, masterGain = 1.0;
     double eqModelGainDb = 0.0, colorDriveGainDb = 0.0, conditionGainDb = 0.0;
     std::atomic<int> analogNoiseMode{1};
@@ -197,6 +199,7 @@ public:
 
     std::unique_ptr<Preamp_Stage> preamp;
     std::unique_ptr<Stereo_Stage> stereoStage;
+    std::unique_ptr<Comp_Section> compSection;
     std::unique_ptr<Eq_Pass_Filters> eqPassFilters;
     std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
     std::unique_ptr<Latency_Delay> latencyDelay, bypassDelay;
@@ -231,6 +234,9 @@ private:
     void applyRequests(std::uint32_t taken);
     void applyPreampModel(int model);
     void applyCompModel(int model);
+    void setSlam(bool on);
+    void updateCompSidechainEq();
+    void updateCompMidCompensation();
     void applyEqModel(int model);
     void applyAnalogFlavor(int index);
     void applyOversampling(bool on);

@@ -92,19 +92,43 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         break;
     case Preamp_Enable:
         preampEnabled = isOn(value);
+        compSection->preampOff = preampEnabled ? 0.0 : 1.0;
+        compSection->update();
         applyPreampModel(preampModel);
         break;
     case Comp_Select:
         applyCompModel(toIndex(value));
         break;
+    case Threshold:
+        compSection->thresholdDb = static_cast<double>(value) * 1.1 - 25.0;
+        compSection->update();
+        break;
+    case Ratio:
+        compSection->ratioIndex = static_cast<float>(toIndex(value));
+        compSection->update();
+        break;
+    case Recovery:
+        compSection->recoveryIndex = toIndex(value);
+        compSection->update();
+        break;
+    case Gain_Makeup:
+        compSection->makeupGain = value > -100.0f ? std::pow(10.0, static_cast<double>(value) / 20.0) : 0.0;
+        break;
     case Comp_Mix:
+        compSection->mix = static_cast<double>(value) * 0.01;
+        compSection->update();
         compMix = static_cast<double>(value) * 0.01;
         break;
     case Nuance_Slam:
-        slam = isOn(value);
+        setSlam(isOn(value));
         break;
     case Comp_Enable:
         compEnabled = isOn(value);
+        compSection->enabled = compEnabled;
+        if (compEnabled)
+            compSection->update();
+        else
+            compSection->updateSecondCore();
         break;
     case Eq_Select:
         applyEqModel(toIndex(value));
@@ -147,6 +171,8 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         break;
     case Routing:
         eqBeforeComp = isOn(value);
+        updateCompSidechainEq();
+        updateCompMidCompensation();
         break;
     case Analog_Flavor:
         applyAnalogFlavor(toIndex(value));
@@ -161,7 +187,7 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         applyAnalogNoiseMode(toIndex(value));
         break;
     default:
-        // Threshold, Ratio, Recovery, Gain Makeup and Condition voice the stages that take them.
+        // "Condition" voices the stages that take it.
         break;
     }
 }
@@ -310,8 +336,55 @@ void Kavo_Plugin_Template::applyCompModel(int model)
 {
     compModel = model;
     compModelChanged = true;
+    compSection->model = model;
+    compSection->update();
+    updateCompSidechainEq();
     compMeterImagesRequest[model == 0 ? 0 : 1] = true;
     updateGrMeterBallistics();
+}
+
+void Kavo_Plugin_Template::setSlam(bool on)
+{
+    slam = on;
+    slamColorFactor = on ? 1.25 : 1.0;
+    slamStereoFactor = on ? 1.5 : 1.0;
+    compSection->slam = on;
+    if (!on)
+    {
+        compSection->slamAmount = 0.0;
+        compSection->mainCore->parallelAmount2 = 0.0;
+    }
+    compSection->update();
+    updateCompSidechainEq();
+}
+
+void Kavo_Plugin_Template::updateCompSidechainEq()
+{
+    if (eqEnabled)
+    {
+        compSection->trackEq(lowFreqIndex, lowGain, midFreqIndex, midGain - sidechainConditionAmount, hiFreqIndex,
+                             hiGain - sidechainConditionAmount, eqBeforeComp);
+        return;
+    }
+
+    // Without the EQ the side chain keeps the model's fixed tilt: less sensitive to lows, more to highs.
+    const bool slamOn = compSection->slam;
+    const bool model32 = compSection->model == 1;
+    const double low = model32 ? (slamOn ? -5.35 : -7.35) : (slamOn ? -4.5 : -9.24);
+    const double high = model32 ? (slamOn ? 5.0 : 6.0) : (slamOn ? 4.5 : 5.4);
+    compSection->lowShelfBase = compSection->lowShelfGain = low;
+    compSection->highShelfBase = compSection->highShelfGain = high;
+    compSection->midWeight = 0.0;
+    compSection->mainCore->setSidechainEq(7, 211.0f, 1.05f, static_cast<float>(low), 8, 1600.0f, 1.13f,
+                                          static_cast<float>(high));
+}
+
+void Kavo_Plugin_Template::updateCompMidCompensation()
+{
+    // A boosted mid band ahead of the compressor would push it harder; its threshold follows the boost.
+    const bool follows = midGain > 0.0 && eqBeforeComp && eqEnabled && midFreqIndex != 0;
+    compSection->midBoostOffset = follows ? midGain * 0.0555555 * 7.0 : 0.0;
+    compSection->update();
 }
 
 void Kavo_Plugin_Template::applyEqModel(int model)
@@ -333,6 +406,7 @@ void Kavo_Plugin_Template::applyAnalogFlavor(int index)
 void Kavo_Plugin_Template::applyAnalogNoiseMode(int mode)
 {
     analogNoiseMode = mode;
+    compSection->noiseEnabled = mode == 1 || mode == 2;
 }
 
 void Kavo_Plugin_Template::applyOversampling(bool on)

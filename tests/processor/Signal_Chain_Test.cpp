@@ -358,7 +358,7 @@ TEST(SignalChain, meters_follow_the_audio_only_while_the_editor_is_open)
     run(*processor, loud, 480);
     EXPECT_GT(processor->inputPeakMeter->outLeft.load(), 0.4);
     EXPECT_GT(processor->outputRmsMeter->outRight.load(), 0.1);
-    EXPECT_NEAR(processor->grMeter->outLeft.load(), 1.0, 1.0e-3) << "no reduction";
+    EXPECT_LT(processor->grMeter->outLeft.load(), 0.999) << "the loud block is compressed and the meter shows it";
 
     // Host bypass feeds silence (and no reduction), so the display falls back.
     run(*processor, loud, 480, Path::Bypassed);

@@ -1,0 +1,81 @@
+// The channel strip's compressor as the user sees it: two models ("25", "32"), threshold, ratio, recovery, make-up,
+// mix and slam on top of two compressor cores. The main core does the work while "Comp Enable" is On; the second,
+// fixed-voiced core listens to a copy of the signal so that the harmonic injection and the colour stage keep
+// following the programme while the compressor is Off.
+//
+// Threads: process() runs on the audio thread. update(), trackEq(), setPreampModel() and updateSecondCore() are
+// called by the processor on the audio thread at a block boundary (or while processing is stopped); other threads
+// reach them only through the processor's requests. prepare() runs with processing stopped and is the only call that
+// allocates.
+#pragma once
+
+#include "dsp/Comp_Core.h"
+#include "dsp/Filter_Kit.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+struct Comp_Section
+{
+    explicit Comp_Section(int pluginFormatCode);
+    ~Comp_Section();
+
+    // Rate and channel count of the stage region; maxBlock is the host's largest block (process() may see twice as
+    // many samples while oversampling).
+    void prepare(double rate, int maxBlock, int channels);
+
+    void update();
+    void trackEq(const int& lowFreqIndex, const double& lowGain, const int& midFreqIndex, const double& midGain,
+                 const int& hiFreqIndex, const double& hiGain, const bool& eqBeforeComp);
+    // 0, 1 or 2 for the preamp models, 3 while the preamp is disabled.
+    void setPreampModel(const int& preampModel);
+    void updateSecondCore();
+    void process(juce::AudioBuffer<double>& buffer);
+
+    int model = 0;
+    double thresholdDb = 1.0;
+    double preampOff = 0.0;
+    float ratioIndex = 4.0f;
+    double wetScale = 1.0;
+    // No recovery row has this index: until the first valid index arrives the built release values stay in force.
+    int recoveryIndex = 117;
+    bool autoRecovery = false;
+    double makeupGain = 1.0;
+    double mix = 0.0;
+    double wetGain = 1.0;
+    bool slam = false;
+    double slamBase = 1.0;
+    bool enabled = true;
+    bool midSide = false;
+    double midBoostOffset = 0.0;
+    bool noiseEnabled = true;
+    std::unique_ptr<Comp_Core> mainCore, secondCore;
+    std::unique_ptr<Multi_Filter> lowEmphasis, highEmphasis;
+    juce::AudioBuffer<double> dryBuffer;
+    int numChannels = 1;
+    double sampleRate = 48000.0;
+    double ratioOffset = 0.0, recoveryOffset = 0.0, slamOffset = 0.0, preampOffset = 0.0, conditionOffset = 0.0;
+    double ratioValue = 2.0, releaseMs = 100.0, releaseModScale = 0.0, rmsTime = 0.0;
+    double condition = 1.0;
+    float lowEmphasisGain = 0.0f, highEmphasisGain = 0.0f;
+    float minGain = 1.0f;
+    double depth = 1.0;
+    double sidechainBase = 1.0;
+    double slamAmount = 0.0;
+    double midWeight = 0.0, lowShelfBase = 0.0, highShelfBase = 0.0, lowShelfGain = 0.0, highShelfGain = 0.0;
+    double makeupPrevious = 0.0, wetPrevious = 0.0;
+    std::unique_ptr<Ms_Matrix> msMatrix;
+    juce::AudioBuffer<double> harmonicBuffer;
+    bool harmonicsOn = true;
+
+  private:
+    // Fits a work buffer to the block without reallocating (prepare sized it) and copies the block into it.
+    static void copyBlock(juce::AudioBuffer<double>& destination, const juce::AudioBuffer<double>& source);
+    void injectHarmonics(juce::AudioBuffer<double>& buffer, double amount, double low, double high);
+    void processEnabled(juce::AudioBuffer<double>& buffer, double jitter);
+    void processDisabled(juce::AudioBuffer<double>& buffer, double jitter);
+
+    juce::Random jitterRandom;
+};

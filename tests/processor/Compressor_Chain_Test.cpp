@@ -1,0 +1,153 @@
+// The compressor as a host drives it: parameters through the tree, blocks through processBlock.
+#include "support/Chain_Helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace corvane_test;
+
+namespace
+{
+// A kick-and-hat pattern: decaying low thumps every 250 ms with bright ticks in between, peaking near 0 dBFS.
+std::vector<std::vector<double>> drumLoop(double rate, double seconds)
+{
+    const auto n = static_cast<size_t>(rate * seconds);
+    std::vector<std::vector<double>> out(2, std::vector<double>(n, 0.0));
+    juce::Random noise(7);
+    const auto beat = static_cast<size_t>(rate * 0.25);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = static_cast<double>(i % beat) / rate;
+        const double kick = 0.95 * std::exp(-t * 18.0) * std::sin(2.0 * juce::MathConstants<double>::pi * 55.0 * t);
+        const double tHat = static_cast<double>((i + beat / 2) % beat) / rate;
+        const double hat = 0.3 * std::exp(-tHat * 90.0) * (noise.nextDouble() * 2.0 - 1.0);
+        out[0][i] = kick + hat;
+        out[1][i] = kick * 0.9 + hat * 1.1;
+    }
+    return out;
+}
+
+double peakOf(const std::vector<std::vector<double>>& signal, size_t from = 0)
+{
+    double peak = 0.0;
+    for (const auto& channel : signal)
+        for (size_t i = from; i < channel.size(); ++i)
+            peak = std::max(peak, std::abs(channel[i]));
+    return peak;
+}
+
+TEST(CompressorChain, a_drum_loop_through_both_models_is_compressed_and_stays_bounded)
+{
+    for (int model = 0; model < 2; ++model)
+    {
+        for (const bool slam : {false, true})
+        {
+            auto processor = makeProcessor();
+            prepare(*processor, 48000.0, 256);
+            setPlain(*processor, "Analog Noise", 0.0f);
+            setPlain(*processor, "Comp Select", static_cast<float>(model));
+            setPlain(*processor, "Nuance Slam", slam ? 1.0f : 0.0f);
+            setPlain(*processor, "Threshold", -20.0f);
+            setPlain(*processor, "Ratio", 4.0f);
+            setPlain(*processor, "Comp Mix", 100.0f);
+
+            const auto input = drumLoop(48000.0, 3.0);
+            double deepest = 1.0;
+            std::vector<std::vector<double>> output(2);
+            for (size_t start = 0; start < input[0].size(); start += 4800)
+            {
+                std::vector<std::vector<double>> piece(2);
+                for (size_t ch = 0; ch < 2; ++ch)
+                    piece[ch].assign(input[ch].begin() + static_cast<long>(start),
+                                     input[ch].begin() + static_cast<long>(std::min(start + 4800, input[0].size())));
+                const auto out = run(*processor, piece, 256);
+                for (size_t ch = 0; ch < 2; ++ch)
+                    output[ch].insert(output[ch].end(), out[ch].begin(), out[ch].end());
+                deepest = std::min(deepest, std::min(processor->compSection->mainCore->gainLeft,
+                                                     processor->compSection->mainCore->gainRight));
+            }
+
+            SCOPED_TRACE(testing::Message() << "model " << model << " slam " << slam);
+            for (const auto& channel : output)
+                for (const double x : channel)
+                    ASSERT_TRUE(std::isfinite(x));
+            EXPECT_LT(peakOf(output), 2.0);
+            EXPECT_GT(peakOf(output, 48000), 0.05) << "the programme still comes through";
+            const double reductionDb = -20.0 * std::log10(deepest);
+            EXPECT_GT(reductionDb, 1.0) << "hits 20 dB above the threshold are pulled down";
+            EXPECT_LT(reductionDb, 30.0);
+        }
+    }
+}
+
+TEST(CompressorChain, with_comp_enable_off_the_compressor_controls_are_inaudible)
+{
+    const auto render = [](float threshold, float ratio, float recovery, float makeup, float mix)
+    {
+        // The saturators' noise words are seeded from rand(): both renders start from the same words.
+        std::srand(11);
+        auto processor = makeProcessor();
+        prepare(*processor, 44100.0, 512);
+        setPlain(*processor, "Analog Noise", 0.0f);
+        setPlain(*processor, "Comp Enable", 0.0f);
+        setPlain(*processor, "Threshold", threshold);
+        setPlain(*processor, "Ratio", ratio);
+        setPlain(*processor, "Recovery", recovery);
+        setPlain(*processor, "Gain Makeup", makeup);
+        setPlain(*processor, "Comp Mix", mix);
+        return run(*processor, drumLoop(44100.0, 1.0), 512);
+    };
+
+    const auto reference = render(-20.0f, 0.0f, 0.0f, 0.0f, 100.0f);
+    const auto other = render(10.0f, 4.0f, 4.0f, 20.0f, 30.0f);
+    EXPECT_EQ(reference, other);
+}
+
+TEST(CompressorChain, turning_the_compressor_off_fades_its_reading_back_to_no_reduction)
+{
+    auto processor = makeProcessor();
+    prepare(*processor, 48000.0, 480);
+    setPlain(*processor, "Analog Noise", 0.0f);
+    setPlain(*processor, "Threshold", -20.0f);
+    const auto loud = drumLoop(48000.0, 1.0);
+    run(*processor, loud, 480);
+    auto& core = *processor->compSection->mainCore;
+    const double reduced = std::min(core.gainLeft, core.gainRight);
+    ASSERT_LT(reduced, 0.9);
+
+    setPlain(*processor, "Comp Enable", 0.0f);
+    run(*processor, std::vector<std::vector<double>>(2, std::vector<double>(480, 0.1)), 480);
+    EXPECT_NEAR(std::min(core.gainLeft, core.gainRight), std::min(reduced + 0.01, 1.0), 1.0e-9)
+        << "one block releases the reading by 0.01";
+    run(*processor, std::vector<std::vector<double>>(2, std::vector<double>(480 * 100, 0.1)), 480);
+    EXPECT_EQ(core.gainLeft, 1.0);
+    EXPECT_EQ(core.gainRight, 1.0);
+}
+
+TEST(CompressorChain, compressor_parameters_reach_the_section)
+{
+    auto processor = makeProcessor();
+    prepare(*processor, 48000.0, 256);
+    setPlain(*processor, "Threshold", 0.0f);
+    setPlain(*processor, "Ratio", 2.0f);
+    setPlain(*processor, "Recovery", 3.0f);
+    setPlain(*processor, "Gain Makeup", 6.0f);
+    setPlain(*processor, "Comp Mix", 50.0f);
+    setPlain(*processor, "Comp Select", 1.0f);
+    setPlain(*processor, "Analog Noise", 0.0f);
+    run(*processor, impulse(2, 256), 256);
+
+    const auto& section = *processor->compSection;
+    EXPECT_DOUBLE_EQ(section.thresholdDb, -25.0);
+    EXPECT_EQ(section.ratioIndex, 2.0f);
+    EXPECT_EQ(section.recoveryIndex, 3);
+    EXPECT_NEAR(section.makeupGain, std::pow(10.0, 6.0 / 20.0), 1.0e-6);
+    EXPECT_DOUBLE_EQ(section.mix, 0.5);
+    EXPECT_DOUBLE_EQ(processor->compMix, 0.5);
+    EXPECT_EQ(section.model, 1);
+    EXPECT_FALSE(section.noiseEnabled);
+    EXPECT_DOUBLE_EQ(section.releaseMs, 1500.0);
+}
+} // namespace
