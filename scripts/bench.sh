@@ -4,7 +4,8 @@
 #
 #   CORVANE_BENCH_MIN_TIME     seconds of CPU per timed case and repetition (default 0.1)
 #   CORVANE_BENCH_REPETITIONS  repetitions per case; the table shows their median (default 3)
-#   CORVANE_BENCH_PROFILE      0 skips the profile (default 1; needs valgrind)
+#   CORVANE_BENCH_FILTER       regular expression of the benchmarks to run (default all; a partial table)
+#   CORVANE_BENCH_PROFILE      0 skips the profile (default 1; perf, or valgrind where perf may not sample)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,6 +13,7 @@ build="${CORVANE_BUILD_DIR:-$root/build}"
 min_time="${CORVANE_BENCH_MIN_TIME:-0.1}"
 repetitions="${CORVANE_BENCH_REPETITIONS:-3}"
 profile="${CORVANE_BENCH_PROFILE:-1}"
+filter="${CORVANE_BENCH_FILTER:-.}"
 
 "$root/scripts/install_deps.sh" --bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON
@@ -25,30 +27,48 @@ export HOME="$work/home"
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 "$bench" --benchmark_format=json --benchmark_out="$work/bench.json" --benchmark_out_format=json \
-    --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
+    --benchmark_filter="$filter" --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
     --benchmark_report_aggregates_only=true >/dev/null
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Instruction counts inside processBlock, by function (self cost). Counted, not timed, so the load of the machine
-# does not move them.
+# A profile by function of three cases: sampled CPU time with perf where the kernel lets this user sample, else
+# instruction counts inside processBlock with callgrind (counted, so the machine's load does not move them).
+profile_cases=(Default/double/48000/512 Oversampling_In/double/48000/512 Worst_Case/double/48000/512)
+profiler=none
+if [ "$profile" = "1" ]; then
+    if command -v perf >/dev/null 2>&1 && perf record -q -o "$work/probe.data" -- true >/dev/null 2>&1; then
+        profiler=perf
+    elif command -v valgrind >/dev/null 2>&1; then
+        profiler=callgrind
+    fi
+fi
 profiled=()
-if [ "$profile" = "1" ] && command -v valgrind >/dev/null 2>&1; then
-    for name in Default/double/48000/512 Oversampling_In/double/48000/512 Worst_Case/double/48000/512; do
-        out="$work/callgrind.$(echo "$name" | tr '/' '_')"
+for name in "${profile_cases[@]}"; do
+    out="$work/profile.$(echo "$name" | tr '/' '_')"
+    case "$profiler" in
+    perf)
+        perf record -q -F 2000 -o "$out.data" -- \
+            "$bench" --benchmark_filter="^${name}\$" --benchmark_min_time=2 >/dev/null 2>&1
+        perf report -i "$out.data" --no-children --sort symbol --stdio 2>/dev/null >"$out.txt"
+        ;;
+    callgrind)
         valgrind --tool=callgrind --callgrind-out-file="$out" \
             --toggle-collect='*Kavo_Plugin_Template::processBlock*' \
             "$bench" --benchmark_filter="^${name}\$" --benchmark_min_time=0.5 >/dev/null 2>&1
         callgrind_annotate --inclusive=no "$out" >"$out.txt"
-        profiled+=("$name=$out.txt")
-    done
-fi
+        ;;
+    *) continue ;;
+    esac
+    profiled+=("$name=$out.txt")
+done
 
-python3 - "$work/bench.json" "$root/bench/RESULTS.md" "$load_before" "$load_after" "${profiled[@]}" <<'PY'
+python3 - "$work/bench.json" "$root/bench/RESULTS.md" "$load_before" "$load_after" "$profiler" "${profiled[@]}" <<'PY'
 import json, os, re, subprocess, sys
 
 data = json.load(open(sys.argv[1]))
 out_path, load_before, load_after = sys.argv[2], sys.argv[3], sys.argv[4]
-profiles = [p.split("=", 1) for p in sys.argv[5:]]
+profiler = sys.argv[5]
+profiles = [p.split("=", 1) for p in sys.argv[6:]]
 
 cpu = "unknown CPU"
 try:
@@ -98,8 +118,9 @@ def fig(name, field):
 lines = ["# Benchmark results", "",
          "Written by `scripts/bench.sh`; do not edit by hand.", "",
          f"- Machine: {cpu}, {os.cpu_count()} cores; one instance on one core.",
-         f"- Load average (1, 5, 15 min) before the run: {load_before}; after: {load_after}. Other builds on the "
-         "machine make timed figures noisy; the profile below counts instructions and is not affected.",
+         f"- Load average (1, 5, 15 min) before the run: {load_before}; after: {load_after}. Other work on the "
+         "machine makes timed figures noisy" + ("; the profile below counts instructions and is not affected."
+                                                if profiler == "callgrind" else "."),
          f"- Source: `{commit}`; Release build, `-ffp-contract=off`, no fast-math.",
          "- Each figure is the median of the repetitions; CPU time of the host's input copy and one `processBlock`, "
          "after a tenth of a second of warm-up. Input: two sines at -10 dBFS.",
@@ -155,21 +176,35 @@ lines.append("")
 
 lines += ["## Where the time goes", ""]
 if profiles:
-    lines += ["Instructions executed inside `processBlock` by function, self cost (callgrind, same Release build; "
-              "inlined helpers count in their caller). Top entries of each case, 48 kHz, 512-sample blocks, double.", ""]
+    if profiler == "perf":
+        lines += ["Share of sampled CPU time by function, self time (perf, same Release build; inlined helpers count in "
+                  "their caller; the whole run of the case, whose set-up is a small part). 48 kHz, 512-sample blocks, "
+                  "double.", ""]
+    else:
+        lines += ["Share of instructions executed inside `processBlock` by function, self cost (callgrind, same "
+                  "Release build; inlined helpers count in their caller). Instructions are not time: a long chain of "
+                  "dependent operations costs more time than its count says. 48 kHz, 512-sample blocks, double.", ""]
     for name, path in profiles:
         rows = []
-        for line in open(path):
-            m = re.match(r"\s*([\d,]+)\s+\(\s*([\d.]+)%\)\s+(.*)$", line)
-            if not m or "PROGRAM TOTALS" in line:
-                continue
-            where = re.sub(r"\s*\[[^\]]*\]\s*$", "", m.group(3))
-            where = where.split(":", 1)[1] if ":" in where and not where.startswith("juce::") else where
-            where = re.sub(r"^\?\?\?:", "", where)
-            rows.append((float(m.group(2)), where.replace("|", "\\|")))
-        # A function whose cost callgrind splits over several source files appears once, with the sum.
+        for line in open(path, errors="replace"):
+            if profiler == "perf":
+                m = re.match(r"\s*([\d.]+)%\s+\[([.k])\]\s+(.*?)\s*$", line)
+                if not m or m.group(2) == "k":
+                    continue
+                # perf pads the symbol column and adds empty source columns ("-  -").
+                rows.append((float(m.group(1)), re.sub(r"(\s+-)*\s*$", "", m.group(3))))
+            else:
+                m = re.match(r"\s*([\d,]+)\s+\(\s*([\d.]+)%\)\s+(.*)$", line)
+                if not m or "PROGRAM TOTALS" in line:
+                    continue
+                where = re.sub(r"\s*\[[^\]]*\]\s*$", "", m.group(3))
+                where = where.split(":", 1)[1] if ":" in where and not where.startswith("juce::") else where
+                where = re.sub(r"^\?\?\?:", "", where)
+                rows.append((float(m.group(2)), where))
+        # A function whose cost is split over several source files or symbols appears once, with the sum.
         merged = {}
         for share, where in rows:
+            where = re.sub(r"@.*$", "", where).replace("|", "\\|")
             merged[where] = merged.get(where, 0.0) + share
         rows = sorted(((share, where) for where, share in merged.items()), reverse=True)
         lines += [f"`{name}`:", "", "| share | function |", "|---|---|"]
@@ -177,7 +212,7 @@ if profiles:
             lines.append(f"| {share:.1f}% | `{where}` |")
         lines.append("")
 else:
-    lines += ["(No profile: valgrind is not installed or `CORVANE_BENCH_PROFILE=0`.)", ""]
+    lines += ["(No profile: neither perf nor valgrind is usable here, or `CORVANE_BENCH_PROFILE=0`.)", ""]
 
 lines += ["## Real-time safety: how it is checked", "",
           "`tests/processor/Audio_Thread_Safety_Test.cpp` runs every case of the table above, at every rate and "

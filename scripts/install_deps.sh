@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, then the fonts that are embedded in the plug-in.
 # Safe to run again: packages already present are not fetched twice.
 #
-#   --bench  also what scripts/bench.sh needs beyond the build (valgrind, for the profile by function)
+#   --bench  also what scripts/bench.sh needs beyond the build (valgrind, for the profile by function where perf
+#            cannot sample)
 set -euo pipefail
 
 packages=(
