@@ -152,7 +152,7 @@ lines += ["## Memory of one instance", "",
           "Live heap bytes of every thread (allocator usable sizes, counted by the interposed allocator of "
           "`tests/support/Allocation_Counter.cpp`), taken after a throw-away instance has created the process-wide "
           "objects. Prepared: after `prepareToPlay` with 512-sample blocks and playing until the heap stops changing, "
-          "so work finished by background threads is included.", "",
+          "so work finished by background threads is included. Thread stacks are mapped, not heap, and are not counted.", "",
           "| case | rate | after construction | after prepareToPlay |", "|---|---|---|---|"]
 for case in ("Default", "Worst_Case"):
     for rate in (48000, 192000):
