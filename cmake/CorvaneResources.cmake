@@ -13,9 +13,53 @@ foreach(font IN LISTS CORVANE_FONTS)
     endif()
 endforeach()
 
+# Audio content: the "Analog Flavor" impulse responses and the analogue noise recordings, written into the build tree
+# by tools/Content_Generator.cpp at build time (tools/README.md describes their design).
+set(CORVANE_CONTENT_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated_content")
+set(CORVANE_CONTENT)
+foreach(rate 44100 48000 64000 88200 96000 176400 192000)
+    foreach(model 0 1 2)
+        foreach(flavor 1 2 3 4 5 6)
+            list(APPEND CORVANE_CONTENT "${CORVANE_CONTENT_DIR}/flavor_ir_${rate}_m${model}_f${flavor}.wav")
+        endforeach()
+    endforeach()
+endforeach()
+foreach(rate 22050 32000 44100 48000 64000 88200 96000 176400 192000)
+    list(APPEND CORVANE_CONTENT "${CORVANE_CONTENT_DIR}/analog_noise_${rate}.wav")
+endforeach()
+
+# The generator is a host tool: no sanitizer, whatever the build; it only has to run.
+add_executable(corvane_content_generator "${CMAKE_CURRENT_SOURCE_DIR}/tools/Content_Generator.cpp")
+target_include_directories(corvane_content_generator PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
+target_compile_options(corvane_content_generator PRIVATE -O2 -fno-sanitize=all)
+target_link_options(corvane_content_generator PRIVATE -fno-sanitize=all)
+
+add_custom_command(
+    OUTPUT ${CORVANE_CONTENT}
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CORVANE_CONTENT_DIR}"
+    COMMAND corvane_content_generator "${CORVANE_CONTENT_DIR}"
+    DEPENDS corvane_content_generator
+    COMMENT "Generating impulse responses and noise recordings"
+    VERBATIM)
+
+# juce_add_binary_data checks at configure time that its inputs exist; empty placeholders satisfy the check and are
+# older than the generator, so the first build replaces them.
+file(MAKE_DIRECTORY "${CORVANE_CONTENT_DIR}")
+foreach(item IN LISTS CORVANE_CONTENT)
+    if(NOT EXISTS "${item}")
+        file(WRITE "${item}" "")
+    endif()
+endforeach()
+
 juce_add_binary_data(corvane_binary_data
     HEADER_NAME Corvane_BinaryData.h
     NAMESPACE CorvaneData
-    SOURCES ${CORVANE_FONTS})
+    SOURCES ${CORVANE_FONTS} ${CORVANE_CONTENT})
+
+# JUCE's rule depends only on its list of inputs; it must also rerun when the content itself is regenerated.
+add_custom_command(
+    OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_corvane_binary_data/JuceLibraryCode/BinaryData1.cpp"
+    APPEND
+    DEPENDS ${CORVANE_CONTENT} ${CORVANE_FONTS})
 
 set_target_properties(corvane_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -94,6 +94,7 @@ void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
     applyRequests(requests.take());
     applyAllParameters();
     applyParametersPending = false;
+    prepareFlavorAndNoise(sampleRate, maxBlock, inputs, outputs);
     resetRamps();
 
     updateLatency();
@@ -321,6 +322,9 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         inputRmsMeter->update(inputRmsLevel[0], inputRmsLevel[1], numSamples);
     }
 
+    if (powered && analogNoiseMode.load(std::memory_order_relaxed) == 2 && n >= 1)
+        noisePlayer->play(workBufferDouble, noiseLevel);
+
     if (n == 1)
         secondChannelIndex = 0;
     else if (n == 2)
@@ -403,6 +407,14 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
     {
         juce::dsp::AudioBlock<double> output(workBufferDouble);
         oversampler->processSamplesDown(output);
+    }
+
+    // Analog Flavor, at the host rate: the impulse response, then its tone filter.
+    reloadFlavorIfRequested();
+    if (powered && flavorNumber.load(std::memory_order_relaxed) >= 1 && n >= 1)
+    {
+        flavorConvolution->process(workBufferDouble);
+        flavorFilter->process(workBufferDouble);
     }
 
     if (metering && n >= 1)

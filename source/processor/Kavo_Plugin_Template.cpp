@@ -52,6 +52,10 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
     masterSwitchFade = std::make_unique<Switch_Fade>();
     preampSwitchFade = std::make_unique<Switch_Fade>();
 
+    flavorConvolution = std::make_unique<Flavor_Convolution>();
+    flavorFilter = std::make_unique<Flavor_Filter>();
+    noisePlayer = std::make_unique<Noise_Player>();
+
     for (size_t i = 0; i < ParamId::All.size(); ++i)
     {
         rawParameters[i] = valueTreeState.getRawParameterValue(ParamId::All[i]);

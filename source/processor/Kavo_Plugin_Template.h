@@ -13,9 +13,12 @@
 #include "dsp/Chain_Requests.h"
 #include "dsp/Comp_Section.h"
 #include "dsp/Eq_Bands.h"
+#include "dsp/Flavor_Convolution.h"
+#include "dsp/Flavor_Filter.h"
 #include "dsp/Flavor_Tables.h"
 #include "dsp/Latency_Delay.h"
 #include "dsp/Level_Meter.h"
+#include "dsp/Noise_Player.h"
 #include "dsp/Preamp_Stage.h"
 #include "dsp/Stereo_Stage.h"
 #include "dsp/Switch_Fade.h"
@@ -188,7 +191,9 @@ public:
     double noiseLevel = 0.0, clipWobble = 0.0, driveWobble = 0.0;
     double lastMasterGain = 0.0;
 
-    // The impulse-response slot in use and the figures of the current rate (latency in samples, make-up in dB).
+    // The impulse-response slot whose response plays (0: the convolution is bypassed, so no latency or make-up
+    // counts) and the figures of the current rate (latency in samples, make-up in dB). Audio thread, or processing
+    // stopped.
     int flavorLoadedSlot = 0;
     Flavor_Rate_Figures flavorFigures{21, 1.0};
 
@@ -204,6 +209,9 @@ public:
     std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
     std::unique_ptr<Latency_Delay> latencyDelay, bypassDelay;
     std::unique_ptr<Switch_Fade> masterSwitchFade, preampSwitchFade;
+    std::unique_ptr<Flavor_Convolution> flavorConvolution;
+    std::unique_ptr<Flavor_Filter> flavorFilter;
+    std::unique_ptr<Noise_Player> noisePlayer;
 
     // Owned by the AudioProcessor's parameter list; written once per block in the AAX build only.
     juce::AudioParameterFloat* gainReductionParameter = nullptr;
@@ -214,6 +222,9 @@ public:
     void updateMasterGain(double masterDb);
     // Meter ballistics for the compressor model. Audio thread, or processing stopped.
     void updateGrMeterBallistics();
+    // The Analog Flavor tone filter for the current flavor, EQ model and condition amount. Audio thread, or
+    // processing stopped.
+    void updateFlavorFilter();
 
 private:
     static BusesProperties makeBuses();
@@ -242,6 +253,10 @@ private:
     void applyOversampling(bool on);
     void applyAnalogNoiseMode(int mode);
     void prepareDsp(bool oversampled, int factor, double sampleRate, int maxBlock, int numInputs, int numOutputs);
+    // Analog Flavor and noise (Flavor_And_Noise.cpp).
+    void prepareFlavorAndNoise(double sampleRate, int maxBlock, int numInputs, int numOutputs);
+    void requestFlavorSlot();
+    void reloadFlavorIfRequested();
     void updateLatency();
     void resetRamps();
     int mainInputChannels() const;

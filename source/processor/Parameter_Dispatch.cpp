@@ -393,6 +393,8 @@ void Kavo_Plugin_Template::applyEqModel(int model)
     compModelChanged = true;
     eqPassFilters->setHighPass(model, highPassIndex);
     eqPassFilters->setLowPass(model, lowPassIndex);
+    requestFlavorSlot();
+    updateFlavorFilter();
     updateMasterGain(masterGainDb);
 }
 
@@ -400,6 +402,8 @@ void Kavo_Plugin_Template::applyAnalogFlavor(int index)
 {
     flavorIndex = index;
     flavorNumber = index + 1;
+    requestFlavorSlot();
+    updateFlavorFilter();
     updateMasterGain(masterGainDb);
 }
 

@@ -222,7 +222,8 @@ int run(const juce::StringArray& args)
         power->setValueNotifyingHost(0.0f);
         plugin->releaseResources();
         plugin->prepareToPlay(48000.0, 512);
-        checker.equal(plugin->getLatencySamples(), 96, "latency at 48 kHz");
+        // 2 ms plus the Analog Flavor response's 20 samples.
+        checker.equal(plugin->getLatencySamples(), 96 + 20, "latency at 48 kHz");
 
         juce::AudioBuffer<float> buffer(2, 512);
         juce::MidiBuffer midi;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <cstdlib>
@@ -55,8 +56,11 @@ TEST_P(DryPath, an_impulse_leaves_exactly_at_the_reported_latency)
         setPlain(*processor, "Power", 0.0f);
     prepare(*processor, c.rate, 512, c.channels);
 
+    // 2 ms plus the Analog Flavor response's latency: the dry path lines up with the processed one.
+    Flavor_Rate_Figures figures{0, 0.0};
+    ASSERT_TRUE(flavorFiguresForRate(c.rate, figures));
     const int latency = processor->getLatencySamples();
-    EXPECT_EQ(latency, static_cast<int>(0.002 * c.rate));
+    EXPECT_EQ(latency, static_cast<int>(0.002 * c.rate) + figures.latencySamples);
     EXPECT_EQ(latency, processor->latencySamples.load());
 
     // A host block longer than the prepared size is split, never run past the prepared buffers.
@@ -73,22 +77,17 @@ TEST(SignalChain, oversampling_adds_the_oversampler_latency_to_report_and_audio)
 {
     for (const auto rate : {44100.0, 96000.0})
     {
-        auto processor = makeProcessor();
-        setPlain(*processor, "OverSampling", 1.0f);
-        prepare(*processor, rate, 256);
-
-        const int base = static_cast<int>(0.002 * rate);
-        EXPECT_EQ(processor->getLatencySamples(), base + 3) << rate;
-        EXPECT_EQ(processor->latencyState.load(), 2);
+        Flavor_Rate_Figures figures{0, 0.0};
+        ASSERT_TRUE(flavorFiguresForRate(rate, figures));
+        const int base = static_cast<int>(0.002 * rate) + figures.latencySamples;
 
         // The half-band filters are not linear-phase; their delay at low frequencies is what the latency compensates.
+        // It shows as the difference between the delays with and without oversampling (the Analog Flavor response
+        // and filter add their own phase to both).
         const double f = 100.0;
         std::vector<std::vector<double>> sine(2, std::vector<double>(static_cast<size_t>(rate)));
         for (size_t i = 0; i < sine[0].size(); ++i)
             sine[0][i] = sine[1][i] = 0.1 * std::sin(2.0 * juce::MathConstants<double>::pi * f * i / rate);
-        const auto out = run(*processor, sine, 256);
-
-        // Phase of input and output over whole cycles in the second half of the second.
         const auto phaseOf = [&](const std::vector<double>& x)
         {
             double re = 0.0, im = 0.0;
@@ -100,8 +99,20 @@ TEST(SignalChain, oversampling_adds_the_oversampler_latency_to_report_and_audio)
             }
             return std::atan2(re, im);
         };
-        const double delay = (phaseOf(sine[0]) - phaseOf(out[0])) * rate / (2.0 * juce::MathConstants<double>::pi * f);
-        EXPECT_NEAR(delay, base + 3, 0.25) << rate;
+
+        std::array<double, 2> delays{};
+        for (const bool on : {false, true})
+        {
+            auto processor = makeProcessor();
+            setPlain(*processor, "OverSampling", on ? 1.0f : 0.0f);
+            prepare(*processor, rate, 256);
+            EXPECT_EQ(processor->getLatencySamples(), base + (on ? 3 : 0)) << rate;
+            EXPECT_EQ(processor->latencyState.load(), on ? 3 : 1);
+            const auto out = run(*processor, sine, 256);
+            delays[on ? 1 : 0] =
+                (phaseOf(sine[0]) - phaseOf(out[0])) * rate / (2.0 * juce::MathConstants<double>::pi * f);
+        }
+        EXPECT_NEAR(delays[1] - delays[0], 3.0, 0.25) << rate;
     }
 }
 
@@ -123,7 +134,7 @@ TEST(SignalChain, switching_oversampling_at_run_time_changes_latency_and_tells_t
     processor->addListener(&counter);
 
     prepare(*processor, 48000.0, 512);
-    EXPECT_EQ(processor->getLatencySamples(), 96);
+    EXPECT_EQ(processor->getLatencySamples(), 96 + 20);
     EXPECT_EQ(counter.notices, 1);
 
     prepare(*processor, 48000.0, 512);
@@ -133,19 +144,19 @@ TEST(SignalChain, switching_oversampling_at_run_time_changes_latency_and_tells_t
     EXPECT_FALSE(processor->oversamplingOn.load()) << "requests wait for the block boundary";
     run(*processor, impulse(2, 512), 512);
     EXPECT_TRUE(processor->oversamplingOn.load());
-    EXPECT_EQ(processor->latencySamples.load(), 99);
+    EXPECT_EQ(processor->latencySamples.load(), 119);
     EXPECT_TRUE(processor->masterSwitchFade->armed.load()) << "the switch is hidden behind the master fade";
 
     // The host hears of it from the message thread.
     processor->reportPendingLatency();
-    EXPECT_EQ(processor->getLatencySamples(), 99);
+    EXPECT_EQ(processor->getLatencySamples(), 119);
     EXPECT_EQ(counter.notices, 2);
 
     processor->setOversampling(false);
     run(*processor, impulse(2, 512), 512);
     processor->reportPendingLatency();
     EXPECT_FALSE(processor->oversamplingOn.load());
-    EXPECT_EQ(processor->getLatencySamples(), 96);
+    EXPECT_EQ(processor->getLatencySamples(), 116);
     EXPECT_EQ(counter.notices, 3);
 
     processor->removeListener(&counter);
@@ -287,6 +298,8 @@ TEST(SignalChain, a_master_gain_change_ramps_linearly_across_the_next_block)
     setPlain(*processor, "Preamp Enable", 0.0f);
     setPlain(*processor, "Analog Noise", 0.0f);
     prepare(*processor, 48000.0, 480);
+    // Without a flavor chosen the Analog Flavor stage stays out, so its response does not smear the ramp.
+    processor->flavorNumber = 0;
     std::vector<std::vector<double>> dc(2, std::vector<double>(480 * 4, 0.01));
     run(*processor, dc, 480);
     const double before = processor->masterGain;
