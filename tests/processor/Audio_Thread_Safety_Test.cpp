@@ -73,8 +73,8 @@ void fill(juce::AudioBuffer<Sample>& block, double& phase)
     }
 }
 
-// The callbacks a host makes while playing. The first block takes up the case's settings at its boundary; enough
-// audio follows in each shape for the switch fades to finish and the steady state to run.
+// The callbacks a host makes while playing: enough audio in each shape for switch fades to finish and the steady
+// state to run.
 void runCallbacks(Kavo_Plugin_Template& processor, Host_Side& host)
 {
     for (const int length : host.lengths)
@@ -95,21 +95,28 @@ void runCallbacks(Kavo_Plugin_Template& processor, Host_Side& host)
     }
 }
 
-// Each benchmark shape in turn: a fresh instance prepared at the shape, given the case's settings as a host would
-// between two callbacks, and handed to check with the host memory it will use.
+// Each benchmark shape in turn, twice: a fresh instance given the case's settings before prepareToPlay, as the
+// benchmark does (every stage is ready from the first block), and one given them between two callbacks, as a host's
+// automation would (the first block takes the switches up). Each is handed to check with the host memory it will use.
 void forEachShape(const Chain_Case& chainCase,
                   const std::function<void(Kavo_Plugin_Template&, Host_Side&, const std::string&)>& check)
 {
     for (const int rate : Bench_Rates)
         for (const int prepared : Bench_Block_Sizes)
-        {
-            auto processor = makeProcessor();
-            prepare(*processor, rate, prepared);
-            processor->editorOpen = 1; // the meters run too
-            applyCase(*processor, chainCase);
-            Host_Side host(prepared);
-            check(*processor, host, std::to_string(rate) + " Hz, prepared for " + std::to_string(prepared));
-        }
+            for (const bool settingsFirst : {true, false})
+            {
+                auto processor = makeProcessor();
+                if (settingsFirst)
+                    applyCase(*processor, chainCase);
+                prepare(*processor, rate, prepared);
+                processor->editorOpen = 1; // the meters run too
+                if (!settingsFirst)
+                    applyCase(*processor, chainCase);
+                Host_Side host(prepared);
+                check(*processor, host,
+                      std::to_string(rate) + " Hz, prepared for " + std::to_string(prepared) + ", settings " +
+                          (settingsFirst ? "before prepareToPlay" : "changed while playing"));
+            }
 }
 
 // System-call trap ------------------------------------------------------------------------------------------------
