@@ -263,7 +263,7 @@ void registerAll()
                                      [&c](benchmark::State& s) { prepareTime(s, c); })
             ->Arg(48000)
             ->Arg(192000)
-            ->Iterations(400) // the untimed construction dominates the run; a fixed count keeps it short
+            ->Iterations(100) // the untimed construction dominates the run; a fixed count keeps it short
             ->Unit(benchmark::kMicrosecond);
     }
 
