@@ -1,123 +1,277 @@
-// Speed of the channel strip, driven as a host drives it: prepareToPlay, then processBlock on stereo blocks.
+// Speed and memory of the channel strip, driven as a host drives it: prepareToPlay, then processBlock on stereo
+// blocks of doubles or floats.
 //
-// Each case reports the time per stereo sample and the real-time factor (seconds of audio per second of CPU) as
-// counters. Run scripts/bench.sh to write the table into bench/RESULTS.md.
+// Every case of the shared table (tests/support/Chain_Cases.h, which the real-time-safety tests also run) is timed in
+// both precisions at each rate and block size of the table, and reports the time per stereo sample and the real-time
+// factor (seconds of audio per second of CPU) as counters. Memory is the heap of one instance, counted by the
+// interposed allocator. scripts/bench.sh runs it all and writes the tables into bench/RESULTS.md.
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "support/Allocation_Counter.h"
+#include "support/Chain_Cases.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <functional>
+#include <string>
+#include <thread>
+
+using namespace corvane_test;
 
 namespace
 {
-struct Setting
-{
-    const char* id;
-    float plain;
-};
+constexpr int restoreBlock = 512;
 
-void applySettings(Kavo_Plugin_Template& processor, std::initializer_list<Setting> settings)
+std::unique_ptr<Kavo_Plugin_Template> makePrepared(const Chain_Case& chainCase, double rate, int block)
 {
-    for (const auto& s : settings)
-        if (auto* p = processor.valueTreeState.getParameter(s.id))
-            p->setValueNotifyingHost(p->convertTo0to1(s.plain));
+    auto processor = std::make_unique<Kavo_Plugin_Template>();
+    applyCase(*processor, chainCase);
+    processor->setRateAndBufferSizeDetails(rate, block);
+    processor->prepareToPlay(rate, block);
+    return processor;
+}
+
+// One second of a two-tone stereo signal at -10 dBFS, which the host copies into its buffer block after block.
+template <typename Sample>
+juce::AudioBuffer<Sample> makeSource(double rate)
+{
+    juce::AudioBuffer<Sample> source(2, static_cast<int>(rate));
+    for (int i = 0; i < source.getNumSamples(); ++i)
+    {
+        const double t = i / rate;
+        source.setSample(0, i, static_cast<Sample>(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * t)));
+        source.setSample(1, i, static_cast<Sample>(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 222.2 * t)));
+    }
+    return source;
 }
 
 template <typename Sample>
-void runChain(benchmark::State& state, std::initializer_list<Setting> settings)
+struct Host_Feed
+{
+    Host_Feed(double rate, int block) : source(makeSource<Sample>(rate)), buffer(2, block) {}
+
+    // The next block of the source into the host buffer, as a host's input copy.
+    void next()
+    {
+        const int n = buffer.getNumSamples();
+        if (offset + n > source.getNumSamples())
+            offset = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, source, ch, offset, n);
+        offset += n;
+    }
+
+    juce::AudioBuffer<Sample> source;
+    juce::AudioBuffer<Sample> buffer;
+    juce::MidiBuffer midi;
+    int offset = 0;
+};
+
+// Processing speed of one case: the timed loop is the host's input copy and one processBlock.
+template <typename Sample>
+void runChain(benchmark::State& state, const Chain_Case& chainCase)
 {
     const double rate = static_cast<double>(state.range(0));
     const int block = static_cast<int>(state.range(1));
 
-    auto processor = std::make_unique<Kavo_Plugin_Template>();
-    applySettings(*processor, settings);
-    processor->setRateAndBufferSizeDetails(rate, block);
-    processor->prepareToPlay(rate, block);
+    auto processor = makePrepared(chainCase, rate, block);
+    Host_Feed<Sample> feed(rate, block);
 
-    juce::AudioBuffer<Sample> buffer(2, block);
-    juce::MidiBuffer midi;
-    double phase = 0.0;
-    const auto fill = [&]
+    // A tenth of a second first: the switch fades finish and the timed blocks are the steady state.
+    for (int done = 0; done < static_cast<int>(rate / 10); done += block)
     {
-        for (int i = 0; i < block; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / rate)
-        {
-            buffer.setSample(0, i, static_cast<Sample>(0.3 * std::sin(phase)));
-            buffer.setSample(1, i, static_cast<Sample>(0.3 * std::sin(phase * 1.01)));
-        }
-    };
+        feed.next();
+        processor->processBlock(feed.buffer, feed.midi);
+    }
 
     for (auto _ : state)
     {
-        state.PauseTiming();
-        fill();
-        state.ResumeTiming();
-        processor->processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        feed.next();
+        processor->processBlock(feed.buffer, feed.midi);
+        benchmark::DoNotOptimize(feed.buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
     }
 
     const auto samples = static_cast<double>(state.iterations()) * block;
     state.SetItemsProcessed(static_cast<int64_t>(samples));
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                           benchmark::Counter::OneK::kIs1000);
+    state.counters["ns_per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                         benchmark::Counter::OneK::kIs1000);
     state.counters["realtime_x"] = benchmark::Counter(samples / rate, benchmark::Counter::kIsRate);
 }
 
-void rates(benchmark::internal::Benchmark* b)
+void shapes(benchmark::internal::Benchmark* b)
 {
-    for (const int rate : {44100, 48000, 96000})
-        for (const int block : {64, 512, 2048})
+    for (const int rate : Bench_Rates)
+        for (const int block : Bench_Block_Sizes)
             b->Args({rate, block});
     b->Unit(benchmark::kMicrosecond);
 }
 
-#define CHAIN_CASE(name, ...)                                                                                          \
-    void name(benchmark::State& state) { runChain<double>(state, {__VA_ARGS__}); }                                   \
-    BENCHMARK(name)->Apply(rates)
+// Heap of one instance --------------------------------------------------------------------------------------------
 
-CHAIN_CASE(Default_Double, {"Power", 1.0f});
-CHAIN_CASE(Preamp_31, {"Preamp Select", 1.0f});
-CHAIN_CASE(Preamp_Mod_Mic, {"Preamp Select", 2.0f}, {"LINE MIC", 1.0f});
-CHAIN_CASE(Eq_Pass_Filters_On, {"High Pass", 2.0f}, {"Low Pass", 1.0f});
-CHAIN_CASE(Oversampling_In, {"OverSampling", 1.0f});
-CHAIN_CASE(Analog_Noise_On, {"Analog Noise", 2.0f});
-CHAIN_CASE(Worst_Case, {"OverSampling", 1.0f}, {"High Pass", 2.0f}, {"Low Pass", 1.0f}, {"Nuance Slam", 1.0f},
-           {"Analog Noise", 2.0f}, {"Preamp", 60.0f});
-
-void Default_Float(benchmark::State& state)
+// Waits until the heap stops changing (a background thread may still be loading), running the audio callback
+// meanwhile, as a host would. Gives up after three seconds.
+template <typename Process>
+void settle(Process&& process)
 {
-    runChain<float>(state, {{"Power", 1.0f}});
+    std::size_t last = liveHeapBytes();
+    int steady = 0;
+    for (int poll = 0; poll < 300 && steady < 5; ++poll)
+    {
+        process();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::size_t now = liveHeapBytes();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
 }
-BENCHMARK(Default_Float)->Apply(rates);
 
-// Memory of one instance: heap in use after construction and after preparing at 48 and 192 kHz.
-void Instance_Prepare(benchmark::State& state)
+// Bytes one instance adds to the heap, on every thread: after construction, and after preparing at the rate and
+// playing until the heap settles. A throw-away instance goes first, so process-wide objects that the first instance
+// creates (JUCE's timer thread, shared tables) are not charged to the measured one.
+void instanceMemory(benchmark::State& state, const Chain_Case& chainCase)
+{
+    const double rate = static_cast<double>(state.range(0));
+    const int block = 512;
+    Host_Feed<double> feed(rate, block);
+    std::size_t constructed = 0, prepared = 0;
+
+    for (auto _ : state)
+    {
+        {
+            auto first = makePrepared(chainCase, rate, block);
+            settle([&] { feed.next(); first->processBlock(feed.buffer, feed.midi); });
+        }
+        settle([] {});
+
+        const std::size_t base = liveHeapBytes();
+        auto processor = std::make_unique<Kavo_Plugin_Template>();
+        applyCase(*processor, chainCase);
+        constructed = liveHeapBytes() - base;
+
+        processor->setRateAndBufferSizeDetails(rate, block);
+        processor->prepareToPlay(rate, block);
+        settle([&] { feed.next(); processor->processBlock(feed.buffer, feed.midi); });
+        prepared = liveHeapBytes() - base;
+    }
+
+    state.counters["heap_constructed_bytes"] = static_cast<double>(constructed);
+    state.counters["heap_prepared_bytes"] = static_cast<double>(prepared);
+}
+
+// Preparation and restore times -----------------------------------------------------------------------------------
+
+// prepareToPlay on a new instance, as a host does after creating one.
+void prepareTime(benchmark::State& state, const Chain_Case& chainCase)
 {
     const double rate = static_cast<double>(state.range(0));
     for (auto _ : state)
     {
+        state.PauseTiming();
         auto processor = std::make_unique<Kavo_Plugin_Template>();
-        processor->setRateAndBufferSizeDetails(rate, 512);
-        processor->prepareToPlay(rate, 512);
-        benchmark::DoNotOptimize(processor.get());
+        applyCase(*processor, chainCase);
+        processor->setRateAndBufferSizeDetails(rate, restoreBlock);
+        state.ResumeTiming();
+
+        processor->prepareToPlay(rate, restoreBlock);
+
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(Instance_Prepare)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond);
 
-void State_Restore(benchmark::State& state)
+// Two different states, so every restore changes models and switches.
+struct Restore_States
 {
-    auto processor = std::make_unique<Kavo_Plugin_Template>();
-    processor->prepareToPlay(48000.0, 512);
-    juce::MemoryBlock blob;
-    processor->getStateInformation(blob);
+    Restore_States()
+    {
+        for (auto* c : {&chainCase("Default"), &chainCase("Worst_Case")})
+        {
+            auto source = std::make_unique<Kavo_Plugin_Template>();
+            applyCase(*source, *c);
+            blobs.emplace_back();
+            source->getStateInformation(blobs.back());
+        }
+    }
+
+    void restoreNext(Kavo_Plugin_Template& processor)
+    {
+        const auto& blob = blobs[next];
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        next = 1 - next;
+    }
+
+    std::vector<juce::MemoryBlock> blobs;
+    size_t next = 0;
+};
+
+// setStateInformation on a prepared instance (the host's thread). The restore itself only hands the values over.
+void stateRestore(benchmark::State& state)
+{
+    Restore_States states;
+    auto processor = makePrepared(chainCase("Default"), 48000.0, restoreBlock);
+    Host_Feed<double> feed(48000.0, restoreBlock);
     for (auto _ : state)
-        processor->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    {
+        states.restoreNext(*processor);
+        state.PauseTiming();
+        feed.next();
+        processor->processBlock(feed.buffer, feed.midi);
+        state.ResumeTiming();
+    }
 }
-BENCHMARK(State_Restore)->Unit(benchmark::kMicrosecond);
+
+// The audio block that takes a restore up: every parameter re-applied at the block boundary, then the block.
+void stateRestoreBlock(benchmark::State& state)
+{
+    Restore_States states;
+    auto processor = makePrepared(chainCase("Default"), 48000.0, restoreBlock);
+    Host_Feed<double> feed(48000.0, restoreBlock);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        states.restoreNext(*processor);
+        feed.next();
+        state.ResumeTiming();
+        processor->processBlock(feed.buffer, feed.midi);
+    }
+}
+
+void registerAll()
+{
+    for (const auto& c : chainCases())
+    {
+        const std::string name = c.name;
+        benchmark::RegisterBenchmark((name + "/double").c_str(), [&c](benchmark::State& s) { runChain<double>(s, c); })
+            ->Apply(shapes);
+        benchmark::RegisterBenchmark((name + "/float").c_str(), [&c](benchmark::State& s) { runChain<float>(s, c); })
+            ->Apply(shapes);
+    }
+
+    for (const char* name : {"Default", "Worst_Case"})
+    {
+        const auto& c = chainCase(name);
+        benchmark::RegisterBenchmark((std::string("Memory/") + name).c_str(),
+                                     [&c](benchmark::State& s) { instanceMemory(s, c); })
+            ->Arg(48000)
+            ->Arg(192000)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Prepare/") + name).c_str(),
+                                     [&c](benchmark::State& s) { prepareTime(s, c); })
+            ->Arg(48000)
+            ->Arg(192000)
+            ->Iterations(100) // the untimed construction dominates the run; a fixed count keeps it short
+            ->Unit(benchmark::kMicrosecond);
+    }
+
+    benchmark::RegisterBenchmark("State_Restore", stateRestore)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("State_Restore_Block", stateRestoreBlock)
+        ->Iterations(2000)
+        ->Unit(benchmark::kMicrosecond);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +280,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, then the fonts that are embedded in the plug-in.
 # Safe to run again: packages already present are not fetched twice.
+#
+#   --bench  also what scripts/bench.sh needs beyond the build (valgrind, for the profile by function where perf
+#            cannot sample)
 set -euo pipefail
 
 packages=(
@@ -13,6 +16,9 @@ packages=(
     ca-certificates
     fonts-urw-base35
 )
+if [ "${1:-}" = "--bench" ]; then
+    packages+=(valgrind)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -15,10 +15,21 @@ void design(Biquad_Filter& filter, int kind, double invQ, double shelfSlope, dou
     filter.setGain(gainDb);
 }
 
-double filterSample(Biquad_Filter& filter, double x)
+// One sample through a section, its states flushed as after any block. It runs eight times per stereo sample, so a
+// settled section is computed here, with the arithmetic of Biquad_Filter::process, rather than through a call and a
+// loop of one.
+inline double filterSample(Biquad_Filter& filter, double x)
 {
-    filter.process(&x, 1);
-    return x;
+    if (filter.ramping)
+    {
+        filter.process(&x, 1);
+        return x;
+    }
+
+    const double y = filter.b0 * x + filter.s1;
+    filter.s1 = filter_kit::flushed(filter.b1 * x - filter.a1 * y + filter.s2);
+    filter.s2 = filter_kit::flushed(filter.b2 * x - filter.a2 * y);
+    return y;
 }
 
 double roundedToFloat(double v)

@@ -1,5 +1,6 @@
 #include "support/Allocation_Counter.h"
 #include "support/Chain_Helpers.h"
+#include "support/Lock_Counter.h"
 
 #include <gtest/gtest.h>
 
@@ -515,12 +516,17 @@ TEST(SignalChain, processing_allocates_nothing_once_prepared)
             fill(floats);
             fill(longBlock);
             Scoped_Allocation_Count count;
+            Scoped_Lock_Count locks;
             processor->processBlock(doubles, midi);
             processor->processBlock(floats, midi);
             processor->processBlock(longBlock, midi);
             processor->processBlockBypassed(doubles, midi);
             processor->processBlockBypassed(floats, midi);
             ASSERT_EQ(count.count(), 0u) << "change " << c << ", block " << block;
+            if (countsLocks())
+            {
+                ASSERT_EQ(locks.count(), 0u) << "change " << c << ", block " << block;
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "support/Allocation_Counter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -13,6 +14,10 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+
+// Bytes held by live blocks, summed over every thread: a background thread's allocation belongs to the heap as much
+// as the caller's. Constant-initialised, so it is ready before the first allocation of the process.
+std::atomic<std::size_t> liveBytes{0};
 
 inline void noteAllocation()
 {
@@ -28,36 +33,84 @@ void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
+void* __libc_valloc(std::size_t);
+void* __libc_pvalloc(std::size_t);
+void __libc_free(void*);
+std::size_t malloc_usable_size(void*);
+}
 
+namespace
+{
+// The allocator's usable size, not the requested one: it is what the block really takes from the heap.
+inline void* noteBlock(void* p)
+{
+    if (p != nullptr)
+        liveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
+    return p;
+}
+} // namespace
+
+extern "C"
+{
 void* malloc(std::size_t size)
 {
     noteAllocation();
-    return __libc_malloc(size);
+    return noteBlock(__libc_malloc(size));
 }
 
 void* calloc(std::size_t count, std::size_t size)
 {
     noteAllocation();
-    return __libc_calloc(count, size);
+    return noteBlock(__libc_calloc(count, size));
 }
 
 void* realloc(void* p, std::size_t size)
 {
     noteAllocation();
-    return __libc_realloc(p, size);
+    const std::size_t before = p != nullptr ? malloc_usable_size(p) : 0;
+    void* q = __libc_realloc(p, size);
+    // realloc(p, 0) frees p; a failed realloc leaves p as it was.
+    if (q != nullptr || size == 0)
+        liveBytes.fetch_sub(before, std::memory_order_relaxed);
+    return noteBlock(q);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
     noteAllocation();
-    return __libc_memalign(alignment, size);
+    return noteBlock(__libc_memalign(alignment, size));
+}
+
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return noteBlock(__libc_memalign(alignment, size));
+}
+
+void* valloc(std::size_t size)
+{
+    noteAllocation();
+    return noteBlock(__libc_valloc(size));
+}
+
+void* pvalloc(std::size_t size)
+{
+    noteAllocation();
+    return noteBlock(__libc_pvalloc(size));
 }
 
 int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 {
     noteAllocation();
-    *out = __libc_memalign(alignment, size);
+    *out = noteBlock(__libc_memalign(alignment, size));
     return *out != nullptr ? 0 : 12; // ENOMEM
+}
+
+void free(void* p)
+{
+    if (p != nullptr)
+        liveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    __libc_free(p);
 }
 }
 #endif
@@ -113,6 +166,11 @@ namespace corvane_test
 bool countsEveryAllocation()
 {
     return CORVANE_COUNT_MALLOC != 0;
+}
+
+std::size_t liveHeapBytes()
+{
+    return liveBytes.load(std::memory_order_relaxed);
 }
 
 Scoped_Allocation_Count::Scoped_Allocation_Count() : start(allocations)

@@ -1,5 +1,6 @@
-// Counts heap allocations made by the calling thread while a Scoped_Allocation_Count is alive. The test binary
-// interposes malloc and the global operator new to do the counting (JUCE's buffers allocate with malloc).
+// Counts heap allocations made by the calling thread while a Scoped_Allocation_Count is alive, and the bytes the
+// whole process holds on the heap. The test and benchmark binaries interpose malloc and the global operator new to
+// do the counting (JUCE's buffers allocate with malloc).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,10 @@ namespace corvane_test
 {
 // False in sanitizer builds, whose runtimes own malloc: only operator new is counted there.
 bool countsEveryAllocation();
+
+// Bytes in live heap blocks of every thread (the allocator's usable sizes), when countsEveryAllocation() holds;
+// 0 otherwise. Differences of two readings give what was allocated in between, on any thread.
+std::size_t liveHeapBytes();
 
 class Scoped_Allocation_Count
 {
