@@ -76,6 +76,21 @@ TEST(ColorStage, emphasis_grows_from_one_to_one_point_three_to_one_point_six_nin
     }
 }
 
+TEST(ColorStage, re_preparing_at_another_rate_re_designs_the_band_for_that_rate)
+{
+    // An oversampling switch re-prepares the stage without a new EQ model; the band must not move with the rate.
+    auto switched = preparedStage();
+    switched->prepare(2.0 * rate, block, 2);
+    Color_Stage fresh;
+    fresh.prepare(2.0 * rate, block, 2);
+    fresh.setModel(0);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ(switched->emphasis->peakBiquad[ch]->b1, fresh.emphasis->peakBiquad[ch]->b1);
+        EXPECT_EQ(switched->deEmphasis->peakBiquad[ch]->a1, fresh.deEmphasis->peakBiquad[ch]->a1);
+    }
+}
+
 TEST(ColorStage, disabled_eq_keeps_the_pair_flat_and_an_unknown_model_keeps_the_band)
 {
     auto stage = preparedStage();
