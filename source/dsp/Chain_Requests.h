@@ -21,6 +21,9 @@ public:
         Analog_Flavor,
         Oversampling,
         Analog_Noise,
+        High_Band,
+        Mid_Band,
+        Low_Band,
         Count
     };
 

@@ -114,11 +114,18 @@ void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampl
     preamp->prepare(stageRate, maxBlock, numInputs);
     // Preparing a filter keeps its coefficients; they were designed for the previous rate, so re-voice at this one.
     preamp->updateGain(preamp->gainDb);
+    compSection->prepare(stageRate, maxBlock, juce::jmax(1, numInputs));
+    colorStage->prepare(stageRate, maxBlock, numInputs);
     stereoStage->prepare(stageRate, juce::jlimit(1, 2, numOutputs));
     eqPassFilters->prepare(stageRate, maxBlock, numInputs);
-    compSection->prepare(stageRate, maxBlock, juce::jmax(1, numInputs));
-    eqPassFilters->setHighPass(eqModel, highPassIndex);
-    eqPassFilters->setLowPass(eqModel, lowPassIndex);
+    eqLowBand->prepare(stageRate, maxBlock, numInputs);
+    eqHighBand->prepare(stageRate, maxBlock, numInputs);
+    eqMidBand->prepare(stageRate, maxBlock, numInputs);
+    // Prepared at the region's rate although it runs after down-sampling, on host-rate blocks: its timing was voiced
+    // that way.
+    outputDynamics->prepare(stageRate, maxBlock, juce::jmax(1, numInputs));
+    // The bands and pass filters were designed for the previous rate.
+    updateEqSection();
 }
 
 void Kavo_Plugin_Template::updateLatency()
@@ -332,6 +339,7 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
 
     // The stages before the compressor follow its gain factors of the last block; the meters read this block's.
     const Comp_Core& mainCore = *compSection->mainCore;
+    const Comp_Core& secondCore = *compSection->secondCore;
     const double mainGainLeft = mainCore.gainLeft, mainGainRight = mainCore.gainRight;
 
     // The stages' region: oversampled when oversampling is on and the strip is powered.
@@ -347,11 +355,10 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         referTo(stageBuffer, channels, n, 0, static_cast<int>(region.getNumSamples()));
         cleanNaN(stageBuffer, n);
 
-        // No output dynamics in the chain yet: its gain factor reads as no reduction.
-        const double outputDynamicsGainLeft = 1.0;
+        // The output dynamics' reduction of the previous block drives the preamp.
         const auto runPreamp = [&]
         {
-            preamp->drive = ((1.0 - outputDynamicsGainLeft) * 0.5 * preampDriveScale) *
+            preamp->drive = ((1.0 - outputDynamics->core->gainLeft) * 0.5 * preampDriveScale) *
                             (conditionAmount * 1.5 + 0.25 + driveWobble);
             preamp->process(stageBuffer);
         };
@@ -362,7 +369,14 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
                 runPreamp();
             else if (!preampEnabled)
                 stageBuffer.applyGain(preampBypassGain);
+        }
 
+        colorStage->grInputs = {(1.0 - mainGainLeft) * compMix * slamColorFactor,
+                                (1.0 - mainGainRight) * compMix * slamColorFactor, 1.0 - secondCore.gainLeft,
+                                1.0 - secondCore.gainRight};
+        if (powered)
+        {
+            colorStage->process(stageBuffer);
             if (preampEnabled && preampOrder == 1)
                 runPreamp();
         }
@@ -375,7 +389,13 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
             stereoStage->processFirstPass(stageBuffer);
 
         // The equaliser runs before or after the compressor, as "Routing" says.
-        const auto runEq = [&] { eqPassFilters->process(stageBuffer); };
+        const auto runEq = [&]
+        {
+            eqPassFilters->process(stageBuffer);
+            eqLowBand->process(stageBuffer);
+            eqHighBand->process(stageBuffer);
+            eqMidBand->process(stageBuffer);
+        };
         if (powered && eqEnabled && eqBeforeComp)
             runEq();
         // The section runs whatever "Comp Enable" says: while disabled its second core keeps listening.
@@ -416,6 +436,11 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         flavorConvolution->process(workBufferDouble);
         flavorFilter->process(workBufferDouble);
     }
+
+    // At the host rate, on the main-input channels only (the surplus channels are silent, and the core's storage
+    // holds two).
+    if (powered && n >= 1)
+        outputDynamics->core->process(workBufferDouble, workBufferDouble);
 
     if (metering && n >= 1)
     {

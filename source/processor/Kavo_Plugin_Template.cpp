@@ -40,12 +40,17 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
         2, 1, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, false, true);
 
     preamp = std::make_unique<Preamp_Stage>();
+    colorStage = std::make_unique<Color_Stage>();
     stereoStage = std::make_unique<Stereo_Stage>();
     eqPassFilters = std::make_unique<Eq_Pass_Filters>();
     compSection = std::make_unique<Comp_Section>(pluginFormatCode);
     // The main core's detectors work on offsets from the section's threshold.
     compSection->mainCore->optoChannel->setOffsetMode(true);
     compSection->mainCore->envChannelC->setOffsetMode(true);
+    eqLowBand = std::make_unique<Eq_Low_Band>();
+    eqHighBand = std::make_unique<Eq_High_Band>();
+    eqMidBand = std::make_unique<Eq_Mid_Band>();
+    outputDynamics = std::make_unique<Output_Dynamics>(pluginFormatCode);
 
     latencyDelay = std::make_unique<Latency_Delay>();
     bypassDelay = std::make_unique<Latency_Delay>();

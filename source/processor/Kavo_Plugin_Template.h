@@ -11,6 +11,7 @@
 #pragma once
 
 #include "dsp/Chain_Requests.h"
+#include "dsp/Color_Stage.h"
 #include "dsp/Comp_Section.h"
 #include "dsp/Eq_Bands.h"
 #include "dsp/Flavor_Convolution.h"
@@ -19,6 +20,7 @@
 #include "dsp/Latency_Delay.h"
 #include "dsp/Level_Meter.h"
 #include "dsp/Noise_Player.h"
+#include "dsp/Output_Dynamics.h"
 #include "dsp/Preamp_Stage.h"
 #include "dsp/Stereo_Stage.h"
 #include "dsp/Switch_Fade.h"
@@ -81,6 +83,11 @@ public:
     void setAnalogFlavor(int index);
     void setOversampling(const bool& on);
     void setAnalogNoiseMode(int mode);
+    // The panels' band refresh after a step click: re-voices the band from the stored values and everything that
+    // depends on it.
+    void updateHighBand();
+    void updateMidBand();
+    void updateLowBand();
     void armPreampSwitchFade() noexcept { preampSwitchFade->arm(); }
     void armMasterSwitchFade() noexcept { masterSwitchFade->arm(); }
 
@@ -168,22 +175,26 @@ public:
     bool compEnabled = true;
     double latencyDelaySeconds = 0.0;
     std::atomic<int> eqModel{0};
-    double eqStereoFactor = 1.0, variationAmount = 1.0;
+    double eqModelGainDb = 0.0, eqConditionOffset = 0.0, eqStereoFactor = 1.0;
+    double variationAmount = 1.0;
     int hiFreqIndex = 1;
-    double hiGain = 1.0, hiGainCompDb = 0.0;
+    double hiGain = 1.0, hiGainCompDb = 0.0, hiGainShaped = 0.0;
     int midHiQIndex = 1, midFreqIndex = 1;
-    double midGain = 1.0;
+    double midGain = 1.0, midGainShaped = 0.0;
     int lowFreqIndex = 1;
-    double lowGain = 1.0, lowGainCompDb = 0.0;
+    double lowGain = 1.0, lowGainCompDb = 0.0, lowGainShaped = 0.0;
     int highPassIndex = 1, lowPassIndex = 1;
     bool eqEnabled = true;
     std::atomic<int> flavorNumber{0}, flavorIndex{0};
     double flavorGainDb = 0.0, flavorStereoFactor = 1.0;
+    double flavorHighOffsetDb = 0.0, flavorMidOffsetDb = 0.0, flavorLowOffsetDb = 0.0;
+    std::array<int, 2> flavorVariationRows{8, 3};
+    double flavorVariationScale = 0.1, flavorConditionOffset = 0.0;
     bool eqBeforeComp = true;
     double conditionValue = 0.5, conditionAmount = 0.5;
-    double sidechainConditionAmount = 0.0;
+    double conditionGainDb = 0.0, conditionOverlayAlpha = 0.0, sidechainConditionAmount = 0.0;
     double masterGainDb = 0.0, masterGain = 1.0;
-    double eqModelGainDb = 0.0, colorDriveGainDb = 0.0, conditionGainDb = 0.0;
+    double colorDriveGainDb = 0.0;
     std::atomic<int> analogNoiseMode{1};
     std::atomic<bool> oversamplingOn{false};
     double oversamplingGainDb = 0.0;
@@ -203,9 +214,14 @@ public:
     int secondChannelIndex = 1;
 
     std::unique_ptr<Preamp_Stage> preamp;
+    std::unique_ptr<Color_Stage> colorStage;
     std::unique_ptr<Stereo_Stage> stereoStage;
     std::unique_ptr<Comp_Section> compSection;
     std::unique_ptr<Eq_Pass_Filters> eqPassFilters;
+    std::unique_ptr<Eq_Low_Band> eqLowBand;
+    std::unique_ptr<Eq_High_Band> eqHighBand;
+    std::unique_ptr<Eq_Mid_Band> eqMidBand;
+    std::unique_ptr<Output_Dynamics> outputDynamics;
     std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
     std::unique_ptr<Latency_Delay> latencyDelay, bypassDelay;
     std::unique_ptr<Switch_Fade> masterSwitchFade, preampSwitchFade;
@@ -243,13 +259,7 @@ private:
     void applyParameterChanges();
     void armFadesForChangedSwitches();
     void applyRequests(std::uint32_t taken);
-    void applyPreampModel(int model);
     void applyCompModel(int model);
-    void setSlam(bool on);
-    void updateCompSidechainEq();
-    void updateCompMidCompensation();
-    void applyEqModel(int model);
-    void applyAnalogFlavor(int index);
     void applyOversampling(bool on);
     void applyAnalogNoiseMode(int mode);
     void prepareDsp(bool oversampled, int factor, double sampleRate, int maxBlock, int numInputs, int numOutputs);
@@ -260,6 +270,37 @@ private:
     void updateLatency();
     void resetRamps();
     int mainInputChannels() const;
+
+    // Voicing: model selections, condition, slam and band values turned into stage settings, with their fixed call
+    // chains. Audio thread at a block boundary, or processing stopped. applyPreampModel, applyEqModel and
+    // applyAnalogFlavor carry out the requests setPreampModel, setEqModel and setAnalogFlavor; applyHighBand,
+    // applyMidBand and applyLowBand those of the band updates.
+    void applyPreampModel(int model);
+    void applyEqModel(int model);
+    void applyAnalogFlavor(int index);
+    void setCondition(double value);
+    void setSlam(bool on);
+    void applyHighBand();
+    void applyMidBand();
+    void applyLowBand();
+    void updateEqSection();
+    void updateUnitVariation();
+    void updateColorDrive();
+    void updateCompSidechainEq();
+    void updateCompMidCompensation();
+
+    // What the voicing asks of the Analog Flavor convolution and its filter.
+    enum class Flavor_Request
+    {
+        Model_Set,        // take the impulse-response set of eqModel for the rate
+        Slot,             // the slot for flavorNumber and the EQ model
+        Filter_Flavor,    // the filter's settings for flavorNumber, eqModel and eqEnabled
+        Filter_Variation  // the filter's component drift for the condition
+    };
+    void requestFlavorStages(Flavor_Request request);
+
+    // Stores a band value without re-voicing (applyAllParameters re-voices all bands once); false for other indexes.
+    bool storeBandValue(int index, float value);
 
     // Parameter raw values (JUCE's atomics), captured once, in host order; and the values last applied to the chain
     // (audio thread, or processing stopped).

@@ -89,12 +89,14 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         break;
     case Preamp:
         preamp->updateGain(static_cast<double>(value));
+        updateColorDrive();
         break;
     case Preamp_Enable:
         preampEnabled = isOn(value);
         compSection->preampOff = preampEnabled ? 0.0 : 1.0;
         compSection->update();
         applyPreampModel(preampModel);
+        updateColorDrive();
         break;
     case Comp_Select:
         applyCompModel(toIndex(value));
@@ -129,30 +131,38 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
             compSection->update();
         else
             compSection->updateSecondCore();
+        colorStage->driveSource = compEnabled ? 1 : 0;
         break;
     case Eq_Select:
         applyEqModel(toIndex(value));
         break;
     case Hi_Freq:
         hiFreqIndex = toIndex(value);
+        applyHighBand();
         break;
     case Hi_Gain:
         hiGain = static_cast<double>(value);
+        applyHighBand();
         break;
     case Mid_HiQ:
         midHiQIndex = toIndex(value);
+        applyMidBand();
         break;
     case Mid_Freq:
         midFreqIndex = toIndex(value);
+        applyMidBand();
         break;
     case Mid_Gain:
         midGain = static_cast<double>(value);
+        applyMidBand();
         break;
     case Low_Freq:
         lowFreqIndex = toIndex(value);
+        applyLowBand();
         break;
     case Low_Gain:
         lowGain = static_cast<double>(value);
+        applyLowBand();
         break;
     case High_Pass:
         highPassIndex = toIndex(value);
@@ -177,6 +187,9 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
     case Analog_Flavor:
         applyAnalogFlavor(toIndex(value));
         break;
+    case Condition:
+        setCondition(static_cast<double>(value));
+        break;
     case MasterGain:
         updateMasterGain(static_cast<double>(value));
         break;
@@ -187,8 +200,23 @@ void Kavo_Plugin_Template::applyParameter(int index, float value)
         applyAnalogNoiseMode(toIndex(value));
         break;
     default:
-        // "Condition" voices the stages that take it.
+        // Every parameter has its case above.
         break;
+    }
+}
+
+bool Kavo_Plugin_Template::storeBandValue(int index, float value)
+{
+    switch (index)
+    {
+    case Hi_Freq: hiFreqIndex = toIndex(value); return true;
+    case Hi_Gain: hiGain = static_cast<double>(value); return true;
+    case Mid_HiQ: midHiQIndex = toIndex(value); return true;
+    case Mid_Freq: midFreqIndex = toIndex(value); return true;
+    case Mid_Gain: midGain = static_cast<double>(value); return true;
+    case Low_Freq: lowFreqIndex = toIndex(value); return true;
+    case Low_Gain: lowGain = static_cast<double>(value); return true;
+    default: return false;
     }
 }
 
@@ -197,7 +225,9 @@ void Kavo_Plugin_Template::applyAllParameters()
     for (const auto index : applyOrder)
     {
         const auto value = rawParameters[static_cast<size_t>(index)]->load(std::memory_order_relaxed);
-        applyParameter(index, value);
+        // The band values are only stored here: "EQ Enable" re-voices every band once, later in this order.
+        if (!storeBandValue(index, value))
+            applyParameter(index, value);
         appliedParameters[static_cast<size_t>(index)] = value;
     }
 }
@@ -266,6 +296,21 @@ void Kavo_Plugin_Template::setAnalogNoiseMode(int mode)
     requests.post(Chain_Requests::Analog_Noise, mode);
 }
 
+void Kavo_Plugin_Template::updateHighBand()
+{
+    requests.post(Chain_Requests::High_Band, 0);
+}
+
+void Kavo_Plugin_Template::updateMidBand()
+{
+    requests.post(Chain_Requests::Mid_Band, 0);
+}
+
+void Kavo_Plugin_Template::updateLowBand()
+{
+    requests.post(Chain_Requests::Low_Band, 0);
+}
+
 void Kavo_Plugin_Template::applyRequests(std::uint32_t taken)
 {
     using R = Chain_Requests;
@@ -281,56 +326,15 @@ void Kavo_Plugin_Template::applyRequests(std::uint32_t taken)
         applyOversampling(requests.value(R::Oversampling) != 0);
     if (R::has(taken, R::Analog_Noise))
         applyAnalogNoiseMode(requests.value(R::Analog_Noise));
+    if (R::has(taken, R::High_Band))
+        applyHighBand();
+    if (R::has(taken, R::Mid_Band))
+        applyMidBand();
+    if (R::has(taken, R::Low_Band))
+        applyLowBand();
 }
 
 // Operations applied on the audio thread -----------------------------------------------------------------------------
-
-namespace
-{
-struct Preamp_Model_Voicing
-{
-    double inputClipAsymmetry, driveScale, modelGainDb, driveMeterScale;
-    int order; // 0: before the colour stage, 1: after it
-};
-
-constexpr std::array<Preamp_Model_Voicing, 3> preampModelVoicings{{
-    {0.05, 1.2, 0.0, 0.38, 1},
-    {0.08, 1.4, -0.35, 0.3, 0},
-    {0.01, 1.1, -0.69, 0.37, 1},
-}};
-} // namespace
-
-void Kavo_Plugin_Template::applyPreampModel(int model)
-{
-    if (model != preampModel.load())
-        preampModelChanged = true;
-    preampModel = model;
-
-    if (model >= 0 && model < static_cast<int>(preampModelVoicings.size()))
-    {
-        const auto& v = preampModelVoicings[static_cast<size_t>(model)];
-        inputClipAsymmetry = v.inputClipAsymmetry;
-        preampDriveScale = v.driveScale;
-        preampModelGainDb = v.modelGainDb;
-        driveMeterScale = v.driveMeterScale;
-        preampOrder = v.order;
-    }
-
-    preamp->model = model;
-    preamp->updateGain(preamp->gainDb);
-
-    // The stages that follow the preamp's character hear "source 3" while the preamp is bypassed.
-    stereoStage->mode = preampEnabled ? model : 3;
-    stereoStage->setModel(stereoStage->amount, 1.0, 1.0);
-    if (!preampEnabled)
-    {
-        inputClipAsymmetry = 0.001;
-        preampDriveScale = -0.03;
-        preampModelGainDb = 0.0;
-    }
-
-    updateMasterGain(masterGainDb);
-}
 
 void Kavo_Plugin_Template::applyCompModel(int model)
 {
@@ -341,70 +345,6 @@ void Kavo_Plugin_Template::applyCompModel(int model)
     updateCompSidechainEq();
     compMeterImagesRequest[model == 0 ? 0 : 1] = true;
     updateGrMeterBallistics();
-}
-
-void Kavo_Plugin_Template::setSlam(bool on)
-{
-    slam = on;
-    slamColorFactor = on ? 1.25 : 1.0;
-    slamStereoFactor = on ? 1.5 : 1.0;
-    compSection->slam = on;
-    if (!on)
-    {
-        compSection->slamAmount = 0.0;
-        compSection->mainCore->parallelAmount2 = 0.0;
-    }
-    compSection->update();
-    updateCompSidechainEq();
-}
-
-void Kavo_Plugin_Template::updateCompSidechainEq()
-{
-    if (eqEnabled)
-    {
-        compSection->trackEq(lowFreqIndex, lowGain, midFreqIndex, midGain - sidechainConditionAmount, hiFreqIndex,
-                             hiGain - sidechainConditionAmount, eqBeforeComp);
-        return;
-    }
-
-    // Without the EQ the side chain keeps the model's fixed tilt: less sensitive to lows, more to highs.
-    const bool slamOn = compSection->slam;
-    const bool model32 = compSection->model == 1;
-    const double low = model32 ? (slamOn ? -5.35 : -7.35) : (slamOn ? -4.5 : -9.24);
-    const double high = model32 ? (slamOn ? 5.0 : 6.0) : (slamOn ? 4.5 : 5.4);
-    compSection->lowShelfBase = compSection->lowShelfGain = low;
-    compSection->highShelfBase = compSection->highShelfGain = high;
-    compSection->midWeight = 0.0;
-    compSection->mainCore->setSidechainEq(7, 211.0f, 1.05f, static_cast<float>(low), 8, 1600.0f, 1.13f,
-                                          static_cast<float>(high));
-}
-
-void Kavo_Plugin_Template::updateCompMidCompensation()
-{
-    // A boosted mid band ahead of the compressor would push it harder; its threshold follows the boost.
-    const bool follows = midGain > 0.0 && eqBeforeComp && eqEnabled && midFreqIndex != 0;
-    compSection->midBoostOffset = follows ? midGain * 0.0555555 * 7.0 : 0.0;
-    compSection->update();
-}
-
-void Kavo_Plugin_Template::applyEqModel(int model)
-{
-    eqModel = model;
-    compModelChanged = true;
-    eqPassFilters->setHighPass(model, highPassIndex);
-    eqPassFilters->setLowPass(model, lowPassIndex);
-    requestFlavorSlot();
-    updateFlavorFilter();
-    updateMasterGain(masterGainDb);
-}
-
-void Kavo_Plugin_Template::applyAnalogFlavor(int index)
-{
-    flavorIndex = index;
-    flavorNumber = index + 1;
-    requestFlavorSlot();
-    updateFlavorFilter();
-    updateMasterGain(masterGainDb);
 }
 
 void Kavo_Plugin_Template::applyAnalogNoiseMode(int mode)
@@ -430,38 +370,6 @@ void Kavo_Plugin_Template::applyOversampling(bool on)
     }
     oversamplingGainDb = on ? -0.05 : 0.0;
     updateMasterGain(masterGainDb);
-}
-
-void Kavo_Plugin_Template::updateMasterGain(double masterDb)
-{
-    masterGainDb = masterDb;
-    if (!eqEnabled)
-    {
-        hiGainCompDb = 0.0;
-        lowGainCompDb = 0.0;
-    }
-
-    // The impulse response's make-up only counts while a response is loaded.
-    const double flavorMakeupDb = flavorLoadedSlot >= 1 ? flavorFigures.makeupDb : 0.0;
-    const double midTermDb = 0.0;
-
-    double s = (colorDriveGainDb - 2.05) * conditionAmount;
-    s += masterDb;
-    s += conditionGainDb;
-    s += preampModelGainDb;
-    s += eqModelGainDb;
-    s += hiGainCompDb;
-    s += midTermDb;
-    s += lowGainCompDb;
-    s += oversamplingGainDb;
-    s += flavorGainDb;
-    s += flavorMakeupDb;
-    s += 0.9;
-
-    masterGain = s > -100.0 ? std::pow(10.0, s * 0.05) : 0.0;
-
-    const double c = conditionAmount * 0.00021;
-    noiseLevel = masterDb > 0.0 ? c - c * masterDb * 0.05 * 0.4 : c;
 }
 
 void Kavo_Plugin_Template::updateGrMeterBallistics()

@@ -46,6 +46,9 @@ TEST(AnalogFlavor, reported_latency_equals_the_real_delay_at_every_rate_with_eve
             auto processor = makeProcessor();
             setPlain(*processor, "Analog Noise", 0.0f);
             setPlain(*processor, "Analog Flavor", static_cast<float>(flavor));
+            // The EQ's voicing is not flat even at 0 dB; its phase can move the loudest sample of a response by one
+            // at the high rates, so it is switched off to show the response alone.
+            setPlain(*processor, "EQ Enable", 0.0f);
             prepare(*processor, row.rate, 512);
 
             const int latency = processor->getLatencySamples();

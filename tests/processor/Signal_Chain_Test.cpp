@@ -293,7 +293,7 @@ TEST(SignalChain, switching_power_never_replays_stale_audio)
 
 TEST(SignalChain, a_master_gain_change_ramps_linearly_across_the_next_block)
 {
-    // With the preamp bypassed and no wobble the chain is a plain gain on a centred signal, so the ramp shows as is.
+    // With the preamp bypassed and no wobble the chain is close to a plain gain on a steady signal, so the ramp shows.
     auto processor = makeProcessor();
     setPlain(*processor, "Preamp Enable", 0.0f);
     setPlain(*processor, "Analog Noise", 0.0f);
@@ -309,9 +309,13 @@ TEST(SignalChain, a_master_gain_change_ramps_linearly_across_the_next_block)
     const double after = processor->masterGain;
     ASSERT_GT(after, before * 1.9);
 
+    // The output dynamics after the master gain follow the rising level by well under 0.01 dB; a step instead of a
+    // ramp would be off by up to 6 dB.
     const double level = out[0][0] / before;
     for (int i = 0; i < 480; ++i)
-        ASSERT_NEAR(out[0][static_cast<size_t>(i)], level * (before + i * (after - before) / 480.0), 1.0e-12) << i;
+        ASSERT_NEAR(out[0][static_cast<size_t>(i)], level * (before + i * (after - before) / 480.0),
+                    1.0e-3 * out[0][static_cast<size_t>(i)])
+            << i;
 }
 
 TEST(SignalChain, the_wobble_is_off_with_analog_noise_disabled_and_small_otherwise)
@@ -489,6 +493,13 @@ TEST(SignalChain, processing_allocates_nothing_once_prepared)
         [&] { setPlain(*processor, "Power", 0.0f); },
         [&] { setPlain(*processor, "Power", 1.0f); },
         [&] { setPlain(*processor, "Preamp Enable", 0.0f); },
+        [&] { setPlain(*processor, "Condition", 90.0f); },
+        [&] { setPlain(*processor, "Hi Gain", 12.0f); },
+        [&] { setPlain(*processor, "Mid Freq", 5.0f); },
+        [&] { setPlain(*processor, "Low Gain", -8.0f); },
+        [&] { setPlain(*processor, "Nuance Slam", 1.0f); },
+        [&] { setPlain(*processor, "EQ Enable", 0.0f); },
+        [&] { processor->updateMidBand(); },
         [&] {
             juce::MemoryBlock state;
             processor->getStateInformation(state);

@@ -75,7 +75,7 @@ TEST(ThreadStress, automation_requests_and_restores_while_audio_runs)
         std::mt19937 random(12);
         while (!stop.load())
         {
-            switch (random() % 8)
+            switch (random() % 9)
             {
             case 0: processor->setPreampModel(static_cast<int>(random() % 3)); break;
             case 1: processor->setEqModel(static_cast<int>(random() % 3)); break;
@@ -84,6 +84,11 @@ TEST(ThreadStress, automation_requests_and_restores_while_audio_runs)
             case 4: processor->setOversampling(random() % 2 == 0); break;
             case 5: processor->armMasterSwitchFade(); processor->armPreampSwitchFade(); break;
             case 6: processor->setAnalogNoiseMode(static_cast<int>(random() % 3)); break;
+            case 7:
+                processor->updateHighBand();
+                processor->updateMidBand();
+                processor->updateLowBand();
+                break;
             default:
                 processor->inputPeakMeter->getLeftLevel();
                 processor->grMeter->getMaxLevel();

@@ -1,0 +1,142 @@
+#include "dsp/Color_Stage.h"
+
+#include <algorithm>
+
+namespace
+{
+// Limits x to lo..hi; a NaN (a gain factor gone bad upstream) takes the floor instead of poisoning the saturator.
+double limited(double x, double lo, double hi) noexcept
+{
+    return x >= lo ? std::min(x, hi) : lo;
+}
+
+struct Color_Model_Row
+{
+    int emphasisFrequency;
+    double emphasisQ;
+    int saturationModel;
+    double mixFloorModel;
+    double emphasisGain;
+};
+
+constexpr std::array<Color_Model_Row, 3> colorModelRows{{
+    {1100, 1.0, -10, 0.04, 1.0},
+    {660, 1.0, -9, 0.05, 1.0},
+    {4400, 1.0, -6, 0.03, 1.0},
+}};
+
+// The emphasis gain grows by this factor per block until it reaches this ceiling: 1.0, 1.3, 1.69 dB.
+constexpr double emphasisGrowth = 1.3;
+constexpr double emphasisCeiling = 1.5;
+} // namespace
+
+Color_Stage::Color_Stage()
+    : saturator(std::make_unique<Saturation_Unit>()), emphasis(std::make_unique<Multi_Filter>()),
+      deEmphasis(std::make_unique<Multi_Filter>())
+{
+    setModel(0);
+}
+
+void Color_Stage::prepare(double rate, int maxBlock, int channels)
+{
+    numChannels = channels;
+    saturator->prepare(rate, maxBlock, channels);
+    emphasis->prepare(rate, maxBlock, channels);
+    deEmphasis->prepare(rate, maxBlock, channels);
+    // Keeping a larger allocation: re-preparing (an oversampling switch) must not allocate on the audio thread.
+    wetBuffer.setSize(juce::jmax(2, channels), 2 * juce::jmax(1, maxBlock), false, false, true);
+    // The filters were designed for the previous rate; the current band at this one.
+    designFilters();
+}
+
+void Color_Stage::setModel(int newEqModel)
+{
+    eqModel = newEqModel;
+    emphasisGain = 1.0;
+
+    if (newEqModel >= 0 && newEqModel < static_cast<int>(colorModelRows.size()))
+    {
+        const auto& row = colorModelRows[static_cast<size_t>(newEqModel)];
+        emphasisFrequency = row.emphasisFrequency;
+        emphasisQ = row.emphasisQ;
+        saturationModel = row.saturationModel;
+        mixFloorModel = row.mixFloorModel;
+        emphasisGain = row.emphasisGain;
+    }
+    else if (newEqModel == 3)
+    {
+        // EQ disabled: the pair is flat and stays so.
+        saturationModel = -6;
+        mixFloorModel = 0.02;
+        emphasisGain = 0.0;
+    }
+
+    designFilters();
+}
+
+void Color_Stage::designFilters()
+{
+    const auto apply = [this](Multi_Filter& filter, double gain)
+    {
+        filter.type = 1;
+        filter.subMode = 0;
+        filter.frequency = static_cast<float>(emphasisFrequency);
+        filter.q = static_cast<float>(emphasisQ);
+        filter.gainDb = static_cast<float>(gain);
+        filter.updateCoefficients();
+    };
+    apply(*emphasis, emphasisGain);
+    apply(*deEmphasis, -emphasisGain);
+}
+
+void Color_Stage::process(juce::AudioBuffer<double>& buffer)
+{
+    if (emphasisGain != 0.0 && emphasisGain < emphasisCeiling)
+    {
+        emphasisGain *= emphasisGrowth;
+        emphasis->gainDb = static_cast<float>(emphasisGain);
+        emphasis->update();
+        deEmphasis->gainDb = static_cast<float>(-emphasisGain);
+        deEmphasis->update();
+    }
+
+    if (emphasisRuns())
+        emphasis->process(buffer);
+
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    wetBuffer.setSize(channels, n, false, false, true);
+    if (buffer.hasBeenCleared())
+        wetBuffer.clear();
+    else
+        for (int ch = 0; ch < channels; ++ch)
+            wetBuffer.copyFrom(ch, 0, buffer, ch, 0, n);
+
+    if (driveSource == 1)
+        drive = std::min(grInputs[0], grInputs[1]) * 0.18;
+    else if (driveSource == 0)
+        drive = std::min(grInputs[2], grInputs[3]) * 0.04;
+    drive = limited(drive, 0.0001, 0.16);
+
+    const double driven = drive + driveOffset;
+    shapedDrive = limited(driven * driven * (1.0 + driveScaleOffset), 0.0001, 2.0);
+    wetMix = std::max(std::min(drive + mixDriveOffset + mixConditionOffset, 0.5), mixFloorCondition + mixFloorModel) +
+             mixOffset;
+
+    saturator->setModel(saturationModel, shapedDrive, 1.0, wetMix, 0.0, false);
+    saturator->process(wetBuffer, false);
+
+    buffer.applyGain(1.0 - parallelMix);
+    wetBuffer.applyGain(parallelMix);
+    const bool dryCleared = buffer.hasBeenCleared();
+    for (int ch = 0; ch < juce::jmin(numChannels, channels); ++ch)
+    {
+        if (dryCleared)
+            buffer.copyFrom(ch, 0, wetBuffer, ch, 0, n);
+        else
+            buffer.addFrom(ch, 0, wetBuffer, ch, 0, n);
+    }
+
+    if (emphasisRuns())
+        deEmphasis->process(buffer);
+}

@@ -1,0 +1,35 @@
+// The output dynamics: a gentle, always-running glue compressor at the end of the strip (after the Analog Flavor
+// convolution). Very low ratios from thresholds far below the signal, mixed in at 5 to 15 per cent. No parameter of
+// its own: it is voiced by the Analog Flavor, the preamp model, the EQ model and the condition. Its core's left gain
+// factor also drives the preamp.
+//
+// The chain prepares it at the rate of the oversampled region but runs it after down-sampling, on host-rate blocks.
+//
+// Audio thread (configure at block boundaries); prepare() runs with processing stopped and is the only call that
+// allocates.
+#pragma once
+
+#include "dsp/Comp_Core.h"
+
+#include <memory>
+
+struct Output_Dynamics
+{
+    explicit Output_Dynamics(int formatCode);
+
+    // Prepares the core (rate, channels; its dry copy for maxBlock) and configures it.
+    void prepare(double rate, int maxBlock, int channels);
+    // Re-derives the core's settings from the voicing fields below.
+    void configure();
+
+    int preampModel = 0;          // 0..2, or 3 while the preamp is disabled
+    int flavor = 1;               // Analog Flavor number 1 ("None") .. 6 ("Fake")
+    double thresholdOffset = 0.0; // dB, from the flavor
+    int detectorModel = 4;
+    double highPassOffset = 0.0;                    // Hz, added to highPassBase
+    double attackOffset = 0.0, releaseOffset = 0.0; // ms
+    double highPassBase = 19.0;                     // Hz; below 20 the side-chain high-pass is off
+    int inputMode = 1;                              // 1 blend, 2 feedback
+    double voicingScale = 0.0;
+    std::unique_ptr<Comp_Core> core;
+};
