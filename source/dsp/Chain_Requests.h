@@ -17,6 +17,8 @@ public:
     {
         Preamp_Model,
         Comp_Model,
+        Comp_Ratio_Step,
+        Comp_Recovery_Step,
         Eq_Model,
         Analog_Flavor,
         Oversampling,

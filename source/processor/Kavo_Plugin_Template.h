@@ -79,6 +79,10 @@ public:
     // stage memory or allocates.
     void setPreampModel(int model);
     void setCompModel(int model);
+    // The compressor panel's step clicks on "Ratio" and "Recovery": the section re-voices at the next block, ahead
+    // of the parameter change that follows.
+    void setCompRatioStep(int index);
+    void setCompRecoveryStep(int index);
     void setEqModel(int model);
     void setAnalogFlavor(int index);
     void setOversampling(const bool& on);

@@ -276,6 +276,16 @@ void Kavo_Plugin_Template::setCompModel(int model)
     requests.post(Chain_Requests::Comp_Model, model);
 }
 
+void Kavo_Plugin_Template::setCompRatioStep(int index)
+{
+    requests.post(Chain_Requests::Comp_Ratio_Step, index);
+}
+
+void Kavo_Plugin_Template::setCompRecoveryStep(int index)
+{
+    requests.post(Chain_Requests::Comp_Recovery_Step, index);
+}
+
 void Kavo_Plugin_Template::setEqModel(int model)
 {
     requests.post(Chain_Requests::Eq_Model, model);
@@ -318,6 +328,16 @@ void Kavo_Plugin_Template::applyRequests(std::uint32_t taken)
         applyPreampModel(requests.value(R::Preamp_Model));
     if (R::has(taken, R::Comp_Model))
         applyCompModel(requests.value(R::Comp_Model));
+    if (R::has(taken, R::Comp_Ratio_Step))
+    {
+        compSection->ratioIndex = static_cast<float>(requests.value(R::Comp_Ratio_Step));
+        compSection->update();
+    }
+    if (R::has(taken, R::Comp_Recovery_Step))
+    {
+        compSection->recoveryIndex = requests.value(R::Comp_Recovery_Step);
+        compSection->update();
+    }
     if (R::has(taken, R::Eq_Model))
         applyEqModel(requests.value(R::Eq_Model));
     if (R::has(taken, R::Analog_Flavor))
