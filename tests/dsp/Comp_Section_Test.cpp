@@ -127,31 +127,37 @@ TEST(CompSection, at_full_mix_a_trace_of_the_dry_signal_remains)
     }
 }
 
+// Output level over input level once the section has settled on a steady tone.
+double settledGain(Comp_Section& section, double amplitude, int blocks)
+{
+    double in = 0.0, out = 0.0;
+    for (int block = 0; block < blocks; ++block)
+    {
+        auto buffer = tone(2, 256, amplitude, block * 256);
+        const bool measured = block >= blocks * 3 / 4;
+        if (measured)
+            in += buffer.getRMSLevel(0, 0, 256);
+        section.process(buffer);
+        if (measured)
+            out += buffer.getRMSLevel(0, 0, 256);
+    }
+    return out / in;
+}
+
 TEST(CompSection, compresses_loud_programme_and_leaves_quiet_programme_nearly_alone)
 {
     for (int model = 0; model < 2; ++model)
     {
-        auto section = makeSection();
-        section->model = model;
-        section->ratioIndex = 4.0f;
-        section->recoveryIndex = 1;
-        section->thresholdDb = -20.0 * 1.1 - 25.0;
-        section->mix = 1.0;
-        section->update();
-
-        double loudIn = 0.0, loudOut = 0.0;
-        for (int block = 0; block < 200; ++block)
-        {
-            auto buffer = tone(2, 256, 0.7, block * 256);
-            if (block >= 150)
-                loudIn += buffer.getRMSLevel(0, 0, 256);
-            section->process(buffer);
-            if (block >= 150)
-                loudOut += buffer.getRMSLevel(0, 0, 256);
-        }
-        EXPECT_LT(loudOut / loudIn, 0.5) << "model " << model << ": 6:1 far above the threshold";
-        EXPECT_LT(section->mainCore->gainLeft, 0.7);
-        EXPECT_GT(section->depth, 0.3);
+        auto loud = makeSection();
+        loud->model = model;
+        loud->ratioIndex = 4.0f;
+        loud->recoveryIndex = 1;
+        loud->thresholdDb = -20.0 * 1.1 - 25.0;
+        loud->mix = 1.0;
+        loud->update();
+        EXPECT_LT(settledGain(*loud, 0.7, 200), 0.5) << "model " << model << ": 6:1 far above the threshold";
+        EXPECT_LT(loud->mainCore->gainLeft, 0.7);
+        EXPECT_GT(loud->depth, 0.3);
 
         auto quiet = makeSection();
         quiet->model = model;
@@ -159,17 +165,8 @@ TEST(CompSection, compresses_loud_programme_and_leaves_quiet_programme_nearly_al
         quiet->thresholdDb = 10.0 * 1.1 - 25.0;
         quiet->mix = 1.0;
         quiet->update();
-        double quietIn = 0.0, quietOut = 0.0;
-        for (int block = 0; block < 100; ++block)
-        {
-            auto buffer = tone(2, 256, 0.003, block * 256);
-            if (block >= 50)
-                quietIn += buffer.getRMSLevel(0, 0, 256);
-            quiet->process(buffer);
-            if (block >= 50)
-                quietOut += buffer.getRMSLevel(0, 0, 256);
-        }
-        EXPECT_NEAR(quietOut / quietIn, 1.0, 0.1) << "model " << model << ": -50 dBFS stays below the threshold";
+        EXPECT_NEAR(settledGain(*quiet, 0.003, 100), 1.0, 0.1)
+            << "model " << model << ": -50 dBFS stays below the threshold";
     }
 }
 
