@@ -219,6 +219,31 @@ void Biquad_Filter::process(double* samples, int numSamples)
     s2 = filter_kit::flushed(s2);
 }
 
+void Biquad_Filter::processPair(Biquad_Filter& left, Biquad_Filter& right, double* l, double* r, int numSamples)
+{
+    const double lb0 = left.b0, lb1 = left.b1, lb2 = left.b2, la1 = left.a1, la2 = left.a2;
+    const double rb0 = right.b0, rb1 = right.b1, rb2 = right.b2, ra1 = right.a1, ra2 = right.a2;
+    double ls1 = left.s1, ls2 = left.s2, rs1 = right.s1, rs2 = right.s2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double xl = l[i];
+        const double xr = r[i];
+        const double yl = lb0 * xl + ls1;
+        const double yr = rb0 * xr + rs1;
+        ls1 = lb1 * xl - la1 * yl + ls2;
+        rs1 = rb1 * xr - ra1 * yr + rs2;
+        ls2 = lb2 * xl - la2 * yl;
+        rs2 = rb2 * xr - ra2 * yr;
+        l[i] = yl;
+        r[i] = yr;
+    }
+
+    left.s1 = filter_kit::flushed(ls1);
+    left.s2 = filter_kit::flushed(ls2);
+    right.s1 = filter_kit::flushed(rs1);
+    right.s2 = filter_kit::flushed(rs2);
+}
+
 // Biquad_Wrapper -------------------------------------------------------------------------------------------------
 
 void Biquad_Wrapper::set(float frequency, float Q, float gain, int designKind)
@@ -317,6 +342,48 @@ void Peak_Biquad::process(double* samples, int numSamples)
     y1 = filter_kit::flushed(y1);
     x2 = filter_kit::finiteOrZero(x2);
     y2 = filter_kit::finiteOrZero(y2);
+}
+
+void Peak_Biquad::processPair(Peak_Biquad& left, Peak_Biquad& right, double* l, double* r, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (!std::isfinite(l[i]))
+            l[i] = 0.0;
+        if (!std::isfinite(r[i]))
+            r[i] = 0.0;
+    }
+
+    const double lb0 = left.b0, lb1 = left.b1, lb2 = left.b2, la1 = left.a1, la2 = left.a2;
+    const double rb0 = right.b0, rb1 = right.b1, rb2 = right.b2, ra1 = right.a1, ra2 = right.a2;
+    double lx1 = left.x1, lx2 = left.x2, ly1 = left.y1, ly2 = left.y2;
+    double rx1 = right.x1, rx2 = right.x2, ry1 = right.y1, ry2 = right.y2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double xl = l[i];
+        const double xr = r[i];
+        const double yl = lb0 * xl + lb1 * lx1 + lb2 * lx2 - la1 * ly1 - la2 * ly2;
+        const double yr = rb0 * xr + rb1 * rx1 + rb2 * rx2 - ra1 * ry1 - ra2 * ry2;
+        lx2 = lx1;
+        lx1 = xl;
+        ly2 = ly1;
+        ly1 = yl;
+        rx2 = rx1;
+        rx1 = xr;
+        ry2 = ry1;
+        ry1 = yr;
+        l[i] = yl;
+        r[i] = yr;
+    }
+
+    left.x1 = filter_kit::flushed(lx1);
+    left.y1 = filter_kit::flushed(ly1);
+    left.x2 = filter_kit::finiteOrZero(lx2);
+    left.y2 = filter_kit::finiteOrZero(ly2);
+    right.x1 = filter_kit::flushed(rx1);
+    right.y1 = filter_kit::flushed(ry1);
+    right.x2 = filter_kit::finiteOrZero(rx2);
+    right.y2 = filter_kit::finiteOrZero(ry2);
 }
 
 // Cos_Biquad -----------------------------------------------------------------------------------------------------
@@ -665,6 +732,24 @@ void Multi_Filter::process(juce::AudioBuffer<double>& buffer)
         return;
 
     const int channels = juce::jmin(numChannels, buffer.getNumChannels());
+    if (channels == 2 && buffer.getReadPointer(0) != buffer.getReadPointer(1))
+    {
+        // Settled stereo sections run both channels in one loop, which keeps the result and halves the wait on
+        // each channel's feedback; a glide keeps its own per-channel path.
+        auto* l = buffer.getWritePointer(0);
+        auto* r = buffer.getWritePointer(1);
+        if (kind == Topology::Peak && !peakBiquad[0]->ramping && !peakBiquad[1]->ramping)
+        {
+            Peak_Biquad::processPair(*peakBiquad[0], *peakBiquad[1], l, r, buffer.getNumSamples());
+            return;
+        }
+        if (kind == Topology::Wrapper && !biquad[0]->filter.ramping && !biquad[1]->filter.ramping)
+        {
+            Biquad_Filter::processPair(biquad[0]->filter, biquad[1]->filter, l, r, buffer.getNumSamples());
+            return;
+        }
+    }
+
     for (int ch = 0; ch < channels; ++ch)
     {
         const auto i = static_cast<size_t>(ch);
