@@ -345,19 +345,27 @@ void Comp_Core::setDepth(const double& amount)
 void Comp_Core::processSample(const int& channels, double& left, double& right, const double& keyLeft,
                               const double& keyRight)
 {
+    // The per-sample states live in locals, copied element by element, and reach the members once at the end: a
+    // whole-pair copy of a pair just written element by element stalls on store forwarding.
     const Pair input{left, right};
-    dryState = input;
-    parallelInput = input;
-    keyState = sideState = externalKey ? Pair{keyLeft, keyRight} : input;
+    Pair dry = input;
+    Pair parallel = input;
+    Pair side{};
+    side[0] = externalKey ? keyLeft : left;
+    side[1] = externalKey ? keyRight : right;
+    Pair key{};
+    key[0] = side[0];
+    key[1] = side[1];
 
     if (highPassFrequency >= 20.0)
     {
         for (size_t i = 0; i < 2; ++i)
-            sideState[i] = filterSample(highPass[i], sideState[i]);
-        keyState = sideState;
+            side[i] = filterSample(highPass[i], side[i]);
+        key[0] = side[0];
+        key[1] = side[1];
     }
 
-    Pair& shaped = inputMode == 2 ? sideState : keyState;
+    Pair& shaped = inputMode == 2 ? side : key;
     const auto runPair = [&](std::array<Biquad_Filter, 2>& pair)
     {
         for (size_t i = 0; i < 2; ++i)
@@ -372,12 +380,12 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
 
     Pair detectorInput{};
     if (inputMode == 0)
-        detectorInput = keyState;
+        detectorInput = key;
     else if (inputMode == 1)
     {
         const Pair& back = externalKey ? feedbackState : lastOutput;
         for (size_t i = 0; i < 2; ++i)
-            detectorInput[i] = feedbackWeight * back[i] + feedforwardWeight * keyState[i];
+            detectorInput[i] = feedbackWeight * back[i] + feedforwardWeight * key[i];
     }
     else if (inputMode == 2)
         detectorInput = feedbackState;
@@ -406,12 +414,12 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
     gainLeft = resultLeft;
     gainRight = link ? resultLeft : resultRight;
 
-    dryState[0] *= gainLeft;
-    dryState[1] *= gainRight;
+    dry[0] *= gainLeft;
+    dry[1] *= gainRight;
     if (inputMode == 2)
     {
-        sideState[0] *= gainLeft;
-        sideState[1] *= gainRight;
+        side[0] *= gainLeft;
+        side[1] *= gainRight;
 
         const double offset =
             std::abs(thresholdFollow) < 0.00005 ? 0.0 : thresholdFollow * std::sqrt(std::min(gainLeft, gainRight));
@@ -423,12 +431,12 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
 
     if (parallelAmount1 > 0.0)
     {
-        const double level = std::max(std::abs(50.0 * parallelInput[0]), std::abs(50.0 * parallelInput[1]));
+        const double level = std::max(std::abs(50.0 * parallel[0]), std::abs(50.0 * parallel[1]));
         parallelGain1 = parallelChannel1->cells[0].processOne(level);
         for (size_t i = 0; i < 2; ++i)
         {
-            parallelInput[i] *= parallelGain1;
-            parallelOut1[i] = parallelAmount1 * parallelInput[i];
+            parallel[i] *= parallelGain1;
+            parallelOut1[i] = parallelAmount1 * parallel[i];
         }
     }
     else
@@ -438,11 +446,11 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
 
     if (parallelAmount2 > 0.0)
     {
-        parallelGain2 = parallelChannel2->cells[0].processTwo(parallelInput[0], parallelInput[1]);
+        parallelGain2 = parallelChannel2->cells[0].processTwo(parallel[0], parallel[1]);
         for (size_t i = 0; i < 2; ++i)
         {
-            parallelInput[i] *= parallelGain2;
-            parallelOut2[i] = parallelAmount2 * parallelInput[i];
+            parallel[i] *= parallelGain2;
+            parallelOut2[i] = parallelAmount2 * parallel[i];
         }
     }
     else
@@ -453,8 +461,8 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
     Pair out{};
     for (size_t i = 0; i < 2; ++i)
     {
-        out[i] = dryState[i] + parallelOut1[i] + parallelOut2[i];
-        feedbackState[i] = sideState[i] + parallelOut1[i] + parallelOut2[i];
+        out[i] = dry[i] + parallelOut1[i] + parallelOut2[i];
+        feedbackState[i] = side[i] + parallelOut1[i] + parallelOut2[i];
     }
 
     if (static_cast<int>(detectorModel) == 5)
@@ -467,8 +475,13 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
     }
     lastOutput = out;
 
-    left = sideChainListen ? sideState[0] : out[0];
-    right = sideChainListen ? sideState[1] : out[1];
+    dryState = dry;
+    keyState = key;
+    sideState = side;
+    parallelInput = parallel;
+
+    left = sideChainListen ? side[0] : out[0];
+    right = sideChainListen ? side[1] : out[1];
 }
 
 void Comp_Core::analyseCrest(const double* channel, const int& numSamples)

@@ -117,6 +117,11 @@ double Opto_Cell::gainFor(double levelDb)
         r = over * slope;
     else if (over >= -kneeHalfWidth)
         r = (over + kneeHalfWidth) * (over + kneeHalfWidth) * kneeInverse * slope;
+    return gainForReduction(r);
+}
+
+double Opto_Cell::gainForReduction(double r)
+{
     reduction = r;
 
     if (rmsTime > 0.0)
@@ -142,14 +147,33 @@ double Opto_Cell::gainFor(double levelDb)
     const double p = plainDetection.detect(envelope, reduction);
     const double o = optoDetection.detect(envelope, reduction);
     const double result = -(o * mix + (1.0 - mix) * p);
+    // A zero exponent needs no pow: the result is exactly 1.
+    if (result == 0.0)
+        return 1.0;
     return result > -100.0 ? std::pow(10.0, result / 20.0) : 0.0;
 }
 
 double Opto_Cell::processOne(double x)
 {
     const double magnitude = std::abs(x);
-    const double level = magnitude == 0.0 ? -100.0 : std::max(-100.0, 20.0 * std::log10(magnitude));
-    return gainFor(level);
+    if (magnitude == 0.0)
+        return gainFor(-100.0);
+
+    // Well below the knee the level in decibels only decides that there is no reduction, so the logarithm is
+    // skipped there; the margin keeps the shortcut clear of the logarithm's rounding at the knee's edge.
+    if (threshold != quietThreshold || kneeHalfWidth != quietKneeHalfWidth)
+    {
+        quietThreshold = threshold;
+        quietKneeHalfWidth = kneeHalfWidth;
+        const double edge = threshold - kneeHalfWidth;
+        quietMagnitude = kneeHalfWidth >= 0.0 && edge > -99.0 && edge < 100.0
+                             ? std::pow(10.0, edge / 20.0) * (1.0 - 1e-6)
+                             : 0.0;
+    }
+    if (magnitude < quietMagnitude)
+        return gainForReduction(0.0);
+
+    return gainFor(std::max(-100.0, 20.0 * std::log10(magnitude)));
 }
 
 double Opto_Cell::processTwo(double left, double right)
@@ -345,6 +369,8 @@ double Env_Cell_A::follow(double a)
         S = S * (L - lowEdge) / (g - lowEdge);
     }
     const double gainDb = std::min(0.0, (lowEdge - L) * S);
+    if (gainDb == 0.0 && !tableLookup)
+        return 1.0; // exactly what pow gives for a zero exponent
     return tableLookup ? dbToGainLookup(gainDb) : std::pow(10.0, gainDb / 20.0);
 }
 
@@ -704,7 +730,9 @@ double Env_Cell_C::step(double levelDb, bool lookup)
     }
 
     envelope = envelope + (gc - envelope) * currentCoefficient;
-    const double g = lookup ? dbToGainLookup(envelope) : std::pow(10.0, envelope / 20.0);
+    const double g = lookup ? dbToGainLookup(envelope)
+                     : envelope == 0.0 ? 1.0 // exactly what pow gives for a zero exponent
+                                       : std::pow(10.0, envelope / 20.0);
     return g + (1.0 - g) * g;
 }
 
@@ -832,6 +860,8 @@ double Env_Cell_D::step(double p, double q)
         envelope = (1.0 - b) * r + envelope * b;
     }
 
+    if (envelope == 0.0 && !tableLookup)
+        return 1.0; // exactly what pow gives for a zero exponent
     return tableLookup ? dbToGainLookup(-envelope) : std::pow(10.0, -envelope / 20.0);
 }
 

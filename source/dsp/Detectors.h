@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 // Entry i holds 10^((i - 128) / 20) to nine significant digits.
 const std::array<double, 257>& dbToGainTable();
@@ -111,6 +112,12 @@ struct Opto_Cell
 
 private:
     double gainFor(double levelDb);
+    double gainForReduction(double reduction);
+
+    // Magnitudes below quietMagnitude lie under the knee for the threshold and knee it was worked out for.
+    double quietThreshold = std::numeric_limits<double>::quiet_NaN();
+    double quietKneeHalfWidth = std::numeric_limits<double>::quiet_NaN();
+    double quietMagnitude = 0.0;
 };
 
 struct Opto_Channel

@@ -1,6 +1,8 @@
 #include "dsp/Filter_Kit.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -35,6 +37,43 @@ void finishGlideSample(Section& section, const std::array<double, 5>& target)
         section.current = target;
         section.ramping = false;
     }
+}
+
+bool sameBits(double a, double b)
+{
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+// The coefficients a section uses for every sample of a block of numSamples, when they stay fixed over it: the
+// targets when it is settled, or the current ones when it glides but each step is too small to move any of them
+// (as owners that redesign every block leave it, still short of the targets) and the glide does not end within the
+// block. Returns false when they change within the block.
+template <typename Section>
+bool steadyCoefficients(const Section& section, int numSamples, std::array<double, 5>& coefficients)
+{
+    if (!section.ramping)
+    {
+        coefficients = {section.b0, section.b1, section.b2, section.a1, section.a2};
+        return true;
+    }
+    if (section.rampLength - section.rampPosition <= numSamples)
+        return false;
+    for (size_t i = 0; i < 5; ++i)
+        if (!sameBits(section.current[i] + section.rampStep[i], section.current[i]))
+            return false;
+    coefficients = section.current;
+    return true;
+}
+
+// What the glide's per-sample bookkeeping amounts to over a block in which steadyCoefficients held.
+template <typename Section>
+void advanceHeldGlide(Section& section, int numSamples)
+{
+    if (section.ramping)
+        section.rampPosition += numSamples;
 }
 
 double zeroIfNaN(double x)
@@ -188,16 +227,19 @@ void Biquad_Filter::startRamp()
 
 void Biquad_Filter::process(double* samples, int numSamples)
 {
-    if (!ramping)
+    std::array<double, 5> steady{};
+    if (steadyCoefficients(*this, numSamples, steady))
     {
+        const double cb0 = steady[0], cb1 = steady[1], cb2 = steady[2], ca1 = steady[3], ca2 = steady[4];
         for (int i = 0; i < numSamples; ++i)
         {
             const double x = samples[i];
-            const double y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
+            const double y = cb0 * x + s1;
+            s1 = cb1 * x - ca1 * y + s2;
+            s2 = cb2 * x - ca2 * y;
             samples[i] = y;
         }
+        advanceHeldGlide(*this, numSamples);
     }
     else
     {
@@ -217,6 +259,38 @@ void Biquad_Filter::process(double* samples, int numSamples)
 
     s1 = filter_kit::flushed(s1);
     s2 = filter_kit::flushed(s2);
+}
+
+bool Biquad_Filter::processPair(Biquad_Filter& left, Biquad_Filter& right, double* l, double* r, int numSamples)
+{
+    std::array<double, 5> lc{}, rc{};
+    if (!steadyCoefficients(left, numSamples, lc) || !steadyCoefficients(right, numSamples, rc))
+        return false;
+
+    const double lb0 = lc[0], lb1 = lc[1], lb2 = lc[2], la1 = lc[3], la2 = lc[4];
+    const double rb0 = rc[0], rb1 = rc[1], rb2 = rc[2], ra1 = rc[3], ra2 = rc[4];
+    double ls1 = left.s1, ls2 = left.s2, rs1 = right.s1, rs2 = right.s2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double xl = l[i];
+        const double xr = r[i];
+        const double yl = lb0 * xl + ls1;
+        const double yr = rb0 * xr + rs1;
+        ls1 = lb1 * xl - la1 * yl + ls2;
+        rs1 = rb1 * xr - ra1 * yr + rs2;
+        ls2 = lb2 * xl - la2 * yl;
+        rs2 = rb2 * xr - ra2 * yr;
+        l[i] = yl;
+        r[i] = yr;
+    }
+
+    left.s1 = filter_kit::flushed(ls1);
+    left.s2 = filter_kit::flushed(ls2);
+    right.s1 = filter_kit::flushed(rs1);
+    right.s2 = filter_kit::flushed(rs2);
+    advanceHeldGlide(left, numSamples);
+    advanceHeldGlide(right, numSamples);
+    return true;
 }
 
 // Biquad_Wrapper -------------------------------------------------------------------------------------------------
@@ -298,25 +372,93 @@ void Peak_Biquad::process(double* samples, int numSamples)
         if (!std::isfinite(samples[i]))
             samples[i] = 0.0;
 
-    const std::array<double, 5> target{b0, b1, b2, a1, a2};
-    for (int i = 0; i < numSamples; ++i)
+    std::array<double, 5> steady{};
+    if (steadyCoefficients(*this, numSamples, steady))
     {
-        const auto& c = ramping ? glideStep(*this) : target;
-        const double x = samples[i];
-        const double y = c[0] * x + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        samples[i] = y;
-        if (ramping)
-            finishGlideSample(*this, target);
+        const double cb0 = steady[0], cb1 = steady[1], cb2 = steady[2], ca1 = steady[3], ca2 = steady[4];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = samples[i];
+            const double y = cb0 * x + cb1 * x1 + cb2 * x2 - ca1 * y1 - ca2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            samples[i] = y;
+        }
+        advanceHeldGlide(*this, numSamples);
+    }
+    else
+    {
+        const std::array<double, 5> target{b0, b1, b2, a1, a2};
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& c = ramping ? glideStep(*this) : target;
+            const double x = samples[i];
+            const double y = c[0] * x + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            samples[i] = y;
+            if (ramping)
+                finishGlideSample(*this, target);
+        }
     }
 
     x1 = filter_kit::flushed(x1);
     y1 = filter_kit::flushed(y1);
     x2 = filter_kit::finiteOrZero(x2);
     y2 = filter_kit::finiteOrZero(y2);
+}
+
+bool Peak_Biquad::processPair(Peak_Biquad& left, Peak_Biquad& right, double* l, double* r, int numSamples)
+{
+    std::array<double, 5> lc{}, rc{};
+    if (!steadyCoefficients(left, numSamples, lc) || !steadyCoefficients(right, numSamples, rc))
+        return false;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (!std::isfinite(l[i]))
+            l[i] = 0.0;
+        if (!std::isfinite(r[i]))
+            r[i] = 0.0;
+    }
+
+    const double lb0 = lc[0], lb1 = lc[1], lb2 = lc[2], la1 = lc[3], la2 = lc[4];
+    const double rb0 = rc[0], rb1 = rc[1], rb2 = rc[2], ra1 = rc[3], ra2 = rc[4];
+    double lx1 = left.x1, lx2 = left.x2, ly1 = left.y1, ly2 = left.y2;
+    double rx1 = right.x1, rx2 = right.x2, ry1 = right.y1, ry2 = right.y2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double xl = l[i];
+        const double xr = r[i];
+        const double yl = lb0 * xl + lb1 * lx1 + lb2 * lx2 - la1 * ly1 - la2 * ly2;
+        const double yr = rb0 * xr + rb1 * rx1 + rb2 * rx2 - ra1 * ry1 - ra2 * ry2;
+        lx2 = lx1;
+        lx1 = xl;
+        ly2 = ly1;
+        ly1 = yl;
+        rx2 = rx1;
+        rx1 = xr;
+        ry2 = ry1;
+        ry1 = yr;
+        l[i] = yl;
+        r[i] = yr;
+    }
+
+    left.x1 = filter_kit::flushed(lx1);
+    left.y1 = filter_kit::flushed(ly1);
+    left.x2 = filter_kit::finiteOrZero(lx2);
+    left.y2 = filter_kit::finiteOrZero(ly2);
+    right.x1 = filter_kit::flushed(rx1);
+    right.y1 = filter_kit::flushed(ry1);
+    right.x2 = filter_kit::finiteOrZero(rx2);
+    right.y2 = filter_kit::finiteOrZero(ry2);
+    advanceHeldGlide(left, numSamples);
+    advanceHeldGlide(right, numSamples);
+    return true;
 }
 
 // Cos_Biquad -----------------------------------------------------------------------------------------------------
@@ -665,6 +807,19 @@ void Multi_Filter::process(juce::AudioBuffer<double>& buffer)
         return;
 
     const int channels = juce::jmin(numChannels, buffer.getNumChannels());
+    if (channels == 2 && buffer.getReadPointer(0) != buffer.getReadPointer(1))
+    {
+        // Stereo sections whose coefficients stay fixed over the block run both channels in one loop, which keeps
+        // the result and halves the wait on each channel's feedback; a moving glide keeps its per-channel path.
+        auto* l = buffer.getWritePointer(0);
+        auto* r = buffer.getWritePointer(1);
+        const int n = buffer.getNumSamples();
+        if (kind == Topology::Peak && Peak_Biquad::processPair(*peakBiquad[0], *peakBiquad[1], l, r, n))
+            return;
+        if (kind == Topology::Wrapper && Biquad_Filter::processPair(biquad[0]->filter, biquad[1]->filter, l, r, n))
+            return;
+    }
+
     for (int ch = 0; ch < channels; ++ch)
     {
         const auto i = static_cast<size_t>(ch);

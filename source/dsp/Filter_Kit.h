@@ -44,6 +44,10 @@ struct Biquad_Filter
     void design();
     void startRamp();
     void process(double* samples, int numSamples);
+    // Two sections over a left and a right channel in one loop, when both keep their coefficients fixed over the
+    // block (see steadyCoefficients); returns false, processing nothing, otherwise. Each channel's arithmetic is
+    // exactly that of process(), but the two recursions overlap instead of waiting on each other.
+    static bool processPair(Biquad_Filter& left, Biquad_Filter& right, double* l, double* r, int numSamples);
 
     int kind = 0;
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0; // targets, a0 normalised to 1
@@ -76,6 +80,8 @@ struct Peak_Biquad
     void prepare(double rate);
     void set(int subMode, float frequency, float Q, float gain);
     void process(double* samples, int numSamples);
+    // As Biquad_Filter::processPair, with the arithmetic of this section's process().
+    static bool processPair(Peak_Biquad& left, Peak_Biquad& right, double* l, double* r, int numSamples);
 
     double sampleRate = 48000.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;

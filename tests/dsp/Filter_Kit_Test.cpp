@@ -538,6 +538,148 @@ TEST(MultiFilter, left_and_right_take_their_own_tolerance_factors_except_in_the_
     }
 }
 
+// The glide rule sample by sample, for one channel of a section whose targets the owner redesigns every block:
+// each redesign restarts the glide from the coefficients in use, steps a 1024th of the way per sample, and lands
+// on the targets on the 1024th sample. States are flushed after each block, as the sections do.
+struct Reference_Glide
+{
+    bool peakForm = false;
+    std::array<double, 5> current{1.0, 1.0, 1.0, 1.0, 1.0};
+    std::array<double, 5> target{}, step{};
+    int position = 0;
+    bool gliding = false;
+    double s1 = 0.0, s2 = 0.0, x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    void restart(const std::array<double, 5>& newTarget)
+    {
+        target = newTarget;
+        for (size_t i = 0; i < 5; ++i)
+            step[i] = (target[i] - current[i]) * filter_kit::Glide_Scale;
+        position = 0;
+        gliding = true;
+    }
+
+    void process(double* samples, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (gliding)
+                for (size_t k = 0; k < 5; ++k)
+                    current[k] += step[k];
+            const auto& c = gliding ? current : target;
+            const double x = samples[i];
+            double y = 0.0;
+            if (peakForm)
+            {
+                y = c[0] * x + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
+            }
+            else
+            {
+                y = c[0] * x + s1;
+                s1 = c[1] * x - c[3] * y + s2;
+                s2 = c[2] * x - c[4] * y;
+            }
+            samples[i] = y;
+            if (gliding && ++position >= filter_kit::Glide_Length)
+            {
+                current = target;
+                gliding = false;
+            }
+        }
+        s1 = filter_kit::flushed(s1);
+        s2 = filter_kit::flushed(s2);
+        x1 = filter_kit::flushed(x1);
+        y1 = filter_kit::flushed(y1);
+        x2 = filter_kit::finiteOrZero(x2);
+        y2 = filter_kit::finiteOrZero(y2);
+    }
+};
+
+// Owners call update() before every block, so a glide restarts before it can end and creeps towards its targets
+// until its steps no longer move the coefficients. Stereo sections must keep to the per-sample rule for each
+// channel all the way, whatever the block size: while the glide moves, once it has stalled, and when it ends.
+TEST(MultiFilter, redesigned_every_block_each_channel_follows_the_per_sample_glide_exactly)
+{
+    struct Case
+    {
+        int type, subMode;
+        bool peakForm;
+    };
+    for (const auto& c : {Case{1, 0, true}, Case{3, 0, false}})
+        for (int block : {64, 512, 1500})
+        {
+            Multi_Filter filter;
+            filter.prepare(48000.0, block, 2);
+            filter.type = c.type;
+            filter.subMode = c.subMode;
+            filter.frequency = 800.0f;
+            filter.q = 0.9f;
+            filter.gainDb = 5.0f;
+            filter.frequencyScaleR = 1.07f;
+            filter.gainScaleR = 0.8f;
+            filter.updateCoefficients();
+
+            std::array<Reference_Glide, 2> reference{};
+            for (auto& r : reference)
+                r.peakForm = c.peakForm;
+            const auto targetsOf = [&](size_t ch)
+            {
+                if (c.peakForm)
+                {
+                    const auto& p = *filter.peakBiquad[ch];
+                    return std::array<double, 5>{p.b0, p.b1, p.b2, p.a1, p.a2};
+                }
+                const auto& b = filter.biquad[ch]->filter;
+                return std::array<double, 5>{b.b0, b.b1, b.b2, b.a1, b.a2};
+            };
+            for (size_t ch = 0; ch < 2; ++ch)
+                reference[ch].restart(targetsOf(ch));
+
+            const int total = 48000 * 3;
+            auto input = noiseBuffer(2, total, 11);
+            bool stalled = false;
+            for (int start = 0; start + block <= total; start += block)
+            {
+                // After two seconds the owner stops redesigning, so the glide runs out and lands.
+                if (start > 0 && start < 96000)
+                {
+                    filter.update();
+                    for (size_t ch = 0; ch < 2; ++ch)
+                        reference[ch].restart(targetsOf(ch));
+                }
+
+                juce::AudioBuffer<double> viaFilter(2, block);
+                for (int ch = 0; ch < 2; ++ch)
+                    viaFilter.copyFrom(ch, 0, input, ch, start, block);
+                auto viaReference = viaFilter;
+                filter.process(viaFilter);
+                for (size_t ch = 0; ch < 2; ++ch)
+                    reference[ch].process(viaReference.getWritePointer(static_cast<int>(ch)), block);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                        ASSERT_EQ(viaFilter.getSample(ch, i), viaReference.getSample(ch, i))
+                            << c.type << "/" << c.subMode << " block " << block << " sample " << start + i;
+
+                const auto& r = reference[0];
+                bool still = r.gliding;
+                for (size_t k = 0; k < 5; ++k)
+                    still = still && r.current[k] + r.step[k] == r.current[k];
+                stalled = stalled || still;
+            }
+            EXPECT_FALSE(reference[0].gliding);
+            // Short blocks are where the glide stalls short of its targets; this case must have got there.
+            if (block < filter_kit::Glide_Length)
+            {
+                EXPECT_TRUE(stalled) << c.type << "/" << c.subMode << " block " << block;
+            }
+        }
+}
+
 TEST(MultiFilter, a_gain_update_keeps_frequency_q_and_kind)
 {
     Multi_Filter filter;
