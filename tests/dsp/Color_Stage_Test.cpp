@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ColorStage, mix_has_its_floor_ceiling_and_offset)
 {
     auto stage = preparedStage();
-    stage->setModel(0); // floor part 0.04
+    stage->setModel(0); // this EQ model contributes 0.04 to the mix floor
     stage->mixFloorCondition = 0.1;
     stage->mixOffset = 0.25;
     stage->grInputs = {0, 0, 0, 0};
