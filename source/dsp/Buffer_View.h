@@ -13,3 +13,17 @@ void referTo(juce::AudioBuffer<Sample>& view, Sample* const* channels, int numCh
     if (numChannels > 0)
         view.getWritePointer(0);
 }
+
+// Fits a work buffer sized in prepare to the block, without reallocating while it fits, and copies the block into it
+// (a block marked clear gives a cleared copy).
+template <typename Sample>
+void copyIntoWorkBuffer(juce::AudioBuffer<Sample>& destination, const juce::AudioBuffer<Sample>& source)
+{
+    const int n = source.getNumSamples();
+    destination.setSize(source.getNumChannels(), n, false, false, true);
+    if (source.hasBeenCleared())
+        destination.clear();
+    else
+        for (int ch = 0; ch < source.getNumChannels(); ++ch)
+            destination.copyFrom(ch, 0, source, ch, 0, n);
+}

@@ -1,5 +1,7 @@
 #include "dsp/Color_Stage.h"
 
+#include "dsp/Buffer_View.h"
+
 #include <algorithm>
 
 namespace
@@ -105,12 +107,7 @@ void Color_Stage::process(juce::AudioBuffer<double>& buffer)
 
     const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
-    wetBuffer.setSize(channels, n, false, false, true);
-    if (buffer.hasBeenCleared())
-        wetBuffer.clear();
-    else
-        for (int ch = 0; ch < channels; ++ch)
-            wetBuffer.copyFrom(ch, 0, buffer, ch, 0, n);
+    copyIntoWorkBuffer(wetBuffer, buffer);
 
     if (driveSource == 1)
         drive = std::min(grInputs[0], grInputs[1]) * 0.18;

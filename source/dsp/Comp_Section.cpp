@@ -1,5 +1,7 @@
 #include "dsp/Comp_Section.h"
 
+#include "dsp/Buffer_View.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -331,21 +333,9 @@ void Comp_Section::updateSecondCore()
     secondCoreSettings(asFloat(condition * 20.0 - 12.0), 2.3f).applyTo(*secondCore);
 }
 
-void Comp_Section::copyBlock(juce::AudioBuffer<double>& destination, const juce::AudioBuffer<double>& source)
-{
-    destination.setSize(source.getNumChannels(), source.getNumSamples(), false, false, true);
-    if (source.hasBeenCleared())
-    {
-        destination.clear();
-        return;
-    }
-    for (int ch = 0; ch < source.getNumChannels(); ++ch)
-        destination.copyFrom(ch, 0, source, ch, 0, source.getNumSamples());
-}
-
 void Comp_Section::injectHarmonics(juce::AudioBuffer<double>& buffer, double amount, double low, double high)
 {
-    copyBlock(harmonicBuffer, buffer);
+    copyIntoWorkBuffer(harmonicBuffer, buffer);
     const int channels = std::min(numChannels, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
     for (int ch = 0; ch < channels; ++ch)
@@ -363,7 +353,7 @@ void Comp_Section::process(juce::AudioBuffer<double>& buffer)
     const int r = jitterRandom.nextInt(100);
     const double jitter = noiseEnabled ? 1.0 - r * 0.00002 : 0.0;
 
-    copyBlock(dryBuffer, buffer);
+    copyIntoWorkBuffer(dryBuffer, buffer);
 
     if (enabled)
         processEnabled(buffer, jitter);

@@ -71,8 +71,6 @@ struct Comp_Section
     bool harmonicsOn = true;
 
   private:
-    // Fits a work buffer to the block without reallocating (prepare sized it) and copies the block into it.
-    static void copyBlock(juce::AudioBuffer<double>& destination, const juce::AudioBuffer<double>& source);
     void injectHarmonics(juce::AudioBuffer<double>& buffer, double amount, double low, double high);
     void processEnabled(juce::AudioBuffer<double>& buffer, double jitter);
     void processDisabled(juce::AudioBuffer<double>& buffer, double jitter);

@@ -1,5 +1,7 @@
 #include "dsp/Saturation_Unit.h"
 
+#include "dsp/Buffer_View.h"
+
 #include <cmath>
 
 namespace
@@ -332,14 +334,7 @@ void Saturation_Unit::process(juce::AudioBuffer<double>& buffer, bool mixOutside
     const int channels = buffer.getNumChannels();
 
     if (!mixOutside)
-    {
-        dryBuffer.setSize(channels, n, false, false, true);
-        if (buffer.hasBeenCleared())
-            dryBuffer.clear();
-        else
-            for (int ch = 0; ch < channels; ++ch)
-                dryBuffer.copyFrom(ch, 0, buffer, ch, 0, n);
-    }
+        copyIntoWorkBuffer(dryBuffer, buffer);
 
     // applyGainRamp and applyGain skip a buffer marked clear, as JUCE defines them.
     if (lastDrive != drive || std::isnan(lastDrive) || std::isnan(drive))
