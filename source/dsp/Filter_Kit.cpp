@@ -1,8 +1,14 @@
 #include "dsp/Filter_Kit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -75,6 +81,105 @@ void advanceHeldGlide(Section& section, int numSamples)
     if (section.ramping)
         section.rampPosition += numSamples;
 }
+
+// Samples until a section's running glide takes its last step (a very large number when it is settled).
+template <typename Section>
+int samplesToGlideEnd(const Section& section)
+{
+    return section.ramping ? section.rampLength - section.rampPosition : std::numeric_limits<int>::max();
+}
+
+// Per-sample coefficients of a section as a start value and a step: a running glide adds its step to the current
+// coefficients before every sample, exactly as glideStep does; a settled section keeps its targets, and its step of
+// -0.0 leaves every value, signed zeros included, as it is.
+template <typename Section>
+void laneCoefficients(const Section& section, std::array<double, 5>& start, std::array<double, 5>& step)
+{
+    if (!section.ramping)
+    {
+        start = {section.b0, section.b1, section.b2, section.a1, section.a2};
+        step.fill(-0.0);
+        return;
+    }
+    start = section.current;
+    step = section.rampStep;
+}
+
+#if defined(__SSE2__)
+struct Lane_Coefficients
+{
+    __m128d c[5];
+    __m128d step[5];
+
+    template <typename Section>
+    Lane_Coefficients(const Section& left, const Section& right)
+    {
+        std::array<double, 5> lc{}, ls{}, rc{}, rs{};
+        laneCoefficients(left, lc, ls);
+        laneCoefficients(right, rc, rs);
+        for (size_t k = 0; k < 5; ++k)
+        {
+            c[k] = _mm_set_pd(rc[k], lc[k]);
+            step[k] = _mm_set_pd(rs[k], ls[k]);
+        }
+    }
+
+    void advance()
+    {
+        for (size_t k = 0; k < 5; ++k)
+            c[k] = _mm_add_pd(c[k], step[k]);
+    }
+
+    // After a stretch of numSamples: the glides' bookkeeping, and a glide whose last step fell on the stretch's last
+    // sample snaps to its targets, as finishGlideSample does.
+    template <typename Section>
+    static void finishStretch(Section& section, const __m128d* c, bool upper, int numSamples)
+    {
+        if (!section.ramping)
+            return;
+        for (size_t k = 0; k < 5; ++k)
+            section.current[k] = upper ? _mm_cvtsd_f64(_mm_unpackhi_pd(c[k], c[k])) : _mm_cvtsd_f64(c[k]);
+        section.rampPosition += numSamples;
+        if (section.rampPosition >= section.rampLength)
+        {
+            section.current = {section.b0, section.b1, section.b2, section.a1, section.a2};
+            section.ramping = false;
+        }
+    }
+
+    template <typename Section>
+    void finish(Section& left, Section& right, int numSamples) const
+    {
+        finishStretch(left, c, false, numSamples);
+        finishStretch(right, c, true, numSamples);
+    }
+};
+
+// Runs a pair of sections over a block in stretches that end where either glide ends, so that each stretch has
+// fixed per-sample coefficient steps.
+template <typename Section, typename Body>
+void forEachGlideStretch(Section& left, Section& right, int numSamples, Body&& body)
+{
+    for (int done = 0; done < numSamples;)
+    {
+        const int stretch = std::min({numSamples - done, samplesToGlideEnd(left), samplesToGlideEnd(right)});
+        Lane_Coefficients c(left, right);
+        body(c, done, stretch);
+        c.finish(left, right, stretch);
+        done += stretch;
+    }
+}
+
+inline double lane0(__m128d v)
+{
+    return _mm_cvtsd_f64(v);
+}
+
+inline double lane1(__m128d v)
+{
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+#endif
 
 double zeroIfNaN(double x)
 {
@@ -263,6 +368,29 @@ void Biquad_Filter::process(double* samples, int numSamples)
 
 bool Biquad_Filter::processPair(Biquad_Filter& left, Biquad_Filter& right, double* l, double* r, int numSamples)
 {
+#if defined(__SSE2__)
+    __m128d s1 = _mm_set_pd(right.s1, left.s1), s2 = _mm_set_pd(right.s2, left.s2);
+    forEachGlideStretch(left, right, numSamples,
+                        [&](Lane_Coefficients& c, int start, int length)
+                        {
+                            for (int i = start; i < start + length; ++i)
+                            {
+                                c.advance();
+                                const __m128d x = _mm_set_pd(r[i], l[i]);
+                                const __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), s1);
+                                s1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.c[1], x), _mm_mul_pd(c.c[3], y)), s2);
+                                s2 = _mm_sub_pd(_mm_mul_pd(c.c[2], x), _mm_mul_pd(c.c[4], y));
+                                _mm_storel_pd(l + i, y);
+                                _mm_storeh_pd(r + i, y);
+                            }
+                        });
+
+    left.s1 = filter_kit::flushed(lane0(s1));
+    left.s2 = filter_kit::flushed(lane0(s2));
+    right.s1 = filter_kit::flushed(lane1(s1));
+    right.s2 = filter_kit::flushed(lane1(s2));
+    return true;
+#else
     std::array<double, 5> lc{}, rc{};
     if (!steadyCoefficients(left, numSamples, lc) || !steadyCoefficients(right, numSamples, rc))
         return false;
@@ -291,6 +419,7 @@ bool Biquad_Filter::processPair(Biquad_Filter& left, Biquad_Filter& right, doubl
     advanceHeldGlide(left, numSamples);
     advanceHeldGlide(right, numSamples);
     return true;
+#endif
 }
 
 // Biquad_Wrapper -------------------------------------------------------------------------------------------------
@@ -414,6 +543,47 @@ void Peak_Biquad::process(double* samples, int numSamples)
 
 bool Peak_Biquad::processPair(Peak_Biquad& left, Peak_Biquad& right, double* l, double* r, int numSamples)
 {
+#if defined(__SSE2__)
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (!std::isfinite(l[i]))
+            l[i] = 0.0;
+        if (!std::isfinite(r[i]))
+            r[i] = 0.0;
+    }
+
+    __m128d x1 = _mm_set_pd(right.x1, left.x1), x2 = _mm_set_pd(right.x2, left.x2);
+    __m128d y1 = _mm_set_pd(right.y1, left.y1), y2 = _mm_set_pd(right.y2, left.y2);
+    forEachGlideStretch(left, right, numSamples,
+                        [&](Lane_Coefficients& c, int start, int length)
+                        {
+                            for (int i = start; i < start + length; ++i)
+                            {
+                                c.advance();
+                                const __m128d x = _mm_set_pd(r[i], l[i]);
+                                __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), _mm_mul_pd(c.c[1], x1));
+                                y = _mm_add_pd(y, _mm_mul_pd(c.c[2], x2));
+                                y = _mm_sub_pd(y, _mm_mul_pd(c.c[3], y1));
+                                y = _mm_sub_pd(y, _mm_mul_pd(c.c[4], y2));
+                                x2 = x1;
+                                x1 = x;
+                                y2 = y1;
+                                y1 = y;
+                                _mm_storel_pd(l + i, y);
+                                _mm_storeh_pd(r + i, y);
+                            }
+                        });
+
+    left.x1 = filter_kit::flushed(lane0(x1));
+    left.y1 = filter_kit::flushed(lane0(y1));
+    left.x2 = filter_kit::finiteOrZero(lane0(x2));
+    left.y2 = filter_kit::finiteOrZero(lane0(y2));
+    right.x1 = filter_kit::flushed(lane1(x1));
+    right.y1 = filter_kit::flushed(lane1(y1));
+    right.x2 = filter_kit::finiteOrZero(lane1(x2));
+    right.y2 = filter_kit::finiteOrZero(lane1(y2));
+    return true;
+#else
     std::array<double, 5> lc{}, rc{};
     if (!steadyCoefficients(left, numSamples, lc) || !steadyCoefficients(right, numSamples, rc))
         return false;
@@ -459,6 +629,7 @@ bool Peak_Biquad::processPair(Peak_Biquad& left, Peak_Biquad& right, double* l, 
     advanceHeldGlide(left, numSamples);
     advanceHeldGlide(right, numSamples);
     return true;
+#endif
 }
 
 // Cos_Biquad -----------------------------------------------------------------------------------------------------

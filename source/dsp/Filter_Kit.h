@@ -44,9 +44,10 @@ struct Biquad_Filter
     void design();
     void startRamp();
     void process(double* samples, int numSamples);
-    // Two sections over a left and a right channel in one loop, when both keep their coefficients fixed over the
-    // block (see steadyCoefficients); returns false, processing nothing, otherwise. Each channel's arithmetic is
-    // exactly that of process(), but the two recursions overlap instead of waiting on each other.
+    // Two sections over a left and a right channel in one loop, settled or gliding, both channels in the two lanes of
+    // one register. Each channel's arithmetic, glide included, is exactly that of process(), but the two recursions
+    // overlap instead of waiting on each other. Returns false, processing nothing, where the build has no two-lane
+    // registers and a coefficient moves within the block.
     static bool processPair(Biquad_Filter& left, Biquad_Filter& right, double* l, double* r, int numSamples);
 
     int kind = 0;

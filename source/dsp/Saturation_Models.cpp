@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace saturation
 {
 double sinePoly5(double u) noexcept
@@ -714,6 +718,90 @@ void Sat_Model_10::processMono(double* channel, int n)
 
 void Sat_Model_10::processStereo(double* left, double* right, int n)
 {
+#if defined(__SSE2__)
+    // Both channels in the two lanes of one register: the same operations in the same order as shape(), so the
+    // result is bit-identical to running it on each channel.
+    auto& l = channels[0];
+    auto& r = channels[1];
+    __m128d previous[6], gains[6];
+    for (size_t k = 0; k < 6; ++k)
+    {
+        previous[k] = _mm_set_pd(r.previous[k], l.previous[k]);
+        gains[k] = _mm_set_pd(r.gains[k], l.gains[k]);
+    }
+    const __m128d limit = _mm_set1_pd(1.8), negLimit = _mm_set1_pd(-1.8);
+    const __m128d thresholdV = _mm_set1_pd(threshold), up = _mm_set1_pd(upStep), down = _mm_set1_pd(-downStep);
+    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), signBit = _mm_set1_pd(-0.0);
+    const auto clamp = [&](__m128d v) { return _mm_min_pd(_mm_max_pd(v, negLimit), limit); };
+    const auto mul = [](__m128d a, double c) { return _mm_mul_pd(_mm_set1_pd(c), a); };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double xl = substituteNearZero(left[i], l.word, 1.18e-43, 1.18e-43);
+        const double xr = substituteNearZero(right[i], r.word, 1.18e-43, 1.18e-43);
+        const __m128d a = clamp(mul(_mm_set_pd(xr, xl), 0.135));
+        const __m128d a2 = _mm_mul_pd(a, a), a3 = _mm_mul_pd(a2, a), a5 = _mm_mul_pd(a3, a2),
+                      a7 = _mm_mul_pd(a5, a2), a9 = _mm_mul_pd(a7, a2), a11 = _mm_mul_pd(a9, a2),
+                      a13 = _mm_mul_pd(a11, a2);
+        const auto add = [](__m128d p, __m128d q) { return _mm_add_pd(p, q); };
+        const auto sub = [](__m128d p, __m128d q) { return _mm_sub_pd(p, q); };
+
+        const __m128d h[6]{
+            clamp(mul(sub(mul(a3, 4), mul(a, 3)), -0.36)),
+            clamp(mul(add(sub(mul(a5, 16), mul(a3, 20)), mul(a, 5)), 0.2025)),
+            clamp(mul(sub(add(sub(mul(a7, 64), mul(a5, 112)), mul(a3, 56)), mul(a, 7)), -0.1444)),
+            clamp(mul(add(sub(add(sub(mul(a9, 256), mul(a7, 576)), mul(a5, 432)), mul(a3, 120)), mul(a, 9)), 0.1225)),
+            clamp(mul(sub(add(sub(add(sub(mul(a11, 1024), mul(a9, 2816)), mul(a7, 2816)), mul(a5, 1232)), mul(a3, 220)),
+                          mul(a, 11)),
+                      -0.1024)),
+            clamp(mul(add(sub(add(sub(add(sub(mul(a13, 4096), mul(a11, 13312)), mul(a9, 16640)), mul(a7, 9984)),
+                                      mul(a5, 2912)),
+                                  mul(a3, 364)),
+                              mul(a, 13)),
+                      0.09)),
+        };
+
+        for (size_t k = 0; k < 6; ++k)
+        {
+            const __m128d distance = _mm_andnot_pd(signBit, _mm_sub_pd(h[k], previous[k]));
+            const __m128d near = _mm_cmplt_pd(distance, thresholdV);
+            gains[k] = _mm_add_pd(gains[k], _mm_or_pd(_mm_and_pd(near, up), _mm_andnot_pd(near, down)));
+            previous[k] = h[k];
+        }
+        // A gain above 1 sets itself and every lower one to 1; then a gain below 0 zeroes itself and every higher one.
+        __m128d above = _mm_cmpgt_pd(gains[5], one);
+        for (size_t k = 5; k-- > 0;)
+        {
+            gains[k + 1] = _mm_or_pd(_mm_and_pd(above, one), _mm_andnot_pd(above, gains[k + 1]));
+            above = _mm_or_pd(above, _mm_cmpgt_pd(gains[k], one));
+        }
+        gains[0] = _mm_or_pd(_mm_and_pd(above, one), _mm_andnot_pd(above, gains[0]));
+        __m128d below = _mm_setzero_pd();
+        for (size_t k = 0; k < 6; ++k)
+        {
+            below = _mm_or_pd(below, _mm_cmplt_pd(gains[k], zero));
+            gains[k] = _mm_andnot_pd(below, gains[k]);
+        }
+
+        __m128d y = zero;
+        for (size_t k = 0; k < 6; ++k)
+            y = _mm_add_pd(y, _mm_mul_pd(gains[k], h[k]));
+        y = _mm_andnot_pd(_mm_cmpunord_pd(y, y), y);
+
+        lastLeft = left[i] = _mm_cvtsd_f64(y);
+        lastRight = right[i] = _mm_cvtsd_f64(_mm_unpackhi_pd(y, y));
+        xorshift32(l.word);
+        xorshift32(r.word);
+    }
+
+    for (size_t k = 0; k < 6; ++k)
+    {
+        l.previous[k] = _mm_cvtsd_f64(previous[k]);
+        r.previous[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(previous[k], previous[k]));
+        l.gains[k] = _mm_cvtsd_f64(gains[k]);
+        r.gains[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(gains[k], gains[k]));
+    }
+#else
     for (int i = 0; i < n; ++i)
     {
         lastLeft = left[i] = shape(left[i], channels[0]);
@@ -721,6 +809,7 @@ void Sat_Model_10::processStereo(double* left, double* right, int n)
         xorshift32(channels[0].word);
         xorshift32(channels[1].word);
     }
+#endif
 }
 
 // Sat_Model_11 ---------------------------------------------------------------------------------------------------
