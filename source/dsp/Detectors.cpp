@@ -10,6 +10,18 @@ namespace
 {
 const double ln01 = std::log(0.1);
 
+// 10^(dB / 20) and 20 log10(magnitude) for the per-sample gain laws, through exp and log: the library's exp and log
+// cost a fraction of its pow and log10, and the results agree with them to within a unit or two in the last place.
+inline double gainFromDb(double db)
+{
+    return std::exp(db * 0.11512925464970228);
+}
+
+inline double dbFromMagnitude(double magnitude)
+{
+    return std::log(magnitude) * 8.685889638065037;
+}
+
 // Rounds to nine significant digits the way decimal printing does, whatever the process locale.
 double nineDigits(double v)
 {
@@ -150,7 +162,7 @@ double Opto_Cell::gainForReduction(double r)
     // A zero exponent needs no pow: the result is exactly 1.
     if (result == 0.0)
         return 1.0;
-    return result > -100.0 ? std::pow(10.0, result / 20.0) : 0.0;
+    return result > -100.0 ? gainFromDb(result) : 0.0;
 }
 
 double Opto_Cell::processOne(double x)
@@ -173,7 +185,7 @@ double Opto_Cell::processOne(double x)
     if (magnitude < quietMagnitude)
         return gainForReduction(0.0);
 
-    return gainFor(std::max(-100.0, 20.0 * std::log10(magnitude)));
+    return gainFor(std::max(-100.0, dbFromMagnitude(magnitude)));
 }
 
 double Opto_Cell::processTwo(double left, double right)
@@ -358,7 +370,7 @@ double Env_Cell_A::follow(double a)
         envelope = 0.0;
     envelope = std::min(1.0, std::max(0.0, envelope));
 
-    const double L = envelope == 0.0 ? -96.0 : 20.0 * std::log10(envelope);
+    const double L = envelope == 0.0 ? -96.0 : dbFromMagnitude(envelope);
     const double r = ratio < 1.0 ? 1.0 : ratio;
     const double K = 0.12 * knee;
     double S = 1.0 - 1.0 / r;
@@ -371,7 +383,7 @@ double Env_Cell_A::follow(double a)
     const double gainDb = std::min(0.0, (lowEdge - L) * S);
     if (gainDb == 0.0 && !tableLookup)
         return 1.0; // exactly what pow gives for a zero exponent
-    return tableLookup ? dbToGainLookup(gainDb) : std::pow(10.0, gainDb / 20.0);
+    return tableLookup ? dbToGainLookup(gainDb) : gainFromDb(gainDb);
 }
 
 double Env_Cell_A::processOne(double x)
@@ -732,14 +744,14 @@ double Env_Cell_C::step(double levelDb, bool lookup)
     envelope = envelope + (gc - envelope) * currentCoefficient;
     const double g = lookup ? dbToGainLookup(envelope)
                      : envelope == 0.0 ? 1.0 // exactly what pow gives for a zero exponent
-                                       : std::pow(10.0, envelope / 20.0);
+                                       : gainFromDb(envelope);
     return g + (1.0 - g) * g;
 }
 
 double Env_Cell_C::processOne(double x)
 {
     const double state = follow(std::abs(rms.process(x)));
-    return step(state > 1e-5 ? 20.0 * std::log10(state) : -100.0, false);
+    return step(state > 1e-5 ? dbFromMagnitude(state) : -100.0, false);
 }
 
 double Env_Cell_C::processTwo(double left, double right)
@@ -747,7 +759,7 @@ double Env_Cell_C::processTwo(double left, double right)
     const double first = follow(std::abs(rms.process(left)));
     const double second = follow(std::abs(rms.process(right)));
     const double mean = (first + second) / 2.0;
-    return step(mean > 1e-5 ? 20.0 * std::log10(mean) : -100.0, tableLookup);
+    return step(mean > 1e-5 ? dbFromMagnitude(mean) : -100.0, tableLookup);
 }
 
 void Env_Channel_C::prepare(double rate)
@@ -834,7 +846,7 @@ void Env_Cell_D::prepare(double rate)
 double Env_Cell_D::step(double p, double q)
 {
     const double m = (p + q) * 0.5;
-    const double L = std::abs(m) < 1e-6 ? -120.0 : 20.0 * std::log10(std::abs(m));
+    const double L = std::abs(m) < 1e-6 ? -120.0 : dbFromMagnitude(std::abs(m));
     double r = L - kneeCurve(L, threshold, ratioInverse, kneeWidth, kneeInverse);
     if (std::isnan(r))
         r = 0.0;
@@ -862,7 +874,7 @@ double Env_Cell_D::step(double p, double q)
 
     if (envelope == 0.0 && !tableLookup)
         return 1.0; // exactly what pow gives for a zero exponent
-    return tableLookup ? dbToGainLookup(-envelope) : std::pow(10.0, -envelope / 20.0);
+    return tableLookup ? dbToGainLookup(-envelope) : gainFromDb(-envelope);
 }
 
 double Env_Cell_D::processOne(double x)
