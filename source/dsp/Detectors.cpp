@@ -142,19 +142,25 @@ double Opto_Cell::gainForReduction(double r)
         r = std::sqrt(rmsState);
     }
 
-    double a = attackCoefficient;
-    if (attackOffsetMode)
-        a = attackCoefficient - attackOffset * depth;
-    else if (std::abs(attackModulation) >= 0.001)
-        a = timeCoefficient(std::max(0.001, attackModulation * depth + attackTime), ratePerMs);
-
-    double b = releaseCoefficient;
-    if (releaseOffsetMode)
-        b = std::min(1.0, releaseCoefficient - releaseOffset * depth);
-    else if (std::abs(releaseModulation) >= 0.001)
-        b = truncatedCoefficient(std::max(0.001, releaseModulation * depth + releaseTime), ratePerMs);
-
-    envelope = r > envelope ? r * (1.0 - a) + envelope * a : r * (1.0 - b) + envelope * b;
+    // Only the coefficient the envelope takes is worked out: with a modulation each costs an exp.
+    if (r > envelope)
+    {
+        double a = attackCoefficient;
+        if (attackOffsetMode)
+            a = attackCoefficient - attackOffset * depth;
+        else if (std::abs(attackModulation) >= 0.001)
+            a = timeCoefficient(std::max(0.001, attackModulation * depth + attackTime), ratePerMs);
+        envelope = r * (1.0 - a) + envelope * a;
+    }
+    else
+    {
+        double b = releaseCoefficient;
+        if (releaseOffsetMode)
+            b = std::min(1.0, releaseCoefficient - releaseOffset * depth);
+        else if (std::abs(releaseModulation) >= 0.001)
+            b = truncatedCoefficient(std::max(0.001, releaseModulation * depth + releaseTime), ratePerMs);
+        envelope = r * (1.0 - b) + envelope * b;
+    }
 
     const double p = plainDetection.detect(envelope, reduction);
     const double o = optoDetection.detect(envelope, reduction);
@@ -178,9 +184,8 @@ double Opto_Cell::processOne(double x)
         quietThreshold = threshold;
         quietKneeHalfWidth = kneeHalfWidth;
         const double edge = threshold - kneeHalfWidth;
-        quietMagnitude = kneeHalfWidth >= 0.0 && edge > -99.0 && edge < 100.0
-                             ? std::pow(10.0, edge / 20.0) * (1.0 - 1e-6)
-                             : 0.0;
+        quietMagnitude =
+            kneeHalfWidth >= 0.0 && edge > -99.0 && edge < 100.0 ? std::pow(10.0, edge / 20.0) * (1.0 - 1e-6) : 0.0;
     }
     if (magnitude < quietMagnitude)
         return gainForReduction(0.0);
@@ -345,17 +350,22 @@ void Env_Cell_A::setReleaseTime(double ms)
 
 double Env_Cell_A::follow(double a)
 {
-    const double attackUsed = std::abs(attackModulation) < 0.001
-                                  ? attackCoefficient
-                                  : coefficient(std::max(0.001, attackModulation * depth + attackTime));
-    const double releaseUsed = std::abs(releaseModulation) < 0.001
-                                   ? releaseCoefficient
-                                   : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+    const auto attackUsed = [&]
+    {
+        return std::abs(attackModulation) < 0.001 ? attackCoefficient
+                                                  : coefficient(std::max(0.001, attackModulation * depth + attackTime));
+    };
+    const auto releaseUsed = [&]
+    {
+        return std::abs(releaseModulation) < 0.001
+                   ? releaseCoefficient
+                   : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+    };
 
     if (a > envelope)
     {
         holdCounter = 0;
-        envelope = (envelope - a) * attackUsed + a;
+        envelope = (envelope - a) * attackUsed() + a;
     }
     else if (holdLength > holdCounter)
     {
@@ -363,7 +373,7 @@ double Env_Cell_A::follow(double a)
     }
     else
     {
-        envelope = (envelope - a) * releaseUsed + a;
+        envelope = (envelope - a) * releaseUsed() + a;
     }
 
     if (std::abs(envelope) < smallestNormalFloat)
@@ -469,17 +479,22 @@ void Gain_Computer::configure(double attack, double release, double hold, double
 
 double Gain_Computer::follow(double a)
 {
-    const double attackUsed = std::abs(attackModulation) < 0.001
-                                  ? attackCoefficient
-                                  : coefficient(std::max(0.001, attackModulation * depth + attackTime));
-    const double releaseUsed = std::abs(releaseModulation) < 0.001
-                                   ? releaseCoefficient
-                                   : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+    const auto attackUsed = [&]
+    {
+        return std::abs(attackModulation) < 0.001 ? attackCoefficient
+                                                  : coefficient(std::max(0.001, attackModulation * depth + attackTime));
+    };
+    const auto releaseUsed = [&]
+    {
+        return std::abs(releaseModulation) < 0.001
+                   ? releaseCoefficient
+                   : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+    };
 
     if (a > envelope)
     {
         holdCounter = 0.0;
-        envelope = (envelope - a) * attackUsed + a;
+        envelope = (envelope - a) * attackUsed() + a;
     }
     else if (holdCounter < holdLength)
     {
@@ -487,7 +502,7 @@ double Gain_Computer::follow(double a)
     }
     else
     {
-        envelope = (envelope - a) * releaseUsed + a;
+        envelope = (envelope - a) * releaseUsed() + a;
     }
 
     const double L = std::log(std::abs(envelope) + 1e-20) * 8.685889638065037;
@@ -523,8 +538,8 @@ void Gain_Computer_Pair::prepare(double sampleRate)
         cell.configure(1.0, 10.0, holdTime, ratio, 1.0, sampleRate);
 }
 
-void Gain_Computer_Pair::setParameters(double newThreshold, double newRatio, double attack, double release,
-                                       double knee, double rmsMs)
+void Gain_Computer_Pair::setParameters(double newThreshold, double newRatio, double attack, double release, double knee,
+                                       double rmsMs)
 {
     threshold = newThreshold + 3.0;
     ratio = newRatio;
@@ -601,16 +616,20 @@ double Env_Cell_B::step(double a)
         x = (h + over) * (h + over) / (2.0 * K);
     const double m = std::abs(slope * x);
 
-    const double attackUsed = std::abs(attackModulation) < 0.001
-                                  ? attackCoefficient
-                                  : onePole(std::max(0.001, attackModulation * depth + attackTime));
-    const double releaseUsed = std::abs(releaseModulation) < 0.001
-                                   ? releaseCoefficient
-                                   : onePole(std::max(0.001, releaseModulation * depth + releaseTime));
+    const auto attackUsed = [&]
+    {
+        return std::abs(attackModulation) < 0.001 ? attackCoefficient
+                                                  : onePole(std::max(0.001, attackModulation * depth + attackTime));
+    };
+    const auto releaseUsed = [&]
+    {
+        return std::abs(releaseModulation) < 0.001 ? releaseCoefficient
+                                                   : onePole(std::max(0.001, releaseModulation * depth + releaseTime));
+    };
 
     if (m > envelope)
     {
-        currentCoefficient = attackUsed;
+        currentCoefficient = attackUsed();
         holdCounter = 0;
     }
     else if (holdLength > holdCounter)
@@ -619,7 +638,7 @@ double Env_Cell_B::step(double a)
     }
     else
     {
-        currentCoefficient = releaseUsed;
+        currentCoefficient = releaseUsed();
     }
 
     envelope = envelope + (m - envelope) * currentCoefficient;
@@ -715,21 +734,26 @@ double Env_Cell_C::step(double levelDb, bool lookup)
 {
     const double gc = kneeCurve(levelDb, threshold, ratioInverse, kneeWidth, kneeInverse) - levelDb;
 
-    double attackUsed = attackCoefficient;
-    if (attackOffsetMode)
-        attackUsed = attackCoefficient - attackOffset * depth;
-    else if (std::abs(attackModulation) >= 0.001)
-        attackUsed = coefficient(std::max(0.001, attackModulation * depth + attackTime));
-
-    double releaseUsed = releaseCoefficient;
-    if (releaseOffsetMode)
-        releaseUsed = releaseCoefficient - releaseOffset * depth;
-    else if (std::abs(releaseModulation) >= 0.001)
-        releaseUsed = coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+    const auto attackUsed = [&]
+    {
+        if (attackOffsetMode)
+            return attackCoefficient - attackOffset * depth;
+        if (std::abs(attackModulation) >= 0.001)
+            return coefficient(std::max(0.001, attackModulation * depth + attackTime));
+        return attackCoefficient;
+    };
+    const auto releaseUsed = [&]
+    {
+        if (releaseOffsetMode)
+            return releaseCoefficient - releaseOffset * depth;
+        if (std::abs(releaseModulation) >= 0.001)
+            return coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+        return releaseCoefficient;
+    };
 
     if (envelope > gc)
     {
-        currentCoefficient = attackUsed;
+        currentCoefficient = attackUsed();
         holdCounter = 0;
     }
     else if (holdLength > holdCounter)
@@ -738,11 +762,11 @@ double Env_Cell_C::step(double levelDb, bool lookup)
     }
     else
     {
-        currentCoefficient = releaseUsed;
+        currentCoefficient = releaseUsed();
     }
 
     envelope = envelope + (gc - envelope) * currentCoefficient;
-    const double g = lookup ? dbToGainLookup(envelope)
+    const double g = lookup            ? dbToGainLookup(envelope)
                      : envelope == 0.0 ? 1.0 // exactly what pow gives for a zero exponent
                                        : gainFromDb(envelope);
     return g + (1.0 - g) * g;
@@ -851,15 +875,12 @@ double Env_Cell_D::step(double p, double q)
     if (std::isnan(r))
         r = 0.0;
 
-    const double a = std::abs(attackModulation) < 0.001
-                         ? attackCoefficient
-                         : coefficient(std::max(0.001, attackModulation * depth + attackTime));
-    const double b = std::abs(releaseModulation) < 0.001
-                         ? releaseCoefficient
-                         : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
-
+    // Only the coefficient the envelope takes is worked out: with a modulation each costs an exp.
     if (r >= envelope)
     {
+        const double a = std::abs(attackModulation) < 0.001
+                             ? attackCoefficient
+                             : coefficient(std::max(0.001, attackModulation * depth + attackTime));
         holdCounter = 0;
         envelope = (1.0 - a) * r + envelope * a;
     }
@@ -869,6 +890,9 @@ double Env_Cell_D::step(double p, double q)
     }
     else
     {
+        const double b = std::abs(releaseModulation) < 0.001
+                             ? releaseCoefficient
+                             : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
         envelope = (1.0 - b) * r + envelope * b;
     }
 
@@ -925,4 +949,3 @@ void Env_Channel_D::setThresholdOffset(double offset)
     for (auto& cell : cells)
         cell.threshold = threshold + offset;
 }
-
