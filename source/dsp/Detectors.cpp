@@ -178,14 +178,22 @@ double Opto_Cell::processOne(double x)
         return gainFor(-100.0);
 
     // Well below the knee the level in decibels only decides that there is no reduction, so the logarithm is
-    // skipped there; the margin keeps the shortcut clear of the logarithm's rounding at the knee's edge.
+    // skipped there; the margin keeps the shortcut clear of the logarithm's rounding at the knee's edge. A threshold
+    // that moves every sample (the feedback models move it) takes the logarithm instead: the edge is only worked out
+    // once the threshold and knee have held for a sample.
     if (threshold != quietThreshold || kneeHalfWidth != quietKneeHalfWidth)
     {
         quietThreshold = threshold;
         quietKneeHalfWidth = kneeHalfWidth;
+        quietMagnitude = 0.0;
+        quietPending = true;
+    }
+    else if (quietPending)
+    {
+        quietPending = false;
         const double edge = threshold - kneeHalfWidth;
         quietMagnitude =
-            kneeHalfWidth >= 0.0 && edge > -99.0 && edge < 100.0 ? std::pow(10.0, edge / 20.0) * (1.0 - 1e-6) : 0.0;
+            kneeHalfWidth >= 0.0 && edge > -99.0 && edge < 100.0 ? gainFromDb(edge) * (1.0 - 1e-6) : 0.0;
     }
     if (magnitude < quietMagnitude)
         return gainForReduction(0.0);

@@ -118,6 +118,7 @@ private:
     double quietThreshold = std::numeric_limits<double>::quiet_NaN();
     double quietKneeHalfWidth = std::numeric_limits<double>::quiet_NaN();
     double quietMagnitude = 0.0;
+    bool quietPending = false;
 };
 
 struct Opto_Channel
