@@ -1,6 +1,11 @@
 #include "dsp/Stereo_Stage.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -43,8 +48,9 @@ double Ms_Saturator::cosine(double a) const
     if (!fastMath)
         return std::cos(a);
     const double u = a * a;
-    return 1.0 + u * (-0.5 + u * (0.04166664183139801 +
-                                  u * (-0.001388839678838849 + u * (2.476090048730839e-05 + u * -2.605000020139414e-07))));
+    return 1.0 +
+           u * (-0.5 + u * (0.04166664183139801 +
+                            u * (-0.001388839678838849 + u * (2.476090048730839e-05 + u * -2.605000020139414e-07))));
 }
 
 void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
@@ -53,8 +59,86 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
         return;
     auto* left = buffer.getWritePointer(0);
     auto* right = numChannels == 2 && buffer.getNumChannels() >= 2 ? buffer.getWritePointer(1) : left;
+    const int n = buffer.getNumSamples();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Up to the leak, every sample is worked out on its own: two consecutive samples share the two lanes of one
+    // register, with the same operations in the same order, and the leak then runs sample by sample.
+    if (fastMath)
+    {
+        const __m128d one = _mm_set1_pd(1.0), minusOne = _mm_set1_pd(-1.0), zero = _mm_setzero_pd();
+        const __m128d halfPiV = _mm_set1_pd(halfPi), signMask = _mm_set1_pd(-0.0);
+        const auto sign = [&](__m128d v)
+        {
+            const __m128d positive = _mm_cmpgt_pd(v, zero);
+            return _mm_or_pd(_mm_and_pd(positive, one), _mm_andnot_pd(positive, minusOne));
+        };
+        const auto shapeOf = [&](__m128d v) // shape(min(halfPi, |v| * halfPi))
+        {
+            const __m128d a = _mm_min_pd(_mm_mul_pd(_mm_andnot_pd(signMask, v), halfPiV), halfPiV);
+            const __m128d a2 = _mm_mul_pd(a, a);
+            const __m128d inner =
+                _mm_sub_pd(_mm_mul_pd(a2, _mm_set1_pd(0.00761000020429492)), _mm_set1_pd(0.1660500019788742));
+            return _mm_mul_pd(a, _mm_add_pd(one, _mm_mul_pd(a2, inner)));
+        };
+        const auto cosineOf = [&](__m128d v) // cosine(min(halfPi, |v| * halfPi))
+        {
+            const __m128d a = _mm_min_pd(_mm_mul_pd(_mm_andnot_pd(signMask, v), halfPiV), halfPiV);
+            const __m128d u = _mm_mul_pd(a, a);
+            __m128d t =
+                _mm_add_pd(_mm_set1_pd(2.476090048730839e-05), _mm_mul_pd(u, _mm_set1_pd(-2.605000020139414e-07)));
+            t = _mm_add_pd(_mm_set1_pd(-0.001388839678838849), _mm_mul_pd(u, t));
+            t = _mm_add_pd(_mm_set1_pd(0.04166664183139801), _mm_mul_pd(u, t));
+            t = _mm_add_pd(_mm_set1_pd(-0.5), _mm_mul_pd(u, t));
+            return _mm_add_pd(one, _mm_mul_pd(u, t));
+        };
+        const __m128d mixV = _mm_set1_pd(mix), piV = _mm_set1_pd(pi);
+        const __m128d oneMinusMix = _mm_set1_pd(1.0 - mix);
+        alignas(16) double zs[2];
+        for (; i + 1 < n; i += 2)
+        {
+            const __m128d l = _mm_loadu_pd(left + i), r = _mm_loadu_pd(right + i);
+            const __m128d m = _mm_add_pd(l, r);
+            __m128d s = _mm_sub_pd(l, r);
+
+            double d = drive;
+            while (d > 1.0)
+            {
+                s = _mm_mul_pd(sign(s), shapeOf(s));
+                d -= 1.0;
+            }
+
+            const __m128d dV = _mm_set1_pd(d);
+            const __m128d y =
+                _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, dV), s), _mm_mul_pd(_mm_mul_pd(sign(s), dV), shapeOf(s)));
+            __m128d z = _mm_add_pd(_mm_mul_pd(oneMinusMix, y), _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(sign(y), mixV), piV),
+                                                                          _mm_sub_pd(one, cosineOf(y))));
+
+            if (leak > 0.0)
+            {
+                _mm_store_pd(zs, z);
+                for (double& v : zs)
+                {
+                    const double w =
+                        std::min(1.0, std::max(0.0, 0.666666666666666 - (1.0 - std::abs(v)) * 0.33333333333333)) * leak;
+                    leakState = (1.0 - w) * leakState + w * v;
+                    v -= leakState;
+                }
+                z = _mm_load_pd(zs);
+            }
+
+            const __m128d half = _mm_set1_pd(0.5);
+            const __m128d outLeft = _mm_mul_pd(_mm_add_pd(z, m), half);
+            const __m128d outRight = _mm_mul_pd(_mm_sub_pd(m, z), half);
+            // With one channel, right is left and, as below, the second store is the one that stays.
+            _mm_storeu_pd(left + i, outLeft);
+            _mm_storeu_pd(right + i, outRight);
+        }
+    }
+#endif
+
+    for (; i < n; ++i)
     {
         const double l = left[i], r = right[i];
         const double m = l + r;
@@ -112,8 +196,7 @@ void Crossfeed::process(juce::AudioBuffer<double>& buffer)
 // Stereo_Stage ---------------------------------------------------------------------------------------------------
 
 Stereo_Stage::Stereo_Stage()
-    : firstSaturator(std::make_unique<Ms_Saturator>()),
-      secondSaturator(std::make_unique<Ms_Saturator>()),
+    : firstSaturator(std::make_unique<Ms_Saturator>()), secondSaturator(std::make_unique<Ms_Saturator>()),
       crossfeed(std::make_unique<Crossfeed>())
 {
     firstSaturator->fastMath = true;
