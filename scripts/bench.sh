@@ -6,6 +6,7 @@
 #   CORVANE_BENCH_REPETITIONS  repetitions per case; the table shows their median (default 3)
 #   CORVANE_BENCH_FILTER       regular expression of the benchmarks to run (default all; a partial table)
 #   CORVANE_BENCH_PROFILE      0 skips the profile (default 1; perf, or valgrind where perf may not sample)
+#   CORVANE_BENCH_CPU          the core every timed run is pinned to (default: the last one)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,11 +15,17 @@ min_time="${CORVANE_BENCH_MIN_TIME:-0.1}"
 repetitions="${CORVANE_BENCH_REPETITIONS:-3}"
 profile="${CORVANE_BENCH_PROFILE:-1}"
 filter="${CORVANE_BENCH_FILTER:-.}"
+cpu="${CORVANE_BENCH_CPU:-$(($(nproc) - 1))}"
 
 "$root/scripts/install_deps.sh" --bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON
 cmake --build "$build" --target corvane_bench --parallel "$(nproc)"
 bench="$build/bench/corvane_bench"
+# One instance on one core: pinning keeps the scheduler from moving the run between cores mid-measurement.
+pin=()
+if command -v taskset >/dev/null 2>&1 && taskset -c "$cpu" true 2>/dev/null; then
+    pin=(taskset -c "$cpu")
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -26,7 +33,7 @@ mkdir "$work/home"
 export HOME="$work/home"
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
-"$bench" --benchmark_format=json --benchmark_out="$work/bench.json" --benchmark_out_format=json \
+"${pin[@]}" "$bench" --benchmark_format=json --benchmark_out="$work/bench.json" --benchmark_out_format=json \
     --benchmark_filter="$filter" --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
     --benchmark_report_aggregates_only=true >/dev/null
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -48,7 +55,7 @@ for name in "${profile_cases[@]}"; do
     case "$profiler" in
     perf)
         perf record -q -F 2000 -o "$out.data" -- \
-            "$bench" --benchmark_filter="^${name}\$" --benchmark_min_time=2 >/dev/null 2>&1
+            "${pin[@]}" "$bench" --benchmark_filter="^${name}\$" --benchmark_min_time=2 >/dev/null 2>&1
         perf report -i "$out.data" --no-children --sort symbol --stdio 2>/dev/null >"$out.txt"
         ;;
     callgrind)
@@ -117,7 +124,7 @@ def fig(name, field):
 
 lines = ["# Benchmark results", "",
          "Written by `scripts/bench.sh`; do not edit by hand.", "",
-         f"- Machine: {cpu}, {os.cpu_count()} cores; one instance on one core.",
+         f"- Machine: {cpu}, {os.cpu_count()} cores; one instance on one core, pinned to it where taskset can.",
          f"- Load average (1, 5, 15 min) before the run: {load_before}; after: {load_after}. Other work on the "
          "machine makes timed figures noisy" + ("; the profile below counts instructions and is not affected."
                                                 if profiler == "callgrind" else "."),
