@@ -22,6 +22,14 @@ inline double dbFromMagnitude(double magnitude)
     return std::log(magnitude) * 8.685889638065037;
 }
 
+// The envelope coefficient a cell takes: its fixed one, or, under a modulation, the one its coefficient law gives for
+// the modulated time. Worked out only for the branch the envelope takes, as a modulated one costs an exp or a pow.
+template <typename Law>
+double modulatedCoefficient(double modulation, double depth, double time, double fixed, Law&& law)
+{
+    return std::abs(modulation) < 0.001 ? fixed : law(std::max(0.001, modulation * depth + time));
+}
+
 // Rounds to nine significant digits the way decimal printing does, whatever the process locale.
 double nineDigits(double v)
 {
@@ -192,8 +200,7 @@ double Opto_Cell::processOne(double x)
     {
         quietPending = false;
         const double edge = threshold - kneeHalfWidth;
-        quietMagnitude =
-            kneeHalfWidth >= 0.0 && edge > -99.0 && edge < 100.0 ? gainFromDb(edge) * (1.0 - 1e-6) : 0.0;
+        quietMagnitude = kneeHalfWidth >= 0.0 && edge > -99.0 && edge < 100.0 ? gainFromDb(edge) * (1.0 - 1e-6) : 0.0;
     }
     if (magnitude < quietMagnitude)
         return gainForReduction(0.0);
@@ -358,17 +365,11 @@ void Env_Cell_A::setReleaseTime(double ms)
 
 double Env_Cell_A::follow(double a)
 {
+    const auto law = [this](double ms) { return coefficient(ms); };
     const auto attackUsed = [&]
-    {
-        return std::abs(attackModulation) < 0.001 ? attackCoefficient
-                                                  : coefficient(std::max(0.001, attackModulation * depth + attackTime));
-    };
+    { return modulatedCoefficient(attackModulation, depth, attackTime, attackCoefficient, law); };
     const auto releaseUsed = [&]
-    {
-        return std::abs(releaseModulation) < 0.001
-                   ? releaseCoefficient
-                   : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
-    };
+    { return modulatedCoefficient(releaseModulation, depth, releaseTime, releaseCoefficient, law); };
 
     if (a > envelope)
     {
@@ -487,17 +488,11 @@ void Gain_Computer::configure(double attack, double release, double hold, double
 
 double Gain_Computer::follow(double a)
 {
+    const auto law = [this](double ms) { return coefficient(ms); };
     const auto attackUsed = [&]
-    {
-        return std::abs(attackModulation) < 0.001 ? attackCoefficient
-                                                  : coefficient(std::max(0.001, attackModulation * depth + attackTime));
-    };
+    { return modulatedCoefficient(attackModulation, depth, attackTime, attackCoefficient, law); };
     const auto releaseUsed = [&]
-    {
-        return std::abs(releaseModulation) < 0.001
-                   ? releaseCoefficient
-                   : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
-    };
+    { return modulatedCoefficient(releaseModulation, depth, releaseTime, releaseCoefficient, law); };
 
     if (a > envelope)
     {
@@ -624,16 +619,11 @@ double Env_Cell_B::step(double a)
         x = (h + over) * (h + over) / (2.0 * K);
     const double m = std::abs(slope * x);
 
+    const auto law = [this](double ms) { return onePole(ms); };
     const auto attackUsed = [&]
-    {
-        return std::abs(attackModulation) < 0.001 ? attackCoefficient
-                                                  : onePole(std::max(0.001, attackModulation * depth + attackTime));
-    };
+    { return modulatedCoefficient(attackModulation, depth, attackTime, attackCoefficient, law); };
     const auto releaseUsed = [&]
-    {
-        return std::abs(releaseModulation) < 0.001 ? releaseCoefficient
-                                                   : onePole(std::max(0.001, releaseModulation * depth + releaseTime));
-    };
+    { return modulatedCoefficient(releaseModulation, depth, releaseTime, releaseCoefficient, law); };
 
     if (m > envelope)
     {
@@ -883,12 +873,10 @@ double Env_Cell_D::step(double p, double q)
     if (std::isnan(r))
         r = 0.0;
 
-    // Only the coefficient the envelope takes is worked out: with a modulation each costs an exp.
     if (r >= envelope)
     {
-        const double a = std::abs(attackModulation) < 0.001
-                             ? attackCoefficient
-                             : coefficient(std::max(0.001, attackModulation * depth + attackTime));
+        const double a = modulatedCoefficient(attackModulation, depth, attackTime, attackCoefficient,
+                                              [this](double ms) { return coefficient(ms); });
         holdCounter = 0;
         envelope = (1.0 - a) * r + envelope * a;
     }
@@ -898,9 +886,8 @@ double Env_Cell_D::step(double p, double q)
     }
     else
     {
-        const double b = std::abs(releaseModulation) < 0.001
-                             ? releaseCoefficient
-                             : coefficient(std::max(0.001, releaseModulation * depth + releaseTime));
+        const double b = modulatedCoefficient(releaseModulation, depth, releaseTime, releaseCoefficient,
+                                              [this](double ms) { return coefficient(ms); });
         envelope = (1.0 - b) * r + envelope * b;
     }
 
