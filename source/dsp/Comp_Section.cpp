@@ -388,10 +388,10 @@ void Comp_Section::processEnabled(juce::AudioBuffer<double>& buffer, double jitt
                                    : std::max(static_cast<float>(-1.1 * emphasis), -0.5f);
     lowEmphasis->gainDb = lowEmphasisGain;
     lowEmphasis->update();
-    lowEmphasis->process(buffer);
     highEmphasis->gainDb = highEmphasisGain;
     highEmphasis->update();
-    highEmphasis->process(buffer);
+    std::array<Multi_Filter*, 2> emphasisFilters{lowEmphasis.get(), highEmphasis.get()};
+    Multi_Filter::processCascade(emphasisFilters.data(), 2, buffer);
 
     const bool encode = numChannels >= 2 && midSide && buffer.getNumChannels() >= 2;
     if (encode)

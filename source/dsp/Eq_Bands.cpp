@@ -323,15 +323,22 @@ void Eq_Pass_Filters::setVariation(int rowA, int rowB, double scale, bool sameRo
 
 void Eq_Pass_Filters::process(juce::AudioBuffer<double>& buffer)
 {
+    Filter_Cascade cascade(buffer);
+    addTo(cascade);
+    cascade.run();
+}
+
+void Eq_Pass_Filters::addTo(Filter_Cascade& cascade)
+{
     if (highPassIndex != 0)
     {
-        highPassBump->process(buffer);
-        highPassSection->process(buffer);
+        cascade.add(highPassBump.get());
+        cascade.add(highPassSection.get());
     }
     if (lowPassIndex != 5)
     {
-        lowPassShelf->process(buffer);
-        lowPassBump->process(buffer);
+        cascade.add(lowPassShelf.get());
+        cascade.add(lowPassBump.get());
     }
 }
 
@@ -391,10 +398,17 @@ void Eq_Low_Band::setVariation(int rowA, int rowB, double scale, bool sameRows)
 
 void Eq_Low_Band::process(juce::AudioBuffer<double>& buffer)
 {
-    shelf->process(buffer);
-    counterPeak->process(buffer);
+    Filter_Cascade cascade(buffer);
+    addTo(cascade);
+    cascade.run();
+}
+
+void Eq_Low_Band::addTo(Filter_Cascade& cascade)
+{
+    cascade.add(shelf.get());
+    cascade.add(counterPeak.get());
     if (step != 0)
-        stepPeak->process(buffer);
+        cascade.add(stepPeak.get());
 }
 
 // Eq_High_Band ---------------------------------------------------------------------------------------------------
@@ -451,8 +465,15 @@ void Eq_High_Band::setVariation(int rowA, int rowB, double scale, bool sameRows)
 
 void Eq_High_Band::process(juce::AudioBuffer<double>& buffer)
 {
-    shelf->process(buffer);
-    counterPeak->process(buffer);
+    Filter_Cascade cascade(buffer);
+    addTo(cascade);
+    cascade.run();
+}
+
+void Eq_High_Band::addTo(Filter_Cascade& cascade)
+{
+    cascade.add(shelf.get());
+    cascade.add(counterPeak.get());
 }
 
 // Eq_Mid_Band ----------------------------------------------------------------------------------------------------
@@ -604,4 +625,9 @@ void Eq_Mid_Band::setVariation(int rowA, int rowB, double scale, bool sameRows)
 void Eq_Mid_Band::process(juce::AudioBuffer<double>& buffer)
 {
     peak->process(buffer);
+}
+
+void Eq_Mid_Band::addTo(Filter_Cascade& cascade)
+{
+    cascade.add(peak.get());
 }

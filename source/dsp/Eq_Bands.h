@@ -25,6 +25,8 @@ struct Eq_Pass_Filters
     void setVariation(int rowA, int rowB, double scale, bool sameRows);
     // The pass filters in their order; OFF steps are not processed.
     void process(juce::AudioBuffer<double>& buffer);
+    // Adds the sections process() runs, in its order, to a cascade that runs them later.
+    void addTo(Filter_Cascade& cascade);
 
     double sampleRate = 48000.0;
     int highPassIndex = 0;
@@ -47,6 +49,8 @@ struct Eq_Low_Band
     void set(int model, int newStep, float gain);
     void setVariation(int rowA, int rowB, double scale, bool sameRows);
     void process(juce::AudioBuffer<double>& buffer);
+    // Adds the sections process() runs, in its order, to a cascade that runs them later.
+    void addTo(Filter_Cascade& cascade);
 
     float boostDb = 0.0f;
     double sampleRate = 48000.0;
@@ -69,6 +73,8 @@ struct Eq_High_Band
     void set(int model, int newStep, float gain);
     void setVariation(int rowA, int rowB, double scale, bool sameRows);
     void process(juce::AudioBuffer<double>& buffer);
+    // Adds the sections process() runs, in its order, to a cascade that runs them later.
+    void addTo(Filter_Cascade& cascade);
 
     float boostDb = 0.0f;
     double sampleRate = 48000.0;
@@ -88,6 +94,8 @@ struct Eq_Mid_Band
     void set(int model, int hiQ, int step, double gain);
     void setVariation(int rowA, int rowB, double scale, bool sameRows);
     void process(juce::AudioBuffer<double>& buffer);
+    // Adds the sections process() runs, in its order, to a cascade that runs them later.
+    void addTo(Filter_Cascade& cascade);
 
     double boostDb = 0.0;
     double gainCompDb = 0.0; // level correction for the master-gain sum

@@ -110,9 +110,13 @@ struct Lane_Coefficients
 {
     __m128d c[5];
     __m128d step[5];
+    // Settled sections' steps are -0.0, which changes nothing: their coefficients need no per-sample addition.
+    bool gliding = false;
+
+    Lane_Coefficients() = default;
 
     template <typename Section>
-    Lane_Coefficients(const Section& left, const Section& right)
+    Lane_Coefficients(const Section& left, const Section& right) : gliding(left.ramping || right.ramping)
     {
         std::array<double, 5> lc{}, ls{}, rc{}, rs{};
         laneCoefficients(left, lc, ls);
@@ -126,6 +130,8 @@ struct Lane_Coefficients
 
     void advance()
     {
+        if (!gliding)
+            return;
         for (size_t k = 0; k < 5; ++k)
             c[k] = _mm_add_pd(c[k], step[k]);
     }
@@ -1017,6 +1023,225 @@ void Multi_Filter::process(juce::AudioBuffer<double>& buffer)
         }
     }
 }
+
+void Multi_Filter::processCascade(Multi_Filter* const* filters, int count, juce::AudioBuffer<double>& buffer)
+{
+    std::array<Multi_Filter*, Max_Cascade> active{};
+    int n = 0;
+    bool fused = count <= Max_Cascade && buffer.getNumChannels() >= 2 &&
+                 buffer.getReadPointer(0) != buffer.getReadPointer(1);
+    for (int k = 0; k < count; ++k)
+    {
+        auto* filter = filters[k];
+        if (filter == nullptr || filter->topology() == Topology::None)
+            continue;
+        const auto kind = filter->topology();
+        fused = fused && n < Max_Cascade && filter->numChannels == 2 &&
+                (kind == Topology::Peak || kind == Topology::Wrapper);
+        if (n < Max_Cascade)
+            active[static_cast<size_t>(n)] = filter;
+        ++n;
+    }
+
+#if defined(__SSE2__)
+    if (fused && n >= 2)
+    {
+        processFused(active.data(), n, buffer);
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k)
+        if (filters[k] != nullptr)
+            filters[k]->process(buffer);
+}
+
+#if defined(__SSE2__)
+namespace
+{
+// One stereo section of a cascade: peaking (direct form I; its input made finite first, as Peak_Biquad::process
+// does) or biquad (transposed direct form II), both channels in the two lanes of a register.
+struct Lane_Section
+{
+    bool peak = false;
+    Peak_Biquad* peakL = nullptr;
+    Peak_Biquad* peakR = nullptr;
+    Biquad_Filter* biquadL = nullptr;
+    Biquad_Filter* biquadR = nullptr;
+
+    int samplesToEnd() const
+    {
+        return peak ? std::min(samplesToGlideEnd(*peakL), samplesToGlideEnd(*peakR))
+                    : std::min(samplesToGlideEnd(*biquadL), samplesToGlideEnd(*biquadR));
+    }
+
+    Lane_Coefficients coefficients() const
+    {
+        return peak ? Lane_Coefficients(*peakL, *peakR) : Lane_Coefficients(*biquadL, *biquadR);
+    }
+
+    void finish(const Lane_Coefficients& c, int numSamples) const
+    {
+        if (peak)
+            c.finish(*peakL, *peakR, numSamples);
+        else
+            c.finish(*biquadL, *biquadR, numSamples);
+    }
+
+    // States: peak x1, x2, y1, y2; biquad s1, s2.
+    void load(__m128d* state) const
+    {
+        if (peak)
+        {
+            state[0] = _mm_set_pd(peakR->x1, peakL->x1);
+            state[1] = _mm_set_pd(peakR->x2, peakL->x2);
+            state[2] = _mm_set_pd(peakR->y1, peakL->y1);
+            state[3] = _mm_set_pd(peakR->y2, peakL->y2);
+        }
+        else
+        {
+            state[0] = _mm_set_pd(biquadR->s1, biquadL->s1);
+            state[1] = _mm_set_pd(biquadR->s2, biquadL->s2);
+            state[2] = state[3] = _mm_setzero_pd();
+        }
+    }
+
+    // As each section's process() leaves its states at the end of a block.
+    void store(const __m128d* state) const
+    {
+        if (peak)
+        {
+            peakL->x1 = filter_kit::flushed(lane0(state[0]));
+            peakL->y1 = filter_kit::flushed(lane0(state[2]));
+            peakL->x2 = filter_kit::finiteOrZero(lane0(state[1]));
+            peakL->y2 = filter_kit::finiteOrZero(lane0(state[3]));
+            peakR->x1 = filter_kit::flushed(lane1(state[0]));
+            peakR->y1 = filter_kit::flushed(lane1(state[2]));
+            peakR->x2 = filter_kit::finiteOrZero(lane1(state[1]));
+            peakR->y2 = filter_kit::finiteOrZero(lane1(state[3]));
+        }
+        else
+        {
+            biquadL->s1 = filter_kit::flushed(lane0(state[0]));
+            biquadL->s2 = filter_kit::flushed(lane0(state[1]));
+            biquadR->s1 = filter_kit::flushed(lane1(state[0]));
+            biquadR->s2 = filter_kit::flushed(lane1(state[1]));
+        }
+    }
+};
+
+template <bool Peak>
+inline __m128d laneStep(__m128d x, const Lane_Coefficients& c, __m128d& st0, __m128d& st1, __m128d& st2, __m128d& st3)
+{
+    if constexpr (Peak)
+    {
+        const __m128d finite = _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x),
+                                            _mm_set1_pd(std::numeric_limits<double>::max()));
+        x = _mm_and_pd(finite, x);
+        __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), _mm_mul_pd(c.c[1], st0));
+        y = _mm_add_pd(y, _mm_mul_pd(c.c[2], st1));
+        y = _mm_sub_pd(y, _mm_mul_pd(c.c[3], st2));
+        y = _mm_sub_pd(y, _mm_mul_pd(c.c[4], st3));
+        st1 = st0;
+        st0 = x;
+        st3 = st2;
+        st2 = y;
+        return y;
+    }
+    else
+    {
+        juce::ignoreUnused(st2, st3);
+        const __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), st0);
+        st0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.c[1], x), _mm_mul_pd(c.c[3], y)), st1);
+        st1 = _mm_sub_pd(_mm_mul_pd(c.c[2], x), _mm_mul_pd(c.c[4], y));
+        return y;
+    }
+}
+
+// Two sections in one loop over [start, end), their states in registers: the second section's recursion runs
+// alongside the first's.
+template <bool PeakA, bool PeakB>
+void runLanePair(double* l, double* r, int start, int end, Lane_Coefficients& a, Lane_Coefficients& b, __m128d* sa,
+                 __m128d* sb)
+{
+    __m128d a0 = sa[0], a1 = sa[1], a2 = sa[2], a3 = sa[3];
+    __m128d b0 = sb[0], b1 = sb[1], b2 = sb[2], b3 = sb[3];
+    for (int i = start; i < end; ++i)
+    {
+        a.advance();
+        b.advance();
+        const __m128d x = _mm_set_pd(r[i], l[i]);
+        const __m128d y = laneStep<PeakB>(laneStep<PeakA>(x, a, a0, a1, a2, a3), b, b0, b1, b2, b3);
+        _mm_storel_pd(l + i, y);
+        _mm_storeh_pd(r + i, y);
+    }
+    sa[0] = a0, sa[1] = a1, sa[2] = a2, sa[3] = a3;
+    sb[0] = b0, sb[1] = b1, sb[2] = b2, sb[3] = b3;
+}
+} // namespace
+
+void Multi_Filter::processFused(Multi_Filter* const* filters, int count, juce::AudioBuffer<double>& buffer)
+{
+    auto* l = buffer.getWritePointer(0);
+    auto* r = buffer.getWritePointer(1);
+    const int numSamples = buffer.getNumSamples();
+
+    // Sections two at a time; an odd last one runs with a pass-through partner that keeps nothing.
+    for (int first = 0; first < count; first += 2)
+    {
+        std::array<Lane_Section, 2> pair{};
+        const int inPair = std::min(2, count - first);
+        for (int k = 0; k < inPair; ++k)
+        {
+            auto* f = filters[first + k];
+            auto& section = pair[static_cast<size_t>(k)];
+            section.peak = f->topology() == Topology::Peak;
+            if (section.peak)
+            {
+                section.peakL = f->peakBiquad[0].get();
+                section.peakR = f->peakBiquad[1].get();
+            }
+            else
+            {
+                section.biquadL = &f->biquad[0]->filter;
+                section.biquadR = &f->biquad[1]->filter;
+            }
+        }
+        if (inPair == 1)
+        {
+            const auto* f = filters[first];
+            if (pair[0].peak)
+                Peak_Biquad::processPair(*f->peakBiquad[0], *f->peakBiquad[1], l, r, numSamples);
+            else
+                Biquad_Filter::processPair(f->biquad[0]->filter, f->biquad[1]->filter, l, r, numSamples);
+            break;
+        }
+
+        __m128d sa[4], sb[4];
+        pair[0].load(sa);
+        pair[1].load(sb);
+        for (int done = 0; done < numSamples;)
+        {
+            const int stretch = std::min({numSamples - done, pair[0].samplesToEnd(), pair[1].samplesToEnd()});
+            auto ca = pair[0].coefficients();
+            auto cb = pair[1].coefficients();
+            const int end = done + stretch;
+            if (pair[0].peak && pair[1].peak)
+                runLanePair<true, true>(l, r, done, end, ca, cb, sa, sb);
+            else if (pair[0].peak)
+                runLanePair<true, false>(l, r, done, end, ca, cb, sa, sb);
+            else if (pair[1].peak)
+                runLanePair<false, true>(l, r, done, end, ca, cb, sa, sb);
+            else
+                runLanePair<false, false>(l, r, done, end, ca, cb, sa, sb);
+            pair[0].finish(ca, stretch);
+            pair[1].finish(cb, stretch);
+            done = end;
+        }
+        pair[0].store(sa);
+        pair[1].store(sb);
+    }
+}
+#endif
 
 // Variation rows -------------------------------------------------------------------------------------------------
 

@@ -173,6 +173,13 @@ struct Multi_Filter
     void update();
     void process(juce::AudioBuffer<double>& buffer);
 
+    // Runs count filters one after another over the block, with exactly the result of process() on each in turn
+    // (null entries are skipped). Where every filter is a stereo peaking or biquad section and the build has two-lane
+    // registers, the samples pass through the whole cascade in one loop: each section's feedback then overlaps the
+    // others' instead of every section waiting on its own, one after another.
+    static void processCascade(Multi_Filter* const* filters, int count, juce::AudioBuffer<double>& buffer);
+    static constexpr int Max_Cascade = 12;
+
     // Rate given to prepare (0 before): no section is designed at or above 0.45 x this rate, whatever the table and
     // tolerance factors ask, so a section never turns unstable near Nyquist.
     double preparedRate = 0.0;
@@ -206,6 +213,32 @@ private:
     };
     Topology topology() const;
     int wrapperKind() const;
+    static void processFused(Multi_Filter* const* filters, int count, juce::AudioBuffer<double>& buffer);
+};
+
+// Filters gathered from one or more stages to run on one buffer as a cascade, in the order they were added
+// (Multi_Filter::processCascade). A full cascade runs at once and starts again, so nothing is ever left out.
+struct Filter_Cascade
+{
+    explicit Filter_Cascade(juce::AudioBuffer<double>& target) noexcept : buffer(target) {}
+
+    void add(Multi_Filter* filter)
+    {
+        if (count == Multi_Filter::Max_Cascade)
+            run();
+        filters[static_cast<size_t>(count++)] = filter;
+    }
+
+    void run()
+    {
+        Multi_Filter::processCascade(filters.data(), count, buffer);
+        count = 0;
+    }
+
+private:
+    juce::AudioBuffer<double>& buffer;
+    std::array<Multi_Filter*, Multi_Filter::Max_Cascade> filters{};
+    int count = 0;
 };
 
 // Component-tolerance variation: two fixed sets (A and B) of 16 rows of frequency, Q and gain offsets. Owners load

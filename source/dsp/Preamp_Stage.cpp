@@ -1,5 +1,6 @@
 #include "dsp/Preamp_Stage.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -236,8 +237,8 @@ void Preamp_Stage::process(juce::AudioBuffer<double>& buffer)
     lowToneFilter->update();
     highToneFilter->gainDb = static_cast<float>(highToneGainDb);
     highToneFilter->update();
-    lowToneFilter->process(buffer);
-    highToneFilter->process(buffer);
+    std::array<Multi_Filter*, 2> tone{lowToneFilter.get(), highToneFilter.get()};
+    Multi_Filter::processCascade(tone.data(), 2, buffer);
 
     firstUnit->applyGainsAndMix(buffer, workBuffer);
 

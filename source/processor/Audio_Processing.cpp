@@ -388,13 +388,15 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         if (stereoPasses && stereoStage->amount > 0.0)
             stereoStage->processFirstPass(stageBuffer);
 
-        // The equaliser runs before or after the compressor, as "Routing" says.
+        // The equaliser runs before or after the compressor, as "Routing" says; its sections run as one cascade.
         const auto runEq = [&]
         {
-            eqPassFilters->process(stageBuffer);
-            eqLowBand->process(stageBuffer);
-            eqHighBand->process(stageBuffer);
-            eqMidBand->process(stageBuffer);
+            Filter_Cascade cascade(stageBuffer);
+            eqPassFilters->addTo(cascade);
+            eqLowBand->addTo(cascade);
+            eqHighBand->addTo(cascade);
+            eqMidBand->addTo(cascade);
+            cascade.run();
         };
         if (powered && eqEnabled && eqBeforeComp)
             runEq();

@@ -680,6 +680,100 @@ TEST(MultiFilter, redesigned_every_block_each_channel_follows_the_per_sample_gli
         }
 }
 
+// A cascade must give exactly what running its filters one after another gives: every mix of peaking and biquad
+// sections (run in one loop), odd and even counts, glides that start and end inside blocks, non-finite input, and
+// the filters it cannot run in one loop (other topologies, one channel), which it runs in turn.
+TEST(MultiFilter, a_cascade_gives_exactly_what_its_filters_give_one_after_another)
+{
+    struct Section
+    {
+        int type, subMode;
+        float frequency, gain;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Section> sections;
+        int channels;
+    };
+    const std::vector<Case> cases{
+        {"one peak", {{1, 0, 300.0f, 4.0f}}, 2},
+        {"peak and shelf", {{1, 0, 300.0f, 4.0f}, {3, 0, 120.0f, -3.0f}}, 2},
+        {"odd mix", {{4, 0, 9000.0f, 2.5f}, {1, 0, 2500.0f, -6.0f}, {1, 1, 700.0f, 3.0f}}, 2},
+        {"equaliser-sized",
+         {{5, 0, 40.0f, 0.0f}, {3, 0, 100.0f, 5.0f}, {1, 0, 90.0f, -2.0f}, {1, 0, 400.0f, 3.0f}, {4, 0, 8000.0f, -4.0f},
+          {1, 0, 7000.0f, 1.5f}, {1, 0, 1500.0f, 6.0f}},
+         2},
+        {"with a one-pole", {{1, 0, 300.0f, 4.0f}, {7, 0, 40.0f, 0.0f}, {3, 0, 120.0f, -3.0f}}, 2},
+        {"with an off section", {{1, 0, 300.0f, 4.0f}, {1, 5, 120.0f, -3.0f}, {4, 0, 6000.0f, 2.0f}}, 2},
+        {"one channel", {{1, 0, 300.0f, 4.0f}, {3, 0, 120.0f, -3.0f}}, 1},
+    };
+
+    for (const auto& c : cases)
+        for (int block : {64, 512, 1500})
+        {
+            const auto makeSet = [&]
+            {
+                std::vector<std::unique_ptr<Multi_Filter>> set;
+                for (const auto& s : c.sections)
+                {
+                    auto f = std::make_unique<Multi_Filter>();
+                    f->prepare(48000.0, block, c.channels);
+                    f->type = s.type;
+                    f->subMode = s.subMode;
+                    f->frequency = s.frequency;
+                    f->q = 0.8f;
+                    f->gainDb = s.gain;
+                    f->frequencyScaleR = 1.05f;
+                    f->updateCoefficients();
+                    set.push_back(std::move(f));
+                }
+                return set;
+            };
+            auto cascaded = makeSet();
+            auto oneByOne = makeSet();
+            std::vector<Multi_Filter*> list;
+            for (auto& f : cascaded)
+                list.push_back(f.get());
+
+            const int total = 48000;
+            auto input = noiseBuffer(c.channels, total, 5);
+            for (int i = 20000; i < 20010; ++i)
+                input.setSample(0, i, i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                                 : std::numeric_limits<double>::infinity());
+            for (int start = 0, n = 0; start + block <= total; start += block, ++n)
+            {
+                // Redesigns now and then, so that glides start, run across blocks and end inside them.
+                if (n % 5 == 3)
+                {
+                    const float gain = n % 2 == 0 ? 2.0f : -1.0f;
+                    for (auto* set : {&cascaded, &oneByOne})
+                        for (auto& f : *set)
+                        {
+                            f->gainDb = gain + f->gainDb * 0.5f;
+                            f->updateCoefficients();
+                        }
+                }
+
+                juce::AudioBuffer<double> viaCascade(c.channels, block);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    viaCascade.copyFrom(ch, 0, input, ch, start, block);
+                auto viaFilters = viaCascade;
+                Multi_Filter::processCascade(list.data(), static_cast<int>(list.size()), viaCascade);
+                for (auto& f : oneByOne)
+                    f->process(viaFilters);
+
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        const double a = viaCascade.getSample(ch, i), b = viaFilters.getSample(ch, i);
+                        ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b)))
+                            << c.name << ", block " << block << ", sample " << start + i << ": " << a << " vs " << b;
+                    }
+            }
+        }
+}
+
 TEST(MultiFilter, a_gain_update_keeps_frequency_q_and_kind)
 {
     Multi_Filter filter;
