@@ -161,21 +161,6 @@ struct Lane_Coefficients
     }
 };
 
-// Runs a pair of sections over a block in stretches that end where either glide ends, so that each stretch has
-// fixed per-sample coefficient steps.
-template <typename Section, typename Body>
-void forEachGlideStretch(Section& left, Section& right, int numSamples, Body&& body)
-{
-    for (int done = 0; done < numSamples;)
-    {
-        const int stretch = std::min({numSamples - done, samplesToGlideEnd(left), samplesToGlideEnd(right)});
-        Lane_Coefficients c(left, right);
-        body(c, done, stretch);
-        c.finish(left, right, stretch);
-        done += stretch;
-    }
-}
-
 inline double lane0(__m128d v)
 {
     return _mm_cvtsd_f64(v);
@@ -184,6 +169,149 @@ inline double lane0(__m128d v)
 inline double lane1(__m128d v)
 {
     return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+
+// One stereo section of a cascade: peaking (direct form I; its input made finite first, as Peak_Biquad::process
+// does) or biquad (transposed direct form II), both channels in the two lanes of a register.
+struct Lane_Section
+{
+    bool peak = false;
+    Peak_Biquad* peakL = nullptr;
+    Peak_Biquad* peakR = nullptr;
+    Biquad_Filter* biquadL = nullptr;
+    Biquad_Filter* biquadR = nullptr;
+
+    int samplesToEnd() const
+    {
+        return peak ? std::min(samplesToGlideEnd(*peakL), samplesToGlideEnd(*peakR))
+                    : std::min(samplesToGlideEnd(*biquadL), samplesToGlideEnd(*biquadR));
+    }
+
+    Lane_Coefficients coefficients() const
+    {
+        return peak ? Lane_Coefficients(*peakL, *peakR) : Lane_Coefficients(*biquadL, *biquadR);
+    }
+
+    void finish(const Lane_Coefficients& c, int numSamples) const
+    {
+        if (peak)
+            c.finish(*peakL, *peakR, numSamples);
+        else
+            c.finish(*biquadL, *biquadR, numSamples);
+    }
+
+    // States: peak x1, x2, y1, y2; biquad s1, s2.
+    void load(__m128d* state) const
+    {
+        if (peak)
+        {
+            state[0] = _mm_set_pd(peakR->x1, peakL->x1);
+            state[1] = _mm_set_pd(peakR->x2, peakL->x2);
+            state[2] = _mm_set_pd(peakR->y1, peakL->y1);
+            state[3] = _mm_set_pd(peakR->y2, peakL->y2);
+        }
+        else
+        {
+            state[0] = _mm_set_pd(biquadR->s1, biquadL->s1);
+            state[1] = _mm_set_pd(biquadR->s2, biquadL->s2);
+            state[2] = state[3] = _mm_setzero_pd();
+        }
+    }
+
+    // As each section's process() leaves its states at the end of a block.
+    void store(const __m128d* state) const
+    {
+        if (peak)
+        {
+            peakL->x1 = filter_kit::flushed(lane0(state[0]));
+            peakL->y1 = filter_kit::flushed(lane0(state[2]));
+            peakL->x2 = filter_kit::finiteOrZero(lane0(state[1]));
+            peakL->y2 = filter_kit::finiteOrZero(lane0(state[3]));
+            peakR->x1 = filter_kit::flushed(lane1(state[0]));
+            peakR->y1 = filter_kit::flushed(lane1(state[2]));
+            peakR->x2 = filter_kit::finiteOrZero(lane1(state[1]));
+            peakR->y2 = filter_kit::finiteOrZero(lane1(state[3]));
+        }
+        else
+        {
+            biquadL->s1 = filter_kit::flushed(lane0(state[0]));
+            biquadL->s2 = filter_kit::flushed(lane0(state[1]));
+            biquadR->s1 = filter_kit::flushed(lane1(state[0]));
+            biquadR->s2 = filter_kit::flushed(lane1(state[1]));
+        }
+    }
+};
+
+template <bool Peak>
+inline __m128d laneStep(__m128d x, const Lane_Coefficients& c, __m128d& st0, __m128d& st1, __m128d& st2, __m128d& st3)
+{
+    if constexpr (Peak)
+    {
+        const __m128d finite = _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x),
+                                            _mm_set1_pd(std::numeric_limits<double>::max()));
+        x = _mm_and_pd(finite, x);
+        __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), _mm_mul_pd(c.c[1], st0));
+        y = _mm_add_pd(y, _mm_mul_pd(c.c[2], st1));
+        y = _mm_sub_pd(y, _mm_mul_pd(c.c[3], st2));
+        y = _mm_sub_pd(y, _mm_mul_pd(c.c[4], st3));
+        st1 = st0;
+        st0 = x;
+        st3 = st2;
+        st2 = y;
+        return y;
+    }
+    else
+    {
+        juce::ignoreUnused(st2, st3);
+        const __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), st0);
+        st0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.c[1], x), _mm_mul_pd(c.c[3], y)), st1);
+        st1 = _mm_sub_pd(_mm_mul_pd(c.c[2], x), _mm_mul_pd(c.c[4], y));
+        return y;
+    }
+}
+
+// Two sections in one loop over [start, end), their states in registers: the second section's recursion runs
+// alongside the first's.
+template <bool PeakA, bool PeakB>
+void runLanePair(double* l, double* r, int start, int end, Lane_Coefficients& a, Lane_Coefficients& b, __m128d* sa,
+                 __m128d* sb)
+{
+    __m128d a0 = sa[0], a1 = sa[1], a2 = sa[2], a3 = sa[3];
+    __m128d b0 = sb[0], b1 = sb[1], b2 = sb[2], b3 = sb[3];
+    for (int i = start; i < end; ++i)
+    {
+        a.advance();
+        b.advance();
+        const __m128d x = _mm_set_pd(r[i], l[i]);
+        const __m128d y = laneStep<PeakB>(laneStep<PeakA>(x, a, a0, a1, a2, a3), b, b0, b1, b2, b3);
+        _mm_storel_pd(l + i, y);
+        _mm_storeh_pd(r + i, y);
+    }
+    sa[0] = a0, sa[1] = a1, sa[2] = a2, sa[3] = a3;
+    sb[0] = b0, sb[1] = b1, sb[2] = b2, sb[3] = b3;
+}
+
+// One section over a block, in stretches that end where its glides end.
+template <bool Peak>
+void runLaneSection(const Lane_Section& section, double* l, double* r, int numSamples)
+{
+    __m128d st[4];
+    section.load(st);
+    for (int done = 0; done < numSamples;)
+    {
+        const int stretch = std::min(numSamples - done, section.samplesToEnd());
+        auto c = section.coefficients();
+        for (int i = done; i < done + stretch; ++i)
+        {
+            c.advance();
+            const __m128d y = laneStep<Peak>(_mm_set_pd(r[i], l[i]), c, st[0], st[1], st[2], st[3]);
+            _mm_storel_pd(l + i, y);
+            _mm_storeh_pd(r + i, y);
+        }
+        section.finish(c, stretch);
+        done += stretch;
+    }
+    section.store(st);
 }
 #endif
 
@@ -375,26 +503,10 @@ void Biquad_Filter::process(double* samples, int numSamples)
 bool Biquad_Filter::processPair(Biquad_Filter& left, Biquad_Filter& right, double* l, double* r, int numSamples)
 {
 #if defined(__SSE2__)
-    __m128d s1 = _mm_set_pd(right.s1, left.s1), s2 = _mm_set_pd(right.s2, left.s2);
-    forEachGlideStretch(left, right, numSamples,
-                        [&](Lane_Coefficients& c, int start, int length)
-                        {
-                            for (int i = start; i < start + length; ++i)
-                            {
-                                c.advance();
-                                const __m128d x = _mm_set_pd(r[i], l[i]);
-                                const __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), s1);
-                                s1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.c[1], x), _mm_mul_pd(c.c[3], y)), s2);
-                                s2 = _mm_sub_pd(_mm_mul_pd(c.c[2], x), _mm_mul_pd(c.c[4], y));
-                                _mm_storel_pd(l + i, y);
-                                _mm_storeh_pd(r + i, y);
-                            }
-                        });
-
-    left.s1 = filter_kit::flushed(lane0(s1));
-    left.s2 = filter_kit::flushed(lane0(s2));
-    right.s1 = filter_kit::flushed(lane1(s1));
-    right.s2 = filter_kit::flushed(lane1(s2));
+    Lane_Section section;
+    section.biquadL = &left;
+    section.biquadR = &right;
+    runLaneSection<false>(section, l, r, numSamples);
     return true;
 #else
     std::array<double, 5> lc{}, rc{};
@@ -550,44 +662,12 @@ void Peak_Biquad::process(double* samples, int numSamples)
 bool Peak_Biquad::processPair(Peak_Biquad& left, Peak_Biquad& right, double* l, double* r, int numSamples)
 {
 #if defined(__SSE2__)
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (!std::isfinite(l[i]))
-            l[i] = 0.0;
-        if (!std::isfinite(r[i]))
-            r[i] = 0.0;
-    }
-
-    __m128d x1 = _mm_set_pd(right.x1, left.x1), x2 = _mm_set_pd(right.x2, left.x2);
-    __m128d y1 = _mm_set_pd(right.y1, left.y1), y2 = _mm_set_pd(right.y2, left.y2);
-    forEachGlideStretch(left, right, numSamples,
-                        [&](Lane_Coefficients& c, int start, int length)
-                        {
-                            for (int i = start; i < start + length; ++i)
-                            {
-                                c.advance();
-                                const __m128d x = _mm_set_pd(r[i], l[i]);
-                                __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), _mm_mul_pd(c.c[1], x1));
-                                y = _mm_add_pd(y, _mm_mul_pd(c.c[2], x2));
-                                y = _mm_sub_pd(y, _mm_mul_pd(c.c[3], y1));
-                                y = _mm_sub_pd(y, _mm_mul_pd(c.c[4], y2));
-                                x2 = x1;
-                                x1 = x;
-                                y2 = y1;
-                                y1 = y;
-                                _mm_storel_pd(l + i, y);
-                                _mm_storeh_pd(r + i, y);
-                            }
-                        });
-
-    left.x1 = filter_kit::flushed(lane0(x1));
-    left.y1 = filter_kit::flushed(lane0(y1));
-    left.x2 = filter_kit::finiteOrZero(lane0(x2));
-    left.y2 = filter_kit::finiteOrZero(lane0(y2));
-    right.x1 = filter_kit::flushed(lane1(x1));
-    right.y1 = filter_kit::flushed(lane1(y1));
-    right.x2 = filter_kit::finiteOrZero(lane1(x2));
-    right.y2 = filter_kit::finiteOrZero(lane1(y2));
+    // Each lane makes its input finite as it takes it, as process() does for the whole block first.
+    Lane_Section section;
+    section.peak = true;
+    section.peakL = &left;
+    section.peakR = &right;
+    runLaneSection<true>(section, l, r, numSamples);
     return true;
 #else
     std::array<double, 5> lc{}, rc{};
@@ -1056,128 +1136,6 @@ void Multi_Filter::processCascade(Multi_Filter* const* filters, int count, juce:
 }
 
 #if defined(__SSE2__)
-namespace
-{
-// One stereo section of a cascade: peaking (direct form I; its input made finite first, as Peak_Biquad::process
-// does) or biquad (transposed direct form II), both channels in the two lanes of a register.
-struct Lane_Section
-{
-    bool peak = false;
-    Peak_Biquad* peakL = nullptr;
-    Peak_Biquad* peakR = nullptr;
-    Biquad_Filter* biquadL = nullptr;
-    Biquad_Filter* biquadR = nullptr;
-
-    int samplesToEnd() const
-    {
-        return peak ? std::min(samplesToGlideEnd(*peakL), samplesToGlideEnd(*peakR))
-                    : std::min(samplesToGlideEnd(*biquadL), samplesToGlideEnd(*biquadR));
-    }
-
-    Lane_Coefficients coefficients() const
-    {
-        return peak ? Lane_Coefficients(*peakL, *peakR) : Lane_Coefficients(*biquadL, *biquadR);
-    }
-
-    void finish(const Lane_Coefficients& c, int numSamples) const
-    {
-        if (peak)
-            c.finish(*peakL, *peakR, numSamples);
-        else
-            c.finish(*biquadL, *biquadR, numSamples);
-    }
-
-    // States: peak x1, x2, y1, y2; biquad s1, s2.
-    void load(__m128d* state) const
-    {
-        if (peak)
-        {
-            state[0] = _mm_set_pd(peakR->x1, peakL->x1);
-            state[1] = _mm_set_pd(peakR->x2, peakL->x2);
-            state[2] = _mm_set_pd(peakR->y1, peakL->y1);
-            state[3] = _mm_set_pd(peakR->y2, peakL->y2);
-        }
-        else
-        {
-            state[0] = _mm_set_pd(biquadR->s1, biquadL->s1);
-            state[1] = _mm_set_pd(biquadR->s2, biquadL->s2);
-            state[2] = state[3] = _mm_setzero_pd();
-        }
-    }
-
-    // As each section's process() leaves its states at the end of a block.
-    void store(const __m128d* state) const
-    {
-        if (peak)
-        {
-            peakL->x1 = filter_kit::flushed(lane0(state[0]));
-            peakL->y1 = filter_kit::flushed(lane0(state[2]));
-            peakL->x2 = filter_kit::finiteOrZero(lane0(state[1]));
-            peakL->y2 = filter_kit::finiteOrZero(lane0(state[3]));
-            peakR->x1 = filter_kit::flushed(lane1(state[0]));
-            peakR->y1 = filter_kit::flushed(lane1(state[2]));
-            peakR->x2 = filter_kit::finiteOrZero(lane1(state[1]));
-            peakR->y2 = filter_kit::finiteOrZero(lane1(state[3]));
-        }
-        else
-        {
-            biquadL->s1 = filter_kit::flushed(lane0(state[0]));
-            biquadL->s2 = filter_kit::flushed(lane0(state[1]));
-            biquadR->s1 = filter_kit::flushed(lane1(state[0]));
-            biquadR->s2 = filter_kit::flushed(lane1(state[1]));
-        }
-    }
-};
-
-template <bool Peak>
-inline __m128d laneStep(__m128d x, const Lane_Coefficients& c, __m128d& st0, __m128d& st1, __m128d& st2, __m128d& st3)
-{
-    if constexpr (Peak)
-    {
-        const __m128d finite = _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x),
-                                            _mm_set1_pd(std::numeric_limits<double>::max()));
-        x = _mm_and_pd(finite, x);
-        __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), _mm_mul_pd(c.c[1], st0));
-        y = _mm_add_pd(y, _mm_mul_pd(c.c[2], st1));
-        y = _mm_sub_pd(y, _mm_mul_pd(c.c[3], st2));
-        y = _mm_sub_pd(y, _mm_mul_pd(c.c[4], st3));
-        st1 = st0;
-        st0 = x;
-        st3 = st2;
-        st2 = y;
-        return y;
-    }
-    else
-    {
-        juce::ignoreUnused(st2, st3);
-        const __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), st0);
-        st0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.c[1], x), _mm_mul_pd(c.c[3], y)), st1);
-        st1 = _mm_sub_pd(_mm_mul_pd(c.c[2], x), _mm_mul_pd(c.c[4], y));
-        return y;
-    }
-}
-
-// Two sections in one loop over [start, end), their states in registers: the second section's recursion runs
-// alongside the first's.
-template <bool PeakA, bool PeakB>
-void runLanePair(double* l, double* r, int start, int end, Lane_Coefficients& a, Lane_Coefficients& b, __m128d* sa,
-                 __m128d* sb)
-{
-    __m128d a0 = sa[0], a1 = sa[1], a2 = sa[2], a3 = sa[3];
-    __m128d b0 = sb[0], b1 = sb[1], b2 = sb[2], b3 = sb[3];
-    for (int i = start; i < end; ++i)
-    {
-        a.advance();
-        b.advance();
-        const __m128d x = _mm_set_pd(r[i], l[i]);
-        const __m128d y = laneStep<PeakB>(laneStep<PeakA>(x, a, a0, a1, a2, a3), b, b0, b1, b2, b3);
-        _mm_storel_pd(l + i, y);
-        _mm_storeh_pd(r + i, y);
-    }
-    sa[0] = a0, sa[1] = a1, sa[2] = a2, sa[3] = a3;
-    sb[0] = b0, sb[1] = b1, sb[2] = b2, sb[3] = b3;
-}
-} // namespace
 
 void Multi_Filter::processFused(Multi_Filter* const* filters, int count, juce::AudioBuffer<double>& buffer)
 {
