@@ -1143,7 +1143,7 @@ void Multi_Filter::processFused(Multi_Filter* const* filters, int count, juce::A
     auto* r = buffer.getWritePointer(1);
     const int numSamples = buffer.getNumSamples();
 
-    // Sections two at a time; an odd last one runs with a pass-through partner that keeps nothing.
+    // Sections two at a time; an odd last one runs on its own.
     for (int first = 0; first < count; first += 2)
     {
         std::array<Lane_Section, 2> pair{};

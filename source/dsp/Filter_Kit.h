@@ -175,8 +175,8 @@ struct Multi_Filter
 
     // Runs count filters one after another over the block, with exactly the result of process() on each in turn
     // (null entries are skipped). Where every filter is a stereo peaking or biquad section and the build has two-lane
-    // registers, the samples pass through the whole cascade in one loop: each section's feedback then overlaps the
-    // others' instead of every section waiting on its own, one after another.
+    // registers, the sections run two per loop over the samples: each section's feedback then overlaps its partner's
+    // instead of every section waiting on its own, one after another.
     static void processCascade(Multi_Filter* const* filters, int count, juce::AudioBuffer<double>& buffer);
     static constexpr int Max_Cascade = 12;
 
