@@ -509,34 +509,8 @@ bool Biquad_Filter::processPair(Biquad_Filter& left, Biquad_Filter& right, doubl
     runLaneSection<false>(section, l, r, numSamples);
     return true;
 #else
-    std::array<double, 5> lc{}, rc{};
-    if (!steadyCoefficients(left, numSamples, lc) || !steadyCoefficients(right, numSamples, rc))
-        return false;
-
-    const double lb0 = lc[0], lb1 = lc[1], lb2 = lc[2], la1 = lc[3], la2 = lc[4];
-    const double rb0 = rc[0], rb1 = rc[1], rb2 = rc[2], ra1 = rc[3], ra2 = rc[4];
-    double ls1 = left.s1, ls2 = left.s2, rs1 = right.s1, rs2 = right.s2;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double xl = l[i];
-        const double xr = r[i];
-        const double yl = lb0 * xl + ls1;
-        const double yr = rb0 * xr + rs1;
-        ls1 = lb1 * xl - la1 * yl + ls2;
-        rs1 = rb1 * xr - ra1 * yr + rs2;
-        ls2 = lb2 * xl - la2 * yl;
-        rs2 = rb2 * xr - ra2 * yr;
-        l[i] = yl;
-        r[i] = yr;
-    }
-
-    left.s1 = filter_kit::flushed(ls1);
-    left.s2 = filter_kit::flushed(ls2);
-    right.s1 = filter_kit::flushed(rs1);
-    right.s2 = filter_kit::flushed(rs2);
-    advanceHeldGlide(left, numSamples);
-    advanceHeldGlide(right, numSamples);
-    return true;
+    juce::ignoreUnused(left, right, l, r, numSamples);
+    return false;
 #endif
 }
 
@@ -670,51 +644,8 @@ bool Peak_Biquad::processPair(Peak_Biquad& left, Peak_Biquad& right, double* l, 
     runLaneSection<true>(section, l, r, numSamples);
     return true;
 #else
-    std::array<double, 5> lc{}, rc{};
-    if (!steadyCoefficients(left, numSamples, lc) || !steadyCoefficients(right, numSamples, rc))
-        return false;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (!std::isfinite(l[i]))
-            l[i] = 0.0;
-        if (!std::isfinite(r[i]))
-            r[i] = 0.0;
-    }
-
-    const double lb0 = lc[0], lb1 = lc[1], lb2 = lc[2], la1 = lc[3], la2 = lc[4];
-    const double rb0 = rc[0], rb1 = rc[1], rb2 = rc[2], ra1 = rc[3], ra2 = rc[4];
-    double lx1 = left.x1, lx2 = left.x2, ly1 = left.y1, ly2 = left.y2;
-    double rx1 = right.x1, rx2 = right.x2, ry1 = right.y1, ry2 = right.y2;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double xl = l[i];
-        const double xr = r[i];
-        const double yl = lb0 * xl + lb1 * lx1 + lb2 * lx2 - la1 * ly1 - la2 * ly2;
-        const double yr = rb0 * xr + rb1 * rx1 + rb2 * rx2 - ra1 * ry1 - ra2 * ry2;
-        lx2 = lx1;
-        lx1 = xl;
-        ly2 = ly1;
-        ly1 = yl;
-        rx2 = rx1;
-        rx1 = xr;
-        ry2 = ry1;
-        ry1 = yr;
-        l[i] = yl;
-        r[i] = yr;
-    }
-
-    left.x1 = filter_kit::flushed(lx1);
-    left.y1 = filter_kit::flushed(ly1);
-    left.x2 = filter_kit::finiteOrZero(lx2);
-    left.y2 = filter_kit::finiteOrZero(ly2);
-    right.x1 = filter_kit::flushed(rx1);
-    right.y1 = filter_kit::flushed(ry1);
-    right.x2 = filter_kit::finiteOrZero(rx2);
-    right.y2 = filter_kit::finiteOrZero(ry2);
-    advanceHeldGlide(left, numSamples);
-    advanceHeldGlide(right, numSamples);
-    return true;
+    juce::ignoreUnused(left, right, l, r, numSamples);
+    return false;
 #endif
 }
 
@@ -1110,17 +1041,14 @@ void Multi_Filter::processCascade(Multi_Filter* const* filters, int count, juce:
     int n = 0;
     bool fused = count <= Max_Cascade && buffer.getNumChannels() >= 2 &&
                  buffer.getReadPointer(0) != buffer.getReadPointer(1);
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; fused && k < count; ++k)
     {
         auto* filter = filters[k];
         if (filter == nullptr || filter->topology() == Topology::None)
             continue;
         const auto kind = filter->topology();
-        fused = fused && n < Max_Cascade && filter->numChannels == 2 &&
-                (kind == Topology::Peak || kind == Topology::Wrapper);
-        if (n < Max_Cascade)
-            active[static_cast<size_t>(n)] = filter;
-        ++n;
+        fused = filter->numChannels == 2 && (kind == Topology::Peak || kind == Topology::Wrapper);
+        active[static_cast<size_t>(n++)] = filter;
     }
 
 #if defined(__SSE2__)
@@ -1166,11 +1094,10 @@ void Multi_Filter::processFused(Multi_Filter* const* filters, int count, juce::A
         }
         if (inPair == 1)
         {
-            const auto* f = filters[first];
             if (pair[0].peak)
-                Peak_Biquad::processPair(*f->peakBiquad[0], *f->peakBiquad[1], l, r, numSamples);
+                runLaneSection<true>(pair[0], l, r, numSamples);
             else
-                Biquad_Filter::processPair(f->biquad[0]->filter, f->biquad[1]->filter, l, r, numSamples);
+                runLaneSection<false>(pair[0], l, r, numSamples);
             break;
         }
 

@@ -47,7 +47,7 @@ struct Biquad_Filter
     // Two sections over a left and a right channel in one loop, settled or gliding, both channels in the two lanes of
     // one register. Each channel's arithmetic, glide included, is exactly that of process(), but the two recursions
     // overlap instead of waiting on each other. Returns false, processing nothing, where the build has no two-lane
-    // registers and a coefficient moves within the block.
+    // registers (the caller then runs each channel's process()).
     static bool processPair(Biquad_Filter& left, Biquad_Filter& right, double* l, double* r, int numSamples);
 
     int kind = 0;

@@ -1,5 +1,7 @@
 #include "dsp/Preamp_Stage.h"
 
+#include "dsp/Buffer_View.h"
+
 #include <array>
 #include <cmath>
 
@@ -224,12 +226,7 @@ void Preamp_Stage::process(juce::AudioBuffer<double>& buffer)
         buffer.applyGain(inputGain);
     }
 
-    workBuffer.setSize(buffer.getNumChannels(), n, false, false, true);
-    if (buffer.hasBeenCleared())
-        workBuffer.clear();
-    else
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            workBuffer.copyFrom(ch, 0, buffer, ch, 0, n);
+    copyIntoWorkBuffer(workBuffer, buffer);
 
     firstUnit->process(buffer, true);
 
