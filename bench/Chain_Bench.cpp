@@ -33,8 +33,7 @@ std::unique_ptr<Kavo_Plugin_Template> makePrepared(const Chain_Case& chainCase, 
 }
 
 // One second of a two-tone stereo signal at -10 dBFS, which the host copies into its buffer block after block.
-template <typename Sample>
-juce::AudioBuffer<Sample> makeSource(double rate)
+template <typename Sample> juce::AudioBuffer<Sample> makeSource(double rate)
 {
     juce::AudioBuffer<Sample> source(2, static_cast<int>(rate));
     for (int i = 0; i < source.getNumSamples(); ++i)
@@ -46,8 +45,7 @@ juce::AudioBuffer<Sample> makeSource(double rate)
     return source;
 }
 
-template <typename Sample>
-struct Host_Feed
+template <typename Sample> struct Host_Feed
 {
     Host_Feed(double rate, int block) : source(makeSource<Sample>(rate)), buffer(2, block) {}
 
@@ -69,8 +67,7 @@ struct Host_Feed
 };
 
 // Processing speed of one case: the timed loop is the host's input copy and one processBlock.
-template <typename Sample>
-void runChain(benchmark::State& state, const Chain_Case& chainCase)
+template <typename Sample> void runChain(benchmark::State& state, const Chain_Case& chainCase)
 {
     const double rate = static_cast<double>(state.range(0));
     const int block = static_cast<int>(state.range(1));
@@ -95,8 +92,8 @@ void runChain(benchmark::State& state, const Chain_Case& chainCase)
 
     const auto samples = static_cast<double>(state.iterations()) * block;
     state.SetItemsProcessed(static_cast<int64_t>(samples));
-    state.counters["ns_per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                         benchmark::Counter::OneK::kIs1000);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
     state.counters["realtime_x"] = benchmark::Counter(samples / rate, benchmark::Counter::kIsRate);
 }
 
@@ -112,8 +109,7 @@ void shapes(benchmark::internal::Benchmark* b)
 
 // Waits until the heap stops changing (a background thread may still be loading), running the audio callback
 // meanwhile, as a host would. Gives up after three seconds.
-template <typename Process>
-void settle(Process&& process)
+template <typename Process> void settle(Process&& process)
 {
     std::size_t last = liveHeapBytes();
     int steady = 0;
@@ -141,7 +137,12 @@ void instanceMemory(benchmark::State& state, const Chain_Case& chainCase)
     {
         {
             auto first = makePrepared(chainCase, rate, block);
-            settle([&] { feed.next(); first->processBlock(feed.buffer, feed.midi); });
+            settle(
+                [&]
+                {
+                    feed.next();
+                    first->processBlock(feed.buffer, feed.midi);
+                });
         }
         settle([] {});
 
@@ -152,7 +153,12 @@ void instanceMemory(benchmark::State& state, const Chain_Case& chainCase)
 
         processor->setRateAndBufferSizeDetails(rate, block);
         processor->prepareToPlay(rate, block);
-        settle([&] { feed.next(); processor->processBlock(feed.buffer, feed.midi); });
+        settle(
+            [&]
+            {
+                feed.next();
+                processor->processBlock(feed.buffer, feed.midi);
+            });
         prepared = liveHeapBytes() - base;
     }
 

@@ -148,10 +148,10 @@ bool writeImpulseResponses(const std::string& folder)
                 // A band-limited minimum-phase response reaches its largest sample a few samples after its start;
                 // it is placed so that this main peak falls exactly on the latency the processor reports.
                 const auto h = minimumPhase(flavor, model, set.rate, 65536);
-                const auto hPeak = static_cast<int>(
-                    std::max_element(h.begin(), h.begin() + peak,
-                                     [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
-                    h.begin());
+                const auto hPeak =
+                    static_cast<int>(std::max_element(h.begin(), h.begin() + peak,
+                                                      [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+                                     h.begin());
                 const int start = peak - hPeak;
                 const int tail = set.length - start;
                 const int fade = tail / 4;
@@ -160,18 +160,17 @@ bool writeImpulseResponses(const std::string& folder)
                 for (int n = 0; n < tail; ++n)
                 {
                     const int fromEnd = tail - n;
-                    const double window = fromEnd > fade
-                                              ? 1.0
-                                              : 0.5 - 0.5 * std::cos(pi * static_cast<double>(fromEnd) / (fade + 1));
+                    const double window =
+                        fromEnd > fade ? 1.0 : 0.5 - 0.5 * std::cos(pi * static_cast<double>(fromEnd) / (fade + 1));
                     ir[static_cast<size_t>(start + n)] = static_cast<float>(h[static_cast<size_t>(n)] * window * gain);
                 }
 
-                const auto largest = std::max_element(ir.begin(), ir.end(), [](float a, float b)
-                                                      { return std::fabs(a) < std::fabs(b); });
+                const auto largest = std::max_element(ir.begin(), ir.end(),
+                                                      [](float a, float b) { return std::fabs(a) < std::fabs(b); });
                 if (largest - ir.begin() != peak)
                 {
-                    std::fprintf(stderr, "flavor %d model %d at %d Hz: main peak not at %d\n", flavor, model,
-                                 set.rate, peak);
+                    std::fprintf(stderr, "flavor %d model %d at %d Hz: main peak not at %d\n", flavor, model, set.rate,
+                                 peak);
                     return false;
                 }
 

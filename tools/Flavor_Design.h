@@ -153,14 +153,14 @@ inline double targetDb(int flavor, int model, double hz)
 
 // File (and embedded resource) names.
 inline constexpr const char* Impulse_Name_Format = "flavor_ir_%d_m%d_f%d.wav"; // rate, EQ model, flavor
-inline constexpr const char* Noise_Name_Format = "analog_noise_%d.wav";         // rate
+inline constexpr const char* Noise_Name_Format = "analog_noise_%d.wav";        // rate
 
 inline constexpr std::array<int, 9> Noise_Rates{22050, 32000, 44100, 48000, 64000, 88200, 96000, 176400, 192000};
 
 // The noise recordings: 299 periods of 50 Hz (5.98 s), so the hum loops seamlessly at every rate.
 inline constexpr int Noise_Hum_Periods = 299;
 inline constexpr double Noise_Hum_Hz = 50.0;
-inline constexpr double Noise_Hiss_Rms = 0.15;                                  // -16.5 dBFS
+inline constexpr double Noise_Hiss_Rms = 0.15;                                     // -16.5 dBFS
 inline constexpr std::array<double, 3> Noise_Hum_Amplitudes{0.006, 0.003, 0.0015}; // 50, 100, 150 Hz
 
 inline int noiseLength(int rate)

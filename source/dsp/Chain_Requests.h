@@ -11,7 +11,7 @@
 
 class Chain_Requests
 {
-public:
+  public:
     // The order of the enumerators is the order in which the audio thread applies them.
     enum Kind : std::uint32_t
     {
@@ -42,7 +42,7 @@ public:
 
     static bool has(std::uint32_t taken, Kind kind) noexcept { return (taken & (1u << kind)) != 0; }
 
-private:
+  private:
     std::array<std::atomic<int>, Count> values{};
     std::atomic<std::uint32_t> pending{0};
 };

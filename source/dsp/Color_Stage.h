@@ -50,7 +50,7 @@ struct Color_Stage
     double emphasisQ = 1.0;
     double emphasisGain = 0.0; // dB; the de-emphasis filter takes its negative
 
-private:
+  private:
     void designFilters();
     bool emphasisRuns() const noexcept { return preampModel == 0 || preampModel == 1; }
 };

@@ -91,35 +91,40 @@ void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
 // Comp_Core --------------------------------------------------------------------------------------------------------
 
 Comp_Core::Comp_Core(int formatCode)
-    : optoChannel(std::make_unique<Opto_Channel>()),
-      envChannelA(std::make_unique<Env_Channel_A>()),
-      envChannelB(std::make_unique<Env_Channel_B>()),
-      envChannelC(std::make_unique<Env_Channel_C>()),
-      envChannelD(std::make_unique<Env_Channel_D>()),
-      gainComputerPair(std::make_unique<Gain_Computer_Pair>()),
-      parallelChannel1(std::make_unique<Env_Channel_B>()),
-      parallelChannel2(std::make_unique<Env_Channel_C>()),
-      msMatrix(std::make_unique<Ms_Matrix>()),
-      pluginFormatCode(formatCode),
-      msSaturator(std::make_unique<Ms_Saturator>()),
-      crestEnvelope(std::make_unique<Rms_Envelope>()),
-      attackSmoother(std::make_unique<Timing_Smoother>()),
-      releaseSmoother(std::make_unique<Timing_Smoother>())
+    : optoChannel(std::make_unique<Opto_Channel>()), envChannelA(std::make_unique<Env_Channel_A>()),
+      envChannelB(std::make_unique<Env_Channel_B>()), envChannelC(std::make_unique<Env_Channel_C>()),
+      envChannelD(std::make_unique<Env_Channel_D>()), gainComputerPair(std::make_unique<Gain_Computer_Pair>()),
+      parallelChannel1(std::make_unique<Env_Channel_B>()), parallelChannel2(std::make_unique<Env_Channel_C>()),
+      msMatrix(std::make_unique<Ms_Matrix>()), pluginFormatCode(formatCode),
+      msSaturator(std::make_unique<Ms_Saturator>()), crestEnvelope(std::make_unique<Rms_Envelope>()),
+      attackSmoother(std::make_unique<Timing_Smoother>()), releaseSmoother(std::make_unique<Timing_Smoother>())
 {
 }
 
-template <typename Visitor>
-void Comp_Core::withActiveChannel(Visitor&& visit)
+template <typename Visitor> void Comp_Core::withActiveChannel(Visitor&& visit)
 {
     switch (static_cast<int>(detectorModel))
     {
-    case 0: visit(*optoChannel); break;
-    case 1: visit(*envChannelA); break;
-    case 2: visit(*envChannelB); break;
-    case 3: visit(*envChannelC); break;
-    case 4: visit(*envChannelD); break;
-    case 5: visit(*gainComputerPair); break;
-    default: break;
+    case 0:
+        visit(*optoChannel);
+        break;
+    case 1:
+        visit(*envChannelA);
+        break;
+    case 2:
+        visit(*envChannelB);
+        break;
+    case 3:
+        visit(*envChannelC);
+        break;
+    case 4:
+        visit(*envChannelD);
+        break;
+    case 5:
+        visit(*gainComputerPair);
+        break;
+    default:
+        break;
     }
 }
 
@@ -296,9 +301,9 @@ void Comp_Core::setSidechainHighPass()
         design(filter, 1, 1.0, 3.7341772151898733, k, 0.0);
 }
 
-void Comp_Core::setSidechainEq(const int& lowType, const float& lowFrequency, const float& lowQ,
-                               const float& lowGainDb, const int& highType, const float& highFrequency,
-                               const float& highQ, const float& highGainDb)
+void Comp_Core::setSidechainEq(const int& lowType, const float& lowFrequency, const float& lowQ, const float& lowGainDb,
+                               const int& highType, const float& highFrequency, const float& highQ,
+                               const float& highGainDb)
 {
     const auto q = [](float value) { return static_cast<double>(value); };
     for (auto& filter : eqLow)
@@ -581,8 +586,8 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
         const auto t = static_cast<double>(static_cast<float>((threshold + 60.0) / 60.0));
         const auto r = static_cast<double>(static_cast<float>((ratio - 1.0) / 19.0));
         const auto f = static_cast<double>(static_cast<float>((floorDb + 60.0) / 59.0));
-        const double gainDb = (1.0 - std::min(1.0, t)) * L * std::pow(r, 0.35) * H * (1.0 - f) -
-                              2.0 * parallelAmount1 - 2.0 * parallelAmount2;
+        const double gainDb = (1.0 - std::min(1.0, t)) * L * std::pow(r, 0.35) * H * (1.0 - f) - 2.0 * parallelAmount1 -
+                              2.0 * parallelAmount2;
         buffer.applyGain(gainDb > -100.0 ? std::pow(10.0, gainDb * 0.05) : 0.0);
     }
 

@@ -68,8 +68,7 @@ struct Comp_Core
     void updateDetectors();
     void setVoicingFilter(const double& setting);
     void setSidechainHighPass();
-    void processSample(const int& channels, double& left, double& right, const double& keyLeft,
-                       const double& keyRight);
+    void processSample(const int& channels, double& left, double& right, const double& keyLeft, const double& keyRight);
     void analyseCrest(const double* channel, const int& numSamples);
     void setThresholdOffset(const double& dB);
     void setDepth(const double& amount);
@@ -128,8 +127,7 @@ struct Comp_Core
     double feedbackWeight = 0.5, feedforwardWeight = 0.5;
     double attackMod = 0.0, releaseMod = 0.0;
 
-private:
+  private:
     void updateVoicingFrequency();
-    template <typename Visitor>
-    void withActiveChannel(Visitor&& visit);
+    template <typename Visitor> void withActiveChannel(Visitor&& visit);
 };

@@ -28,8 +28,7 @@ struct Rms_Stage
 };
 
 // The two cells of a detector channel and the setters that every model passes straight to both.
-template <typename Cell>
-struct Cell_Pair
+template <typename Cell> struct Cell_Pair
 {
     void setDepth(double depth)
     {
@@ -57,7 +56,7 @@ struct Cell_Pair
 
 class Detection
 {
-public:
+  public:
     virtual ~Detection() = default;
     virtual void setState(double value) = 0;
     virtual double detect(const double& level, const double& reference) = 0;
@@ -65,7 +64,7 @@ public:
 
 class No_Opto_Detection : public virtual Detection
 {
-public:
+  public:
     void setState(double value) override { state = value; }
     double detect(const double& level, const double& reference) override;
 
@@ -74,7 +73,7 @@ public:
 
 class Opto_Detection : public virtual Detection
 {
-public:
+  public:
     void setState(double value) override { state = value; }
     double detect(const double& level, const double& reference) override;
 
@@ -110,7 +109,7 @@ struct Opto_Cell
     double releaseOffset = 0.0;
     double depth = 0.0;
 
-private:
+  private:
     double gainFor(double levelDb);
     double gainForReduction(double reduction);
 
@@ -166,7 +165,7 @@ struct Env_Cell_A
     Rms_Stage rms;
     bool tableLookup = false;
 
-private:
+  private:
     double coefficient(double ms) const;
     double follow(double a);
 };
@@ -204,7 +203,7 @@ struct Gain_Computer
 
     double coefficient(double ms) const;
 
-private:
+  private:
     double follow(double a);
 };
 
@@ -242,7 +241,7 @@ struct Env_Cell_B
     int holdCounter = 0;
     Rms_Stage rms;
 
-private:
+  private:
     double step(double a);
 };
 
@@ -290,7 +289,7 @@ struct Env_Cell_C
     Rms_Stage rms;
     bool tableLookup = false;
 
-private:
+  private:
     double follow(double a);
     double step(double levelDb, bool lookup);
 };
@@ -333,7 +332,7 @@ struct Env_Cell_D
     Rms_Stage rms;
     bool tableLookup = false;
 
-private:
+  private:
     double step(double p, double q);
 };
 

@@ -222,10 +222,17 @@ constexpr std::array<std::array<Eq_Section_Values, 3>, 4> lowStepPeaks{{
 
 // Gain trims in dB, [step][model]; step 0 has none.
 constexpr std::array<std::array<float, 3>, 5> lowGainTrims{{
-    {{0.0f, 0.0f, 0.0f}}, {{0.55f, 0.5f, 0.7f}}, {{0.63f, 0.49f, 0.75f}}, {{0.67f, 0.47f, 0.7f}}, {{0.71f, 0.45f, 0.7f}},
+    {{0.0f, 0.0f, 0.0f}},
+    {{0.55f, 0.5f, 0.7f}},
+    {{0.63f, 0.49f, 0.75f}},
+    {{0.67f, 0.47f, 0.7f}},
+    {{0.71f, 0.45f, 0.7f}},
 }};
 constexpr std::array<std::array<float, 3>, 4> highGainTrims{{
-    {{0.0f, 0.0f, 0.0f}}, {{0.6f, 0.2f, 0.3f}}, {{0.6f, 0.0f, 0.3f}}, {{0.55f, -0.2f, 0.3f}},
+    {{0.0f, 0.0f, 0.0f}},
+    {{0.6f, 0.2f, 0.3f}},
+    {{0.6f, 0.0f, 0.3f}},
+    {{0.55f, -0.2f, 0.3f}},
 }};
 
 // Evaluates a band row at gain position b into the shelf and counter-peak values.
@@ -532,8 +539,13 @@ constexpr std::array<std::array<std::array<Mid_Step, 6>, 2>, 3> midRows{{
 
 // Gain trims in dB, [step 0..6][model].
 constexpr std::array<std::array<double, 3>, 7> midGainTrims{{
-    {{0, 0, 0}}, {{0.46, 0.47, 0.45}}, {{0.46, 0.47, 0.53}}, {{0.6, 0.67, 0.45}},
-    {{0.7, 0.77, 0.37}}, {{0.75, 0.97, 0.3}}, {{0.8, 1.17, 0.22}},
+    {{0, 0, 0}},
+    {{0.46, 0.47, 0.45}},
+    {{0.46, 0.47, 0.53}},
+    {{0.6, 0.67, 0.45}},
+    {{0.7, 0.77, 0.37}},
+    {{0.75, 0.97, 0.3}},
+    {{0.8, 1.17, 0.22}},
 }};
 
 // The model 1 lift of positive gains, by step 0..6.

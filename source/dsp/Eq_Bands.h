@@ -37,7 +37,7 @@ struct Eq_Pass_Filters
     std::unique_ptr<Multi_Filter> lowPassShelf, lowPassBump;
     Variation_Offsets variationA{1.0, 1.0, 1.0}, variationB{1.0, 1.0, 1.0};
 
-private:
+  private:
     void applyValues(Multi_Filter& filter, const Eq_Section_Values& values);
 };
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace
@@ -16,8 +16,7 @@ constexpr double pi = juce::MathConstants<double>::pi;
 constexpr double sqrt2 = juce::MathConstants<double>::sqrt2;
 
 // One glide step for a set of coefficients: the same rule for every gliding topology.
-template <typename Section>
-void startGlide(Section& section, const std::array<double, 5>& target)
+template <typename Section> void startGlide(Section& section, const std::array<double, 5>& target)
 {
     section.rampLength = filter_kit::Glide_Length;
     section.rampPosition = 0;
@@ -27,16 +26,14 @@ void startGlide(Section& section, const std::array<double, 5>& target)
 }
 
 // Advances a running glide by one sample and returns the coefficients to use for that sample.
-template <typename Section>
-const std::array<double, 5>& glideStep(Section& section)
+template <typename Section> const std::array<double, 5>& glideStep(Section& section)
 {
     for (size_t i = 0; i < 5; ++i)
         section.current[i] += section.rampStep[i];
     return section.current;
 }
 
-template <typename Section>
-void finishGlideSample(Section& section, const std::array<double, 5>& target)
+template <typename Section> void finishGlideSample(Section& section, const std::array<double, 5>& target)
 {
     if (++section.rampPosition >= section.rampLength)
     {
@@ -75,16 +72,14 @@ bool steadyCoefficients(const Section& section, int numSamples, std::array<doubl
 }
 
 // What the glide's per-sample bookkeeping amounts to over a block in which steadyCoefficients held.
-template <typename Section>
-void advanceHeldGlide(Section& section, int numSamples)
+template <typename Section> void advanceHeldGlide(Section& section, int numSamples)
 {
     if (section.ramping)
         section.rampPosition += numSamples;
 }
 
 // Samples until a section's running glide takes its last step (a very large number when it is settled).
-template <typename Section>
-int samplesToGlideEnd(const Section& section)
+template <typename Section> int samplesToGlideEnd(const Section& section)
 {
     return section.ramping ? section.rampLength - section.rampPosition : std::numeric_limits<int>::max();
 }
@@ -153,8 +148,7 @@ struct Lane_Coefficients
         }
     }
 
-    template <typename Section>
-    void finish(Section& left, Section& right, int numSamples) const
+    template <typename Section> void finish(Section& left, Section& right, int numSamples) const
     {
         finishStretch(left, c, false, numSamples);
         finishStretch(right, c, true, numSamples);
@@ -247,8 +241,8 @@ inline __m128d laneStep(__m128d x, const Lane_Coefficients& c, __m128d& st0, __m
 {
     if constexpr (Peak)
     {
-        const __m128d finite = _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x),
-                                            _mm_set1_pd(std::numeric_limits<double>::max()));
+        const __m128d finite =
+            _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x), _mm_set1_pd(std::numeric_limits<double>::max()));
         x = _mm_and_pd(finite, x);
         __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), _mm_mul_pd(c.c[1], st0));
         y = _mm_add_pd(y, _mm_mul_pd(c.c[2], st1));
@@ -292,8 +286,7 @@ void runLanePair(double* l, double* r, int start, int end, Lane_Coefficients& a,
 }
 
 // One section over a block, in stretches that end where its glides end.
-template <bool Peak>
-void runLaneSection(const Lane_Section& section, double* l, double* r, int numSamples)
+template <bool Peak> void runLaneSection(const Lane_Section& section, double* l, double* r, int numSamples)
 {
     __m128d st[4];
     section.load(st);
@@ -554,8 +547,8 @@ void Peak_Biquad::set(int subMode, float frequency, float Q, float gain)
         const double G00 = std::abs(G * G - G0 * G0);
         const double F00 = std::abs(GB * GB - G0 * G0);
         const double u = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
-        const double G1 = std::sqrt((G0 * G0 * u + G * G * F00 * pi * pi * dw * dw / F) /
-                                    (u + F00 * pi * pi * dw * dw / F));
+        const double G1 =
+            std::sqrt((G0 * G0 * u + G * G * F00 * pi * pi * dw * dw / F) / (u + F00 * pi * pi * dw * dw / F));
         const double G01 = std::abs(G * G - G0 * G1);
         const double G11 = std::abs(G * G - G1 * G1);
         const double F01 = std::abs(GB * GB - G0 * G1);
@@ -814,8 +807,8 @@ void Iir_Bank::set(float frequency, float Q, float gain, int designKind)
         *coefficients = Array::makeBandPass(sampleRate, f, q);
         break;
     case 4:
-        *coefficients = Array::makePeakFilter(sampleRate, f, q,
-                                              static_cast<double>(juce::Decibels::decibelsToGain(gain)));
+        *coefficients =
+            Array::makePeakFilter(sampleRate, f, q, static_cast<double>(juce::Decibels::decibelsToGain(gain)));
         break;
     default:
         break;
@@ -1039,8 +1032,8 @@ void Multi_Filter::processCascade(Multi_Filter* const* filters, int count, juce:
 {
     std::array<Multi_Filter*, Max_Cascade> active{};
     int n = 0;
-    bool fused = count <= Max_Cascade && buffer.getNumChannels() >= 2 &&
-                 buffer.getReadPointer(0) != buffer.getReadPointer(1);
+    bool fused =
+        count <= Max_Cascade && buffer.getNumChannels() >= 2 && buffer.getReadPointer(0) != buffer.getReadPointer(1);
     for (int k = 0; fused && k < count; ++k)
     {
         auto* filter = filters[k];

@@ -120,7 +120,7 @@ struct One_Pole
     double previousOutput = 0.0, previousInput = 0.0;
     double p = 0.0, a0 = 0.0, a1 = 0.0;
 
-private:
+  private:
     void recompute();
 };
 
@@ -139,7 +139,7 @@ struct Svf_Filter
     double damping = 1.0;
     double band = 0.0, low = 0.0;
 
-private:
+  private:
     void recompute();
 };
 
@@ -200,7 +200,7 @@ struct Multi_Filter
     std::array<std::unique_ptr<Svf_Filter>, 2> svf;
     std::unique_ptr<Iir_Bank> bank;
 
-private:
+  private:
     enum class Topology
     {
         None,
@@ -235,7 +235,7 @@ struct Filter_Cascade
         count = 0;
     }
 
-private:
+  private:
     juce::AudioBuffer<double>& buffer;
     std::array<Multi_Filter*, Multi_Filter::Max_Cascade> filters{};
     int count = 0;

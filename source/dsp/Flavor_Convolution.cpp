@@ -21,8 +21,8 @@ void Flavor_Convolution::prepare(double rate, int maxBlock, int numInputChannels
     // Loading before preparing makes the engine build this response now rather than on its loader thread.
     loadSelected();
     engineChannels = juce::jlimit(1, 2, juce::jmin(numOutputChannels, numInputChannels));
-    convolution->prepare({rate, static_cast<juce::uint32>(juce::jmax(1, maxBlock)),
-                          static_cast<juce::uint32>(engineChannels)});
+    convolution->prepare(
+        {rate, static_cast<juce::uint32>(juce::jmax(1, maxBlock)), static_cast<juce::uint32>(engineChannels)});
     prepared = true;
 }
 

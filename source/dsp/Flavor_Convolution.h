@@ -62,7 +62,7 @@ struct Flavor_Convolution
     juce::AudioBuffer<float> work;
     std::unique_ptr<juce::dsp::Convolution> convolution;
 
-private:
+  private:
     bool prepared = false;
     int engineChannels = 1;
 };

@@ -30,7 +30,7 @@ struct Flavor_Filter
     std::array<float, 3> offsetsA{1.0f, 1.0f, 1.0f};
     std::array<float, 3> offsetsB{1.0f, 1.0f, 1.0f};
 
-private:
+  private:
     void design();
 };
 

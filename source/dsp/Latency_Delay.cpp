@@ -63,8 +63,8 @@ void Latency_Delay::push(const juce::AudioBuffer<double>& buffer)
         processPiece(buffer, nullptr, start, juce::jmin(blockCapacity, buffer.getNumSamples() - start));
 }
 
-void Latency_Delay::processPiece(const juce::AudioBuffer<double>& input, juce::AudioBuffer<double>* output,
-                                 int start, int length)
+void Latency_Delay::processPiece(const juce::AudioBuffer<double>& input, juce::AudioBuffer<double>* output, int start,
+                                 int length)
 {
     const int channels = juce::jmin(input.getNumChannels(), ring.getNumChannels());
     const int w = writePosition % ringLength;

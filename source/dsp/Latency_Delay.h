@@ -40,7 +40,6 @@ struct Latency_Delay
     int blockCapacity = 0;
     int maxDelay = 0;
 
-private:
-    void processPiece(const juce::AudioBuffer<double>& input, juce::AudioBuffer<double>* output, int start,
-                      int length);
+  private:
+    void processPiece(const juce::AudioBuffer<double>& input, juce::AudioBuffer<double>* output, int start, int length);
 };

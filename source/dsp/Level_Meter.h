@@ -50,7 +50,7 @@ struct Level_Meter
     std::atomic<double> outLeft{0.0}, outRight{0.0};
     std::atomic<bool> prepared{false};
 
-private:
+  private:
     double readRamp(juce::SmoothedValue<float>& ramp, double target);
     void applyPendingSteps();
 
@@ -80,7 +80,7 @@ struct Drive_Meter
     std::atomic<double> value{0.0};
     std::atomic<bool> prepared{false};
 
-private:
+  private:
     juce::SmoothedValue<float> rampA, rampB, rampC;
     std::atomic<int> pendingSteps{-1};
 };

@@ -10,7 +10,7 @@
 // One decoded recording and the play position within it.
 class ReferenceCountedBuffer : public juce::ReferenceCountedObject
 {
-public:
+  public:
     using Ptr = juce::ReferenceCountedObjectPtr<ReferenceCountedBuffer>;
 
     ReferenceCountedBuffer(int numChannels, int numSamples) : buffer(numChannels, numSamples) {}

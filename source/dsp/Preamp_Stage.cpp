@@ -13,18 +13,18 @@ struct Preamp_Voicing
 {
     double inputOffsetDb;
     double unitDriveSlope, unitDriveOffset;
-    double lowDriveSlope;                 // x (0.5 - g) while g < 0.5
-    double veryLowDriveSlope;             // x (0.2 - g) while g < 0.2
-    double highTrimSlope, highTrimFloor;  // max(slope x u, floor) while g > 0.5
-    double highInputSlope;                // slope x u while g > 0.5
+    double lowDriveSlope;                // x (0.5 - g) while g < 0.5
+    double veryLowDriveSlope;            // x (0.2 - g) while g < 0.2
+    double highTrimSlope, highTrimFloor; // max(slope x u, floor) while g > 0.5
+    double highInputSlope;               // slope x u while g > 0.5
     double highTrim2Slope, highTrim2Floor;
-    double outputBase, outputSlope;       // base + slope x g
+    double outputBase, outputSlope; // base + slope x g
     int firstModel;
     double firstParameter;
     double firstMixFactor;
     int secondModel; // 0: no second unit
     double secondParameter, secondDriveFactor, secondMix;
-    double lowFreq, lowQ, lowSlope, lowCap;      // gain min(slope x e, cap)
+    double lowFreq, lowQ, lowSlope, lowCap;       // gain min(slope x e, cap)
     double highFreq, highQ, highSlope, highFloor; // gain max(slope x e, floor)
     std::array<float, 6> lowVariation, highVariation;
     double conditionBiasFactor;
@@ -33,29 +33,191 @@ struct Preamp_Voicing
 // Index: lineMic x 3 + model.
 const std::array<Preamp_Voicing, 6> voicings{{
     // LINE 84
-    {-3.2, 5.6, 0.3, -5.2, -3.4999999999999996, -9.0, -2.5, 20.0, -20.0, -8.0, 7.1, -14.5, 16, 0.0, 0.8, -14, 0.0,
-     0.5, 0.15, 110.0, 0.32, 1.3, 1.2, 7500.0, 1.95, -2.6, -1.8, {0.9f, 0.9f, 1.1f, 1.1f, 1.1f, 0.9f},
-     {1.05f, 1.1f, 0.9f, 0.95f, 0.9f, 1.1f}, 0.15},
+    {-3.2,
+     5.6,
+     0.3,
+     -5.2,
+     -3.4999999999999996,
+     -9.0,
+     -2.5,
+     20.0,
+     -20.0,
+     -8.0,
+     7.1,
+     -14.5,
+     16,
+     0.0,
+     0.8,
+     -14,
+     0.0,
+     0.5,
+     0.15,
+     110.0,
+     0.32,
+     1.3,
+     1.2,
+     7500.0,
+     1.95,
+     -2.6,
+     -1.8,
+     {0.9f, 0.9f, 1.1f, 1.1f, 1.1f, 0.9f},
+     {1.05f, 1.1f, 0.9f, 0.95f, 0.9f, 1.1f},
+     0.15},
     // LINE 31
-    {5.0, 3.3, 0.1, -4.8, -3.4999999999999996, -8.0, -2.7, 12.0, -12.0, -4.8, -1.7, -7.9, -12, 1.0, 0.65, -5, 1.0,
-     1.0, 0.11, 175.0, 0.29, 1.3, 1.0, 5000.0, 1.85, -3.2, -2.3, {1.05f, 0.9f, 0.8f, 0.95f, 1.1f, 1.3f},
-     {0.9f, 1.1f, 1.25f, 1.1f, 0.9f, 0.8f}, 0.527},
+    {5.0,
+     3.3,
+     0.1,
+     -4.8,
+     -3.4999999999999996,
+     -8.0,
+     -2.7,
+     12.0,
+     -12.0,
+     -4.8,
+     -1.7,
+     -7.9,
+     -12,
+     1.0,
+     0.65,
+     -5,
+     1.0,
+     1.0,
+     0.11,
+     175.0,
+     0.29,
+     1.3,
+     1.0,
+     5000.0,
+     1.85,
+     -3.2,
+     -2.3,
+     {1.05f, 0.9f, 0.8f, 0.95f, 1.1f, 1.3f},
+     {0.9f, 1.1f, 1.25f, 1.1f, 0.9f, 0.8f},
+     0.527},
     // LINE Mod
-    {4.1, 3.5, 0.0, -4.8, -3.4999999999999996, -6.8, -1.9, 16.0, -16.0, -6.4, -0.5, -9.3, -8, 0.5, 0.5, 0, 0.0,
-     0.0, 0.0, 80.0, 0.34, 1.3, 1.1, 8500.0, 2.05, -3.3, -1.6, {1.1f, 1.1f, 0.9f, 0.9f, 0.9f, 1.1f},
-     {0.95f, 0.9f, 1.1f, 1.05f, 1.1f, 0.9f}, -0.1},
+    {4.1,
+     3.5,
+     0.0,
+     -4.8,
+     -3.4999999999999996,
+     -6.8,
+     -1.9,
+     16.0,
+     -16.0,
+     -6.4,
+     -0.5,
+     -9.3,
+     -8,
+     0.5,
+     0.5,
+     0,
+     0.0,
+     0.0,
+     0.0,
+     80.0,
+     0.34,
+     1.3,
+     1.1,
+     8500.0,
+     2.05,
+     -3.3,
+     -1.6,
+     {1.1f, 1.1f, 0.9f, 0.9f, 0.9f, 1.1f},
+     {0.95f, 0.9f, 1.1f, 1.05f, 1.1f, 0.9f},
+     -0.1},
     // MIC 84
-    {5.0, 5.3, 0.8, -0.6, 0.0, -14.0, -4.5, 20.0, -16.0, -8.0, -4.4, -7.0, 16, 0.0, 0.75, -14, 0.0, 0.5, 0.15,
-     110.0, 0.32, 1.3, 1.1, 7500.0, 1.95, -2.4, -1.5, {0.9f, 0.9f, 0.9f, 1.1f, 1.1f, 1.1f},
-     {1.05f, 1.1f, 1.1f, 0.95f, 0.9f, 0.9f}, 0.075},
+    {5.0,
+     5.3,
+     0.8,
+     -0.6,
+     0.0,
+     -14.0,
+     -4.5,
+     20.0,
+     -16.0,
+     -8.0,
+     -4.4,
+     -7.0,
+     16,
+     0.0,
+     0.75,
+     -14,
+     0.0,
+     0.5,
+     0.15,
+     110.0,
+     0.32,
+     1.3,
+     1.1,
+     7500.0,
+     1.95,
+     -2.4,
+     -1.5,
+     {0.9f, 0.9f, 0.9f, 1.1f, 1.1f, 1.1f},
+     {1.05f, 1.1f, 1.1f, 0.95f, 0.9f, 0.9f},
+     0.075},
     // MIC 31
-    {8.4, 3.5, 0.5, -0.2, 5.5, -14.0, -4.5, 20.0, -16.0, -8.0, -8.1, -3.0, -12, 1.0, 0.52, -5, 1.0, 1.0, 0.3,
-     175.0, 0.29, 1.3, 1.1, 5000.0, 1.85, -2.2, -1.7, {1.05f, 0.9f, 0.8f, 0.95f, 1.1f, 1.3f},
-     {0.9f, 1.1f, 1.3f, 1.1f, 0.9f, 0.8f}, 0.369},
+    {8.4,
+     3.5,
+     0.5,
+     -0.2,
+     5.5,
+     -14.0,
+     -4.5,
+     20.0,
+     -16.0,
+     -8.0,
+     -8.1,
+     -3.0,
+     -12,
+     1.0,
+     0.52,
+     -5,
+     1.0,
+     1.0,
+     0.3,
+     175.0,
+     0.29,
+     1.3,
+     1.1,
+     5000.0,
+     1.85,
+     -2.2,
+     -1.7,
+     {1.05f, 0.9f, 0.8f, 0.95f, 1.1f, 1.3f},
+     {0.9f, 1.1f, 1.3f, 1.1f, 0.9f, 0.8f},
+     0.369},
     // MIC Mod
-    {6.7, 7.0, 0.3, -0.6, -1.4999999999999998, -10.2, -4.1, 20.0, -17.0, -8.0, -5.7, -7.1, -8, 0.5, 0.45, 0, 0.0,
-     0.0, 0.0, 80.0, 0.34, 1.3, 0.7, 8500.0, 2.05, -2.4, -1.6, {1.1f, 1.1f, 0.95f, 0.9f, 0.9f, 1.05f},
-     {0.95f, 0.9f, 1.05f, 1.05f, 1.1f, 0.95f}, -0.1},
+    {6.7,
+     7.0,
+     0.3,
+     -0.6,
+     -1.4999999999999998,
+     -10.2,
+     -4.1,
+     20.0,
+     -17.0,
+     -8.0,
+     -5.7,
+     -7.1,
+     -8,
+     0.5,
+     0.45,
+     0,
+     0.0,
+     0.0,
+     0.0,
+     80.0,
+     0.34,
+     1.3,
+     0.7,
+     8500.0,
+     2.05,
+     -2.4,
+     -1.6,
+     {1.1f, 1.1f, 0.95f, 0.9f, 0.9f, 1.05f},
+     {0.95f, 0.9f, 1.05f, 1.05f, 1.1f, 0.95f},
+     -0.1},
 }};
 
 const Preamp_Voicing* voicingFor(bool lineMic, int model)
@@ -140,8 +302,8 @@ void Preamp_Stage::updateGain(double newGainDb)
     highDriveInputDb = g > 0.5 ? v->highInputSlope * u : 0.0;
     highDriveTrim2Db = g > 0.5 ? std::max(v->highTrim2Slope * u, v->highTrim2Floor) : 0.0;
 
-    const double outputDb = v->outputBase + v->outputSlope * g + lowDriveTrimDb + veryLowDriveTrimDb +
-                            highDriveTrimDb + highDriveTrim2Db;
+    const double outputDb =
+        v->outputBase + v->outputSlope * g + lowDriveTrimDb + veryLowDriveTrimDb + highDriveTrimDb + highDriveTrim2Db;
 
     firstUnit->setModel(v->firstModel, unitDrive, v->firstParameter, v->firstMixFactor * effectiveDrive, 1.0, false);
     if (v->secondModel == 0)
@@ -150,8 +312,8 @@ void Preamp_Stage::updateGain(double newGainDb)
     }
     else
     {
-        secondUnit->setModel(v->secondModel, v->secondDriveFactor * unitDrive, v->secondParameter, v->secondMix,
-                             1.0, false);
+        secondUnit->setModel(v->secondModel, v->secondDriveFactor * unitDrive, v->secondParameter, v->secondMix, 1.0,
+                             false);
         if (v->secondModel == -14)
             secondUnit->model14->clipLevel = 2.16;
     }
@@ -196,11 +358,21 @@ void Preamp_Stage::setCondition(double amount)
     double skew = 0.0;
     switch ((lineMic ? 3 : 0) + model)
     {
-    case 0: skew = std::max(0.008 * std::min(4.2, t), 0.008); break;
-    case 1: skew = (1.0 - g) * 0.136 * w; break;
-    case 3: skew = 0.015; break;
-    case 4: skew = (1.0 - g) * 0.068; break;
-    default: skew = -0.01; break;
+    case 0:
+        skew = std::max(0.008 * std::min(4.2, t), 0.008);
+        break;
+    case 1:
+        skew = (1.0 - g) * 0.136 * w;
+        break;
+    case 3:
+        skew = 0.015;
+        break;
+    case 4:
+        skew = (1.0 - g) * 0.068;
+        break;
+    default:
+        skew = -0.01;
+        break;
     }
     firstUnit->setBias(v->conditionBiasFactor * D, skew);
 }

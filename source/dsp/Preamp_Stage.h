@@ -49,6 +49,6 @@ struct Preamp_Stage
     juce::AudioBuffer<double> workBuffer;
     double lastInputGain = 0.0, lastOutputGain = 0.0;
 
-private:
+  private:
     void updateToneGains();
 };

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace saturation
@@ -19,10 +19,10 @@ double sinePoly5(double u) noexcept
 double sinePoly11(double u) noexcept
 {
     const double u2 = u * u;
-    return u * (1.0 + u2 * (u2 * (u2 * (u2 * (-2.3900000201138027e-8 * u2 + 2.7526000394573202e-6) -
-                                        0.00019840900495182723) +
-                                  0.008333331905305386) -
-                            0.1666666716337204));
+    return u * (1.0 +
+                u2 * (u2 * (u2 * (u2 * (-2.3900000201138027e-8 * u2 + 2.7526000394573202e-6) - 0.00019840900495182723) +
+                            0.008333331905305386) -
+                      0.1666666716337204));
 }
 
 void xorshift32(std::uint32_t& word) noexcept
@@ -200,12 +200,12 @@ struct Tap
 
 // The history taps and their weights, before the final division by 128.
 constexpr std::array<Tap, 32> model3Taps{{
-    {86, 1.0 / 16}, {92, 1.0 / 16}, {100, 1.0 / 16}, {104, 1.0 / 16}, {106, 1.0 / 16}, {110, 1.0 / 16},
-    {112, 1.0 / 16}, {116, 1.0 / 16}, {130, 1.0 / 16}, {32, 1.0 / 8}, {34, 1.0 / 8}, {40, 1.0 / 8},
-    {44, 1.0 / 8}, {46, 1.0 / 8}, {50, 1.0 / 8}, {56, 1.0 / 8}, {62, 1.0 / 8}, {64, 1.0 / 8},
-    {70, 1.0 / 8}, {74, 1.0 / 8}, {76, 1.0 / 8}, {82, 1.0 / 8}, {14, 1.0 / 4}, {16, 1.0 / 4},
-    {20, 1.0 / 4}, {22, 1.0 / 4}, {26, 1.0 / 4}, {6, 1.0 / 2}, {8, 1.0 / 2}, {10, 1.0 / 2},
-    {4, 1.0}, {5, 1.0},
+    {86, 1.0 / 16},  {92, 1.0 / 16},  {100, 1.0 / 16}, {104, 1.0 / 16}, {106, 1.0 / 16}, {110, 1.0 / 16},
+    {112, 1.0 / 16}, {116, 1.0 / 16}, {130, 1.0 / 16}, {32, 1.0 / 8},   {34, 1.0 / 8},   {40, 1.0 / 8},
+    {44, 1.0 / 8},   {46, 1.0 / 8},   {50, 1.0 / 8},   {56, 1.0 / 8},   {62, 1.0 / 8},   {64, 1.0 / 8},
+    {70, 1.0 / 8},   {74, 1.0 / 8},   {76, 1.0 / 8},   {82, 1.0 / 8},   {14, 1.0 / 4},   {16, 1.0 / 4},
+    {20, 1.0 / 4},   {22, 1.0 / 4},   {26, 1.0 / 4},   {6, 1.0 / 2},    {8, 1.0 / 2},    {10, 1.0 / 2},
+    {4, 1.0},        {5, 1.0},
 }};
 } // namespace
 
@@ -740,9 +740,8 @@ void Sat_Model_10::processStereo(double* left, double* right, int n)
         const double xl = substituteNearZero(left[i], l.word, 1.18e-43, 1.18e-43);
         const double xr = substituteNearZero(right[i], r.word, 1.18e-43, 1.18e-43);
         const __m128d a = clamp(mul(_mm_set_pd(xr, xl), 0.135));
-        const __m128d a2 = _mm_mul_pd(a, a), a3 = _mm_mul_pd(a2, a), a5 = _mm_mul_pd(a3, a2),
-                      a7 = _mm_mul_pd(a5, a2), a9 = _mm_mul_pd(a7, a2), a11 = _mm_mul_pd(a9, a2),
-                      a13 = _mm_mul_pd(a11, a2);
+        const __m128d a2 = _mm_mul_pd(a, a), a3 = _mm_mul_pd(a2, a), a5 = _mm_mul_pd(a3, a2), a7 = _mm_mul_pd(a5, a2),
+                      a9 = _mm_mul_pd(a7, a2), a11 = _mm_mul_pd(a9, a2), a13 = _mm_mul_pd(a11, a2);
         const auto add = [](__m128d p, __m128d q) { return _mm_add_pd(p, q); };
         const auto sub = [](__m128d p, __m128d q) { return _mm_sub_pd(p, q); };
 
@@ -755,9 +754,9 @@ void Sat_Model_10::processStereo(double* left, double* right, int n)
                           mul(a, 11)),
                       -0.1024)),
             clamp(mul(add(sub(add(sub(add(sub(mul(a13, 4096), mul(a11, 13312)), mul(a9, 16640)), mul(a7, 9984)),
-                                      mul(a5, 2912)),
-                                  mul(a3, 364)),
-                              mul(a, 13)),
+                                  mul(a5, 2912)),
+                              mul(a3, 364)),
+                          mul(a, 13)),
                       0.09)),
         };
 
@@ -926,8 +925,7 @@ void Noise_Word_Model::setBias(double beta)
 namespace
 {
 // The shared frame loop of the noise-word models: substitution, the curve, then the words advance.
-template <typename Model, typename Curve>
-void processNoiseWordMono(Model& model, double* channel, int n, Curve curve)
+template <typename Model, typename Curve> void processNoiseWordMono(Model& model, double* channel, int n, Curve curve)
 {
     for (int i = 0; i < n; ++i)
     {

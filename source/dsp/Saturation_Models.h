@@ -15,8 +15,7 @@ double sinePoly5(double u) noexcept;
 double sinePoly11(double u) noexcept;
 
 // P(min(|v|, 1.57079633)), negated unless v > 0.
-template <typename Poly>
-double sineClip(double v, Poly poly) noexcept
+template <typename Poly> double sineClip(double v, Poly poly) noexcept
 {
     const double a = v < 0.0 ? -v : v;
     const double s = poly(a < 1.57079633 ? a : 1.57079633);
@@ -43,7 +42,7 @@ struct Sat_Model_1
     double lastLeft = 0.0, lastRight = 0.0;
     double gainFloor = 0.3, gainCeiling = 2.0;
 
-private:
+  private:
     double shape(double x, double g, double& correction) const;
 };
 
@@ -61,7 +60,7 @@ struct Sat_Model_2
     double rate = 1.0;
     bool shortPolynomial = false;
 
-private:
+  private:
     double shape(double x, double& stateA, double& stateB, double& previous) const;
 };
 
@@ -91,7 +90,7 @@ struct Sat_Model_3
     double l = 1.0, T = 0.0, c = 0.0, L = 0.0, M = 0.0, R = 0.0;
     bool shortPolynomial = false;
 
-private:
+  private:
     double shape(double x, Channel& channel) const;
 };
 
@@ -106,7 +105,7 @@ struct Sat_Model_4
     double lastLeft = 0.0, lastRight = 0.0;
     bool shortPolynomial = false;
 
-private:
+  private:
     double shape(double x, double& previous) const;
 };
 
@@ -125,7 +124,7 @@ struct Sat_Model_5
     double powerCountDouble = 1.0, inversePower = 1.0, inversePowerPlusOne = 1.0, normaliser = 1.0;
     std::array<double, 6> bias{1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
 
-private:
+  private:
     double oddPower(double d) const;
 };
 
@@ -166,7 +165,7 @@ struct Sat_Model_7
     std::array<Channel, 2> channels{};
     double k = 0.0, oneMinusK = 1.0;
 
-private:
+  private:
     double shape(double x, Channel& channel) const;
 };
 
@@ -182,7 +181,7 @@ struct Sat_Model_8
     int curveType = 1;
     std::array<double, 6> bias{1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
 
-private:
+  private:
     double shape(double x, double fin, double fout) const;
 };
 
@@ -203,7 +202,7 @@ struct Sat_Model_9
     double dividerOffset = 4.0, dividerScale = 0.25;
     bool toggle = false;
 
-private:
+  private:
     double shape(double x, double& state) const;
 };
 
@@ -229,7 +228,7 @@ struct Sat_Model_10
     double downStep = 0.6, upStep = 0.6;
     std::array<Channel, 2> channels{};
 
-private:
+  private:
     void recompute();
     double shape(double x, Channel& channel) const;
 };
@@ -263,7 +262,7 @@ struct Sat_Model_11
     std::array<Channel, 2> channels{};
     double factorLeft = 1.0, factorRight = 1.0;
 
-private:
+  private:
     double shape(double x, double factor, Channel& channel) const;
     void advance();
 };
@@ -297,7 +296,7 @@ struct Sat_Model_13 : Noise_Word_Model
     double clipLevel = 0.0;
     bool useLibrarySine = false;
 
-private:
+  private:
     double shape(double x) const;
 };
 
@@ -310,6 +309,6 @@ struct Sat_Model_14 : Noise_Word_Model
     double clipLevel = 0.0;
     bool useLibrarySine = false;
 
-private:
+  private:
     double shape(double x) const;
 };

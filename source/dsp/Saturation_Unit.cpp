@@ -27,7 +27,7 @@ double Wave_Shaper::shape(double x)
     switch (type)
     {
     case 1:
-        y = x < -1.0 ? -0.66666667 * 0.6000000238418579
+        y = x < -1.0  ? -0.66666667 * 0.6000000238418579
             : x > 1.0 ? 0.66666667 * 0.6000000238418579
                       : (x - 0.33333333 * x * x * x) * 0.6000000238418579;
         break;
@@ -125,8 +125,7 @@ double Wave_Shaper::shape(double x)
         break;
     case 25:
     {
-        const double folded =
-            std::abs(x) > 0.4 ? std::abs(std::abs(std::fmod(x - 0.4, 1.6)) - 0.8) - 0.4 : x;
+        const double folded = std::abs(x) > 0.4 ? std::abs(std::abs(std::fmod(x - 0.4, 1.6)) - 0.8) - 0.4 : x;
         y = folded * 0.800000011920929;
         break;
     }
@@ -201,26 +200,54 @@ Saturation_Unit::Saturation_Unit()
     model14 = std::make_unique<Sat_Model_14>();
 }
 
-template <typename Visitor>
-bool Saturation_Unit::visitSubModel(int number, Visitor&& visit)
+template <typename Visitor> bool Saturation_Unit::visitSubModel(int number, Visitor&& visit)
 {
     switch (number)
     {
-    case -1: visit(*model1); return true;
-    case -2: visit(*model2); return true;
-    case -3: visit(*model3); return true;
-    case -4: visit(*model4); return true;
-    case -5: visit(*model5); return true;
-    case -6: visit(*model6); return true;
-    case -7: visit(*model7); return true;
-    case -8: visit(*model8); return true;
-    case -9: visit(*model9); return true;
-    case -10: visit(*model10); return true;
-    case -11: visit(*model11); return true;
-    case -12: visit(*model12); return true;
-    case -13: visit(*model13); return true;
-    case -14: visit(*model14); return true;
-    default: return false;
+    case -1:
+        visit(*model1);
+        return true;
+    case -2:
+        visit(*model2);
+        return true;
+    case -3:
+        visit(*model3);
+        return true;
+    case -4:
+        visit(*model4);
+        return true;
+    case -5:
+        visit(*model5);
+        return true;
+    case -6:
+        visit(*model6);
+        return true;
+    case -7:
+        visit(*model7);
+        return true;
+    case -8:
+        visit(*model8);
+        return true;
+    case -9:
+        visit(*model9);
+        return true;
+    case -10:
+        visit(*model10);
+        return true;
+    case -11:
+        visit(*model11);
+        return true;
+    case -12:
+        visit(*model12);
+        return true;
+    case -13:
+        visit(*model13);
+        return true;
+    case -14:
+        visit(*model14);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -257,16 +284,35 @@ void Saturation_Unit::setModel(int newModel, double newDrive, double parameter, 
 
     switch (newModel)
     {
-    case -1: model1->setParameter(parameter); break;
-    case -5: model5->setParameter(parameter); break;
-    case -6: model6->setParameter(parameter); break;
-    case -7: model7->setParameter(parameter); break;
-    case -8: model8->curveType = static_cast<int>(parameter * 2.999); break;
-    case -9: model9->setParameter(parameter); break;
-    case -10: model10->setParameter(parameter); break;
-    case -13: model13->clipLevel = parameter * 0.59 + 1.57; break;
-    case -14: model14->clipLevel = parameter * 0.59 + 1.57; break;
-    default: break;
+    case -1:
+        model1->setParameter(parameter);
+        break;
+    case -5:
+        model5->setParameter(parameter);
+        break;
+    case -6:
+        model6->setParameter(parameter);
+        break;
+    case -7:
+        model7->setParameter(parameter);
+        break;
+    case -8:
+        model8->curveType = static_cast<int>(parameter * 2.999);
+        break;
+    case -9:
+        model9->setParameter(parameter);
+        break;
+    case -10:
+        model10->setParameter(parameter);
+        break;
+    case -13:
+        model13->clipLevel = parameter * 0.59 + 1.57;
+        break;
+    case -14:
+        model14->clipLevel = parameter * 0.59 + 1.57;
+        break;
+    default:
+        break;
     }
 }
 
@@ -281,14 +327,29 @@ void Saturation_Unit::setBias(double bias, double skew)
     // Only the model in use takes the new factors; one selected later keeps its own until the next call.
     switch (model)
     {
-    case -5: model5->setBias(biasAmount); break;
-    case -6: model6->setBias(biasAmount); break;
-    case -8: model8->setBias(biasAmount); break;
-    case -11: model11->setBias(biasAmount); break;
-    case -12: model12->setBias(biasAmount); break;
-    case -13: model13->setBias(biasAmount); break;
-    case -14: model14->setBias(biasAmount); break;
-    default: break;
+    case -5:
+        model5->setBias(biasAmount);
+        break;
+    case -6:
+        model6->setBias(biasAmount);
+        break;
+    case -8:
+        model8->setBias(biasAmount);
+        break;
+    case -11:
+        model11->setBias(biasAmount);
+        break;
+    case -12:
+        model12->setBias(biasAmount);
+        break;
+    case -13:
+        model13->setBias(biasAmount);
+        break;
+    case -14:
+        model14->setBias(biasAmount);
+        break;
+    default:
+        break;
     }
     stereoSkew = skew;
 }
@@ -325,7 +386,8 @@ void Saturation_Unit::shapeSubModel(juce::AudioBuffer<double>& buffer, int n)
     if (numChannels == 1)
         visitSubModel(model, [&](auto& m) { m.processMono(buffer.getWritePointer(0), n); });
     else if (numChannels == 2 && buffer.getNumChannels() >= 2)
-        visitSubModel(model, [&](auto& m) { m.processStereo(buffer.getWritePointer(0), buffer.getWritePointer(1), n); });
+        visitSubModel(model,
+                      [&](auto& m) { m.processStereo(buffer.getWritePointer(0), buffer.getWritePointer(1), n); });
 }
 
 void Saturation_Unit::process(juce::AudioBuffer<double>& buffer, bool mixOutside)

@@ -71,9 +71,8 @@ struct Saturation_Unit
     double rmsLevel = 0.0;
     bool measureRms = false;
 
-private:
-    template <typename Visitor>
-    bool visitSubModel(int number, Visitor&& visit);
+  private:
+    template <typename Visitor> bool visitSubModel(int number, Visitor&& visit);
     void shapeCurves(juce::AudioBuffer<double>& buffer, int n);
     void shapeSubModel(juce::AudioBuffer<double>& buffer, int n);
 };

@@ -28,7 +28,7 @@ struct Ms_Saturator
     double amount = 0.2;
     double leakSetting = 0.2;
 
-private:
+  private:
     double shape(double a) const;
     double cosine(double a) const;
 };

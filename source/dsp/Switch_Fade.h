@@ -12,8 +12,7 @@
 struct Switch_Fade
 {
     // Processing stopped: the per-block factors for this rate and block size, and the working copy's storage.
-    void prepare(double sampleRate, int blockSize, int channels, double startGain, double decayScale,
-                 double riseScale);
+    void prepare(double sampleRate, int blockSize, int channels, double startGain, double decayScale, double riseScale);
 
     void arm() noexcept { armed.store(true); }
 
@@ -30,6 +29,6 @@ struct Switch_Fade
     double riseGain = 0.00001;
     double lastRiseGain = 0.00001;
 
-private:
+  private:
     juce::AudioBuffer<double> copyView;
 };

@@ -231,8 +231,7 @@ void Kavo_Plugin_Template::processBlockBypassed(juce::AudioBuffer<float>& buffer
     processBypassed(buffer);
 }
 
-template <typename Sample>
-void Kavo_Plugin_Template::processBypassed(juce::AudioBuffer<Sample>& buffer)
+template <typename Sample> void Kavo_Plugin_Template::processBypassed(juce::AudioBuffer<Sample>& buffer)
 {
     if (preparedBlockSize == 0)
         return;

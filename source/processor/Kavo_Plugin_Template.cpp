@@ -1,16 +1,15 @@
 #include "processor/Kavo_Plugin_Template.h"
 
-
 namespace
 {
 // The parameters the processor listens to directly; the model-type parameters are observed by the chain's own
 // hand-over, so that they also follow host automation, presets and restores.
 constexpr std::array<const char*, 25> listenedParameters{
-    ParamId::Trim,        ParamId::Line_Mic,     ParamId::Preamp,        ParamId::Routing,     ParamId::Threshold,
-    ParamId::Ratio,       ParamId::Recovery,     ParamId::Gain_Makeup,   ParamId::Comp_Mix,    ParamId::Nuance_Slam,
-    ParamId::Hi_Freq,     ParamId::Hi_Gain,      ParamId::Mid_HiQ,       ParamId::Mid_Freq,    ParamId::Mid_Gain,
-    ParamId::Low_Freq,    ParamId::Low_Gain,     ParamId::High_Pass,     ParamId::Low_Pass,    ParamId::Preamp_Enable,
-    ParamId::Comp_Enable, ParamId::Eq_Enable,    ParamId::Condition,     ParamId::MasterGain,  ParamId::Power};
+    ParamId::Trim,        ParamId::Line_Mic,  ParamId::Preamp,      ParamId::Routing,    ParamId::Threshold,
+    ParamId::Ratio,       ParamId::Recovery,  ParamId::Gain_Makeup, ParamId::Comp_Mix,   ParamId::Nuance_Slam,
+    ParamId::Hi_Freq,     ParamId::Hi_Gain,   ParamId::Mid_HiQ,     ParamId::Mid_Freq,   ParamId::Mid_Gain,
+    ParamId::Low_Freq,    ParamId::Low_Gain,  ParamId::High_Pass,   ParamId::Low_Pass,   ParamId::Preamp_Enable,
+    ParamId::Comp_Enable, ParamId::Eq_Enable, ParamId::Condition,   ParamId::MasterGain, ParamId::Power};
 } // namespace
 
 juce::AudioProcessor::BusesProperties Kavo_Plugin_Template::makeBuses()

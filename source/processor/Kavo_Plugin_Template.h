@@ -37,7 +37,7 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
                              private juce::Timer
 {
-public:
+  public:
     Kavo_Plugin_Template();
     ~Kavo_Plugin_Template() override;
 
@@ -246,7 +246,7 @@ public:
     // processing stopped.
     void updateFlavorFilter();
 
-private:
+  private:
     static BusesProperties makeBuses();
 
     void timerCallback() override;
@@ -255,8 +255,7 @@ private:
     void processChain(juce::AudioBuffer<double>& buffer);
     // Splits a host block into pieces of at most the prepared size.
     void processInPieces(juce::AudioBuffer<double>& buffer);
-    template <typename Sample>
-    void processBypassed(juce::AudioBuffer<Sample>& buffer);
+    template <typename Sample> void processBypassed(juce::AudioBuffer<Sample>& buffer);
 
     // Handlers and the block-boundary hand-over (audio thread, or processing stopped).
     void applyParameter(int index, float value);
@@ -296,10 +295,10 @@ private:
     // What the voicing asks of the Analog Flavor convolution and its filter.
     enum class Flavor_Request
     {
-        Model_Set,        // take the impulse-response set of eqModel for the rate
-        Slot,             // the slot for flavorNumber and the EQ model
-        Filter_Flavor,    // the filter's settings for flavorNumber, eqModel and eqEnabled
-        Filter_Variation  // the filter's component drift for the condition
+        Model_Set,       // take the impulse-response set of eqModel for the rate
+        Slot,            // the slot for flavorNumber and the EQ model
+        Filter_Flavor,   // the filter's settings for flavorNumber, eqModel and eqEnabled
+        Filter_Variation // the filter's component drift for the condition
     };
     void requestFlavorStages(Flavor_Request request);
 

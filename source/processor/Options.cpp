@@ -22,8 +22,7 @@ juce::File optionsFile()
 namespace
 {
 // Closed ranges whose test a NaN fails, so that "nan" in the file falls back like any out-of-range value.
-template <typename T>
-bool inRange(T value, T low, T high)
+template <typename T> bool inRange(T value, T low, T high)
 {
     return value >= low && value <= high;
 }

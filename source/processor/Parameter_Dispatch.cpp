@@ -52,10 +52,10 @@ enum Index
 // The order in which all parameters are applied: models before the settings that depend on them, the EQ bands
 // stored before "EQ Enable" re-voices the whole EQ, master gain and power last.
 constexpr std::array<int, ParamId::Tree_Parameter_Count> applyOrder{
-    Trim,        Line_Mic,    Preamp,        Preamp_Select, Comp_Select, Eq_Select,    Routing,   Analog_Flavor,
-    Threshold,   Ratio,       Recovery,      Gain_Makeup,   Comp_Mix,    Nuance_Slam,  Hi_Freq,   Hi_Gain,
-    Mid_HiQ,     Mid_Freq,    Mid_Gain,      Low_Freq,      Low_Gain,    High_Pass,    Low_Pass,  Preamp_Enable,
-    Comp_Enable, Eq_Enable,   OverSampling,  Condition,     MasterGain,  Power,        Analog_Noise};
+    Trim,        Line_Mic,  Preamp,       Preamp_Select, Comp_Select, Eq_Select,   Routing,     Analog_Flavor,
+    Threshold,   Ratio,     Recovery,     Gain_Makeup,   Comp_Mix,    Nuance_Slam, Hi_Freq,     Hi_Gain,
+    Mid_HiQ,     Mid_Freq,  Mid_Gain,     Low_Freq,      Low_Gain,    High_Pass,   Low_Pass,    Preamp_Enable,
+    Comp_Enable, Eq_Enable, OverSampling, Condition,     MasterGain,  Power,       Analog_Noise};
 
 int toIndex(float value)
 {
@@ -209,14 +209,29 @@ bool Kavo_Plugin_Template::storeBandValue(int index, float value)
 {
     switch (index)
     {
-    case Hi_Freq: hiFreqIndex = toIndex(value); return true;
-    case Hi_Gain: hiGain = static_cast<double>(value); return true;
-    case Mid_HiQ: midHiQIndex = toIndex(value); return true;
-    case Mid_Freq: midFreqIndex = toIndex(value); return true;
-    case Mid_Gain: midGain = static_cast<double>(value); return true;
-    case Low_Freq: lowFreqIndex = toIndex(value); return true;
-    case Low_Gain: lowGain = static_cast<double>(value); return true;
-    default: return false;
+    case Hi_Freq:
+        hiFreqIndex = toIndex(value);
+        return true;
+    case Hi_Gain:
+        hiGain = static_cast<double>(value);
+        return true;
+    case Mid_HiQ:
+        midHiQIndex = toIndex(value);
+        return true;
+    case Mid_Freq:
+        midFreqIndex = toIndex(value);
+        return true;
+    case Mid_Gain:
+        midGain = static_cast<double>(value);
+        return true;
+    case Low_Freq:
+        lowFreqIndex = toIndex(value);
+        return true;
+    case Low_Gain:
+        lowGain = static_cast<double>(value);
+        return true;
+    default:
+        return false;
     }
 }
 

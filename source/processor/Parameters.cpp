@@ -115,10 +115,10 @@ FloatAttributes gain2()
 
 void addChoice(Layout& layout, const char* id, const juce::StringArray& choices, int defaultIndex)
 {
-    layout.add(std::make_unique<juce::AudioParameterChoice>(
-        juce::ParameterID{id, 0}, id, choices, defaultIndex,
-        juce::AudioParameterChoiceAttributes().withLabel({}).withCategory(
-            juce::AudioProcessorParameter::genericParameter)));
+    layout.add(
+        std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id, 0}, id, choices, defaultIndex,
+                                                     juce::AudioParameterChoiceAttributes().withLabel({}).withCategory(
+                                                         juce::AudioProcessorParameter::genericParameter)));
 }
 
 const juce::StringArray offOn{"Off", "On"};
@@ -132,18 +132,19 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
     addChoice(layout, Preamp_Select, {"84", "31", "Mod"}, 0);
     addFloat(layout, Trim, -10.0f, 10.0f, 0.1f, 0.0f, gain2());
     addFloat(layout, Preamp, -20.0f, 80.0f, 0.1f, 10.0f, gain2());
-    layout.add(std::make_unique<juce::AudioParameterBool>(
-        juce::ParameterID{Line_Mic, 0}, Line_Mic, false,
-        juce::AudioParameterBoolAttributes()
-            .withStringFromValueFunction(&lineMicText)
-            .withValueFromStringFunction(&lineMicValue)
-            .withLabel({})
-            .withCategory(juce::AudioProcessorParameter::genericParameter)));
+    layout.add(
+        std::make_unique<juce::AudioParameterBool>(juce::ParameterID{Line_Mic, 0}, Line_Mic, false,
+                                                   juce::AudioParameterBoolAttributes()
+                                                       .withStringFromValueFunction(&lineMicText)
+                                                       .withValueFromStringFunction(&lineMicValue)
+                                                       .withLabel({})
+                                                       .withCategory(juce::AudioProcessorParameter::genericParameter)));
     addChoice(layout, Preamp_Enable, offOn, 1);
 
     addChoice(layout, Comp_Select, {"25", "32"}, 0);
-    addFloat(layout, Threshold, -20.0f, 10.0f, 0.1f, 10.0f,
-             FloatAttributes().withStringFromValueFunction(&thresholdText).withValueFromStringFunction(&thresholdValue));
+    addFloat(
+        layout, Threshold, -20.0f, 10.0f, 0.1f, 10.0f,
+        FloatAttributes().withStringFromValueFunction(&thresholdText).withValueFromStringFunction(&thresholdValue));
     addChoice(layout, Ratio, {"1.5:1", "2:1", "3:1", "4:1", "6:1"}, 2);
     addChoice(layout, Recovery, {"100ms", "400ms", "800ms", "1500ms", "AUTO"}, 1);
     addFloat(layout, Gain_Makeup, 0.0f, 20.0f, 0.1f, 0.0f, gain2());

@@ -51,10 +51,10 @@ inline constexpr int Tree_Parameter_Count = 31;
 
 // The host's parameter order of the tree's parameters.
 inline constexpr std::array<const char*, Tree_Parameter_Count> All{
-    Preamp_Select, Trim,     Preamp,  Line_Mic, Preamp_Enable, Comp_Select, Threshold, Ratio,       Recovery,
-    Gain_Makeup,   Comp_Mix, Nuance_Slam, Comp_Enable, Eq_Select, Hi_Freq, Hi_Gain,   Mid_Freq,    Mid_Gain,
-    Mid_HiQ,       Low_Freq, Low_Gain, High_Pass, Low_Pass, Eq_Enable,     OverSampling, Routing,  Analog_Flavor,
-    Condition,     MasterGain, Power,  Analog_Noise};
+    Preamp_Select, Trim,        Preamp,        Line_Mic,    Preamp_Enable, Comp_Select, Threshold,   Ratio,
+    Recovery,      Gain_Makeup, Comp_Mix,      Nuance_Slam, Comp_Enable,   Eq_Select,   Hi_Freq,     Hi_Gain,
+    Mid_Freq,      Mid_Gain,    Mid_HiQ,       Low_Freq,    Low_Gain,      High_Pass,   Low_Pass,    Eq_Enable,
+    OverSampling,  Routing,     Analog_Flavor, Condition,   MasterGain,    Power,       Analog_Noise};
 
 // Position of a tree parameter in host order (-1 when the ID is not one of them).
 constexpr int indexOf(std::string_view id)

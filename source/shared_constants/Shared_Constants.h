@@ -51,7 +51,7 @@ extern const juce::Colour Colour_Navy;
 // and every Font is built on it.
 class Embedded_Font
 {
-public:
+  public:
     constexpr Embedded_Font(const char* data, int size) noexcept : fontData(data), fontSize(size) {}
 
     // Thread-safe; the typeface is built once per process and shared.
@@ -64,7 +64,7 @@ public:
     const char* data() const noexcept { return fontData; }
     int size() const noexcept { return fontSize; }
 
-private:
+  private:
     const char* fontData;
     int fontSize;
 };

@@ -10,8 +10,7 @@ namespace
 {
 struct Settings
 {
-    float threshold = -20.0f, ratio = 4.0f, attack = 5.0f, release = 100.0f, knee = 0.0f, rms = 0.0f,
-          floorDb = -60.0f;
+    float threshold = -20.0f, ratio = 4.0f, attack = 5.0f, release = 100.0f, knee = 0.0f, rms = 0.0f, floorDb = -60.0f;
     int model = 1;
     float parallel1 = 0.0f, parallel2 = 0.0f;
     bool listen = false;
@@ -165,7 +164,14 @@ TEST(CompCore, a_partial_mix_adds_the_dry_share_and_a_full_mix_makes_no_copy)
     half.ratio = 20.0f;
     half.mix = 50.0f;
     auto blended = makeCore(half, 2);
-    auto wetOnly = makeCore([&] { auto w = half; w.mix = 100.0f; return w; }(), 2);
+    auto wetOnly = makeCore(
+        [&]
+        {
+            auto w = half;
+            w.mix = 100.0f;
+            return w;
+        }(),
+        2);
     auto a = tone(2, 256, 0.3), b = tone(2, 256, 0.3);
     const auto input = a;
     blended->process(a, a);

@@ -153,8 +153,7 @@ TEST(EnvChannelA, maps_its_settings_and_treats_a_zero_release_as_the_floor)
     EXPECT_EQ(channel.cells[0].threshold, -16.0);
     EXPECT_NEAR(channel.cells[0].releaseTime, 48.0002, 1e-12);
     EXPECT_NEAR(channel.cells[1].attackTime, 0.04, 1e-12);
-    EXPECT_DOUBLE_EQ(channel.cells[0].releaseCoefficient,
-                     std::exp(-0.4353339357479107 / (48.0002 * 48000.0 * 0.001)));
+    EXPECT_DOUBLE_EQ(channel.cells[0].releaseCoefficient, std::exp(-0.4353339357479107 / (48.0002 * 48000.0 * 0.001)));
 }
 
 TEST(EnvCellA, hard_knee_gain_silence_and_table_lookup)

@@ -217,12 +217,12 @@ TEST_P(EqMidBand, follows_its_worked_examples)
     EXPECT_EQ(band.peak->frequency, static_cast<float>(c.frequency));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, EqMidBand,
-    ::testing::Values(MidCase{0, 0, 1, -0.46, 370, 0.21f, -0.0f, 0.0},
-                      MidCase{0, 0, 3, 0.0, 2022, 0.153333f, 0.406626f, -0.003333},
-                      MidCase{1, 0, 1, 10.0, 333, 0.18906276f, 8.138075f, -0.0651046},
-                      MidCase{1, 0, 5, 10.0, 5405, 0.2822315f, 7.239687f, 0.6033072465750001 * -0.2},
-                      MidCase{2, 1, 6, 6.0, 7220, 0.37093234f, 5.701097f, 0.0691042},
-                      MidCase{1, 1, 0, 12.0, 500, 0.15f, 0.6f, 0.0}));
+INSTANTIATE_TEST_SUITE_P(Examples, EqMidBand,
+                         ::testing::Values(MidCase{0, 0, 1, -0.46, 370, 0.21f, -0.0f, 0.0},
+                                           MidCase{0, 0, 3, 0.0, 2022, 0.153333f, 0.406626f, -0.003333},
+                                           MidCase{1, 0, 1, 10.0, 333, 0.18906276f, 8.138075f, -0.0651046},
+                                           MidCase{1, 0, 5, 10.0, 5405, 0.2822315f, 7.239687f,
+                                                   0.6033072465750001 * -0.2},
+                                           MidCase{2, 1, 6, 6.0, 7220, 0.37093234f, 5.701097f, 0.0691042},
+                                           MidCase{1, 1, 0, 12.0, 500, 0.15f, 0.6f, 0.0}));
 } // namespace

@@ -43,7 +43,10 @@ struct ResponseCase
     double atDc, atCentre, atNyquist; // expected magnitudes; negative = not checked
 };
 
-void PrintTo(const ResponseCase& c, std::ostream* os) { *os << "kind " << c.kind << " at " << c.gainDb << " dB"; }
+void PrintTo(const ResponseCase& c, std::ostream* os)
+{
+    *os << "kind " << c.kind << " at " << c.gainDb << " dB";
+}
 
 class BiquadResponse : public ::testing::TestWithParam<ResponseCase>
 {
@@ -283,8 +286,9 @@ TEST(MultiFilter, a_burst_of_non_finite_samples_leaves_every_type_producing_fini
             juce::AudioBuffer<double> burst(2, 64);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 64; ++i)
-                    burst.setSample(ch, i, i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                                      : std::numeric_limits<double>::infinity());
+                    burst.setSample(ch, i,
+                                    i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                               : std::numeric_limits<double>::infinity());
             filter.process(burst);
 
             juce::AudioBuffer<double> clean(2, 64);
@@ -371,7 +375,10 @@ struct TopologyCase
     const char* name;
 };
 
-void PrintTo(const TopologyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TopologyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MultiFilterTopology : public ::testing::TestWithParam<TopologyCase>
 {
@@ -512,8 +519,8 @@ TEST(MultiFilter, prepared_for_one_channel_it_filters_channel_zero_only)
 
 TEST(MultiFilter, left_and_right_take_their_own_tolerance_factors_except_in_the_bank)
 {
-    for (const auto& [type, subMode, expectDifferent] : {std::tuple{3, 0, true}, std::tuple{1, 0, true},
-                                                         std::tuple{2, 0, false}, std::tuple{7, 1, true}})
+    for (const auto& [type, subMode, expectDifferent] :
+         {std::tuple{3, 0, true}, std::tuple{1, 0, true}, std::tuple{2, 0, false}, std::tuple{7, 1, true}})
     {
         Multi_Filter filter;
         filter.prepare(48000.0, 512, 2);
@@ -701,8 +708,13 @@ TEST(MultiFilter, a_cascade_gives_exactly_what_its_filters_give_one_after_anothe
         {"peak and shelf", {{1, 0, 300.0f, 4.0f}, {3, 0, 120.0f, -3.0f}}, 2},
         {"odd mix", {{4, 0, 9000.0f, 2.5f}, {1, 0, 2500.0f, -6.0f}, {1, 1, 700.0f, 3.0f}}, 2},
         {"equaliser-sized",
-         {{5, 0, 40.0f, 0.0f}, {3, 0, 100.0f, 5.0f}, {1, 0, 90.0f, -2.0f}, {1, 0, 400.0f, 3.0f}, {4, 0, 8000.0f, -4.0f},
-          {1, 0, 7000.0f, 1.5f}, {1, 0, 1500.0f, 6.0f}},
+         {{5, 0, 40.0f, 0.0f},
+          {3, 0, 100.0f, 5.0f},
+          {1, 0, 90.0f, -2.0f},
+          {1, 0, 400.0f, 3.0f},
+          {4, 0, 8000.0f, -4.0f},
+          {1, 0, 7000.0f, 1.5f},
+          {1, 0, 1500.0f, 6.0f}},
          2},
         {"with a one-pole", {{1, 0, 300.0f, 4.0f}, {7, 0, 40.0f, 0.0f}, {3, 0, 120.0f, -3.0f}}, 2},
         {"with an off section", {{1, 0, 300.0f, 4.0f}, {1, 5, 120.0f, -3.0f}, {4, 0, 6000.0f, 2.0f}}, 2},
@@ -739,8 +751,9 @@ TEST(MultiFilter, a_cascade_gives_exactly_what_its_filters_give_one_after_anothe
             const int total = 48000;
             auto input = noiseBuffer(c.channels, total, 5);
             for (int i = 20000; i < 20010; ++i)
-                input.setSample(0, i, i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                                 : std::numeric_limits<double>::infinity());
+                input.setSample(0, i,
+                                i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                           : std::numeric_limits<double>::infinity());
             for (int start = 0, n = 0; start + block <= total; start += block, ++n)
             {
                 // Redesigns now and then, so that glides start, run across blocks and end inside them.
@@ -840,6 +853,7 @@ TEST(VariationRows, rows_load_as_offsets_and_rows_outside_the_table_change_nothi
         EXPECT_EQ(offsets.frequency, 0.09);
     }
 
-    EXPECT_EQ(variationScale(static_cast<double>(0.05f), 0.5), static_cast<float>(1.0 + static_cast<double>(0.05f) * 0.5));
+    EXPECT_EQ(variationScale(static_cast<double>(0.05f), 0.5),
+              static_cast<float>(1.0 + static_cast<double>(0.05f) * 0.5));
 }
 } // namespace

@@ -171,7 +171,8 @@ TEST(FlavorContent, every_noise_recording_decodes_and_loops_without_a_seam)
         const double hum = magnitudeDb(x, length, 50.0, rate);
         double besideEnergy = 0.0;
         for (int bin = 3; bin < 13; ++bin)
-            besideEnergy += std::pow(10.0, magnitudeDb(x, length, 50.0 + bin * static_cast<double>(rate) / length, rate) / 10.0);
+            besideEnergy +=
+                std::pow(10.0, magnitudeDb(x, length, 50.0 + bin * static_cast<double>(rate) / length, rate) / 10.0);
         EXPECT_GT(hum - 10.0 * std::log10(besideEnergy / 10.0), 10.0);
     }
 }

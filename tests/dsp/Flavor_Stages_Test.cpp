@@ -19,10 +19,15 @@ TEST(FlavorFilter, takes_the_shelf_of_the_flavor_and_eq_model)
         float q, gain;
     };
     const Case cases[] = {
-        {1, 0, true, 40, 0.56f, 0.7f},  {2, 1, true, 21, 0.59f, 7.2f}, {3, 2, true, 22, 0.88f, 6.0f},
-        {4, 1, true, 14, 0.19f, 4.1f},  {5, 2, true, 49, 0.93f, 1.1f}, {6, 0, true, 38, 0.93f, 2.5f},
+        {1, 0, true, 40, 0.56f, 0.7f},
+        {2, 1, true, 21, 0.59f, 7.2f},
+        {3, 2, true, 22, 0.88f, 6.0f},
+        {4, 1, true, 14, 0.19f, 4.1f},
+        {5, 2, true, 49, 0.93f, 1.1f},
+        {6, 0, true, 38, 0.93f, 2.5f},
         // EQ off takes the first column whatever model is stored.
-        {3, 1, false, 22, 0.91f, 7.0f}, {4, 2, false, 28, 0.33f, 2.2f},
+        {3, 1, false, 22, 0.91f, 7.0f},
+        {4, 2, false, 28, 0.33f, 2.2f},
     };
     for (const auto& c : cases)
     {

@@ -7,7 +7,7 @@ namespace
 TEST(FlavorTables, reported_latency_with_a_response_loaded_matches_the_rate_table)
 {
     // 2 ms at the rate plus the response's latency, oversampling off.
-    const std::pair<double, int> expected[] = {{44100, 107}, {48000, 116}, {64000, 155}, {88200, 205},
+    const std::pair<double, int> expected[] = {{44100, 107}, {48000, 116},  {64000, 155}, {88200, 205},
                                                {96000, 224}, {176400, 412}, {192000, 448}};
     for (const auto& [rate, total] : expected)
     {

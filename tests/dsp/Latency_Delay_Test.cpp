@@ -49,14 +49,12 @@ TEST_P(LatencyDelayCases, delays_by_the_fixed_samples_plus_the_seconds_at_the_ra
         ASSERT_EQ(out[i], static_cast<int>(i) < c.expected ? 0.0 : static_cast<double>(i + 1 - c.expected)) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LatencyDelayCases,
-                         ::testing::Values(DelayCase{0, 0.002, 44100, 512, 512, 88},
-                                           DelayCase{0, 0.002, 48000, 256, 100, 96},
-                                           DelayCase{20, 0.002, 48000, 64, 64, 116},
-                                           DelayCase{7, 0.0, 44100, 32, 32, 7},
-                                           // Host blocks longer than the prepared size are handled in pieces.
-                                           DelayCase{3, 0.002, 96000, 128, 1000, 195},
-                                           DelayCase{1, 0.0, 44100, 1, 5, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, LatencyDelayCases,
+    ::testing::Values(DelayCase{0, 0.002, 44100, 512, 512, 88}, DelayCase{0, 0.002, 48000, 256, 100, 96},
+                      DelayCase{20, 0.002, 48000, 64, 64, 116}, DelayCase{7, 0.0, 44100, 32, 32, 7},
+                      // Host blocks longer than the prepared size are handled in pieces.
+                      DelayCase{3, 0.002, 96000, 128, 1000, 195}, DelayCase{1, 0.0, 44100, 1, 5, 1}));
 
 TEST(LatencyDelay, an_unprepared_or_zero_line_is_inactive_and_passes_audio)
 {

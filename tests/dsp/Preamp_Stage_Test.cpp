@@ -24,7 +24,10 @@ struct VoicingCase
     double inputOffsetDb, unitDrive, outputDb; // at the default "Preamp" of 10 dB (g = 0.3)
 };
 
-void PrintTo(const VoicingCase& c, std::ostream* os) { *os << (c.mic ? "MIC " : "LINE ") << c.model; }
+void PrintTo(const VoicingCase& c, std::ostream* os)
+{
+    *os << (c.mic ? "MIC " : "LINE ") << c.model;
+}
 
 class PreampVoicing : public ::testing::TestWithParam<VoicingCase>
 {
@@ -142,8 +145,9 @@ TEST(PreampStage, a_burst_of_non_finite_samples_leaves_every_voicing_producing_f
             juce::AudioBuffer<double> buffer(2, 256);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
-                    buffer.setSample(ch, i, i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                                       : std::numeric_limits<double>::infinity());
+                    buffer.setSample(ch, i,
+                                     i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                                : std::numeric_limits<double>::infinity());
             stage->process(buffer);
 
             bool finite = true;

@@ -14,7 +14,10 @@ struct FadeCase
     int firstFullBlock; // 1-based block from which the signal is back unchanged
 };
 
-void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FadeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SwitchFadeBlocks : public ::testing::TestWithParam<FadeCase>
 {
@@ -61,15 +64,14 @@ TEST_P(SwitchFadeBlocks, mute_then_rise_then_full_signal)
     EXPECT_FALSE(fade.armed.load());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SwitchFadeBlocks,
-    ::testing::Values(FadeCase{"master_44k_512", 44100.0, 512, 0.00001, 0.95, 0.7, 4, 25},
-                      FadeCase{"preamp_44k_512", 44100.0, 512, 0.022, 0.8, 0.8, 2, 8},
-                      // Large blocks drive the decay factor to zero or below: one silent block.
-                      FadeCase{"master_44k_2048", 44100.0, 2048, 0.00001, 0.95, 0.7, 1, 9},
-                      FadeCase{"preamp_44k_2048", 44100.0, 2048, 0.022, 0.8, 0.8, 1, 3},
-                      FadeCase{"master_96k_512", 96000.0, 512, 0.00001, 0.95, 0.7, 19, 60}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SwitchFadeBlocks,
+                         ::testing::Values(FadeCase{"master_44k_512", 44100.0, 512, 0.00001, 0.95, 0.7, 4, 25},
+                                           FadeCase{"preamp_44k_512", 44100.0, 512, 0.022, 0.8, 0.8, 2, 8},
+                                           // Large blocks drive the decay factor to zero or below: one silent block.
+                                           FadeCase{"master_44k_2048", 44100.0, 2048, 0.00001, 0.95, 0.7, 1, 9},
+                                           FadeCase{"preamp_44k_2048", 44100.0, 2048, 0.022, 0.8, 0.8, 1, 3},
+                                           FadeCase{"master_96k_512", 96000.0, 512, 0.00001, 0.95, 0.7, 19, 60}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(SwitchFade, can_be_armed_again_after_it_ends)
 {

@@ -28,12 +28,11 @@ struct Checker
         std::cout << (ok ? "  ok    " : "  FAIL  ") << what << std::endl;
     }
 
-    template <typename A, typename B>
-    void equal(const A& actual, const B& expected, const juce::String& what)
+    template <typename A, typename B> void equal(const A& actual, const B& expected, const juce::String& what)
     {
         const bool ok = actual == expected;
-        check(ok, what + (ok ? juce::String() : " (got '" + juce::String(actual) + "', expected '" +
-                                                    juce::String(expected) + "')"));
+        check(ok, what + (ok ? juce::String()
+                             : " (got '" + juce::String(actual) + "', expected '" + juce::String(expected) + "')"));
     }
 };
 
@@ -53,10 +52,10 @@ juce::AudioProcessorParameter* findByName(juce::AudioPluginInstance& plugin, con
 
 // The tree's parameters in host order, then the gain-reduction meter.
 const juce::StringArray expectedNames{
-    "Preamp Select", "Trim",     "Preamp",     "LINE MIC",  "Preamp Enable", "Comp Select",  "Threshold",
-    "Ratio",         "Recovery", "Gain Makeup", "Comp Mix", "Nuance Slam",   "Comp Enable",  "EQ Select",
-    "Hi Freq",       "Hi Gain",  "Mid Freq",   "Mid Gain",  "Mid HiQ",       "Low Freq",     "Low Gain",
-    "High Pass",     "Low Pass", "EQ Enable",  "OverSampling", "Routing",    "Analog Flavor", "Condition",
+    "Preamp Select", "Trim",     "Preamp",       "LINE MIC",      "Preamp Enable", "Comp Select",   "Threshold",
+    "Ratio",         "Recovery", "Gain Makeup",  "Comp Mix",      "Nuance Slam",   "Comp Enable",   "EQ Select",
+    "Hi Freq",       "Hi Gain",  "Mid Freq",     "Mid Gain",      "Mid HiQ",       "Low Freq",      "Low Gain",
+    "High Pass",     "Low Pass", "EQ Enable",    "OverSampling",  "Routing",       "Analog Flavor", "Condition",
     "MasterGain",    "Power",    "Analog Noise", "Gain Reduction"};
 
 template <typename Sample>
@@ -165,11 +164,11 @@ int run(const juce::StringArray& args)
         const char* text;
     };
     const TextCase texts[] = {
-        {"Threshold", 1.0f, "10.0dB"},   {"Threshold", 0.0f, "-20.0dB"}, {"Comp Mix", 1.0f, "Wet"},
-        {"Comp Mix", 0.0f, "Dry"},       {"Comp Mix", 0.5f, "50.0%"},    {"Condition", 0.5f, "50%"},
-        {"LINE MIC", 0.0f, "LINE"},      {"LINE MIC", 1.0f, "MIC"},      {"Preamp Select", 1.0f, "Mod"},
-        {"EQ Select", 1.0f, "MOD"},      {"Low Pass", 1.0f, "OFF"},      {"Recovery", 1.0f, "AUTO"},
-        {"MasterGain", 0.5f, "0dB"},     {"Preamp", 0.3f, "10dB"},       {"Analog Noise", 0.5f, "Enable Mute"}};
+        {"Threshold", 1.0f, "10.0dB"}, {"Threshold", 0.0f, "-20.0dB"}, {"Comp Mix", 1.0f, "Wet"},
+        {"Comp Mix", 0.0f, "Dry"},     {"Comp Mix", 0.5f, "50.0%"},    {"Condition", 0.5f, "50%"},
+        {"LINE MIC", 0.0f, "LINE"},    {"LINE MIC", 1.0f, "MIC"},      {"Preamp Select", 1.0f, "Mod"},
+        {"EQ Select", 1.0f, "MOD"},    {"Low Pass", 1.0f, "OFF"},      {"Recovery", 1.0f, "AUTO"},
+        {"MasterGain", 0.5f, "0dB"},   {"Preamp", 0.3f, "10dB"},       {"Analog Noise", 0.5f, "Enable Mute"}};
     // VST 2.4 only shows the text of a parameter's current value, so every case sets the value first.
     for (const auto& c : texts)
     {

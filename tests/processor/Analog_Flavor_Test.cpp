@@ -180,9 +180,9 @@ TEST(AnalogNoise, enable_on_repeats_with_the_period_of_the_recording_for_the_rat
         setPlain(*processor, "Analog Noise", 2.0f);
         setPlain(*processor, "Condition", 100.0f);
         prepare(*processor, c.rate, 500);
-        const auto out = run(*processor, std::vector<std::vector<double>>(2, std::vector<double>(
-                                                                                static_cast<size_t>(c.period) + 40000)),
-                             500);
+        const auto out =
+            run(*processor,
+                std::vector<std::vector<double>>(2, std::vector<double>(static_cast<size_t>(c.period) + 40000)), 500);
 
         // Skip the start, where the filters settle; then the output repeats with the recording's period.
         double energy = 0.0, difference = 0.0;

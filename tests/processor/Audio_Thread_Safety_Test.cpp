@@ -63,8 +63,7 @@ struct Host_Side
     double phase = 0.0;
 };
 
-template <typename Sample>
-void fill(juce::AudioBuffer<Sample>& block, double& phase)
+template <typename Sample> void fill(juce::AudioBuffer<Sample>& block, double& phase)
 {
     for (int i = 0; i < block.getNumSamples(); ++i, phase += 0.031)
     {
@@ -150,24 +149,42 @@ const char* systemCallName(long number)
 {
     switch (number)
     {
-    case SYS_read: return "read";
-    case SYS_write: return "write";
-    case SYS_openat: return "openat";
-    case SYS_mmap: return "mmap";
-    case SYS_munmap: return "munmap";
-    case SYS_mprotect: return "mprotect";
-    case SYS_madvise: return "madvise";
-    case SYS_brk: return "brk";
-    case SYS_futex: return "futex";
-    case SYS_sched_yield: return "sched_yield";
-    case SYS_nanosleep: return "nanosleep";
-    case SYS_clock_nanosleep: return "clock_nanosleep";
-    case SYS_clock_gettime: return "clock_gettime";
-    case SYS_getpid: return "getpid";
-    case SYS_gettid: return "gettid";
-    case SYS_ioctl: return "ioctl";
-    case SYS_poll: return "poll";
-    default: return "?";
+    case SYS_read:
+        return "read";
+    case SYS_write:
+        return "write";
+    case SYS_openat:
+        return "openat";
+    case SYS_mmap:
+        return "mmap";
+    case SYS_munmap:
+        return "munmap";
+    case SYS_mprotect:
+        return "mprotect";
+    case SYS_madvise:
+        return "madvise";
+    case SYS_brk:
+        return "brk";
+    case SYS_futex:
+        return "futex";
+    case SYS_sched_yield:
+        return "sched_yield";
+    case SYS_nanosleep:
+        return "nanosleep";
+    case SYS_clock_nanosleep:
+        return "clock_nanosleep";
+    case SYS_clock_gettime:
+        return "clock_gettime";
+    case SYS_getpid:
+        return "getpid";
+    case SYS_gettid:
+        return "gettid";
+    case SYS_ioctl:
+        return "ioctl";
+    case SYS_poll:
+        return "poll";
+    default:
+        return "?";
     }
 }
 
@@ -190,7 +207,9 @@ Trap_Outcome runWithoutSystemCalls(const std::function<void()>& work, std::strin
     {
         // A wait that never returns still ends the child.
         alarm(60);
-        struct sigaction action{};
+        struct sigaction action
+        {
+        };
         action.sa_sigaction = &onTrappedSystemCall;
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
@@ -255,7 +274,7 @@ Trap_Outcome runWithoutSystemCalls(const std::function<void()>& work, std::strin
     munmap(page, sizeof(Trap_Record));
     return outcome;
 #else
-    (void) work;
+    (void)work;
     report = "the system-call trap is written for x86-64";
     return Trap_Outcome::Unavailable;
 #endif
@@ -272,14 +291,15 @@ TEST_P(Benchmark_Case, audio_callbacks_allocate_nothing_and_take_no_lock)
     if (!countsEveryAllocation() || !countsLocks())
         GTEST_SKIP() << "allocation and lock counting need the plain (unsanitised) build";
 
-    forEachShape(GetParam(), [](Kavo_Plugin_Template& processor, Host_Side& host, const std::string& shape)
-    {
-        Scoped_Allocation_Count allocations;
-        Scoped_Lock_Count locks;
-        runCallbacks(processor, host);
-        EXPECT_EQ(allocations.count(), 0u) << shape;
-        EXPECT_EQ(locks.count(), 0u) << shape;
-    });
+    forEachShape(GetParam(),
+                 [](Kavo_Plugin_Template& processor, Host_Side& host, const std::string& shape)
+                 {
+                     Scoped_Allocation_Count allocations;
+                     Scoped_Lock_Count locks;
+                     runCallbacks(processor, host);
+                     EXPECT_EQ(allocations.count(), 0u) << shape;
+                     EXPECT_EQ(locks.count(), 0u) << shape;
+                 });
 }
 
 TEST_P(Benchmark_Case, audio_callbacks_make_no_system_call)
@@ -287,14 +307,15 @@ TEST_P(Benchmark_Case, audio_callbacks_make_no_system_call)
     if (!countsEveryAllocation())
         GTEST_SKIP() << "sanitizer runtimes make system calls of their own";
 
-    forEachShape(GetParam(), [](Kavo_Plugin_Template& processor, Host_Side& host, const std::string& shape)
-    {
-        std::string report;
-        const auto outcome = runWithoutSystemCalls([&] { runCallbacks(processor, host); }, report);
-        if (outcome == Trap_Outcome::Unavailable)
-            GTEST_SKIP() << report;
-        EXPECT_TRUE(outcome == Trap_Outcome::Clean) << shape << ": " << report;
-    });
+    forEachShape(GetParam(),
+                 [](Kavo_Plugin_Template& processor, Host_Side& host, const std::string& shape)
+                 {
+                     std::string report;
+                     const auto outcome = runWithoutSystemCalls([&] { runCallbacks(processor, host); }, report);
+                     if (outcome == Trap_Outcome::Unavailable)
+                         GTEST_SKIP() << report;
+                     EXPECT_TRUE(outcome == Trap_Outcome::Clean) << shape << ": " << report;
+                 });
 }
 
 // The trap itself: a callback that does make a system call is caught and named.

@@ -13,7 +13,7 @@ namespace
 // Each test starts from the process-wide initial values and without an options folder.
 class OptionsFile : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         corvane::optionsFolder().deleteRecursively();
@@ -168,7 +168,10 @@ struct RangeCase
     float meterScale;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.json; }
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.json;
+}
 
 class OptionRanges : public OptionsFile, public ::testing::WithParamInterface<RangeCase>
 {
@@ -226,8 +229,9 @@ TEST_F(OptionsFile, random_garbage_never_crashes_or_leaves_a_value_out_of_range)
     const unsigned seed = 77;
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const juce::String base = R"({"Option_Resize_Scale": 1.5, "Option_Slider_Weight": "1.2", "Option_Meter_Scale": "-2", )"
-                              R"("Lock_Check": true, "No_Tri_Load": true})";
+    const juce::String base =
+        R"({"Option_Resize_Scale": 1.5, "Option_Slider_Weight": "1.2", "Option_Meter_Scale": "-2", )"
+        R"("Lock_Check": true, "No_Tri_Load": true})";
     const char* junk[] = {"nan", "{", "}", "[", "]", "\"", ",", ":", "1e999", "-", "null", "\\u0000", "\xc3\x28"};
 
     for (int round = 0; round < 300; ++round)

@@ -46,7 +46,14 @@ const std::vector<ParameterCase>& parameterTable()
         {13, "EQ Select", Kind::Choice, 0, 2, 1, 0, {"84", "31", "MOD"}},
         {14, "Hi Freq", Kind::Choice, 0, 3, 1, 2, {"OFF", "10kHz", "12kHz", "16kHz"}},
         {15, "Hi Gain", Kind::Float, -16, 16, 0.01f, 0, {}},
-        {16, "Mid Freq", Kind::Choice, 0, 6, 1, 2, {"OFF", "0.36kHz", "0.70kHz", "1.6kHz", "3.2kHz", "4.8kHz", "7.2kHz"}},
+        {16,
+         "Mid Freq",
+         Kind::Choice,
+         0,
+         6,
+         1,
+         2,
+         {"OFF", "0.36kHz", "0.70kHz", "1.6kHz", "3.2kHz", "4.8kHz", "7.2kHz"}},
         {17, "Mid Gain", Kind::Float, -18, 18, 0.01f, 0, {}},
         {18, "Mid HiQ", Kind::Choice, 0, 1, 1, 1, {"OFF", "HiQ"}},
         {19, "Low Freq", Kind::Choice, 0, 4, 1, 4, {"OFF", "35Hz", "60Hz", "110Hz", "220Hz"}},
@@ -65,11 +72,14 @@ const std::vector<ParameterCase>& parameterTable()
     return table;
 }
 
-void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.id; }
+void PrintTo(const ParameterCase& c, std::ostream* os)
+{
+    *os << c.id;
+}
 
 class ParameterSet : public ::testing::TestWithParam<ParameterCase>
 {
-protected:
+  protected:
     std::unique_ptr<Kavo_Plugin_Template> processor = makeProcessor();
 };
 
@@ -91,7 +101,8 @@ TEST_P(ParameterSet, has_its_place_type_range_and_default)
     EXPECT_FLOAT_EQ(range.end, c.maximum);
     EXPECT_FLOAT_EQ(range.interval, c.step);
     EXPECT_FLOAT_EQ(range.skew, 1.0f);
-    EXPECT_FLOAT_EQ(p->convertFrom0to1(static_cast<juce::AudioProcessorParameter*>(p)->getDefaultValue()), c.defaultValue);
+    EXPECT_FLOAT_EQ(p->convertFrom0to1(static_cast<juce::AudioProcessorParameter*>(p)->getDefaultValue()),
+                    c.defaultValue);
     EXPECT_FLOAT_EQ(p->convertFrom0to1(p->getValue()), c.defaultValue);
 
     switch (c.kind)
@@ -154,7 +165,10 @@ struct TextCase
     const char* text;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.id << " at " << c.plain; }
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.id << " at " << c.plain;
+}
 
 class ParameterText : public ::testing::TestWithParam<TextCase>
 {
@@ -174,16 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"Mid Gain", -0.01f, "-0.0100002dB"}, TextCase{"Low Gain", 0.01f, "0.0100002dB"},
                       TextCase{"Low Gain", -0.01f, "-0.0100002dB"}, TextCase{"MasterGain", 0.01f, "0.0100002dB"},
                       TextCase{"MasterGain", -0.01f, "-0.0100002dB"}, TextCase{"Trim", -0.1f, "-0.0999994dB"},
-                      TextCase{"Trim", 0.1f, "0.1dB"}, TextCase{"Trim", 0.0f, "0dB"},
-                      TextCase{"Preamp", 10.0f, "10dB"}, TextCase{"Preamp", 80.0f, "80dB"},
-                      TextCase{"Gain Makeup", 12.3f, "12.3dB"}, TextCase{"Comp Mix", 0.0f, "Dry"},
-                      TextCase{"Comp Mix", 100.0f, "Wet"}, TextCase{"Comp Mix", 99.9f, "99.9%"},
-                      TextCase{"Comp Mix", 0.1f, "0.1%"}, TextCase{"Comp Mix", 50.0f, "50.0%"},
-                      TextCase{"Condition", 50.0f, "50%"}, TextCase{"Condition", 12.3f, "12.3%"},
-                      TextCase{"Condition", 0.0f, "0%"}, TextCase{"Condition", 100.0f, "100%"},
-                      TextCase{"Threshold", 10.0f, "10.0dB"}, TextCase{"Threshold", -20.0f, "-20.0dB"},
-                      TextCase{"Threshold", -12.5f, "-12.5dB"}, TextCase{"LINE MIC", 0.0f, "LINE"},
-                      TextCase{"LINE MIC", 1.0f, "MIC"}),
+                      TextCase{"Trim", 0.1f, "0.1dB"}, TextCase{"Trim", 0.0f, "0dB"}, TextCase{"Preamp", 10.0f, "10dB"},
+                      TextCase{"Preamp", 80.0f, "80dB"}, TextCase{"Gain Makeup", 12.3f, "12.3dB"},
+                      TextCase{"Comp Mix", 0.0f, "Dry"}, TextCase{"Comp Mix", 100.0f, "Wet"},
+                      TextCase{"Comp Mix", 99.9f, "99.9%"}, TextCase{"Comp Mix", 0.1f, "0.1%"},
+                      TextCase{"Comp Mix", 50.0f, "50.0%"}, TextCase{"Condition", 50.0f, "50%"},
+                      TextCase{"Condition", 12.3f, "12.3%"}, TextCase{"Condition", 0.0f, "0%"},
+                      TextCase{"Condition", 100.0f, "100%"}, TextCase{"Threshold", 10.0f, "10.0dB"},
+                      TextCase{"Threshold", -20.0f, "-20.0dB"}, TextCase{"Threshold", -12.5f, "-12.5dB"},
+                      TextCase{"LINE MIC", 0.0f, "LINE"}, TextCase{"LINE MIC", 1.0f, "MIC"}),
     [](const auto& c) { return "case" + std::to_string(c.index); });
 
 struct ParseCase
@@ -193,7 +206,10 @@ struct ParseCase
     float plain;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.id << " from '" << c.text << "'"; }
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.id << " from '" << c.text << "'";
+}
 
 class ParameterParse : public ::testing::TestWithParam<ParseCase>
 {
@@ -210,19 +226,17 @@ TEST_P(ParameterParse, text_sets_the_value)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterParse,
-    ::testing::Values(ParseCase{"Threshold", "5.0dB", 5.0f}, ParseCase{"Threshold", "-12.5dB", -12.5f},
-                      ParseCase{"Threshold", "5", 0.0f}, ParseCase{"Threshold", "-12", 0.0f},
-                      ParseCase{"LINE MIC", "MIC", 1.0f}, ParseCase{"LINE MIC", "mic", 0.0f},
-                      ParseCase{"LINE MIC", "LINE", 0.0f}, ParseCase{"Recovery", "AUTO", 4.0f},
-                      ParseCase{"Low Pass", "OFF", 5.0f}, ParseCase{"Comp Mix", "50.0%", 50.0f},
-                      ParseCase{"Comp Mix", "Dry", 0.0f}, ParseCase{"Comp Mix", "Wet", 100.0f},
-                      ParseCase{"Condition", "37%", 37.0f}, ParseCase{"Hi Gain", "-3.5dB", -3.5f},
-                      ParseCase{"MasterGain", "garbage", 0.0f},
-                      // Text that the framework's parse turns into a non-number must never reach a parameter.
-                      ParseCase{"Hi Gain", "nan", 0.0f}, ParseCase{"Hi Gain", "inf", 0.0f},
-                      ParseCase{"Trim", "-inf", 0.0f}, ParseCase{"Condition", "nan%", 0.0f},
-                      ParseCase{"Comp Mix", "NaN", 0.0f}, ParseCase{"Threshold", "nandB", 0.0f},
-                      ParseCase{"Preamp", "1e999", 0.0f}),
+    ::testing::Values(
+        ParseCase{"Threshold", "5.0dB", 5.0f}, ParseCase{"Threshold", "-12.5dB", -12.5f},
+        ParseCase{"Threshold", "5", 0.0f}, ParseCase{"Threshold", "-12", 0.0f}, ParseCase{"LINE MIC", "MIC", 1.0f},
+        ParseCase{"LINE MIC", "mic", 0.0f}, ParseCase{"LINE MIC", "LINE", 0.0f}, ParseCase{"Recovery", "AUTO", 4.0f},
+        ParseCase{"Low Pass", "OFF", 5.0f}, ParseCase{"Comp Mix", "50.0%", 50.0f}, ParseCase{"Comp Mix", "Dry", 0.0f},
+        ParseCase{"Comp Mix", "Wet", 100.0f}, ParseCase{"Condition", "37%", 37.0f},
+        ParseCase{"Hi Gain", "-3.5dB", -3.5f}, ParseCase{"MasterGain", "garbage", 0.0f},
+        // Text that the framework's parse turns into a non-number must never reach a parameter.
+        ParseCase{"Hi Gain", "nan", 0.0f}, ParseCase{"Hi Gain", "inf", 0.0f}, ParseCase{"Trim", "-inf", 0.0f},
+        ParseCase{"Condition", "nan%", 0.0f}, ParseCase{"Comp Mix", "NaN", 0.0f}, ParseCase{"Threshold", "nandB", 0.0f},
+        ParseCase{"Preamp", "1e999", 0.0f}),
     [](const auto& c) { return "case" + std::to_string(c.index); });
 
 TEST(TextFunctions, gain2_reads_zero_inside_the_open_hundredth_and_for_nan)

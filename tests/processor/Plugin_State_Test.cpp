@@ -131,7 +131,10 @@ struct RestoreCase
     bool fromTreeA, fromTreeB;
 };
 
-void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RestoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BrowserPropertiesOnRestore : public ::testing::TestWithParam<RestoreCase>
 {
@@ -177,18 +180,16 @@ TEST_P(BrowserPropertiesOnRestore, put_the_restored_sound_in_slot_a)
     EXPECT_EQ(restored->patchNameFromTreeB.load(), c.fromTreeB);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BrowserPropertiesOnRestore,
-    ::testing::Values(
-        RestoreCase{"a_factory", 0, false, true, "FacA", "Default", "UsrA", "UsrB", 3, -1, -1, -1, false, false, false,
-                    false},
-        RestoreCase{"a_user", 0, true, false, "FacA", "FacB", "UsrA", "Default", -1, -1, 4, -1, true, true, true,
-                    false},
-        RestoreCase{"b_factory", 1, true, false, "FacB", "Default", "UsrA", "UsrB", 7, -1, -1, -1, false, false, false,
-                    false},
-        RestoreCase{"b_user", 1, false, true, "FacA", "FacB", "UsrB", "Default", -1, -1, -1, -1, true, true, false,
-                    true}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BrowserPropertiesOnRestore,
+                         ::testing::Values(RestoreCase{"a_factory", 0, false, true, "FacA", "Default", "UsrA", "UsrB",
+                                                       3, -1, -1, -1, false, false, false, false},
+                                           RestoreCase{"a_user", 0, true, false, "FacA", "FacB", "UsrA", "Default", -1,
+                                                       -1, 4, -1, true, true, true, false},
+                                           RestoreCase{"b_factory", 1, true, false, "FacB", "Default", "UsrA", "UsrB",
+                                                       7, -1, -1, -1, false, false, false, false},
+                                           RestoreCase{"b_user", 1, false, true, "FacA", "FacB", "UsrB", "Default", -1,
+                                                       -1, -1, -1, true, true, false, true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(PluginState, a_blob_with_another_root_changes_no_parameter_but_still_rewrites_the_browser_properties)
 {
@@ -261,9 +262,9 @@ TEST(PluginState, damaged_blobs_change_nothing_and_never_crash)
     const auto good = saveState(*processor);
 
     std::vector<juce::MemoryBlock> damaged;
-    damaged.emplace_back(good.getData(), 8);                       // header only
-    damaged.emplace_back(good.getData(), good.getSize() / 2);       // truncated XML
-    damaged.emplace_back();                                         // empty
+    damaged.emplace_back(good.getData(), 8);                  // header only
+    damaged.emplace_back(good.getData(), good.getSize() / 2); // truncated XML
+    damaged.emplace_back();                                   // empty
     auto wrongMagic = good;
     static_cast<char*>(wrongMagic.getData())[0] = 'X';
     damaged.push_back(wrongMagic);
@@ -303,8 +304,8 @@ TEST(PluginState, random_mutations_of_a_blob_never_crash_or_leave_a_non_finite_p
 
     auto processor = makeProcessor();
     const auto good = saveState(*processor);
-    const auto text = juce::String::fromUTF8(static_cast<const char*>(good.getData()) + 8,
-                                             static_cast<int>(good.getSize()) - 9);
+    const auto text =
+        juce::String::fromUTF8(static_cast<const char*>(good.getData()) + 8, static_cast<int>(good.getSize()) - 9);
     const char* junk[] = {"nan", "inf", "-1e39", "1e39", "\"", "<", ">", "&amp;", "PARAM", "value=", "\xff\xfe", ""};
 
     for (int round = 0; round < 400; ++round)

@@ -42,7 +42,10 @@ struct LayoutCase
     const char* name;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BusLayouts : public ::testing::TestWithParam<LayoutCase>
 {
@@ -66,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false, "stereo_mono"},
         LayoutCase{juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), false, "none_stereo"},
         LayoutCase{juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false, "lcr_lcr"},
-        LayoutCase{juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false,
-                   "surround"},
+        LayoutCase{juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false, "surround"},
         LayoutCase{juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(), false, "stereo_none"}),
     [](const auto& c) { return std::string(c.param.name); });
 
@@ -95,7 +97,10 @@ struct FormatCase
     const char* name;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FormatCode : public ::testing::TestWithParam<FormatCase>
 {
@@ -108,16 +113,15 @@ TEST_P(FormatCode, follows_the_client_that_created_the_instance)
     EXPECT_EQ(processor->pluginFormatCode, GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FormatCode,
-    ::testing::Values(FormatCase{juce::AudioProcessor::wrapperType_AAX, 1, "aax"},
-                      FormatCase{juce::AudioProcessor::wrapperType_VST, 2, "vst2"},
-                      FormatCase{juce::AudioProcessor::wrapperType_VST3, 3, "vst3"},
-                      FormatCase{juce::AudioProcessor::wrapperType_AudioUnit, 4, "au"},
-                      FormatCase{juce::AudioProcessor::wrapperType_AudioUnitv3, 0, "auv3"},
-                      FormatCase{juce::AudioProcessor::wrapperType_Standalone, 0, "standalone"},
-                      FormatCase{juce::AudioProcessor::wrapperType_Undefined, 0, "undefined"}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FormatCode,
+                         ::testing::Values(FormatCase{juce::AudioProcessor::wrapperType_AAX, 1, "aax"},
+                                           FormatCase{juce::AudioProcessor::wrapperType_VST, 2, "vst2"},
+                                           FormatCase{juce::AudioProcessor::wrapperType_VST3, 3, "vst3"},
+                                           FormatCase{juce::AudioProcessor::wrapperType_AudioUnit, 4, "au"},
+                                           FormatCase{juce::AudioProcessor::wrapperType_AudioUnitv3, 0, "auv3"},
+                                           FormatCase{juce::AudioProcessor::wrapperType_Standalone, 0, "standalone"},
+                                           FormatCase{juce::AudioProcessor::wrapperType_Undefined, 0, "undefined"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ProcessorObject, the_state_tree_carries_the_browser_properties_from_the_start)
 {

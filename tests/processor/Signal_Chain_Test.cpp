@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -500,7 +500,8 @@ TEST(SignalChain, processing_allocates_nothing_once_prepared)
         [&] { setPlain(*processor, "Nuance Slam", 1.0f); },
         [&] { setPlain(*processor, "EQ Enable", 0.0f); },
         [&] { processor->updateMidBand(); },
-        [&] {
+        [&]
+        {
             juce::MemoryBlock state;
             processor->getStateInformation(state);
             processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));

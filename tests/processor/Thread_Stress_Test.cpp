@@ -37,77 +37,96 @@ TEST(ThreadStress, automation_requests_and_restores_while_audio_runs)
     std::atomic<bool> finite{true};
     std::atomic<int> audioBlocks{0};
 
-    std::thread audio([&]
-    {
-        juce::AudioBuffer<double> doubles(2, 256);
-        juce::AudioBuffer<float> floats(2, 256);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-        while (!stop.load())
+    std::thread audio(
+        [&]
         {
-            for (int i = 0; i < 256; ++i, phase += 0.03)
+            juce::AudioBuffer<double> doubles(2, 256);
+            juce::AudioBuffer<float> floats(2, 256);
+            juce::MidiBuffer midi;
+            double phase = 0.0;
+            while (!stop.load())
             {
-                doubles.setSample(0, i, 0.5 * std::sin(phase));
-                doubles.setSample(1, i, 0.5 * std::cos(phase));
-                floats.setSample(0, i, static_cast<float>(0.5 * std::sin(phase)));
-                floats.setSample(1, i, static_cast<float>(0.5 * std::cos(phase)));
+                for (int i = 0; i < 256; ++i, phase += 0.03)
+                {
+                    doubles.setSample(0, i, 0.5 * std::sin(phase));
+                    doubles.setSample(1, i, 0.5 * std::cos(phase));
+                    floats.setSample(0, i, static_cast<float>(0.5 * std::sin(phase)));
+                    floats.setSample(1, i, static_cast<float>(0.5 * std::cos(phase)));
+                }
+                processor->processBlock(doubles, midi);
+                processor->processBlock(floats, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        if (!std::isfinite(doubles.getSample(ch, i)) || !std::isfinite(floats.getSample(ch, i)))
+                            finite = false;
+                ++audioBlocks;
             }
-            processor->processBlock(doubles, midi);
-            processor->processBlock(floats, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    if (!std::isfinite(doubles.getSample(ch, i)) || !std::isfinite(floats.getSample(ch, i)))
-                        finite = false;
-            ++audioBlocks;
-        }
-    });
+        });
 
-    std::thread automation([&]
-    {
-        std::mt19937 random(11);
-        std::uniform_real_distribution<float> value(0.0f, 1.0f);
-        while (!stop.load())
-            automated[random() % automated.size()]->setValueNotifyingHost(value(random));
-    });
-
-    std::thread editor([&]
-    {
-        std::mt19937 random(12);
-        while (!stop.load())
+    std::thread automation(
+        [&]
         {
-            switch (random() % 9)
+            std::mt19937 random(11);
+            std::uniform_real_distribution<float> value(0.0f, 1.0f);
+            while (!stop.load())
+                automated[random() % automated.size()]->setValueNotifyingHost(value(random));
+        });
+
+    std::thread editor(
+        [&]
+        {
+            std::mt19937 random(12);
+            while (!stop.load())
             {
-            case 0: processor->setPreampModel(static_cast<int>(random() % 3)); break;
-            case 1: processor->setEqModel(static_cast<int>(random() % 3)); break;
-            case 2: processor->setCompModel(static_cast<int>(random() % 2)); break;
-            case 3: processor->setAnalogFlavor(static_cast<int>(random() % 6)); break;
-            case 4: processor->setOversampling(random() % 2 == 0); break;
-            case 5: processor->armMasterSwitchFade(); processor->armPreampSwitchFade(); break;
-            case 6: processor->setAnalogNoiseMode(static_cast<int>(random() % 3)); break;
-            case 7:
-                processor->updateHighBand();
-                processor->updateMidBand();
-                processor->updateLowBand();
-                break;
-            default:
-                processor->inputPeakMeter->getLeftLevel();
-                processor->grMeter->getMaxLevel();
-                processor->driveMeter->getLevel();
-                processor->preampModelChanged.exchange(false);
-                processor->compMeterImagesRequest[0].exchange(false);
-                break;
+                switch (random() % 9)
+                {
+                case 0:
+                    processor->setPreampModel(static_cast<int>(random() % 3));
+                    break;
+                case 1:
+                    processor->setEqModel(static_cast<int>(random() % 3));
+                    break;
+                case 2:
+                    processor->setCompModel(static_cast<int>(random() % 2));
+                    break;
+                case 3:
+                    processor->setAnalogFlavor(static_cast<int>(random() % 6));
+                    break;
+                case 4:
+                    processor->setOversampling(random() % 2 == 0);
+                    break;
+                case 5:
+                    processor->armMasterSwitchFade();
+                    processor->armPreampSwitchFade();
+                    break;
+                case 6:
+                    processor->setAnalogNoiseMode(static_cast<int>(random() % 3));
+                    break;
+                case 7:
+                    processor->updateHighBand();
+                    processor->updateMidBand();
+                    processor->updateLowBand();
+                    break;
+                default:
+                    processor->inputPeakMeter->getLeftLevel();
+                    processor->grMeter->getMaxLevel();
+                    processor->driveMeter->getLevel();
+                    processor->preampModelChanged.exchange(false);
+                    processor->compMeterImagesRequest[0].exchange(false);
+                    break;
+                }
             }
-        }
-    });
+        });
 
-    std::thread restorer([&]
-    {
-        while (!stop.load())
+    std::thread restorer(
+        [&]
         {
-            processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
-    });
+            while (!stop.load())
+            {
+                processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < deadline || audioBlocks.load() < 50)

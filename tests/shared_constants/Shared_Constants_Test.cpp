@@ -57,11 +57,19 @@ TEST(SharedConstants, colours_and_the_clear_colour_draws_nothing)
 
 TEST(SharedConstants, the_lock_table_pairs_option_keys_with_parameters)
 {
-    const std::pair<const char*, const char*> expected[] = {
-        {"No_Tri_Load", "Trim"},         {"No_Pre_Load", "Preamp"},         {"No_The_Load", "Threshold"},
-        {"No_Mix_Load", "Comp Mix"},     {"No_Ovs_Load", "OverSampling"},   {"No_Afv_Load", "Analog Flavor"},
-        {"No_Mas_Load", "MasterGain"},   {"8", "8"},   {"9", "9"},   {"10", "10"},   {"11", "11"},   {"12", "12"},
-        {"13", "13"}};
+    const std::pair<const char*, const char*> expected[] = {{"No_Tri_Load", "Trim"},
+                                                            {"No_Pre_Load", "Preamp"},
+                                                            {"No_The_Load", "Threshold"},
+                                                            {"No_Mix_Load", "Comp Mix"},
+                                                            {"No_Ovs_Load", "OverSampling"},
+                                                            {"No_Afv_Load", "Analog Flavor"},
+                                                            {"No_Mas_Load", "MasterGain"},
+                                                            {"8", "8"},
+                                                            {"9", "9"},
+                                                            {"10", "10"},
+                                                            {"11", "11"},
+                                                            {"12", "12"},
+                                                            {"13", "13"}};
     ASSERT_EQ(corvane::Preset_Lock_Table.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
     {
@@ -86,10 +94,18 @@ TEST(SharedConstants, browser_identifiers_are_spelled_as_stored_in_projects)
                                     ids::Undo_PatchName_User_A,
                                     ids::Undo_PatchName_Factory_B,
                                     ids::Undo_PatchName_User_B};
-    const char* names[] = {"Patch_Edit_A",          "Patch_Edit_B",           "Undo_PatchSelect_Factory_A",
-                           "Undo_PatchSelect_Factory_B", "Undo_PatchSelect_User_A", "Undo_PatchSelect_User_B",
-                           "Undo_Factory_or_UserA", "Undo_Factory_or_UserB",  "Undo_Change_AB",
-                           "Undo_PatchName_Factory_A", "Undo_PatchName_User_A", "Undo_PatchName_Factory_B",
+    const char* names[] = {"Patch_Edit_A",
+                           "Patch_Edit_B",
+                           "Undo_PatchSelect_Factory_A",
+                           "Undo_PatchSelect_Factory_B",
+                           "Undo_PatchSelect_User_A",
+                           "Undo_PatchSelect_User_B",
+                           "Undo_Factory_or_UserA",
+                           "Undo_Factory_or_UserB",
+                           "Undo_Change_AB",
+                           "Undo_PatchName_Factory_A",
+                           "Undo_PatchName_User_A",
+                           "Undo_PatchName_Factory_B",
                            "Undo_PatchName_User_B"};
     static_assert(std::size(all) == corvane::Browser_Property_Count);
     for (size_t i = 0; i < std::size(all); ++i)

@@ -29,14 +29,14 @@ inline void noteAllocation()
 #if CORVANE_COUNT_MALLOC
 extern "C"
 {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void* __libc_valloc(std::size_t);
-void* __libc_pvalloc(std::size_t);
-void __libc_free(void*);
-std::size_t malloc_usable_size(void*);
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+    void* __libc_memalign(std::size_t, std::size_t);
+    void* __libc_valloc(std::size_t);
+    void* __libc_pvalloc(std::size_t);
+    void __libc_free(void*);
+    std::size_t malloc_usable_size(void*);
 }
 
 namespace
@@ -52,66 +52,66 @@ inline void* noteBlock(void* p)
 
 extern "C"
 {
-void* malloc(std::size_t size)
-{
-    noteAllocation();
-    return noteBlock(__libc_malloc(size));
-}
+    void* malloc(std::size_t size)
+    {
+        noteAllocation();
+        return noteBlock(__libc_malloc(size));
+    }
 
-void* calloc(std::size_t count, std::size_t size)
-{
-    noteAllocation();
-    return noteBlock(__libc_calloc(count, size));
-}
+    void* calloc(std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return noteBlock(__libc_calloc(count, size));
+    }
 
-void* realloc(void* p, std::size_t size)
-{
-    noteAllocation();
-    const std::size_t before = p != nullptr ? malloc_usable_size(p) : 0;
-    void* q = __libc_realloc(p, size);
-    // realloc(p, 0) frees p; a failed realloc leaves p as it was.
-    if (q != nullptr || size == 0)
-        liveBytes.fetch_sub(before, std::memory_order_relaxed);
-    return noteBlock(q);
-}
+    void* realloc(void* p, std::size_t size)
+    {
+        noteAllocation();
+        const std::size_t before = p != nullptr ? malloc_usable_size(p) : 0;
+        void* q = __libc_realloc(p, size);
+        // realloc(p, 0) frees p; a failed realloc leaves p as it was.
+        if (q != nullptr || size == 0)
+            liveBytes.fetch_sub(before, std::memory_order_relaxed);
+        return noteBlock(q);
+    }
 
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return noteBlock(__libc_memalign(alignment, size));
-}
+    void* aligned_alloc(std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return noteBlock(__libc_memalign(alignment, size));
+    }
 
-void* memalign(std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return noteBlock(__libc_memalign(alignment, size));
-}
+    void* memalign(std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return noteBlock(__libc_memalign(alignment, size));
+    }
 
-void* valloc(std::size_t size)
-{
-    noteAllocation();
-    return noteBlock(__libc_valloc(size));
-}
+    void* valloc(std::size_t size)
+    {
+        noteAllocation();
+        return noteBlock(__libc_valloc(size));
+    }
 
-void* pvalloc(std::size_t size)
-{
-    noteAllocation();
-    return noteBlock(__libc_pvalloc(size));
-}
+    void* pvalloc(std::size_t size)
+    {
+        noteAllocation();
+        return noteBlock(__libc_pvalloc(size));
+    }
 
-int posix_memalign(void** out, std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    *out = noteBlock(__libc_memalign(alignment, size));
-    return *out != nullptr ? 0 : 12; // ENOMEM
-}
+    int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        *out = noteBlock(__libc_memalign(alignment, size));
+        return *out != nullptr ? 0 : 12; // ENOMEM
+    }
 
-void free(void* p)
-{
-    if (p != nullptr)
-        liveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-    __libc_free(p);
-}
+    void free(void* p)
+    {
+        if (p != nullptr)
+            liveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+        __libc_free(p);
+    }
 }
 #endif
 
@@ -140,26 +140,76 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate(size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate(size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned(size, alignment);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
 
 namespace corvane_test
 {

@@ -16,13 +16,13 @@ std::size_t liveHeapBytes();
 
 class Scoped_Allocation_Count
 {
-public:
+  public:
     Scoped_Allocation_Count();
     ~Scoped_Allocation_Count();
 
     std::size_t count() const;
 
-private:
+  private:
     std::size_t start;
 };
 } // namespace corvane_test

@@ -35,8 +35,8 @@ inline std::vector<Chain_Case> makeChainCases()
 
     // The EQ and compressor cases move their controls off the values where a stage may pass the signal through
     // untouched, so each model does its full work.
-    const std::vector<Chain_Setting> eqBandsInUse{{Hi_Gain, 4.0f},   {Mid_Gain, -3.0f}, {Low_Gain, 3.0f},
-                                                  {High_Pass, 1.0f}, {Low_Pass, 3.0f}};
+    const std::vector<Chain_Setting> eqBandsInUse{
+        {Hi_Gain, 4.0f}, {Mid_Gain, -3.0f}, {Low_Gain, 3.0f}, {High_Pass, 1.0f}, {Low_Pass, 3.0f}};
     const std::vector<Chain_Setting> compressing{{Threshold, -15.0f}, {Ratio, 3.0f}};
     const auto with = [](std::vector<Chain_Setting> settings, const std::vector<Chain_Setting>& more)
     {
@@ -65,22 +65,21 @@ inline std::vector<Chain_Case> makeChainCases()
         // Every stage in the signal path at once, each in a costly setting: a driven preamp on the mic input, a
         // parallel compressor working hard with automatic recovery, every EQ band and both pass filters, a flavor,
         // the ageing at its maximum, oversampling and the noise floor.
-        {"Worst_Case",
-         with({{Preamp_Select, 0.0f},
-               {Preamp, 40.0f},
-               {Line_Mic, 1.0f},
-               {Comp_Select, 1.0f},
-               {Threshold, -20.0f},
-               {Ratio, 4.0f},
-               {Recovery, 4.0f},
-               {Comp_Mix, 50.0f},
-               {Nuance_Slam, 1.0f},
-               {Eq_Select, 2.0f},
-               {Analog_Flavor, 4.0f},
-               {Condition, 100.0f},
-               {OverSampling, 1.0f},
-               {Analog_Noise, 2.0f}},
-              eqBandsInUse)},
+        {"Worst_Case", with({{Preamp_Select, 0.0f},
+                             {Preamp, 40.0f},
+                             {Line_Mic, 1.0f},
+                             {Comp_Select, 1.0f},
+                             {Threshold, -20.0f},
+                             {Ratio, 4.0f},
+                             {Recovery, 4.0f},
+                             {Comp_Mix, 50.0f},
+                             {Nuance_Slam, 1.0f},
+                             {Eq_Select, 2.0f},
+                             {Analog_Flavor, 4.0f},
+                             {Condition, 100.0f},
+                             {OverSampling, 1.0f},
+                             {Analog_Noise, 2.0f}},
+                            eqBandsInUse)},
     };
 }
 

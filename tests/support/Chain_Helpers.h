@@ -40,9 +40,8 @@ enum class Path
 
 // Runs `input` (one vector per channel) through the processor in blocks of `block` samples on the given path and
 // returns the output.
-inline std::vector<std::vector<double>> run(Kavo_Plugin_Template& processor,
-                                            const std::vector<std::vector<double>>& input, int block,
-                                            Path path = Path::Double)
+inline std::vector<std::vector<double>>
+run(Kavo_Plugin_Template& processor, const std::vector<std::vector<double>>& input, int block, Path path = Path::Double)
 {
     const int channels = static_cast<int>(input.size());
     const int total = static_cast<int>(input[0].size());
@@ -57,7 +56,8 @@ inline std::vector<std::vector<double>> run(Kavo_Plugin_Template& processor,
             juce::AudioBuffer<float> buffer(channels, n);
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < n; ++i)
-                    buffer.setSample(ch, i, static_cast<float>(input[static_cast<size_t>(ch)][static_cast<size_t>(start + i)]));
+                    buffer.setSample(
+                        ch, i, static_cast<float>(input[static_cast<size_t>(ch)][static_cast<size_t>(start + i)]));
             processor.processBlock(buffer, midi);
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < n; ++i)
@@ -83,7 +83,8 @@ inline std::vector<std::vector<double>> run(Kavo_Plugin_Template& processor,
 
 inline std::vector<std::vector<double>> impulse(int channels, int length, int at = 0)
 {
-    std::vector<std::vector<double>> signal(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(length)));
+    std::vector<std::vector<double>> signal(static_cast<size_t>(channels),
+                                            std::vector<double>(static_cast<size_t>(length)));
     for (auto& ch : signal)
         ch[static_cast<size_t>(at)] = 1.0;
     return signal;

@@ -12,13 +12,13 @@ bool countsLocks();
 
 class Scoped_Lock_Count
 {
-public:
+  public:
     Scoped_Lock_Count();
     ~Scoped_Lock_Count();
 
     std::size_t count() const;
 
-private:
+  private:
     std::size_t start;
 };
 } // namespace corvane_test

@@ -9,8 +9,8 @@
 namespace corvane_test
 {
 // A processor built as the given format's client would build it.
-inline std::unique_ptr<Kavo_Plugin_Template> makeProcessor(
-    juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined)
+inline std::unique_ptr<Kavo_Plugin_Template>
+makeProcessor(juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin(type);
     auto processor = std::make_unique<Kavo_Plugin_Template>();
