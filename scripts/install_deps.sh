@@ -11,6 +11,7 @@ packages=(
     juce-modules-source fst-dev
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libgl-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgtk-3-dev
+    libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     ca-certificates

@@ -1,6 +1,42 @@
 #include "dsp/Flavor_Convolution.h"
 
-Flavor_Convolution::Flavor_Convolution() : convolution(std::make_unique<juce::dsp::Convolution>())
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// Far above the longest response (about 30 ms at 192 kHz): a damaged header cannot make the decoder allocate much.
+constexpr juce::int64 Longest_Response = 1 << 16;
+
+// The first channel of an embedded response as single-precision samples; empty when the item is empty or unreadable.
+std::vector<float> decodeResponse(const Embedded_Item& item)
+{
+    std::vector<float> samples;
+    if (item.empty())
+        return samples;
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::MemoryInputStream(item.data, item.size, false), true));
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > Longest_Response)
+        return samples;
+
+    samples.resize(static_cast<size_t>(reader->lengthInSamples));
+    float* destination = samples.data();
+    if (!reader->read(&destination, 1, 0, static_cast<int>(samples.size())))
+        samples.clear();
+    return samples;
+}
+
+// A new response takes over within 50 ms, as a switch of the engine this one replaced did.
+int fadeSamplesFor(double rate)
+{
+    return static_cast<int>(std::floor(0.05 * rate));
+}
+} // namespace
+
+Flavor_Convolution::Flavor_Convolution() : convolution(std::make_unique<Partitioned_Convolver>())
 {
     // Builds the content table here, off the audio thread.
     flavorImpulseResponse(48000, 0, 1);
@@ -16,14 +52,48 @@ void Flavor_Convolution::prepare(double rate, int maxBlock, int numInputChannels
     work.setSize(juce::jmax(1, juce::jmin(2, numInputChannels)), juce::jmax(1, maxBlock));
     work.clear();
 
+    engineChannels = juce::jlimit(1, 2, juce::jmin(numOutputChannels, numInputChannels));
+    prepareEngine(rate, juce::jmax(1, maxBlock));
+    engineIdle = false;
+
     loadedSlot = requestedSlot;
     reloadRequested = false;
-    // Loading before preparing makes the engine build this response now rather than on its loader thread.
     loadSelected();
-    engineChannels = juce::jlimit(1, 2, juce::jmin(numOutputChannels, numInputChannels));
-    convolution->prepare(
-        {rate, static_cast<juce::uint32>(juce::jmax(1, maxBlock)), static_cast<juce::uint32>(engineChannels)});
     prepared = true;
+}
+
+void Flavor_Convolution::prepareEngine(double rate, int maxBlock)
+{
+    // Preparing again for the same shape (a host that stops and starts) keeps the transformed responses.
+    if (engineRate == sampleRate && engineBlock == maxBlock && engineChannelCount == engineChannels)
+    {
+        convolution->reset();
+        return;
+    }
+
+    // Every slot of every EQ model, so that no switch while playing has to transform anything.
+    std::array<std::vector<float>, Slot_Count> responses;
+    int longest = 0;
+    for (int model = 0; model < 3; ++model)
+        for (int flavor = 1; flavor <= 6; ++flavor)
+        {
+            auto& response = responses[static_cast<size_t>(6 * model + flavor - 1)];
+            response = decodeResponse(flavorImpulseResponse(sampleRate, model, flavor));
+            longest = juce::jmax(longest, static_cast<int>(response.size()));
+        }
+
+    engineRate = 0;
+    if (!convolution->prepare(maxBlock, engineChannels, Slot_Count, longest, fadeSamplesFor(rate)))
+        return;
+    for (int i = 0; i < Slot_Count; ++i)
+    {
+        const auto& response = responses[static_cast<size_t>(i)];
+        if (!response.empty())
+            convolution->setResponse(i, response.data(), static_cast<int>(response.size()));
+    }
+    engineRate = sampleRate;
+    engineBlock = maxBlock;
+    engineChannelCount = engineChannels;
 }
 
 void Flavor_Convolution::loadSetForModel(int model) noexcept
@@ -38,7 +108,6 @@ void Flavor_Convolution::loadSetForModel(int model) noexcept
 
 void Flavor_Convolution::loadSelected() noexcept
 {
-    convolution->reset();
     if (loadedSlot < 1 || loadedSlot > Slot_Count)
         return;
 
@@ -48,8 +117,8 @@ void Flavor_Convolution::loadSelected() noexcept
     if (item.empty())
         return;
 
-    convolution->loadImpulseResponse(item.data, item.size, juce::dsp::Convolution::Stereo::yes,
-                                     juce::dsp::Convolution::Trim::no, 0, juce::dsp::Convolution::Normalise::no);
+    // A mono response serves both channels.
+    convolution->select(loadedSlot - 1);
 }
 
 bool Flavor_Convolution::reloadIfRequested() noexcept
@@ -90,10 +159,16 @@ void Flavor_Convolution::process(juce::AudioBuffer<double>& buffer) noexcept
 
     if (prepared && activeSlot() >= 1)
     {
-        juce::dsp::AudioBlock<float> block(work.getArrayOfWritePointers(),
-                                           static_cast<size_t>(juce::jmin(blockChannels, channels, engineChannels)),
-                                           static_cast<size_t>(numSamples));
-        convolution->process(juce::dsp::ProcessContextReplacing<float>(block));
+        // After blocks that played no response the history is stale: the response starts from silence instead.
+        if (engineIdle)
+            convolution->reset();
+        engineIdle = false;
+        convolution->process(work.getArrayOfWritePointers(), juce::jmin(blockChannels, channels, engineChannels),
+                             numSamples);
+    }
+    else
+    {
+        engineIdle = true;
     }
 
     for (int ch = 0; ch < channels; ++ch)

@@ -1,19 +1,19 @@
 // The "Analog Flavor" convolution: 18 slots of embedded impulse responses (6 flavors x 3 EQ models) for the current
-// rate, and the juce::dsp::Convolution that plays the loaded one.
+// rate, and the partitioned convolver that plays the loaded one.
 //
 // Slot numbering: slot = flavor (1..6) + 6 x EQ model, so 1-6 belong to EQ model 0 (or EQ disabled), 7-12 to model 1,
 // 13-18 to model 2. Slot 0, or a slot with no response for the rate, means bypass: no convolution, no latency, no
 // make-up.
 //
-// Threads. The engine's load calls must not overlap its process calls, so only two places load: prepare() with
-// processing stopped, and reloadIfRequested() on the audio thread at a block boundary. Others change requestedSlot
-// through the processor's requests, which the audio thread applies.
+// Threads. prepare() decodes and transforms every response of the rate with processing stopped, so a load on the audio
+// thread (reloadIfRequested() at a block boundary) only selects a prepared response and starts a cross-fade to it.
+// Others change requestedSlot through the processor's requests, which the audio thread applies.
 #pragma once
 
 #include "dsp/Flavor_Content.h"
+#include "dsp/Partitioned_Convolver.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <memory>
@@ -24,7 +24,8 @@ struct Flavor_Convolution
 
     Flavor_Convolution();
 
-    // Processing stopped: takes the rate's responses afresh, loads requestedSlot and prepares the engine, so the
+    // Processing stopped (allocates): transforms every response of the rate for the engine (kept when rate, block
+    // size and channels are those of the last call), clears its input history and loads requestedSlot, so the
     // response is in use from the first block on.
     void prepare(double rate, int maxBlock, int numInputChannels, int numOutputChannels);
 
@@ -32,7 +33,8 @@ struct Flavor_Convolution
     void loadSetForModel(int model) noexcept;
 
     // Hands the loaded slot's response to the engine, filling its model's slots first. Audio thread, or processing
-    // stopped. Never allocates or waits: the engine builds the new response on its own thread and cross-fades to it.
+    // stopped. Never allocates or waits: the response was transformed in prepare(); the engine cross-fades to it and
+    // keeps its input history, so the new response is heard without a gap.
     void loadSelected() noexcept;
 
     // Audio thread, at the block boundary: loads requestedSlot when it differs from the loaded one, or when a reload
@@ -60,9 +62,17 @@ struct Flavor_Convolution
     std::array<Embedded_Item, Slot_Count> slots{};
     std::array<bool, 3> setLoaded{};
     juce::AudioBuffer<float> work;
-    std::unique_ptr<juce::dsp::Convolution> convolution;
+    std::unique_ptr<Partitioned_Convolver> convolution;
 
   private:
+    void prepareEngine(double rate, int maxBlock);
+
     bool prepared = false;
     int engineChannels = 1;
+    // The shape the engine's responses were transformed for; 0 = none yet.
+    int engineRate = 0;
+    int engineBlock = 0;
+    int engineChannelCount = 0;
+    // No response played in the last block, so the engine's input history is stale.
+    bool engineIdle = true;
 };

@@ -318,6 +318,94 @@ TEST_P(Benchmark_Case, audio_callbacks_make_no_system_call)
                  });
 }
 
+// Playing blocks of the prepared size, alternately in double and single precision.
+void playBlocks(Kavo_Plugin_Template& processor, Host_Side& host, int blocks)
+{
+    const int length = host.lengths[0];
+    for (int b = 0; b < blocks; ++b)
+    {
+        referTo(host.doubleView, host.doubles.getArrayOfWritePointers(), 2, 0, length);
+        fill(host.doubleView, host.phase);
+        processor.processBlock(host.doubleView, host.midi);
+
+        referTo(host.floatView, host.floats.getArrayOfWritePointers(), 2, 0, length);
+        fill(host.floatView, host.phase);
+        processor.processBlock(host.floatView, host.midi);
+    }
+}
+
+// Each switch of "Analog Flavor" or "EQ Select" while playing changes the response on the audio thread and starts a
+// cross-fade; some switches land inside the fade of the one before.
+constexpr int Flavor_Switches = 14;
+
+int blocksAfterSwitch(int step)
+{
+    return step % 3 == 0 ? 1 : 12;
+}
+
+TEST(AnalogFlavorSwitch, switching_responses_while_playing_allocates_nothing_and_takes_no_lock)
+{
+    if (!countsEveryAllocation() || !countsLocks())
+        GTEST_SKIP() << "allocation and lock counting need the plain (unsanitised) build";
+
+    for (const int rate : Bench_Rates)
+        for (const int prepared : Bench_Block_Sizes)
+        {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, prepared for " << prepared);
+            auto processor = makeProcessor();
+            prepare(*processor, rate, prepared);
+            processor->editorOpen = 1;
+            Host_Side host(prepared);
+            playBlocks(*processor, host, 2);
+
+            for (int step = 0; step < Flavor_Switches; ++step)
+            {
+                // The host's side of a parameter change may allocate; only the callbacks are counted.
+                setPlain(*processor, "Analog Flavor", static_cast<float>(step % 6));
+                if (step % 5 == 4)
+                    setPlain(*processor, "EQ Select", static_cast<float>(step % 3));
+
+                Scoped_Allocation_Count allocations;
+                Scoped_Lock_Count locks;
+                playBlocks(*processor, host, blocksAfterSwitch(step));
+                EXPECT_EQ(allocations.count(), 0u) << "switch " << step;
+                EXPECT_EQ(locks.count(), 0u) << "switch " << step;
+            }
+        }
+}
+
+TEST(AnalogFlavorSwitch, switching_responses_while_playing_makes_no_system_call)
+{
+    if (!countsEveryAllocation())
+        GTEST_SKIP() << "sanitizer runtimes make system calls of their own";
+
+    for (const int rate : Bench_Rates)
+        for (const int prepared : Bench_Block_Sizes)
+        {
+            auto processor = makeProcessor();
+            prepare(*processor, rate, prepared);
+            Host_Side host(prepared);
+            playBlocks(*processor, host, 2);
+
+            // Inside the trapped child the switches travel through the processor's own requests, as every
+            // parameter change does.
+            std::string report;
+            const auto outcome = runWithoutSystemCalls(
+                [&]
+                {
+                    for (int step = 0; step < Flavor_Switches; ++step)
+                    {
+                        processor->setAnalogFlavor(step % 6);
+                        playBlocks(*processor, host, blocksAfterSwitch(step));
+                    }
+                },
+                report);
+            if (outcome == Trap_Outcome::Unavailable)
+                GTEST_SKIP() << report;
+            EXPECT_TRUE(outcome == Trap_Outcome::Clean) << rate << " Hz, prepared for " << prepared << ": " << report;
+        }
+}
+
 // The trap itself: a callback that does make a system call is caught and named.
 TEST(SystemCallTrap, catches_and_names_a_system_call)
 {

@@ -1,0 +1,366 @@
+#include "dsp/Partitioned_Convolver.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+constexpr int Smallest_Partition = 64;
+// Longer host blocks are taken in several partitions: larger transforms would cost more memory per response without
+// making a sample cheaper.
+constexpr int Largest_Partition = 1024;
+
+// Arrays that FFTW runs on with the new-array execute functions must share the planning arrays' alignment: every
+// array and every spectrum inside one starts on a 64-byte boundary.
+constexpr int Alignment_Bytes = 64;
+
+int alignedCount(int count, int bytesPerValue)
+{
+    const int perBoundary = Alignment_Bytes / bytesPerValue;
+    return (count + perBoundary - 1) / perBoundary * perBoundary;
+}
+
+// Plans never allocate while executing only when FFTW may not copy through buffers of its own; ESTIMATE keeps the
+// planning quick and leaves the arrays untouched.
+constexpr unsigned Plan_Flags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
+
+std::mutex& plannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+int nextPowerOfTwo(int n)
+{
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+// out = base + x * h over `values` values of interleaved complex numbers (an even count); out may be base. The vector
+// and the scalar forms round alike: the real part is xr hr + (-(xi hi)), the imaginary part xi hr + xr hi, with h
+// widened exactly from single precision.
+void multiplyAdd(double* out, const double* base, const double* x, const float* h, int values) noexcept
+{
+#if defined(__SSE2__)
+    const __m128d negateReal = _mm_set_pd(0.0, -0.0);
+    for (int i = 0; i < values; i += 2)
+    {
+        const __m128d xv = _mm_load_pd(x + i);
+        const __m128d hv = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + i))));
+        const __m128d hRe = _mm_unpacklo_pd(hv, hv);
+        const __m128d hIm = _mm_unpackhi_pd(hv, hv);
+        const __m128d xSwapped = _mm_shuffle_pd(xv, xv, 1);
+        const __m128d product = _mm_add_pd(_mm_mul_pd(xv, hRe), _mm_xor_pd(_mm_mul_pd(xSwapped, hIm), negateReal));
+        _mm_store_pd(out + i, _mm_add_pd(_mm_load_pd(base + i), product));
+    }
+#else
+    for (int i = 0; i < values; i += 2)
+    {
+        const double hRe = h[i], hIm = h[i + 1];
+        const double re = x[i] * hRe + -(x[i + 1] * hIm);
+        const double im = x[i + 1] * hRe + x[i] * hIm;
+        out[i] = base[i] + re;
+        out[i + 1] = base[i + 1] + im;
+    }
+#endif
+}
+
+fftw_complex* complexes(double* values) noexcept
+{
+    return reinterpret_cast<fftw_complex*>(values);
+}
+} // namespace
+
+void Partitioned_Convolver::Fftw_Free::operator()(void* p) const noexcept
+{
+    fftw_free(p);
+}
+
+template <typename T> Partitioned_Convolver::Aligned<T> Partitioned_Convolver::allocate(std::size_t count)
+{
+    count = std::max<std::size_t>(1, count);
+    Aligned<T> values(static_cast<T*>(fftw_malloc(count * sizeof(T))));
+    if (values == nullptr)
+        throw std::bad_alloc();
+    std::fill(values.get(), values.get() + count, T(0));
+    return values;
+}
+
+Partitioned_Convolver::Partitioned_Convolver() = default;
+
+Partitioned_Convolver::~Partitioned_Convolver()
+{
+    release();
+}
+
+void Partitioned_Convolver::release() noexcept
+{
+    {
+        const std::lock_guard<std::mutex> lock(plannerLock());
+        if (forwardPlan != nullptr)
+            fftw_destroy_plan(static_cast<fftw_plan>(forwardPlan));
+        if (inversePlan != nullptr)
+            fftw_destroy_plan(static_cast<fftw_plan>(inversePlan));
+    }
+    forwardPlan = inversePlan = nullptr;
+    responses.reset();
+    history.reset();
+    windows.reset();
+    older.reset();
+    product.reset();
+    outputs.reset();
+    blockLength = stride = responseStride = partitions = channelCount = responseCount = 0;
+    current = previous = pending = -1;
+    fadeRemaining = 0;
+}
+
+bool Partitioned_Convolver::prepare(int maxBlock, int channels, int responses_, int maxResponseLength, int fadeSamples)
+{
+    release();
+
+    blockLength = std::clamp(nextPowerOfTwo(std::max(1, maxBlock)), Smallest_Partition, Largest_Partition);
+    const int points = 2 * blockLength;
+    // B + 1 bins, and one more so that the vector loops can take the bins in pairs.
+    stride = alignedCount(2 * (blockLength + 2), static_cast<int>(sizeof(double)));
+    responseStride = alignedCount(2 * (blockLength + 2), static_cast<int>(sizeof(float)));
+    partitions = std::max(1, (std::max(0, maxResponseLength) + blockLength - 1) / blockLength);
+    channelCount = std::clamp(channels, 1, Max_Channels);
+    responseCount = std::max(0, responses_);
+    fadeLength = std::max(0, fadeSamples);
+
+    const auto spectra = [&](int count) { return static_cast<std::size_t>(count) * static_cast<std::size_t>(stride); };
+    responses = allocate<float>(static_cast<std::size_t>(responseCount * partitions) *
+                                static_cast<std::size_t>(responseStride));
+    history = allocate<double>(spectra(channelCount * partitions));
+    windows = allocate<double>(static_cast<std::size_t>(channelCount * points));
+    older = allocate<double>(spectra(2 * channelCount));
+    product = allocate<double>(spectra(1));
+    outputs = allocate<double>(static_cast<std::size_t>(2 * points));
+
+    {
+        const std::lock_guard<std::mutex> lock(plannerLock());
+        forwardPlan = fftw_plan_dft_r2c_1d(points, windows.get(), complexes(history.get()), Plan_Flags);
+        inversePlan =
+            fftw_plan_dft_c2r_1d(points, complexes(product.get()), outputs.get(), Plan_Flags | FFTW_DESTROY_INPUT);
+    }
+    if (forwardPlan == nullptr || inversePlan == nullptr)
+    {
+        release();
+        return false;
+    }
+
+    reset();
+    return true;
+}
+
+void Partitioned_Convolver::setResponse(int index, const float* samples, int length)
+{
+    if (forwardPlan == nullptr || index < 0 || index >= responseCount)
+        return;
+
+    // The inverse transform is unscaled; 1 / 2B is a power of two, so folding it in here changes no rounding.
+    const int points = 2 * blockLength;
+    const double scale = 1.0 / static_cast<double>(points);
+    length = std::clamp(length, 0, partitions * blockLength);
+    double* scratch = windows.get();
+    double* spectrum = product.get();
+    for (int p = 0; p < partitions; ++p)
+    {
+        std::fill(scratch, scratch + points, 0.0);
+        const int start = p * blockLength;
+        const int count = std::clamp(length - start, 0, blockLength);
+        if (count > 0)
+            std::copy(samples + start, samples + start + count, scratch);
+
+        fftw_execute_dft_r2c(static_cast<fftw_plan>(forwardPlan), scratch, complexes(spectrum));
+        float* stored = responseSpectrum(index, p);
+        for (int i = 0; i < 2 * (blockLength + 1); ++i)
+            stored[i] = static_cast<float>(spectrum[i] * scale);
+    }
+    std::fill(scratch, scratch + points, 0.0);
+}
+
+float* Partitioned_Convolver::responseSpectrum(int response, int partition) const noexcept
+{
+    return responses.get() +
+           static_cast<std::size_t>(response * partitions + partition) * static_cast<std::size_t>(responseStride);
+}
+
+double* Partitioned_Convolver::historySpectrum(int channel, int age) const noexcept
+{
+    const int slot = (head - age + partitions) % partitions;
+    return history.get() + static_cast<std::size_t>(channel * partitions + slot) * static_cast<std::size_t>(stride);
+}
+
+void Partitioned_Convolver::reset() noexcept
+{
+    if (forwardPlan == nullptr)
+        return;
+    const auto clear = [](Aligned<double>& values, std::size_t count)
+    { std::fill(values.get(), values.get() + count, 0.0); };
+    clear(history, static_cast<std::size_t>(channelCount * partitions) * static_cast<std::size_t>(stride));
+    clear(windows, static_cast<std::size_t>(channelCount * 2 * blockLength));
+    head = 0;
+    position = 0;
+    olderValid = false;
+    if (pending >= 0)
+        current = pending;
+    previous = pending = -1;
+    fadeRemaining = 0;
+    fresh = true;
+}
+
+void Partitioned_Convolver::select(int index) noexcept
+{
+    if (forwardPlan == nullptr || index < 0 || index >= responseCount)
+        return;
+
+    if (current < 0 || fresh || fadeLength == 0)
+    {
+        current = index;
+        previous = pending = -1;
+        fadeRemaining = 0;
+        olderValid = false;
+        return;
+    }
+    if (fadeRemaining > 0)
+    {
+        pending = index;
+        return;
+    }
+    if (index == current)
+        return;
+    pending = index;
+    startNextFade();
+}
+
+void Partitioned_Convolver::startNextFade() noexcept
+{
+    const int next = pending;
+    pending = -1;
+    if (next < 0 || next == current)
+        return;
+    previous = current;
+    current = next;
+    fadeRemaining = fadeLength;
+    olderValid = false;
+}
+
+void Partitioned_Convolver::sumOlderPartitions(int response, int slot) noexcept
+{
+    const int values = 2 * (blockLength + 2);
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        double* sum =
+            older.get() + static_cast<std::size_t>(slot * channelCount + ch) * static_cast<std::size_t>(stride);
+        std::fill(sum, sum + values, 0.0);
+        for (int age = 1; age < partitions; ++age)
+            multiplyAdd(sum, sum, historySpectrum(ch, age), responseSpectrum(response, age), values);
+    }
+}
+
+void Partitioned_Convolver::process(float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (forwardPlan == nullptr || current < 0 || numSamples <= 0)
+        return;
+    numChannels = std::min(numChannels, channelCount);
+    fresh = false;
+
+    for (int done = 0; done < numSamples;)
+    {
+        if (fadeRemaining == 0 && pending >= 0)
+            startNextFade();
+        const int length = std::min(numSamples - done, blockLength - position);
+        convolvePiece(channels, numChannels, done, length);
+        done += length;
+    }
+}
+
+void Partitioned_Convolver::convolvePiece(float* const* channels, int numChannels, int offset, int length) noexcept
+{
+    const int points = 2 * blockLength;
+    const int values = 2 * (blockLength + 2);
+    const bool fading = fadeRemaining > 0;
+    const auto forward = static_cast<fftw_plan>(forwardPlan);
+    const auto inverse = static_cast<fftw_plan>(inversePlan);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        double* window = windows.get() + static_cast<std::size_t>(ch * points);
+        std::copy(channels[ch] + offset, channels[ch] + offset + length, window + blockLength + position);
+        fftw_execute_dft_r2c(forward, window, complexes(historySpectrum(ch, 0)));
+    }
+
+    if (!olderValid)
+    {
+        sumOlderPartitions(current, 0);
+        if (fading)
+            sumOlderPartitions(previous, 1);
+        olderValid = true;
+    }
+
+    double* const currentOut = outputs.get();
+    double* const previousOut = outputs.get() + points;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const double* input = historySpectrum(ch, 0);
+        const auto olderSum = [&](int slot)
+        { return older.get() + static_cast<std::size_t>(slot * channelCount + ch) * static_cast<std::size_t>(stride); };
+
+        multiplyAdd(product.get(), olderSum(0), input, responseSpectrum(current, 0), values);
+        fftw_execute_dft_c2r(inverse, complexes(product.get()), currentOut);
+
+        float* out = channels[ch] + offset;
+        const double* now = currentOut + blockLength + position;
+        if (!fading)
+        {
+            for (int i = 0; i < length; ++i)
+                out[i] = static_cast<float>(now[i]);
+            continue;
+        }
+
+        multiplyAdd(product.get(), olderSum(1), input, responseSpectrum(previous, 0), values);
+        fftw_execute_dft_c2r(inverse, complexes(product.get()), previousOut);
+        const double* before = previousOut + blockLength + position;
+        const double step = 1.0 / static_cast<double>(fadeLength);
+        for (int i = 0; i < length; ++i)
+        {
+            // The previous response's share falls linearly to exactly 0 at the fade's last sample.
+            const int left = std::max(0, fadeRemaining - 1 - i);
+            const double share = static_cast<double>(left) * step;
+            out[i] = static_cast<float>(now[i] * (1.0 - share) + before[i] * share);
+        }
+    }
+
+    if (fading)
+    {
+        fadeRemaining = std::max(0, fadeRemaining - length);
+        if (fadeRemaining == 0)
+            previous = -1;
+    }
+
+    position += length;
+    if (position == blockLength)
+    {
+        // The window's spectrum at `head` is complete: it becomes the newest older partition.
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            double* window = windows.get() + static_cast<std::size_t>(ch * points);
+            std::copy(window + blockLength, window + points, window);
+            std::fill(window + blockLength, window + points, 0.0);
+        }
+        head = (head + 1) % partitions;
+        position = 0;
+        olderValid = false;
+    }
+}
