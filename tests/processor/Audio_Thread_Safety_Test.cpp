@@ -72,23 +72,28 @@ template <typename Sample> void fill(juce::AudioBuffer<Sample>& block, double& p
     }
 }
 
+// Plays host blocks of `length` samples, alternately in double and single precision.
+void playBlocks(Kavo_Plugin_Template& processor, Host_Side& host, int length, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        referTo(host.doubleView, host.doubles.getArrayOfWritePointers(), 2, 0, length);
+        fill(host.doubleView, host.phase);
+        processor.processBlock(host.doubleView, host.midi);
+
+        referTo(host.floatView, host.floats.getArrayOfWritePointers(), 2, 0, length);
+        fill(host.floatView, host.phase);
+        processor.processBlock(host.floatView, host.midi);
+    }
+}
+
 // The callbacks a host makes while playing: enough audio in each shape for switch fades to finish and the steady
 // state to run.
 void runCallbacks(Kavo_Plugin_Template& processor, Host_Side& host)
 {
     for (const int length : host.lengths)
     {
-        const int blocks = length == 1 ? 64 : juce::jmax(3, 4096 / length);
-        for (int b = 0; b < blocks; ++b)
-        {
-            referTo(host.doubleView, host.doubles.getArrayOfWritePointers(), 2, 0, length);
-            fill(host.doubleView, host.phase);
-            processor.processBlock(host.doubleView, host.midi);
-
-            referTo(host.floatView, host.floats.getArrayOfWritePointers(), 2, 0, length);
-            fill(host.floatView, host.phase);
-            processor.processBlock(host.floatView, host.midi);
-        }
+        playBlocks(processor, host, length, length == 1 ? 64 : juce::jmax(3, 4096 / length));
         processor.processBlockBypassed(host.doubleView, host.midi);
         processor.processBlockBypassed(host.floatView, host.midi);
     }
@@ -318,22 +323,6 @@ TEST_P(Benchmark_Case, audio_callbacks_make_no_system_call)
                  });
 }
 
-// Playing blocks of the prepared size, alternately in double and single precision.
-void playBlocks(Kavo_Plugin_Template& processor, Host_Side& host, int blocks)
-{
-    const int length = host.lengths[0];
-    for (int b = 0; b < blocks; ++b)
-    {
-        referTo(host.doubleView, host.doubles.getArrayOfWritePointers(), 2, 0, length);
-        fill(host.doubleView, host.phase);
-        processor.processBlock(host.doubleView, host.midi);
-
-        referTo(host.floatView, host.floats.getArrayOfWritePointers(), 2, 0, length);
-        fill(host.floatView, host.phase);
-        processor.processBlock(host.floatView, host.midi);
-    }
-}
-
 // Each switch of "Analog Flavor" or "EQ Select" while playing changes the response on the audio thread and starts a
 // cross-fade; some switches land inside the fade of the one before.
 constexpr int Flavor_Switches = 14;
@@ -356,7 +345,7 @@ TEST(AnalogFlavorSwitch, switching_responses_while_playing_allocates_nothing_and
             prepare(*processor, rate, prepared);
             processor->editorOpen = 1;
             Host_Side host(prepared);
-            playBlocks(*processor, host, 2);
+            playBlocks(*processor, host, prepared, 2);
 
             for (int step = 0; step < Flavor_Switches; ++step)
             {
@@ -367,7 +356,7 @@ TEST(AnalogFlavorSwitch, switching_responses_while_playing_allocates_nothing_and
 
                 Scoped_Allocation_Count allocations;
                 Scoped_Lock_Count locks;
-                playBlocks(*processor, host, blocksAfterSwitch(step));
+                playBlocks(*processor, host, prepared, blocksAfterSwitch(step));
                 EXPECT_EQ(allocations.count(), 0u) << "switch " << step;
                 EXPECT_EQ(locks.count(), 0u) << "switch " << step;
             }
@@ -385,7 +374,7 @@ TEST(AnalogFlavorSwitch, switching_responses_while_playing_makes_no_system_call)
             auto processor = makeProcessor();
             prepare(*processor, rate, prepared);
             Host_Side host(prepared);
-            playBlocks(*processor, host, 2);
+            playBlocks(*processor, host, prepared, 2);
 
             // Inside the trapped child the switches travel through the processor's own requests, as every
             // parameter change does.
@@ -396,7 +385,7 @@ TEST(AnalogFlavorSwitch, switching_responses_while_playing_makes_no_system_call)
                     for (int step = 0; step < Flavor_Switches; ++step)
                     {
                         processor->setAnalogFlavor(step % 6);
-                        playBlocks(*processor, host, blocksAfterSwitch(step));
+                        playBlocks(*processor, host, prepared, blocksAfterSwitch(step));
                     }
                 },
                 report);
