@@ -3,9 +3,9 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,12 +31,6 @@ int alignedCount(int count, int bytesPerValue)
 // Plans never allocate while executing only when FFTW may not copy through buffers of its own; ESTIMATE keeps the
 // planning quick and leaves the arrays untouched.
 constexpr unsigned Plan_Flags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
-
-std::mutex& plannerLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 int nextPowerOfTwo(int n)
 {
@@ -79,6 +73,38 @@ fftw_complex* complexes(double* values) noexcept
 {
     return reinterpret_cast<fftw_complex*>(values);
 }
+
+// One pair of plans per transform size for the whole process, made on first use and kept: planning is the costly part
+// of preparing, and FFTW's executors may run one plan on several threads at once with arrays of their own.
+struct Plan_Pair
+{
+    int points = 0;
+    fftw_plan forward = nullptr;
+    fftw_plan inverse = nullptr;
+};
+
+Plan_Pair plansFor(int points, double* timeDomain, double* spectrum)
+{
+    static std::mutex lock;
+    static std::vector<Plan_Pair> plans;
+    const std::lock_guard<std::mutex> held(lock);
+    for (const auto& pair : plans)
+        if (pair.points == points)
+            return pair;
+
+    Plan_Pair pair{points, fftw_plan_dft_r2c_1d(points, timeDomain, complexes(spectrum), Plan_Flags),
+                   fftw_plan_dft_c2r_1d(points, complexes(spectrum), timeDomain, Plan_Flags | FFTW_DESTROY_INPUT)};
+    if (pair.forward == nullptr || pair.inverse == nullptr)
+    {
+        if (pair.forward != nullptr)
+            fftw_destroy_plan(pair.forward);
+        if (pair.inverse != nullptr)
+            fftw_destroy_plan(pair.inverse);
+        return Plan_Pair{};
+    }
+    plans.push_back(pair);
+    return pair;
+}
 } // namespace
 
 void Partitioned_Convolver::Fftw_Free::operator()(void* p) const noexcept
@@ -105,13 +131,6 @@ Partitioned_Convolver::~Partitioned_Convolver()
 
 void Partitioned_Convolver::release() noexcept
 {
-    {
-        const std::lock_guard<std::mutex> lock(plannerLock());
-        if (forwardPlan != nullptr)
-            fftw_destroy_plan(static_cast<fftw_plan>(forwardPlan));
-        if (inversePlan != nullptr)
-            fftw_destroy_plan(static_cast<fftw_plan>(inversePlan));
-    }
     forwardPlan = inversePlan = nullptr;
     responses.reset();
     history.reset();
@@ -147,12 +166,9 @@ bool Partitioned_Convolver::prepare(int maxBlock, int channels, int responses_, 
     product = allocate<double>(spectra(1));
     outputs = allocate<double>(static_cast<std::size_t>(2 * points));
 
-    {
-        const std::lock_guard<std::mutex> lock(plannerLock());
-        forwardPlan = fftw_plan_dft_r2c_1d(points, windows.get(), complexes(history.get()), Plan_Flags);
-        inversePlan =
-            fftw_plan_dft_c2r_1d(points, complexes(product.get()), outputs.get(), Plan_Flags | FFTW_DESTROY_INPUT);
-    }
+    const auto plans = plansFor(points, outputs.get(), product.get());
+    forwardPlan = plans.forward;
+    inversePlan = plans.inverse;
     if (forwardPlan == nullptr || inversePlan == nullptr)
     {
         release();
@@ -176,11 +192,10 @@ void Partitioned_Convolver::setResponse(int index, const float* samples, int len
     double* spectrum = product.get();
     for (int p = 0; p < partitions; ++p)
     {
-        std::fill(scratch, scratch + points, 0.0);
         const int start = p * blockLength;
         const int count = std::clamp(length - start, 0, blockLength);
-        if (count > 0)
-            std::copy(samples + start, samples + start + count, scratch);
+        std::copy(samples + start, samples + start + count, scratch);
+        std::fill(scratch + count, scratch + points, 0.0);
 
         fftw_execute_dft_r2c(static_cast<fftw_plan>(forwardPlan), scratch, complexes(spectrum));
         float* stored = responseSpectrum(index, p);

@@ -17,7 +17,8 @@
 //
 // Threads: prepare() and setResponse() allocate and plan transforms (any thread but the audio thread, with processing
 // stopped); reset(), select() and process() run on the audio thread and never allocate, lock or make a system call.
-// FFTW's executors are reentrant; its planner is not, so planning is serialised across every instance.
+// FFTW's executors are reentrant; its planner is not, so the plans of each transform size are made once per process,
+// under a lock, and shared by every instance.
 #pragma once
 
 #include <cstddef>
