@@ -20,9 +20,15 @@ class Scoped_Allocation_Count
     Scoped_Allocation_Count();
     ~Scoped_Allocation_Count();
 
+    // Allocations, and the bytes they asked for.
     std::size_t count() const;
+    std::size_t bytes() const;
+    // Blocks handed back (free or operator delete of a non-null pointer).
+    std::size_t frees() const;
 
   private:
     std::size_t start;
+    std::size_t startBytes;
+    std::size_t startFrees;
 };
 } // namespace corvane_test
