@@ -86,6 +86,9 @@ void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
     preparedOutputs = outputs;
 
     oversamplingOn = rawParameters[ParamId::indexOf(ParamId::OverSampling)]->load() != 0.0f;
+    // applyOversampling sees no change after this copy, so the level offset it keeps is set here too; the master gain
+    // takes it in prepareFlavorAndNoise.
+    oversamplingGainDb = oversamplingOn ? -0.05 : 0.0;
     prepareDsp(oversamplingOn, static_cast<int>(oversampler->getOversamplingFactor()), sampleRate, maxBlock, inputs,
                outputs);
     preampPlateRefresh = true;
