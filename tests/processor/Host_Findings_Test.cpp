@@ -89,4 +89,91 @@ INSTANTIATE_TEST_SUITE_P(Rates, OversamplingBeforeOrAfterPrepare, ::testing::Val
                          [](const ::testing::TestParamInfo<double>& p)
                          { return std::to_string(static_cast<int>(p.param)); });
 
+// ---------------------------------------------------------------------------------------------------------------
+// Changing "Analog Flavor", "EQ Select" or "EQ Enable" while a steady sine plays: no run of near-silent samples, and no
+// window of one period more than a few dB below its neighbours on both sides. Holds for any convolution engine that
+// cross-fades to the new response.
+
+struct Dropout
+{
+    int longestQuietRun = 0;
+    double worstDipDb = 0.0;
+};
+
+Dropout measureDropouts(const Signal& output, int from, int window, double quietLevel)
+{
+    Dropout result;
+    for (const auto& channel : output)
+    {
+        int run = 0;
+        for (size_t i = static_cast<size_t>(from); i < channel.size(); ++i)
+        {
+            run = std::abs(channel[i]) < quietLevel ? run + 1 : 0;
+            result.longestQuietRun = std::max(result.longestQuietRun, run);
+        }
+
+        std::vector<double> rms;
+        for (size_t start = static_cast<size_t>(from); start + static_cast<size_t>(window) <= channel.size();
+             start += static_cast<size_t>(window))
+        {
+            double sum = 0.0;
+            for (size_t i = start; i < start + static_cast<size_t>(window); ++i)
+                sum += channel[i] * channel[i];
+            rms.push_back(std::sqrt(sum / window));
+        }
+
+        // Each window against the mean of three windows a little before it and three a little after it.
+        const auto mean = [&rms](size_t first) { return (rms[first] + rms[first + 1] + rms[first + 2]) / 3.0; };
+        for (size_t w = 6; w + 6 < rms.size(); ++w)
+        {
+            const double neighbours = std::min(mean(w - 6), mean(w + 4));
+            const double dip = 20.0 * std::log10(neighbours / std::max(rms[w], 1.0e-12));
+            result.worstDipDb = std::max(result.worstDipDb, dip);
+        }
+    }
+    return result;
+}
+
+TEST(FlavorSwitch, a_steady_sine_never_drops_out_while_the_flavor_and_the_eq_model_change)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    constexpr double frequency = 2000.0; // one period is 24 samples: the window
+    constexpr double amplitude = 0.25;
+
+    auto processor = makeProcessor();
+    setPlain(*processor, "Analog Noise", 0.0f);
+    prepare(*processor, rate, block);
+
+    // Each step: a setting, then 0.2 s of the sine.
+    struct Step
+    {
+        const char* id;
+        float plain;
+    };
+    const Step steps[] = {{"Analog Flavor", 0.0f}, {"Analog Flavor", 1.0f}, {"Analog Flavor", 3.0f},
+                          {"EQ Select", 1.0f},     {"Analog Flavor", 5.0f}, {"EQ Select", 2.0f},
+                          {"Analog Flavor", 2.0f}, {"EQ Enable", 0.0f},     {"Analog Flavor", 4.0f},
+                          {"EQ Enable", 1.0f},     {"EQ Select", 0.0f},     {"Analog Flavor", 0.0f}};
+    const int stepLength = static_cast<int>(rate / 5);
+
+    Signal output(2);
+    int position = 0;
+    for (const auto& step : steps)
+    {
+        setPlain(*processor, step.id, step.plain);
+        const auto part = run(*processor, sine(stepLength, rate, frequency, amplitude, position), block);
+        for (size_t ch = 0; ch < 2; ++ch)
+            output[ch].insert(output[ch].end(), part[ch].begin(), part[ch].end());
+        position += stepLength;
+    }
+
+    // From the first step's end: the start holds the latency and the first block's ramps.
+    const auto dropouts = measureDropouts(output, stepLength, 24, 0.02 * amplitude);
+    std::cout << "[ figures  ] longest near-silent run " << dropouts.longestQuietRun << " samples, worst window dip "
+              << dropouts.worstDipDb << " dB" << std::endl;
+    EXPECT_LE(dropouts.longestQuietRun, 3) << "longest run of near-silent samples";
+    EXPECT_LE(dropouts.worstDipDb, 3.0) << "worst window dip below its neighbours, dB";
+}
+
 } // namespace
