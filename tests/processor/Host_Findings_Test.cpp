@@ -176,4 +176,54 @@ TEST(FlavorSwitch, a_steady_sine_never_drops_out_while_the_flavor_and_the_eq_mod
     EXPECT_LE(dropouts.worstDipDb, 3.0) << "worst window dip below its neighbours, dB";
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// The output dynamics run after down-sampling, at the host rate: their gain follows one programme the same way with
+// OverSampling IN and OUT.
+
+std::vector<double> outputDynamicsGain(bool oversampled)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    auto processor = makeProcessor();
+    setPlain(*processor, "Analog Noise", 0.0f);
+    setPlain(*processor, "OverSampling", oversampled ? 1.0f : 0.0f);
+    prepare(*processor, rate, block);
+
+    // Quiet, loud, quiet: the gain's attack and release both show.
+    const double levels[] = {0.02, 0.5, 0.02};
+    std::vector<double> gain;
+    int position = 0;
+    for (const double level : levels)
+    {
+        const auto part = sine(static_cast<int>(rate * 0.75), rate, 220.0, level, position);
+        for (int start = 0; start < static_cast<int>(part[0].size()); start += block)
+        {
+            Signal piece(2);
+            for (size_t ch = 0; ch < 2; ++ch)
+                piece[ch].assign(part[ch].begin() + start, part[ch].begin() + start + block);
+            run(*processor, piece, block);
+            gain.push_back(processor->outputDynamics->core->gainLeft);
+        }
+        position += static_cast<int>(part[0].size());
+    }
+    return gain;
+}
+
+TEST(OutputDynamics, follow_one_programme_the_same_way_with_oversampling_in_and_out)
+{
+    const auto out = outputDynamicsGain(false);
+    const auto in = outputDynamicsGain(true);
+    ASSERT_EQ(out.size(), in.size());
+
+    const auto [lowest, highest] = std::minmax_element(out.begin(), out.end());
+    const double range = 20.0 * std::log10(*highest / *lowest);
+    ASSERT_GT(range, 0.5) << "the programme must move the gain";
+
+    double worst = 0.0;
+    for (size_t i = 0; i < out.size(); ++i)
+        worst = std::max(worst, std::abs(20.0 * std::log10(in[i] / out[i])));
+    std::cout << "[ figures  ] largest gain difference " << worst << " dB over a " << range << " dB trajectory"
+              << std::endl;
+    EXPECT_LE(worst, 0.05 * range);
+}
 } // namespace
