@@ -85,10 +85,11 @@ struct Plan_Pair
 
 Plan_Pair plansFor(int points, double* timeDomain, double* spectrum)
 {
+    // Never destroyed: the plans stay reachable (and valid) until the process ends, after every instance.
     static std::mutex lock;
-    static std::vector<Plan_Pair> plans;
+    static auto* const plans = new std::vector<Plan_Pair>();
     const std::lock_guard<std::mutex> held(lock);
-    for (const auto& pair : plans)
+    for (const auto& pair : *plans)
         if (pair.points == points)
             return pair;
 
@@ -102,7 +103,7 @@ Plan_Pair plansFor(int points, double* timeDomain, double* spectrum)
             fftw_destroy_plan(pair.inverse);
         return Plan_Pair{};
     }
-    plans.push_back(pair);
+    plans->push_back(pair);
     return pair;
 }
 } // namespace
