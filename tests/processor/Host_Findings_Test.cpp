@@ -198,9 +198,11 @@ std::vector<double> outputDynamicsGain(bool oversampled)
         const auto part = sine(static_cast<int>(rate * 0.75), rate, 220.0, level, position);
         for (int start = 0; start < static_cast<int>(part[0].size()); start += block)
         {
+            // The last piece may be shorter than a block.
+            const int length = std::min(block, static_cast<int>(part[0].size()) - start);
             Signal piece(2);
             for (size_t ch = 0; ch < 2; ++ch)
-                piece[ch].assign(part[ch].begin() + start, part[ch].begin() + start + block);
+                piece[ch].assign(part[ch].begin() + start, part[ch].begin() + start + length);
             run(*processor, piece, block);
             gain.push_back(processor->outputDynamics->core->gainLeft);
         }
