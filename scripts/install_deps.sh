@@ -13,6 +13,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgtk-3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    clang-format
     ca-certificates
     fonts-urw-base35
 )

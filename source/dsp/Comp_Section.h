@@ -70,6 +70,9 @@ struct Comp_Section
     juce::AudioBuffer<double> harmonicBuffer;
     bool harmonicsOn = true;
 
+    // Reproducible runs (tests, fingerprints): fixes the jitter's random sequence. Processing stopped.
+    void seedJitter(juce::int64 seed) noexcept { jitterRandom.setSeed(seed); }
+
   private:
     void injectHarmonics(juce::AudioBuffer<double>& buffer, double amount, double low, double high);
     void processEnabled(juce::AudioBuffer<double>& buffer, double jitter);

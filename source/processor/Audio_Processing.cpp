@@ -161,6 +161,12 @@ void Kavo_Plugin_Template::reportPendingLatency()
         setLatencySamples(latency);
 }
 
+void Kavo_Plugin_Template::seedRandomSources(juce::int64 seed)
+{
+    wobbleRandom.setSeed(seed);
+    compSection->seedJitter(seed + 1);
+}
+
 void Kavo_Plugin_Template::timerCallback()
 {
     reportPendingLatency();

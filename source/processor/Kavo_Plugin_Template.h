@@ -101,6 +101,10 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     // Options file (message thread): reads the user's options into this processor and the process-wide values.
     void loadOptions();
 
+    // Reproducible runs (tests, fingerprints): fixes the per-block random draws, which are otherwise seeded from the
+    // clock. Processing stopped.
+    void seedRandomSources(juce::int64 seed);
+
     // Format of the client that created this instance: 1 AAX, 2 VST 2.4, 3 VST3, 4 Audio Unit, 0 other.
     static int formatCodeFor(WrapperType type) noexcept;
 
