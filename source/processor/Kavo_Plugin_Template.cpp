@@ -71,6 +71,8 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
     addParameter(gainReduction.release());
 
     addParameterListeners();
+    startStateHandOver();
+    startEditorFlagListener();
 
     // Both A/B slots start at the defaults; this is also every parameter's first change notification, which reaches
     // the listeners whatever the value.

@@ -10,7 +10,6 @@
 // thread.
 #pragma once
 
-#include "dsp/Chain_Requests.h"
 #include "dsp/Color_Stage.h"
 #include "dsp/Comp_Section.h"
 #include "dsp/Eq_Bands.h"
@@ -74,26 +73,15 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     // Exchanges the live parameter values with abSnapshot; every parameter is set and the host told.
     void swapAbSnapshot();
 
-    // Requests to the signal chain (any thread, usually the message thread). They store the request and return; the
-    // audio thread applies it at the start of its next block (prepareToPlay applies at once). None of them touches
-    // stage memory or allocates.
-    void setPreampModel(int model);
-    void setCompModel(int model);
-    // The compressor panel's step clicks on "Ratio" and "Recovery": the section re-voices at the next block, ahead
-    // of the parameter change that follows.
-    void setCompRatioStep(int index);
-    void setCompRecoveryStep(int index);
-    void setEqModel(int model);
-    void setAnalogFlavor(int index);
-    void setOversampling(const bool& on);
-    void setAnalogNoiseMode(int mode);
-    // The panels' band refresh after a step click: re-voices the band from the stored values and everything that
-    // depends on it.
-    void updateHighBand();
-    void updateMidBand();
-    void updateLowBand();
+    // The editor changes the sound only through parameters (attachments, or setValueNotifyingHost inside a gesture):
+    // the chain follows every parameter by itself, model selections and oversampling included. The switch fades are
+    // the one thing no parameter carries: a panel arms them before a switch that would click (any thread).
     void armPreampSwitchFade() noexcept { preampSwitchFade->arm(); }
     void armMasterSwitchFade() noexcept { masterSwitchFade->arm(); }
+
+    // Message thread: takes up a project restore that a host thread handed over, if one waits. Runs by itself from
+    // the message loop; callable directly where there is none.
+    void takeUpHandedOverState();
 
     // Message thread: hands a latency computed by the audio thread to the host. Also run by a timer while prepared.
     void reportPendingLatency();
@@ -136,7 +124,9 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     int cpuKind = 0;
     float dragSensitivityScale = 1.0f;
     bool lockCheck = false;
-    bool panelReloadRequest = false;
+    // Raised by the parameter listener (message thread) when a model selection changes; the compressor or EQ panel
+    // serves it in its paint and clears it with an exchange.
+    std::atomic<bool> panelReloadRequest{false};
     bool flavorSelectorOpen = false;
     bool panelOpen = false;
     bool browserParameterChange = false;
@@ -151,13 +141,20 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     bool changeMeter = false;
     // Preset-load locks; index n - 1 holds entry n of corvane::Preset_Lock_Table. Only entries 1 to 7 are ever set.
     std::array<bool, corvane::Preset_Lock_Count> presetLoadLocks{};
-    // Request flags raised by the signal chain's model changes (audio thread, or the thread applying all parameters)
-    // and served by the editor's paint (message thread).
+    // Editor request flags that follow parameters: raised by the parameter listener on the message thread from the
+    // parameter values (so the pictures follow a preset, an undo or automation even while the host is not
+    // processing), served by the editor's paint, which clears each with an exchange before acting on it.
     std::atomic<bool> preampModelChanged{false};
+    // Index 0 for compressor model 0 (meter style 1), index 1 for model 1 (style 2).
     std::array<std::atomic<bool>, 2> compMeterImagesRequest{};
-    std::array<bool, 2> compMeterLayoutRequest{};
-    bool lineMicChanged = false;
+    std::array<std::atomic<bool>, 2> compMeterLayoutRequest{};
+    std::atomic<bool> lineMicChanged{false};
     std::atomic<bool> compModelChanged{true};
+    // Condition overlay requests: the update flags are raised by the master-section panel while "Condition" moves,
+    // the rebuffer flags when its drag ends; the background layer serves the bg pair, the compressor panel the comp
+    // pair (message thread).
+    std::atomic<bool> bgOverlayUpdate{false}, bgOverlayRebuffer{false};
+    std::atomic<bool> compOverlayUpdate{false}, compOverlayRebuffer{false};
 
     // Signal chain ------------------------------------------------------------------------------------------------
     // Meters: the audio thread updates them while the editor is open; the editor's timers read them.
@@ -183,24 +180,27 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     bool compEnabled = true;
     double latencyDelaySeconds = 0.0;
     std::atomic<int> eqModel{0};
-    double eqModelGainDb = 0.0, eqConditionOffset = 0.0, eqStereoFactor = 1.0;
+    double eqModelGainDb = 0.0, eqConditionOffset = 1.0, eqStereoFactor = 1.0;
     double variationAmount = 1.0;
-    int hiFreqIndex = 1;
-    double hiGain = 1.0, hiGainCompDb = 0.0, hiGainShaped = 0.0;
-    int midHiQIndex = 1, midFreqIndex = 1;
-    double midGain = 1.0, midGainShaped = 0.0;
-    int lowFreqIndex = 1;
-    double lowGain = 1.0, lowGainCompDb = 0.0, lowGainShaped = 0.0;
+    // The stepped EQ indexes: written by the audio thread from their parameters, read by the editor.
+    std::atomic<int> hiFreqIndex{1};
+    double hiGain = 1.0, hiGainCompDb = 0.0, hiGainShaped = 1.0;
+    std::atomic<int> midHiQIndex{1}, midFreqIndex{1};
+    double midGain = 1.0, midGainShaped = 1.0;
+    std::atomic<int> lowFreqIndex{1};
+    double lowGain = 1.0, lowGainCompDb = 0.0, lowGainShaped = 1.0;
     int highPassIndex = 1, lowPassIndex = 1;
     bool eqEnabled = true;
     std::atomic<int> flavorNumber{0}, flavorIndex{0};
     double flavorGainDb = 0.0, flavorStereoFactor = 1.0;
     double flavorHighOffsetDb = 0.0, flavorMidOffsetDb = 0.0, flavorLowOffsetDb = 0.0;
-    std::array<int, 2> flavorVariationRows{8, 3};
-    double flavorVariationScale = 0.1, flavorConditionOffset = 0.0;
+    std::array<int, 2> flavorVariationRows{1, 1};
+    double flavorVariationScale = 0.0, flavorConditionOffset = 1.0;
     bool eqBeforeComp = true;
     double conditionValue = 0.5, conditionAmount = 0.5;
-    double conditionGainDb = 0.0, conditionOverlayAlpha = 0.0, sidechainConditionAmount = 0.0;
+    double conditionGainDb = 0.0, sidechainConditionAmount = 1.0;
+    // "Condition" x 0.01, the alpha of the ageing overlays: written by the audio thread, read by the editor.
+    std::atomic<double> conditionOverlayAlpha{1.0};
     double masterGainDb = 0.0, masterGain = 1.0;
     double colorDriveGainDb = 0.0;
     std::atomic<int> analogNoiseMode{1};
@@ -265,7 +265,6 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     void applyParameter(int index, float value);
     void applyParameterChanges();
     void armFadesForChangedSwitches();
-    void applyRequests(std::uint32_t taken);
     void applyCompModel(int model);
     void applyOversampling(bool on);
     void applyAnalogNoiseMode(int mode);
@@ -279,9 +278,7 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     int mainInputChannels() const;
 
     // Voicing: model selections, condition, slam and band values turned into stage settings, with their fixed call
-    // chains. Audio thread at a block boundary, or processing stopped. applyPreampModel, applyEqModel and
-    // applyAnalogFlavor carry out the requests setPreampModel, setEqModel and setAnalogFlavor; applyHighBand,
-    // applyMidBand and applyLowBand those of the band updates.
+    // chains. Audio thread at a block boundary, or processing stopped.
     void applyPreampModel(int model);
     void applyEqModel(int model);
     void applyAnalogFlavor(int index);
@@ -314,7 +311,6 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     std::array<std::atomic<float>*, ParamId::Tree_Parameter_Count> rawParameters{};
     std::array<float, ParamId::Tree_Parameter_Count> appliedParameters{};
 
-    Chain_Requests requests;
     juce::Random wobbleRandom;
 
     // Prepared shape (processing stopped writes, audio thread reads).
@@ -327,9 +323,36 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
 
     juce::AudioBuffer<double> pieceView, floatView, stageBuffer;
     void writeInitialBrowserProperties();
-    void rewriteBrowserPropertiesAfterRestore();
-    void sanitiseRestoredParameters(juce::XmlElement& xml) const;
     void addParameterListeners();
+
+    // State (Kavo_Plugin_Template_State.cpp). A restored tree with its browser properties already rewritten, and
+    // which patch-name flags it raises once installed.
+    struct Restored_State
+    {
+        juce::ValueTree tree;
+        bool patchNameFromTreeA = false, patchNameFromTreeB = false;
+    };
+    class State_Hand_Over;
+    void startStateHandOver();
+    void sanitiseRestoredParameters(juce::XmlElement& xml) const;
+    void rewriteBrowserPropertiesAfterRestore(Restored_State& restored);
+    void setParametersFrom(const juce::ValueTree& tree);
+    // Message thread.
+    void installRestoredState(const Restored_State& restored);
+    struct State_Hand_Over_Deleter
+    {
+        void operator()(State_Hand_Over* handOver) const noexcept;
+    };
+    std::unique_ptr<State_Hand_Over, State_Hand_Over_Deleter> stateHandOver;
+
+    // Editor flags (Kavo_Plugin_Template_Editor_Flags.cpp).
+    class Editor_Flag_Listener;
+    void startEditorFlagListener();
+    struct Editor_Flag_Listener_Deleter
+    {
+        void operator()(Editor_Flag_Listener* listener) const noexcept;
+    };
+    std::unique_ptr<Editor_Flag_Listener, Editor_Flag_Listener_Deleter> editorFlagListener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Kavo_Plugin_Template)
 };

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BrowserPropertiesOnRestore,
                                                        -1, -1, -1, true, true, false, true}),
                          [](const auto& c) { return std::string(c.param.name); });
 
-TEST(PluginState, a_blob_with_another_root_changes_no_parameter_but_still_rewrites_the_browser_properties)
+TEST(PluginState, a_blob_with_another_root_changes_neither_parameters_nor_browser_properties)
 {
     auto processor = makeProcessor();
     parameter(*processor, "Threshold").setValueNotifyingHost(0.3f);
@@ -203,7 +203,7 @@ TEST(PluginState, a_blob_with_another_root_changes_no_parameter_but_still_rewrit
 
     EXPECT_FLOAT_EQ(parameter(*processor, "Threshold").getValue(), 0.3f);
     EXPECT_FALSE(processor->stateRestored);
-    EXPECT_FALSE(static_cast<bool>(processor->valueTreeState.state[ids::Patch_Edit_A]));
+    EXPECT_TRUE(static_cast<bool>(processor->valueTreeState.state[ids::Patch_Edit_A]));
 }
 
 TEST(PluginState, a_tree_missing_some_parameters_is_accepted)

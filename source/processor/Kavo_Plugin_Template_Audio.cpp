@@ -90,8 +90,7 @@ void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
                outputs);
     preampPlateRefresh = true;
 
-    // Processing is stopped: requests and parameters are applied here and now.
-    applyRequests(requests.take());
+    // Processing is stopped: the parameters are applied here and now.
     applyAllParameters();
     applyParametersPending = false;
     prepareFlavorAndNoise(sampleRate, maxBlock, inputs, outputs);
@@ -289,7 +288,6 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
     {
         applyParameterChanges();
     }
-    applyRequests(requests.take());
 
     const bool powered = powerOn.load(std::memory_order_relaxed);
     const bool metering = editorOpen.load(std::memory_order_relaxed) == 1;

@@ -1,11 +1,11 @@
-// Turning parameter values and requests into chain settings.
+// Turning parameter values into chain settings.
 //
 // Every change reaches the chain on the audio thread at a block boundary: the audio thread compares each parameter's
 // raw value with the value it last applied and runs the handlers of those that moved, in the fixed order below. That
 // one mechanism serves host automation, the editor, presets, A/B, undo and state restores alike, on whatever thread
-// they change a parameter, and it covers the model-type parameters too. Requests posted by the panels (model
-// selections, oversampling) are applied right after, in the order of Chain_Requests::Kind. prepareToPlay, with
-// processing stopped, applies everything directly.
+// they change a parameter, and it covers the model-type parameters too. There is no second path for a value a
+// parameter carries, so a stale value can never override a newer one. prepareToPlay, with processing stopped,
+// applies everything directly.
 
 #include "processor/Kavo_Plugin_Template.h"
 
@@ -279,106 +279,14 @@ void Kavo_Plugin_Template::applyParameterChanges()
     }
 }
 
-// Requests -------------------------------------------------------------------------------------------------------
-
-void Kavo_Plugin_Template::setPreampModel(int model)
-{
-    requests.post(Chain_Requests::Preamp_Model, model);
-}
-
-void Kavo_Plugin_Template::setCompModel(int model)
-{
-    requests.post(Chain_Requests::Comp_Model, model);
-}
-
-void Kavo_Plugin_Template::setCompRatioStep(int index)
-{
-    requests.post(Chain_Requests::Comp_Ratio_Step, index);
-}
-
-void Kavo_Plugin_Template::setCompRecoveryStep(int index)
-{
-    requests.post(Chain_Requests::Comp_Recovery_Step, index);
-}
-
-void Kavo_Plugin_Template::setEqModel(int model)
-{
-    requests.post(Chain_Requests::Eq_Model, model);
-}
-
-void Kavo_Plugin_Template::setAnalogFlavor(int index)
-{
-    requests.post(Chain_Requests::Analog_Flavor, index);
-}
-
-void Kavo_Plugin_Template::setOversampling(const bool& on)
-{
-    requests.post(Chain_Requests::Oversampling, on ? 1 : 0);
-}
-
-void Kavo_Plugin_Template::setAnalogNoiseMode(int mode)
-{
-    requests.post(Chain_Requests::Analog_Noise, mode);
-}
-
-void Kavo_Plugin_Template::updateHighBand()
-{
-    requests.post(Chain_Requests::High_Band, 0);
-}
-
-void Kavo_Plugin_Template::updateMidBand()
-{
-    requests.post(Chain_Requests::Mid_Band, 0);
-}
-
-void Kavo_Plugin_Template::updateLowBand()
-{
-    requests.post(Chain_Requests::Low_Band, 0);
-}
-
-void Kavo_Plugin_Template::applyRequests(std::uint32_t taken)
-{
-    using R = Chain_Requests;
-    if (R::has(taken, R::Preamp_Model))
-        applyPreampModel(requests.value(R::Preamp_Model));
-    if (R::has(taken, R::Comp_Model))
-        applyCompModel(requests.value(R::Comp_Model));
-    if (R::has(taken, R::Comp_Ratio_Step))
-    {
-        compSection->ratioIndex = static_cast<float>(requests.value(R::Comp_Ratio_Step));
-        compSection->update();
-    }
-    if (R::has(taken, R::Comp_Recovery_Step))
-    {
-        compSection->recoveryIndex = requests.value(R::Comp_Recovery_Step);
-        compSection->update();
-    }
-    if (R::has(taken, R::Eq_Model))
-        applyEqModel(requests.value(R::Eq_Model));
-    if (R::has(taken, R::Analog_Flavor))
-        applyAnalogFlavor(requests.value(R::Analog_Flavor));
-    if (R::has(taken, R::Oversampling))
-        applyOversampling(requests.value(R::Oversampling) != 0);
-    if (R::has(taken, R::Analog_Noise))
-        applyAnalogNoiseMode(requests.value(R::Analog_Noise));
-    if (R::has(taken, R::High_Band))
-        applyHighBand();
-    if (R::has(taken, R::Mid_Band))
-        applyMidBand();
-    if (R::has(taken, R::Low_Band))
-        applyLowBand();
-}
-
 // Operations applied on the audio thread -----------------------------------------------------------------------------
 
 void Kavo_Plugin_Template::applyCompModel(int model)
 {
     compModel = model;
-    compModelChanged = true;
     compSection->model = model;
     compSection->update();
     updateCompSidechainEq();
-    compMeterImagesRequest[model == 0 ? 0 : 1] = true;
     updateGrMeterBallistics();
 }
 
