@@ -45,9 +45,16 @@ void Color_Stage::prepare(double rate, int maxBlock, int channels)
     saturator->prepare(rate, maxBlock, channels);
     emphasis->prepare(rate, maxBlock, channels);
     deEmphasis->prepare(rate, maxBlock, channels);
-    // Keeping a larger allocation: re-preparing (an oversampling switch) must not allocate on the audio thread.
     wetBuffer.setSize(juce::jmax(2, channels), 2 * juce::jmax(1, maxBlock), false, false, true);
     // The filters were designed for the previous rate; the current band at this one.
+    designFilters();
+}
+
+void Color_Stage::setRate(double rate)
+{
+    saturator->setRate(rate);
+    emphasis->setRate(rate);
+    deEmphasis->setRate(rate);
     designFilters();
 }
 

@@ -21,6 +21,9 @@ struct Color_Stage
     // rate: the rate of the oversampled region; maxBlock: the host block size (the stage sizes its copies for twice
     // that, the longest oversampled block).
     void prepare(double rate, int maxBlock, int channels);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double rate);
     // eqModel 0..2, or 3 while the EQ is disabled; other values keep the band and saturation model.
     void setModel(int newEqModel);
     void process(juce::AudioBuffer<double>& buffer);

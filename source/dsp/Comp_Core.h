@@ -49,6 +49,9 @@ struct Comp_Core
     explicit Comp_Core(int formatCode);
 
     void prepare(double sampleRate, int channels, int maxBlock = 0);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double sampleRate);
     void setParameters(const float& newThreshold, const float& newRatio, const float& newAttack,
                        const float& newRelease, const float& newKnee, const float& newRmsTime, const float& newFloorDb,
                        const int& newDetectorModel, const float& newParallelAmount1, const float& newParallelAmount2,

@@ -119,6 +119,15 @@ void Comp_Section::prepare(double rate, int maxBlock, int channels)
     harmonicBuffer.setSize(2, capacity, false, true, true);
 }
 
+void Comp_Section::setRate(double rate)
+{
+    sampleRate = rate;
+    lowEmphasis->setRate(rate);
+    highEmphasis->setRate(rate);
+    mainCore->setRate(rate);
+    secondCore->setRate(rate);
+}
+
 void Comp_Section::update()
 {
     const bool model32 = model == 1;

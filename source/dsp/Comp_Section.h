@@ -25,6 +25,9 @@ struct Comp_Section
     // Rate and channel count of the stage region; maxBlock is the host's largest block (process() may see twice as
     // many samples while oversampling).
     void prepare(double rate, int maxBlock, int channels);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double rate);
 
     void update();
     void trackEq(const int& lowFreqIndex, const double& lowGain, const int& midFreqIndex, const double& midGain,

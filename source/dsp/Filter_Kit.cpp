@@ -775,7 +775,6 @@ Iir_Bank::Iir_Bank() : coefficients(new juce::dsp::IIR::Coefficients<double>()) 
 
 void Iir_Bank::prepare(double rate, int maxBlock, int channels)
 {
-    sampleRate = rate;
     blockSize = maxBlock;
     numChannels = channels;
 
@@ -785,6 +784,12 @@ void Iir_Bank::prepare(double rate, int maxBlock, int channels)
 
     while (static_cast<int>(filters.size()) < channels)
         filters.emplace_back(coefficients);
+    setRate(rate);
+}
+
+void Iir_Bank::setRate(double rate)
+{
+    sampleRate = rate;
     for (auto& filter : filters)
         filter.reset();
 }
@@ -845,8 +850,14 @@ Multi_Filter::Multi_Filter()
 
 void Multi_Filter::prepare(double sampleRate, int maxBlock, int channels)
 {
-    preparedRate = sampleRate;
     numChannels = channels;
+    bank->prepare(sampleRate, maxBlock, channels);
+    setRate(sampleRate);
+}
+
+void Multi_Filter::setRate(double sampleRate)
+{
+    preparedRate = sampleRate;
     for (size_t i = 0; i < 2; ++i)
     {
         cosBiquad[i]->sampleRate = static_cast<float>(sampleRate);
@@ -856,7 +867,7 @@ void Multi_Filter::prepare(double sampleRate, int maxBlock, int channels)
         onePole[i]->prepare(sampleRate);
         svf[i]->prepare(sampleRate);
     }
-    bank->prepare(sampleRate, maxBlock, channels);
+    bank->setRate(sampleRate);
 }
 
 Multi_Filter::Topology Multi_Filter::topology() const

@@ -60,6 +60,12 @@ void Output_Dynamics::prepare(double rate, int maxBlock, int channels)
     configure();
 }
 
+void Output_Dynamics::setRate(double rate)
+{
+    core->setRate(rate);
+    configure();
+}
+
 void Output_Dynamics::configure()
 {
     if (flavor >= 1 && flavor <= static_cast<int>(flavorRows.size()))

@@ -19,6 +19,9 @@ struct Output_Dynamics
 
     // Prepares the core (rate, channels; its dry copy for maxBlock) and configures it.
     void prepare(double rate, int maxBlock, int channels);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double rate);
     // Re-derives the core's settings from the voicing fields below.
     void configure();
 

@@ -273,6 +273,15 @@ void Preamp_Stage::prepare(double rate, int maxBlock, int channels)
     workBuffer.setSize(juce::jmax(2, channels), 2 * juce::jmax(1, maxBlock), false, false, true);
 }
 
+void Preamp_Stage::setRate(double rate)
+{
+    sampleRate = rate;
+    firstUnit->setRate(rate);
+    secondUnit->setRate(rate);
+    lowToneFilter->setRate(rate);
+    highToneFilter->setRate(rate);
+}
+
 void Preamp_Stage::updateToneGains()
 {
     if (const auto* v = voicingFor(lineMic, model))

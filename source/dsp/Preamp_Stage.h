@@ -15,6 +15,9 @@ struct Preamp_Stage
     Preamp_Stage();
 
     void prepare(double rate, int maxBlock, int channels);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double rate);
     // Re-voices the stage for lineMic, model, trimDb and the given "Preamp" value in dB.
     void updateGain(double newGainDb);
     // The ageing amount: sets the first unit's bias and stereo skew.

@@ -138,7 +138,7 @@ void Sat_Model_1::processStereo(double* left, double* right, int n)
 
 // Sat_Model_2 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_2::prepare(double fs)
+void Sat_Model_2::setRate(double fs)
 {
     sampleRate = fs;
     rate = rateFactor(fs);
@@ -211,10 +211,10 @@ constexpr std::array<Tap, 32> model3Taps{{
 
 Sat_Model_3::Sat_Model_3()
 {
-    prepare(sampleRate);
+    setRate(sampleRate);
 }
 
-void Sat_Model_3::prepare(double fs)
+void Sat_Model_3::setRate(double fs)
 {
     sampleRate = fs;
     l = fs * 0.000022675736961451248;
@@ -290,7 +290,7 @@ void Sat_Model_3::processStereo(double* left, double* right, int n)
 
 // Sat_Model_4 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_4::prepare(double fs)
+void Sat_Model_4::setRate(double fs)
 {
     sampleRate = fs;
 }
@@ -338,7 +338,7 @@ void Sat_Model_4::processStereo(double* left, double* right, int n)
 
 // Sat_Model_5 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_5::prepare(double fs)
+void Sat_Model_5::setRate(double fs)
 {
     sampleRate = fs;
     setParameter(parameter);
@@ -413,7 +413,7 @@ void Sat_Model_5::processStereo(double* left, double* right, int n)
 
 // Sat_Model_6 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_6::prepare(double fs)
+void Sat_Model_6::setRate(double fs)
 {
     sampleRate = fs;
     leftA = leftB = rightA = rightB = 0.0;
@@ -472,7 +472,7 @@ void Sat_Model_6::processStereo(double* left, double* right, int n)
 
 // Sat_Model_7 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_7::prepare(double fs)
+void Sat_Model_7::setRate(double fs)
 {
     sampleRate = fs;
     for (auto& ch : channels)
@@ -540,7 +540,7 @@ void Sat_Model_7::processStereo(double* left, double* right, int n)
 
 // Sat_Model_8 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_8::prepare(double fs)
+void Sat_Model_8::setRate(double fs)
 {
     sampleRate = fs;
 }
@@ -590,7 +590,7 @@ void Sat_Model_8::processStereo(double* left, double* right, int n)
 
 // Sat_Model_9 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_9::prepare(double fs)
+void Sat_Model_9::setRate(double fs)
 {
     sampleRate = fs;
     leftA = rightA = leftB = rightB = 0.0;
@@ -651,7 +651,7 @@ void Sat_Model_9::processStereo(double* left, double* right, int n)
 
 // Sat_Model_10 ---------------------------------------------------------------------------------------------------
 
-void Sat_Model_10::prepare(double fs)
+void Sat_Model_10::setRate(double fs)
 {
     sampleRate = fs;
     rate = rateFactor(fs);
@@ -813,7 +813,7 @@ void Sat_Model_10::processStereo(double* left, double* right, int n)
 
 // Sat_Model_11 ---------------------------------------------------------------------------------------------------
 
-void Sat_Model_11::prepare(double fs)
+void Sat_Model_11::setRate(double fs)
 {
     sampleRate = fs;
     levelScale = 0.4384938;
@@ -826,11 +826,15 @@ void Sat_Model_11::prepare(double fs)
     Q = 0.0001 / l;
     P = 1.0 - Q;
     for (auto& ch : channels)
-    {
         ch.history.fill(0.0);
-        ch.word = seedNoiseWord();
-    }
     writePosition = 0;
+}
+
+void Sat_Model_11::prepare(double fs)
+{
+    setRate(fs);
+    for (auto& ch : channels)
+        ch.word = seedNoiseWord();
 }
 
 void Sat_Model_11::setBias(double beta)
@@ -964,9 +968,14 @@ double quadraticClip(double x)
 }
 } // namespace
 
-void Sat_Model_12::prepare(double fs)
+void Sat_Model_12::setRate(double fs)
 {
     sampleRate = fs;
+}
+
+void Sat_Model_12::prepare(double fs)
+{
+    setRate(fs);
     seedWords();
 }
 
@@ -980,9 +989,14 @@ void Sat_Model_12::processStereo(double* left, double* right, int n)
     processNoiseWordStereo(*this, left, right, n, quadraticClip);
 }
 
-void Sat_Model_13::prepare(double fs)
+void Sat_Model_13::setRate(double fs)
 {
     sampleRate = fs;
+}
+
+void Sat_Model_13::prepare(double fs)
+{
+    setRate(fs);
     seedWords();
 }
 
@@ -1003,9 +1017,14 @@ void Sat_Model_13::processStereo(double* left, double* right, int n)
     processNoiseWordStereo(*this, left, right, n, [this](double x) { return shape(x); });
 }
 
-void Sat_Model_14::prepare(double fs)
+void Sat_Model_14::setRate(double fs)
 {
     sampleRate = fs;
+}
+
+void Sat_Model_14::prepare(double fs)
+{
+    setRate(fs);
     seedWords();
 }
 

@@ -19,8 +19,13 @@ double sgn(double x)
 
 void Ms_Saturator::prepare(double rate, int channels)
 {
-    sampleRate = rate;
     numChannels = channels;
+    setRate(rate);
+}
+
+void Ms_Saturator::setRate(double rate)
+{
+    sampleRate = rate;
     leakState = 0.0;
     updateCoefficients(amount, leakSetting);
 }
@@ -171,8 +176,13 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
 
 void Crossfeed::prepare(double rate, int channels)
 {
-    sampleRate = rate;
     numChannels = channels;
+    setRate(rate);
+}
+
+void Crossfeed::setRate(double rate)
+{
+    sampleRate = rate;
 }
 
 void Crossfeed::process(juce::AudioBuffer<double>& buffer)
@@ -208,11 +218,19 @@ Stereo_Stage::Stereo_Stage()
 
 void Stereo_Stage::prepare(double rate, int channels)
 {
-    sampleRate = rate;
     numChannels = channels;
     firstSaturator->prepare(rate, channels);
     secondSaturator->prepare(rate, channels);
     crossfeed->prepare(rate, channels);
+    sampleRate = rate;
+}
+
+void Stereo_Stage::setRate(double rate)
+{
+    sampleRate = rate;
+    firstSaturator->setRate(rate);
+    secondSaturator->setRate(rate);
+    crossfeed->setRate(rate);
 }
 
 void Stereo_Stage::setModel(double newAmount, double p, double q)

@@ -12,6 +12,8 @@
 struct Ms_Saturator
 {
     void prepare(double rate, int channels);
+    // A new rate, keeping the channel count; never allocates.
+    void setRate(double rate);
     void updateCoefficients(double newAmount, double newLeakSetting);
     void process(juce::AudioBuffer<double>& buffer);
 
@@ -36,6 +38,8 @@ struct Ms_Saturator
 struct Crossfeed
 {
     void prepare(double rate, int channels);
+    // A new rate, keeping the channel count; never allocates.
+    void setRate(double rate);
     void process(juce::AudioBuffer<double>& buffer);
 
     double sampleRate = 44100.0;
@@ -48,6 +52,8 @@ struct Stereo_Stage
     Stereo_Stage();
 
     void prepare(double rate, int channels);
+    // A new rate, keeping the channel count; never allocates.
+    void setRate(double rate);
     // amount: the ageing amount times the slam, flavor and EQ factors; p and q follow the compressor's reduction.
     void setModel(double newAmount, double p, double q);
 

@@ -268,7 +268,14 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     void applyCompModel(int model);
     void applyOversampling(bool on);
     void applyAnalogNoiseMode(int mode);
-    void prepareDsp(bool oversampled, int factor, double sampleRate, int maxBlock, int numInputs, int numOutputs);
+    // The rate of the stages inside the (possibly) oversampled region.
+    double stageRate(bool oversampled) const;
+    // Processing stopped: sizes every stage of the region and sets its rate.
+    void prepareStages(double rate, int maxBlock, int numInputs, int numOutputs);
+    // The oversampling switch (audio thread, at a block boundary): a new rate for the prepared stages; never
+    // allocates or locks.
+    void setStageRate(double rate);
+    void revoiceForRate();
     // Analog Flavor and noise (Flavor_And_Noise.cpp).
     void prepareFlavorAndNoise(double sampleRate, int maxBlock, int numInputs, int numOutputs);
     void requestFlavorSlot();

@@ -86,8 +86,7 @@ void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
     preparedOutputs = outputs;
 
     oversamplingOn = rawParameters[ParamId::indexOf(ParamId::OverSampling)]->load() != 0.0f;
-    prepareDsp(oversamplingOn, static_cast<int>(oversampler->getOversamplingFactor()), sampleRate, maxBlock, inputs,
-               outputs);
+    prepareStages(stageRate(oversamplingOn), maxBlock, inputs, outputs);
     preampPlateRefresh = true;
 
     // Processing is stopped: the parameters are applied here and now.
@@ -104,26 +103,47 @@ void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
         startTimer(40);
 }
 
-void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampleRate, int maxBlock, int numInputs,
-                                      int numOutputs)
+double Kavo_Plugin_Template::stageRate(bool oversampled) const
 {
-    // The rate of the stages inside the oversampled region. Filters get the host block size: their storage does not
-    // depend on it, and the units size their copies for the oversampled block themselves.
-    const double stageRate = oversampled ? sampleRate * factor : sampleRate;
-    preamp->prepare(stageRate, maxBlock, numInputs);
-    // Preparing a filter keeps its coefficients; they were designed for the previous rate, so re-voice at this one.
-    preamp->updateGain(preamp->gainDb);
-    compSection->prepare(stageRate, maxBlock, juce::jmax(1, numInputs));
-    colorStage->prepare(stageRate, maxBlock, numInputs);
-    stereoStage->prepare(stageRate, juce::jlimit(1, 2, numOutputs));
-    eqPassFilters->prepare(stageRate, maxBlock, numInputs);
-    eqLowBand->prepare(stageRate, maxBlock, numInputs);
-    eqHighBand->prepare(stageRate, maxBlock, numInputs);
-    eqMidBand->prepare(stageRate, maxBlock, numInputs);
+    return oversampled ? preparedRate * static_cast<double>(oversampler->getOversamplingFactor()) : preparedRate;
+}
+
+void Kavo_Plugin_Template::prepareStages(double rate, int maxBlock, int numInputs, int numOutputs)
+{
+    // Filters get the host block size: their storage does not depend on it, and the units size their copies for the
+    // oversampled block themselves, so a later rate change never needs more room.
+    preamp->prepare(rate, maxBlock, numInputs);
+    compSection->prepare(rate, maxBlock, juce::jmax(1, numInputs));
+    colorStage->prepare(rate, maxBlock, numInputs);
+    stereoStage->prepare(rate, juce::jlimit(1, 2, numOutputs));
+    eqPassFilters->prepare(rate, maxBlock, numInputs);
+    eqLowBand->prepare(rate, maxBlock, numInputs);
+    eqHighBand->prepare(rate, maxBlock, numInputs);
+    eqMidBand->prepare(rate, maxBlock, numInputs);
     // Prepared at the region's rate although it runs after down-sampling, on host-rate blocks: its timing was voiced
     // that way.
-    outputDynamics->prepare(stageRate, maxBlock, juce::jmax(1, numInputs));
-    // The bands and pass filters were designed for the previous rate.
+    outputDynamics->prepare(rate, maxBlock, juce::jmax(1, numInputs));
+    revoiceForRate();
+}
+
+void Kavo_Plugin_Template::setStageRate(double rate)
+{
+    preamp->setRate(rate);
+    compSection->setRate(rate);
+    colorStage->setRate(rate);
+    stereoStage->setRate(rate);
+    eqPassFilters->setRate(rate);
+    eqLowBand->setRate(rate);
+    eqHighBand->setRate(rate);
+    eqMidBand->setRate(rate);
+    outputDynamics->setRate(rate);
+    revoiceForRate();
+}
+
+void Kavo_Plugin_Template::revoiceForRate()
+{
+    // A rate change keeps the filters' coefficients, designed for the previous rate: re-voice at this one.
+    preamp->updateGain(preamp->gainDb);
     updateEqSection();
 }
 

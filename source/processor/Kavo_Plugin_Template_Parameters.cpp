@@ -298,7 +298,7 @@ void Kavo_Plugin_Template::applyAnalogNoiseMode(int mode)
 
 void Kavo_Plugin_Template::applyOversampling(bool on)
 {
-    // Nothing to re-prepare when the state is unchanged: the stages already run at the right rate.
+    // Nothing to change when the state is unchanged: the stages already run at the right rate.
     if (on == oversamplingOn.load())
         return;
 
@@ -307,8 +307,8 @@ void Kavo_Plugin_Template::applyOversampling(bool on)
     {
         // The oversampler's storage for this block size exists since prepareToPlay; reset only clears its state.
         oversampler->reset();
-        prepareDsp(on, static_cast<int>(oversampler->getOversamplingFactor()), preparedRate, preparedBlockSize,
-                   preparedInputs, preparedOutputs);
+        // The stages were sized for either rate by prepareToPlay; this only changes their rate.
+        setStageRate(stageRate(on));
         updateLatency();
     }
     oversamplingGainDb = on ? -0.05 : 0.0;
