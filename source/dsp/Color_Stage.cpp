@@ -144,3 +144,9 @@ void Color_Stage::process(juce::AudioBuffer<double>& buffer)
     if (emphasisRuns())
         deEmphasis->process(buffer);
 }
+
+void Color_Stage::followCompressor(Gain_Pair main, Gain_Pair second, double compMix, double slamFactor) noexcept
+{
+    grInputs = {(1.0 - main.left) * compMix * slamFactor, (1.0 - main.right) * compMix * slamFactor, 1.0 - second.left,
+                1.0 - second.right};
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dsp/Filter_Kit.h"
+#include "dsp/Gain_Pair.h"
 #include "dsp/Saturation_Unit.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -27,6 +28,9 @@ struct Color_Stage
     // eqModel 0..2, or 3 while the EQ is disabled; other values keep the band and saturation model.
     void setModel(int newEqModel);
     void process(juce::AudioBuffer<double>& buffer);
+    // Before every block: the reduction depths that drive the stage, from the compressor's two cores (the main one
+    // scaled by the compressor mix and the slam colour factor).
+    void followCompressor(Gain_Pair main, Gain_Pair second, double compMix, double slamFactor) noexcept;
 
     int numChannels = 2;
     juce::AudioBuffer<double> wetBuffer;

@@ -7,6 +7,7 @@
 
 #include "dsp/Detectors.h"
 #include "dsp/Filter_Kit.h"
+#include "dsp/Gain_Pair.h"
 #include "dsp/Stereo_Stage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -75,6 +76,9 @@ struct Comp_Core
     void analyseCrest(const double* channel, const int& numSamples);
     void setThresholdOffset(const double& dB);
     void setDepth(const double& amount);
+
+    // The current gain factors (1.0 = no reduction), as the block left them.
+    Gain_Pair gains() const noexcept { return {gainLeft, gainRight}; }
 
     double gainLeft = 1.0, gainRight = 1.0;
     std::unique_ptr<Opto_Channel> optoChannel;

@@ -464,3 +464,20 @@ void Comp_Section::processDisabled(juce::AudioBuffer<double>& buffer, double jit
     if (harmonicsOn)
         injectHarmonics(buffer, static_cast<double>(x3) * 0.1 * condition * 0.5, -0.01, 0.1);
 }
+
+void Comp_Section::resetRamps() noexcept
+{
+    makeupPrevious = makeupGain;
+    wetPrevious = wetGain;
+    mainCore->outputGainPrevious = mainCore->outputGain;
+}
+
+Gain_Pair Comp_Section::mainGains() const noexcept
+{
+    return mainCore->gains();
+}
+
+Gain_Pair Comp_Section::secondGains() const noexcept
+{
+    return secondCore->gains();
+}

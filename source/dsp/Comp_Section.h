@@ -11,6 +11,7 @@
 
 #include "dsp/Comp_Core.h"
 #include "dsp/Filter_Kit.h"
+#include "dsp/Gain_Pair.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -36,6 +37,11 @@ struct Comp_Section
     void setPreampModel(const int& preampModel);
     void updateSecondCore();
     void process(juce::AudioBuffer<double>& buffer);
+    // Snaps the make-up, wet and output gain ramps to their targets (after preparation).
+    void resetRamps() noexcept;
+    // The two cores' current gain factors: the ones the colour stage, the stereo stage and the meters follow.
+    Gain_Pair mainGains() const noexcept;
+    Gain_Pair secondGains() const noexcept;
 
     int model = 0;
     double thresholdDb = 1.0;

@@ -95,3 +95,13 @@ void Output_Dynamics::configure()
                         highPassCorner(highPassBase + highPassOffset), false, inputMode, false, true, row.voicing,
                         voicingSetting, zero, row.mixPercent, false, false, false, false);
 }
+
+void Output_Dynamics::process(juce::AudioBuffer<double>& buffer) noexcept
+{
+    core->process(buffer, buffer);
+}
+
+Gain_Pair Output_Dynamics::gains() const noexcept
+{
+    return core->gains();
+}

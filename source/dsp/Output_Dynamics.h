@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dsp/Comp_Core.h"
+#include "dsp/Gain_Pair.h"
 
 #include <memory>
 
@@ -24,6 +25,10 @@ struct Output_Dynamics
     void setRate(double rate);
     // Re-derives the core's settings from the voicing fields below.
     void configure();
+    // In place, at the host rate, on the main-input channels.
+    void process(juce::AudioBuffer<double>& buffer) noexcept;
+    // The core's current gain factors; the preamp's drive follows the left one.
+    Gain_Pair gains() const noexcept;
 
     int preampModel = 0;          // 0..2, or 3 while the preamp is disabled
     int flavor = 1;               // Analog Flavor number 1 ("None") .. 6 ("Fake")

@@ -445,3 +445,15 @@ void Preamp_Stage::resetRamps()
         unit->lastDryAmount = static_cast<double>(unit->mix);
     }
 }
+
+void Preamp_Stage::followOutputReduction(double outputGainLeft, double driveScale, double conditionDrive) noexcept
+{
+    drive = ((1.0 - outputGainLeft) * 0.5 * driveScale) * conditionDrive;
+}
+
+double Preamp_Stage::takeDriveLevel() noexcept
+{
+    firstUnit->measurePeak = true;
+    firstUnit->measureRms = true;
+    return firstUnit->peakLevel + firstUnit->rmsLevel;
+}

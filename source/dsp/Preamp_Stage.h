@@ -25,6 +25,11 @@ struct Preamp_Stage
     // Sets trimDb and the input gain from the current voicing offsets.
     void setTrim(double newTrimDb);
     void process(juce::AudioBuffer<double>& buffer);
+    // Before processing: the drive follows the output dynamics' reduction (its left gain factor) of the last block,
+    // scaled by the model's drive factor and by the condition's drive amount.
+    void followOutputReduction(double outputGainLeft, double driveScale, double conditionDrive) noexcept;
+    // The first unit's saturation level (peak plus RMS) for the drive meter; the unit measures from here on.
+    double takeDriveLevel() noexcept;
     // Snaps every gain ramp to its target (after preparation).
     void resetRamps();
 

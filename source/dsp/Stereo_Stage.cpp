@@ -282,3 +282,9 @@ void Stereo_Stage::processSecondPass(juce::AudioBuffer<double>& buffer)
         crossfeed->process(buffer);
     }
 }
+
+void Stereo_Stage::followCompressor(double newAmount, Gain_Pair main)
+{
+    setModel(newAmount, ((main.right + main.left) * 0.5) * 0.2,
+             ((1.0 - main.right) + (1.0 - main.left)) * 0.5 * 2.1 + 1.0);
+}

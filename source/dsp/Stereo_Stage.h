@@ -5,6 +5,8 @@
 // Audio thread; prepare() runs with processing stopped. Nothing allocates.
 #pragma once
 
+#include "dsp/Gain_Pair.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -56,6 +58,8 @@ struct Stereo_Stage
     void setRate(double rate);
     // amount: the ageing amount times the slam, flavor and EQ factors; p and q follow the compressor's reduction.
     void setModel(double newAmount, double p, double q);
+    // Before every block: the amount, and the compressor main core's gain factors that set p and q.
+    void followCompressor(double newAmount, Gain_Pair main);
 
     // The two passes of the per-block routine (only for a 2-channel stage).
     void processFirstPass(juce::AudioBuffer<double>& buffer);

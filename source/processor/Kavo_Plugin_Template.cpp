@@ -1,4 +1,4 @@
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
 namespace
 {

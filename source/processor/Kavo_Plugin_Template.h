@@ -8,29 +8,48 @@
 // runs on the audio thread; the editor and its children run on the message thread. A member that crosses threads is
 // an atomic, and its comment names who writes it and who reads it. Members without such a note belong to the message
 // thread.
+//
+// The stages are only declared here: a file that includes this header (every editor file does) does not recompile
+// when a stage changes. Code that reaches into the chain includes "processor/Kavo_Plugin_Template_Stages.h".
+//
+// The class's definitions are spread over files named after the part of the class they hold:
+// Kavo_Plugin_Template.cpp (construction, host-facing properties), _Prepare.cpp (preparation, rate change, latency),
+// _Audio.cpp (host callbacks and the per-block routine), _Parameters.cpp (parameter handlers and their order),
+// _Voicing.cpp (model selections, condition and bands turned into stage settings), _Flavor_And_Noise.cpp,
+// _State.cpp (project state and the restore hand-over), _Ab_Snapshot.cpp, _Editor_Flags.cpp.
 #pragma once
 
-#include "dsp/Color_Stage.h"
-#include "dsp/Comp_Section.h"
-#include "dsp/Eq_Bands.h"
-#include "dsp/Flavor_Convolution.h"
-#include "dsp/Flavor_Filter.h"
 #include "dsp/Flavor_Tables.h"
-#include "dsp/Latency_Delay.h"
-#include "dsp/Level_Meter.h"
-#include "dsp/Noise_Player.h"
-#include "dsp/Output_Dynamics.h"
-#include "dsp/Preamp_Stage.h"
-#include "dsp/Stereo_Stage.h"
-#include "dsp/Switch_Fade.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
+
+struct Color_Stage;
+struct Comp_Section;
+struct Drive_Meter;
+struct Eq_High_Band;
+struct Eq_Low_Band;
+struct Eq_Mid_Band;
+struct Eq_Pass_Filters;
+struct Flavor_Convolution;
+struct Flavor_Filter;
+struct Latency_Delay;
+struct Level_Meter;
+struct Noise_Player;
+struct Output_Dynamics;
+struct Preamp_Stage;
+struct Stereo_Stage;
+struct Switch_Fade;
+
+namespace juce::dsp
+{
+template <typename SampleType> class Oversampling;
+} // namespace juce::dsp
 
 class Kavo_Plugin_Template : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
@@ -76,8 +95,8 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     // The editor changes the sound only through parameters (attachments, or setValueNotifyingHost inside a gesture):
     // the chain follows every parameter by itself, model selections and oversampling included. The switch fades are
     // the one thing no parameter carries: a panel arms them before a switch that would click (any thread).
-    void armPreampSwitchFade() noexcept { preampSwitchFade->arm(); }
-    void armMasterSwitchFade() noexcept { masterSwitchFade->arm(); }
+    void armPreampSwitchFade() noexcept;
+    void armMasterSwitchFade() noexcept;
 
     // Message thread: takes up a project restore that a host thread handed over, if one waits. Runs by itself from
     // the message loop; callable directly where there is none.
@@ -251,23 +270,13 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     void updateFlavorFilter();
 
   private:
+    // Kavo_Plugin_Template.cpp: construction and host-facing properties -------------------------------------------
     static BusesProperties makeBuses();
+    void writeInitialBrowserProperties();
+    void addParameterListeners();
+    int mainInputChannels() const;
 
-    void timerCallback() override;
-
-    // The per-block routine on a block of at most the prepared size.
-    void processChain(juce::AudioBuffer<double>& buffer);
-    // Splits a host block into pieces of at most the prepared size.
-    void processInPieces(juce::AudioBuffer<double>& buffer);
-    template <typename Sample> void processBypassed(juce::AudioBuffer<Sample>& buffer);
-
-    // Handlers and the block-boundary hand-over (audio thread, or processing stopped).
-    void applyParameter(int index, float value);
-    void applyParameterChanges();
-    void armFadesForChangedSwitches();
-    void applyCompModel(int model);
-    void applyOversampling(bool on);
-    void applyAnalogNoiseMode(int mode);
+    // Kavo_Plugin_Template_Prepare.cpp: preparation, the oversampling rate change, latency --------------------------
     // The rate of the stages inside the (possibly) oversampled region.
     double stageRate(bool oversampled) const;
     // Processing stopped: sizes every stage of the region and sets its rate.
@@ -276,16 +285,78 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     // allocates or locks.
     void setStageRate(double rate);
     void revoiceForRate();
-    // Analog Flavor and noise (Flavor_And_Noise.cpp).
-    void prepareFlavorAndNoise(double sampleRate, int maxBlock, int numInputs, int numOutputs);
-    void requestFlavorSlot();
-    void reloadFlavorIfRequested();
     void updateLatency();
     void resetRamps();
-    int mainInputChannels() const;
+    void timerCallback() override;
 
-    // Voicing: model selections, condition, slam and band values turned into stage settings, with their fixed call
-    // chains. Audio thread at a block boundary, or processing stopped.
+    // Prepared shape (processing stopped writes, audio thread reads).
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0;
+    int preparedInputs = 0;
+    int preparedOutputs = 0;
+    // The latency the audio thread computed, waiting for the message thread to report it (-1: nothing pending).
+    std::atomic<int> pendingLatencyReport{-1};
+
+    // Kavo_Plugin_Template_Audio.cpp: host callbacks and the per-block routine (audio thread) -----------------------
+    // What one call of the routine works on: the host block's main-input channels and the gates of this block.
+    struct Block
+    {
+        int numSamples = 0;
+        int channels = 0; // main-input channels in the block, at most the prepared ones
+        bool powered = false;
+        bool metering = false;
+        bool oversampled = false;
+    };
+    enum class Preamp_Position
+    {
+        Before_Color,
+        After_Color
+    };
+    // Splits a host block into pieces of at most the prepared size.
+    void processInPieces(juce::AudioBuffer<double>& buffer);
+    template <typename Sample> void processBypassed(juce::AudioBuffer<Sample>& buffer);
+    // The per-block routine on a block of at most the prepared size, and its steps in the order they run.
+    void processChain(juce::AudioBuffer<double>& buffer);
+    Block beginBlock(juce::AudioBuffer<double>& buffer);
+    void takeUpChanges();
+    void runDelayLines(const Block& block);
+    void drawWobble();
+    void runInputClip(const Block& block);
+    void meterInput(const Block& block);
+    void runNoise(const Block& block);
+    void enterStageRegion(const Block& block);
+    void runPreamp(const Block& block, Preamp_Position position);
+    void runColorStage(const Block& block);
+    void runEqAndCompressor(const Block& block);
+    void runStereoStage(const Block& block, bool firstPass);
+    void applyMasterGain(const Block& block);
+    void leaveStageRegion(const Block& block);
+    void runFlavor(const Block& block);
+    void runOutputDynamics(const Block& block);
+    void meterOutput(const Block& block, juce::AudioBuffer<double>& buffer);
+    void reportGainReduction();
+    void runSwitchFades(juce::AudioBuffer<double>& buffer);
+
+    juce::Random wobbleRandom;
+    juce::AudioBuffer<double> pieceView, floatView, stageBuffer;
+
+    // Kavo_Plugin_Template_Parameters.cpp: parameter handlers and their order (audio thread, or processing stopped)
+    void applyParameter(int index, float value);
+    void applyParameterChanges();
+    void armFadesForChangedSwitches();
+    void applyCompModel(int model);
+    void applyOversampling(bool on);
+    void applyAnalogNoiseMode(int mode);
+    // Stores a band value without re-voicing (applyAllParameters re-voices all bands once); false for other indexes.
+    bool storeBandValue(int index, float value);
+
+    // Parameter raw values (JUCE's atomics), captured once, in host order; and the values last applied to the chain
+    // (audio thread, or processing stopped).
+    std::array<std::atomic<float>*, ParamId::Tree_Parameter_Count> rawParameters{};
+    std::array<float, ParamId::Tree_Parameter_Count> appliedParameters{};
+
+    // Kavo_Plugin_Template_Voicing.cpp: model selections, condition, slam and band values turned into stage settings,
+    // with their fixed call chains (audio thread at a block boundary, or processing stopped) ------------------------
     void applyPreampModel(int model);
     void applyEqModel(int model);
     void applyAnalogFlavor(int index);
@@ -310,55 +381,39 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     };
     void requestFlavorStages(Flavor_Request request);
 
-    // Stores a band value without re-voicing (applyAllParameters re-voices all bands once); false for other indexes.
-    bool storeBandValue(int index, float value);
+    // Kavo_Plugin_Template_Flavor_And_Noise.cpp ---------------------------------------------------------------------
+    void prepareFlavorAndNoise(double sampleRate, int maxBlock, int numInputs, int numOutputs);
+    void requestFlavorSlot();
+    void reloadFlavorIfRequested();
 
-    // Parameter raw values (JUCE's atomics), captured once, in host order; and the values last applied to the chain
-    // (audio thread, or processing stopped).
-    std::array<std::atomic<float>*, ParamId::Tree_Parameter_Count> rawParameters{};
-    std::array<float, ParamId::Tree_Parameter_Count> appliedParameters{};
-
-    juce::Random wobbleRandom;
-
-    // Prepared shape (processing stopped writes, audio thread reads).
-    double preparedRate = 0.0;
-    int preparedBlockSize = 0;
-    int preparedInputs = 0;
-    int preparedOutputs = 0;
-    // The latency the audio thread computed, waiting for the message thread to report it (-1: nothing pending).
-    std::atomic<int> pendingLatencyReport{-1};
-
-    juce::AudioBuffer<double> pieceView, floatView, stageBuffer;
-    void writeInitialBrowserProperties();
-    void addParameterListeners();
-
-    // State (Kavo_Plugin_Template_State.cpp). A restored tree with its browser properties already rewritten, and
-    // which patch-name flags it raises once installed.
+    // Kavo_Plugin_Template_State.cpp: project state and the restore hand-over ---------------------------------------
+    // A restored tree with its browser properties already rewritten, and which patch-name flags it raises once
+    // installed.
     struct Restored_State
     {
         juce::ValueTree tree;
         bool patchNameFromTreeA = false, patchNameFromTreeB = false;
     };
     class State_Hand_Over;
+    struct State_Hand_Over_Deleter
+    {
+        void operator()(State_Hand_Over* handOver) const noexcept;
+    };
     void startStateHandOver();
     void sanitiseRestoredParameters(juce::XmlElement& xml) const;
     void rewriteBrowserPropertiesAfterRestore(Restored_State& restored);
     void setParametersFrom(const juce::ValueTree& tree);
     // Message thread.
     void installRestoredState(const Restored_State& restored);
-    struct State_Hand_Over_Deleter
-    {
-        void operator()(State_Hand_Over* handOver) const noexcept;
-    };
     std::unique_ptr<State_Hand_Over, State_Hand_Over_Deleter> stateHandOver;
 
-    // Editor flags (Kavo_Plugin_Template_Editor_Flags.cpp).
+    // Kavo_Plugin_Template_Editor_Flags.cpp: the message-thread listener behind the editor's request flags ----------
     class Editor_Flag_Listener;
-    void startEditorFlagListener();
     struct Editor_Flag_Listener_Deleter
     {
         void operator()(Editor_Flag_Listener* listener) const noexcept;
     };
+    void startEditorFlagListener();
     std::unique_ptr<Editor_Flag_Listener, Editor_Flag_Listener_Deleter> editorFlagListener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Kavo_Plugin_Template)

@@ -1,10 +1,10 @@
-// The audio road: preparation, the host callbacks, and the per-block routine that runs the channel strip's stages in
+// Kavo_Plugin_Template, audio: the host callbacks, and the per-block routine that runs the channel strip's stages in
 // a fixed order on a double-precision block, in place.
 //
 // Audio-thread rules: nothing here waits, locks or allocates once prepareToPlay has sized every buffer. Host blocks
 // longer than the prepared size are processed in pieces; channel memory is only ever referred to by views.
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
 #include "dsp/Buffer_View.h"
 #include "dsp/Input_Clip.h"
@@ -13,11 +13,6 @@
 
 namespace
 {
-constexpr int maxChainChannels = 2;
-
-// The longest impulse-response latency of any rate, so the bypass line never needs more room at run time.
-constexpr int maxFlavorLatency = 64;
-
 void cleanNaN(juce::AudioBuffer<double>& buffer, int channels)
 {
     for (int ch = 0; ch < juce::jmin(channels, buffer.getNumChannels()); ++ch)
@@ -42,163 +37,6 @@ void convertChannels(const juce::AudioBuffer<From>& from, int fromStart, juce::A
     }
 }
 } // namespace
-
-// Preparation ----------------------------------------------------------------------------------------------------
-
-void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
-{
-    const int maxBlock = juce::jmax(1, samplesPerBlock);
-    const int inputs = juce::jmin(maxChainChannels, mainInputChannels());
-    const int outputs = getTotalNumOutputChannels();
-    const int hostChannels = juce::jmax(getTotalNumInputChannels(), outputs, 1);
-
-    grMeter->prepare(sampleRate, 0.5, 0.01, 1.0);
-    inputPeakMeter->prepare(sampleRate, 0.001, 1.2, 0.8);
-    inputRmsMeter->prepare(sampleRate, 0.25, 1.0, 0.5);
-    outputPeakMeter->prepare(sampleRate, 0.001, 1.2, 0.8);
-    outputRmsMeter->prepare(sampleRate, 0.25, 1.0, 0.5);
-    driveMeter->prepare(12.0f, 1.0f);
-    updateGrMeterBallistics();
-
-    // Storage for the oversampled block is made for this block size whether or not oversampling is on, so switching
-    // it later never allocates.
-    oversampler->reset();
-    oversampler->initProcessing(static_cast<size_t>(maxBlock));
-
-    flavorFiguresForRate(sampleRate, flavorFigures);
-
-    latencyDelaySeconds = 0.002;
-    latencyDelay->prepare(0.0, latencyDelaySeconds, static_cast<int>(sampleRate), maxBlock, inputs);
-    const int maxProcessingLatency =
-        maxFlavorLatency + static_cast<int>(std::ceil(oversampler->getLatencyInSamples())) + 1;
-    bypassDelay->prepare(0.0, latencyDelaySeconds, static_cast<int>(sampleRate), maxBlock, hostChannels,
-                         static_cast<int>(latencyDelaySeconds * sampleRate) + maxProcessingLatency);
-
-    masterSwitchFade->prepare(sampleRate, maxBlock, hostChannels, 0.00001, 0.95, 0.7);
-    preampSwitchFade->prepare(sampleRate, maxBlock, hostChannels, 0.022, 0.8, 0.8);
-
-    floatPathBuffer.setSize(hostChannels, maxBlock);
-    floatPathBuffer.clear();
-
-    preparedRate = sampleRate;
-    preparedBlockSize = maxBlock;
-    preparedInputs = inputs;
-    preparedOutputs = outputs;
-
-    oversamplingOn = rawParameters[ParamId::indexOf(ParamId::OverSampling)]->load() != 0.0f;
-    prepareStages(stageRate(oversamplingOn), maxBlock, inputs, outputs);
-    preampPlateRefresh = true;
-
-    // Processing is stopped: the parameters are applied here and now.
-    applyAllParameters();
-    applyParametersPending = false;
-    prepareFlavorAndNoise(sampleRate, maxBlock, inputs, outputs);
-    resetRamps();
-
-    updateLatency();
-    reportPendingLatency();
-
-    // Latency changes made later by the audio thread reach the host from the message thread.
-    if (!isTimerRunning())
-        startTimer(40);
-}
-
-double Kavo_Plugin_Template::stageRate(bool oversampled) const
-{
-    return oversampled ? preparedRate * static_cast<double>(oversampler->getOversamplingFactor()) : preparedRate;
-}
-
-void Kavo_Plugin_Template::prepareStages(double rate, int maxBlock, int numInputs, int numOutputs)
-{
-    // Filters get the host block size: their storage does not depend on it, and the units size their copies for the
-    // oversampled block themselves, so a later rate change never needs more room.
-    preamp->prepare(rate, maxBlock, numInputs);
-    compSection->prepare(rate, maxBlock, juce::jmax(1, numInputs));
-    colorStage->prepare(rate, maxBlock, numInputs);
-    stereoStage->prepare(rate, juce::jlimit(1, 2, numOutputs));
-    eqPassFilters->prepare(rate, maxBlock, numInputs);
-    eqLowBand->prepare(rate, maxBlock, numInputs);
-    eqHighBand->prepare(rate, maxBlock, numInputs);
-    eqMidBand->prepare(rate, maxBlock, numInputs);
-    // Prepared at the region's rate although it runs after down-sampling, on host-rate blocks: its timing was voiced
-    // that way.
-    outputDynamics->prepare(rate, maxBlock, juce::jmax(1, numInputs));
-    revoiceForRate();
-}
-
-void Kavo_Plugin_Template::setStageRate(double rate)
-{
-    preamp->setRate(rate);
-    compSection->setRate(rate);
-    colorStage->setRate(rate);
-    stereoStage->setRate(rate);
-    eqPassFilters->setRate(rate);
-    eqLowBand->setRate(rate);
-    eqHighBand->setRate(rate);
-    eqMidBand->setRate(rate);
-    outputDynamics->setRate(rate);
-    revoiceForRate();
-}
-
-void Kavo_Plugin_Template::revoiceForRate()
-{
-    // A rate change keeps the filters' coefficients, designed for the previous rate: re-voice at this one.
-    preamp->updateGain(preamp->gainDb);
-    updateEqSection();
-}
-
-void Kavo_Plugin_Template::updateLatency()
-{
-    const int oversamplerLatency = juce::roundToInt(oversampler->getLatencyInSamples());
-    const bool on = oversamplingOn.load();
-    const int slot = flavorLoadedSlot;
-
-    struct Case
-    {
-        int processing;
-        int state;
-    };
-    const Case latency = slot < 0    ? Case{0, 5}
-                         : slot == 0 ? (on ? Case{oversamplerLatency, 2} : Case{0, 4})
-                                     : (on ? Case{flavorFigures.latencySamples + oversamplerLatency, 3}
-                                           : Case{flavorFigures.latencySamples, 1});
-    const int processing = latency.processing;
-
-    processingLatencySamples = processing;
-    latencyState = latency.state;
-
-    const int total = static_cast<int>(latencyDelaySeconds * preparedRate + processing);
-    bypassDelay->setDelay(processing, latencyDelaySeconds, static_cast<int>(preparedRate));
-    latencySamples = total;
-    pendingLatencyReport = total;
-}
-
-void Kavo_Plugin_Template::reportPendingLatency()
-{
-    const int latency = pendingLatencyReport.exchange(-1);
-    if (latency >= 0 && latency != getLatencySamples())
-        setLatencySamples(latency);
-}
-
-void Kavo_Plugin_Template::seedRandomSources(juce::int64 seed)
-{
-    wobbleRandom.setSeed(seed);
-    compSection->seedJitter(seed + 1);
-}
-
-void Kavo_Plugin_Template::timerCallback()
-{
-    reportPendingLatency();
-}
-
-void Kavo_Plugin_Template::resetRamps()
-{
-    lastMasterGain = masterGain;
-    compSection->makeupPrevious = compSection->makeupGain;
-    compSection->wetPrevious = compSection->wetGain;
-    compSection->mainCore->outputGainPrevious = compSection->mainCore->outputGain;
-    preamp->resetRamps();
-}
 
 // Host callbacks -------------------------------------------------------------------------------------------------
 
@@ -285,19 +123,76 @@ template <typename Sample> void Kavo_Plugin_Template::processBypassed(juce::Audi
     }
 }
 
+void Kavo_Plugin_Template::armPreampSwitchFade() noexcept
+{
+    preampSwitchFade->arm();
+}
+
+void Kavo_Plugin_Template::armMasterSwitchFade() noexcept
+{
+    masterSwitchFade->arm();
+}
+
 // The per-block routine ------------------------------------------------------------------------------------------
 
 void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int numSamples = buffer.getNumSamples();
-    const int n = juce::jmin(preparedInputs, buffer.getNumChannels());
+    const Block block = beginBlock(buffer);
+    runDelayLines(block);
+    drawWobble();
+    runInputClip(block);
+    meterInput(block);
+    runNoise(block);
+
+    if (block.channels >= 1)
+    {
+        enterStageRegion(block);
+        runPreamp(block, Preamp_Position::Before_Color);
+        runColorStage(block);
+        runPreamp(block, Preamp_Position::After_Color);
+        runStereoStage(block, true);
+        runEqAndCompressor(block);
+        runStereoStage(block, false);
+        applyMasterGain(block);
+        leaveStageRegion(block);
+    }
+
+    reloadFlavorIfRequested();
+    runFlavor(block);
+    runOutputDynamics(block);
+    meterOutput(block, buffer);
+    reportGainReduction();
+    runSwitchFades(buffer);
+    cleanNaN(buffer, block.channels);
+}
+
+// The steps, in the order they run -------------------------------------------------------------------------------
+
+Kavo_Plugin_Template::Block Kavo_Plugin_Template::beginBlock(juce::AudioBuffer<double>& buffer)
+{
+    Block block;
+    block.numSamples = buffer.getNumSamples();
+    block.channels = juce::jmin(preparedInputs, buffer.getNumChannels());
 
     // Channels beyond the main input leave as silence.
-    for (int ch = n; ch < juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
-        buffer.clear(ch, 0, numSamples);
+    for (int ch = block.channels; ch < juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+        buffer.clear(ch, 0, block.numSamples);
 
+    takeUpChanges();
+
+    block.powered = powerOn.load(std::memory_order_relaxed);
+    block.metering = editorOpen.load(std::memory_order_relaxed) == 1;
+    // The stages' region is oversampled when oversampling is on and the strip is powered.
+    block.oversampled = block.powered && oversamplingOn.load(std::memory_order_relaxed) && block.channels >= 1;
+
+    referTo(workBufferDouble, buffer.getArrayOfWritePointers(), block.channels, 0, block.numSamples);
+    return block;
+}
+
+void Kavo_Plugin_Template::takeUpChanges()
+{
     // Settings from other threads arrive here, at the block boundary, and nowhere else.
     if (applyParametersPending.exchange(false))
     {
@@ -308,14 +203,12 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
     {
         applyParameterChanges();
     }
+}
 
-    const bool powered = powerOn.load(std::memory_order_relaxed);
-    const bool metering = editorOpen.load(std::memory_order_relaxed) == 1;
-
-    referTo(workBufferDouble, buffer.getArrayOfWritePointers(), n, 0, numSamples);
-
+void Kavo_Plugin_Template::runDelayLines(const Block& block)
+{
     // Both delay lines hear the input, so switching "Power" never replays stale audio from the line switched in.
-    if (powered)
+    if (block.powered)
     {
         bypassDelay->push(workBufferDouble);
         latencyDelay->process(workBufferDouble);
@@ -325,177 +218,210 @@ void Kavo_Plugin_Template::processChain(juce::AudioBuffer<double>& buffer)
         latencyDelay->push(workBufferDouble);
         bypassDelay->process(workBufferDouble);
     }
+}
 
+void Kavo_Plugin_Template::drawWobble()
+{
     const double u = wobbleRandom.nextInt(100) * 0.00004;
-    clipWobble = analogNoiseMode.load(std::memory_order_relaxed) == 0 ? 0.0 : -(u * 0.15);
-    driveWobble = analogNoiseMode.load(std::memory_order_relaxed) == 0 ? 0.0 : -(u * 0.6);
+    const bool noiseOff = analogNoiseMode.load(std::memory_order_relaxed) == 0;
+    clipWobble = noiseOff ? 0.0 : -(u * 0.15);
+    driveWobble = noiseOff ? 0.0 : -(u * 0.6);
+}
 
-    if (powered)
+void Kavo_Plugin_Template::runInputClip(const Block& block)
+{
+    if (!block.powered)
+        return;
+
+    const double k = inputClipAsymmetry + conditionClipAsymmetry + clipWobble;
+    for (int ch = 0; ch < block.channels; ++ch)
     {
-        const double k = inputClipAsymmetry + conditionClipAsymmetry + clipWobble;
-        for (int ch = 0; ch < n; ++ch)
-        {
-            auto* data = workBufferDouble.getWritePointer(ch);
-            for (int i = 0; i < numSamples; ++i)
-                data[i] = softClip(data[i], k);
-        }
+        auto* data = workBufferDouble.getWritePointer(ch);
+        for (int i = 0; i < block.numSamples; ++i)
+            data[i] = softClip(data[i], k);
     }
+}
 
-    if (metering && n >= 1)
-    {
-        const int right = n == 2 ? 1 : 0;
-        inputPeakLevel = {workBufferDouble.getMagnitude(0, 0, numSamples),
-                          workBufferDouble.getMagnitude(right, 0, numSamples)};
-        inputRmsLevel = {workBufferDouble.getRMSLevel(0, 0, numSamples),
-                         workBufferDouble.getRMSLevel(right, 0, numSamples)};
-        inputPeakMeter->update(inputPeakLevel[0], inputPeakLevel[1], numSamples);
-        inputRmsMeter->update(inputRmsLevel[0], inputRmsLevel[1], numSamples);
-    }
+void Kavo_Plugin_Template::meterInput(const Block& block)
+{
+    if (!block.metering || block.channels < 1)
+        return;
 
-    if (powered && analogNoiseMode.load(std::memory_order_relaxed) == 2 && n >= 1)
+    const int n = block.numSamples;
+    const int right = block.channels == 2 ? 1 : 0;
+    inputPeakLevel = {workBufferDouble.getMagnitude(0, 0, n), workBufferDouble.getMagnitude(right, 0, n)};
+    inputRmsLevel = {workBufferDouble.getRMSLevel(0, 0, n), workBufferDouble.getRMSLevel(right, 0, n)};
+    inputPeakMeter->update(inputPeakLevel[0], inputPeakLevel[1], n);
+    inputRmsMeter->update(inputRmsLevel[0], inputRmsLevel[1], n);
+}
+
+void Kavo_Plugin_Template::runNoise(const Block& block)
+{
+    if (block.powered && analogNoiseMode.load(std::memory_order_relaxed) == 2 && block.channels >= 1)
         noisePlayer->play(workBufferDouble, noiseLevel);
+}
 
-    if (n == 1)
+void Kavo_Plugin_Template::enterStageRegion(const Block& block)
+{
+    if (block.channels == 1)
         secondChannelIndex = 0;
-    else if (n == 2)
+    else if (block.channels == 2)
         secondChannelIndex = 1;
 
-    // The stages before the compressor follow its gain factors of the last block; the meters read this block's.
-    const Comp_Core& mainCore = *compSection->mainCore;
-    const Comp_Core& secondCore = *compSection->secondCore;
-    const double mainGainLeft = mainCore.gainLeft, mainGainRight = mainCore.gainRight;
-
-    // The stages' region: oversampled when oversampling is on and the strip is powered.
-    const bool oversampled = powered && oversamplingOn.load(std::memory_order_relaxed) && n >= 1;
     juce::dsp::AudioBlock<double> region(workBufferDouble);
-    if (oversampled)
+    if (block.oversampled)
         region = oversampler->processSamplesUp(juce::dsp::AudioBlock<double>(workBufferDouble));
 
-    if (n >= 1)
-    {
-        double* channels[maxChainChannels] = {region.getChannelPointer(0),
-                                              region.getChannelPointer(static_cast<size_t>(secondChannelIndex))};
-        referTo(stageBuffer, channels, n, 0, static_cast<int>(region.getNumSamples()));
-        cleanNaN(stageBuffer, n);
+    double* channels[] = {region.getChannelPointer(0),
+                          region.getChannelPointer(static_cast<size_t>(secondChannelIndex))};
+    referTo(stageBuffer, channels, block.channels, 0, static_cast<int>(region.getNumSamples()));
+    cleanNaN(stageBuffer, block.channels);
+}
 
+void Kavo_Plugin_Template::runPreamp(const Block& block, Preamp_Position position)
+{
+    if (!block.powered)
+        return;
+
+    const int order = position == Preamp_Position::Before_Color ? 0 : 1;
+    if (preampEnabled && preampOrder == order)
+    {
         // The output dynamics' reduction of the previous block drives the preamp.
-        const auto runPreamp = [&]
-        {
-            preamp->drive = ((1.0 - outputDynamics->core->gainLeft) * 0.5 * preampDriveScale) *
-                            (conditionAmount * 1.5 + 0.25 + driveWobble);
-            preamp->process(stageBuffer);
-        };
-
-        if (powered)
-        {
-            if (preampEnabled && preampOrder == 0)
-                runPreamp();
-            else if (!preampEnabled)
-                stageBuffer.applyGain(preampBypassGain);
-        }
-
-        colorStage->grInputs = {(1.0 - mainGainLeft) * compMix * slamColorFactor,
-                                (1.0 - mainGainRight) * compMix * slamColorFactor, 1.0 - secondCore.gainLeft,
-                                1.0 - secondCore.gainRight};
-        if (powered)
-        {
-            colorStage->process(stageBuffer);
-            if (preampEnabled && preampOrder == 1)
-                runPreamp();
-        }
-
-        stereoStage->setModel(conditionAmount * slamStereoFactor * flavorStereoFactor * eqStereoFactor,
-                              ((mainGainRight + mainGainLeft) * 0.5) * 0.2,
-                              ((1.0 - mainGainRight) + (1.0 - mainGainLeft)) * 0.5 * 2.1 + 1.0);
-        const bool stereoPasses = powered && (preampEnabled || compEnabled) && stereoStage->numChannels == 2 && n == 2;
-        if (stereoPasses && stereoStage->amount > 0.0)
-            stereoStage->processFirstPass(stageBuffer);
-
-        // The equaliser runs before or after the compressor, as "Routing" says; its sections run as one cascade.
-        const auto runEq = [&]
-        {
-            Filter_Cascade cascade(stageBuffer);
-            eqPassFilters->addTo(cascade);
-            eqLowBand->addTo(cascade);
-            eqHighBand->addTo(cascade);
-            eqMidBand->addTo(cascade);
-            cascade.run();
-        };
-        if (powered && eqEnabled && eqBeforeComp)
-            runEq();
-        // The section runs whatever "Comp Enable" says: while disabled its second core keeps listening.
-        if (powered)
-            compSection->process(stageBuffer);
-        if (powered && eqEnabled && !eqBeforeComp)
-            runEq();
-
-        if (stereoPasses)
-            stereoStage->processSecondPass(stageBuffer);
-
-        if (powered)
-        {
-
-            if (masterGain != lastMasterGain || std::isnan(masterGain) || std::isnan(lastMasterGain))
-            {
-                for (int ch = 0; ch < n; ++ch)
-                    stageBuffer.applyGainRamp(ch, 0, stageBuffer.getNumSamples(), lastMasterGain, masterGain);
-                lastMasterGain = masterGain;
-            }
-            else
-            {
-                stageBuffer.applyGain(masterGain);
-            }
-        }
+        preamp->followOutputReduction(outputDynamics->gains().left, preampDriveScale,
+                                      conditionAmount * 1.5 + 0.25 + driveWobble);
+        preamp->process(stageBuffer);
     }
-
-    if (oversampled)
+    else if (!preampEnabled && position == Preamp_Position::Before_Color)
     {
-        juce::dsp::AudioBlock<double> output(workBufferDouble);
-        oversampler->processSamplesDown(output);
+        stageBuffer.applyGain(preampBypassGain);
     }
+}
 
-    // Analog Flavor, at the host rate: the impulse response, then its tone filter.
-    reloadFlavorIfRequested();
-    if (powered && flavorNumber.load(std::memory_order_relaxed) >= 1 && n >= 1)
+void Kavo_Plugin_Template::runColorStage(const Block& block)
+{
+    // The stages before the compressor follow its gain factors of the last block.
+    colorStage->followCompressor(compSection->mainGains(), compSection->secondGains(), compMix, slamColorFactor);
+    if (block.powered)
+        colorStage->process(stageBuffer);
+}
+
+void Kavo_Plugin_Template::runStereoStage(const Block& block, bool firstPass)
+{
+    if (firstPass)
+        stereoStage->followCompressor(conditionAmount * slamStereoFactor * flavorStereoFactor * eqStereoFactor,
+                                      compSection->mainGains());
+
+    const bool passes =
+        block.powered && (preampEnabled || compEnabled) && stereoStage->numChannels == 2 && block.channels == 2;
+    if (!passes)
+        return;
+    if (!firstPass)
+        stereoStage->processSecondPass(stageBuffer);
+    else if (stereoStage->amount > 0.0)
+        stereoStage->processFirstPass(stageBuffer);
+}
+
+void Kavo_Plugin_Template::runEqAndCompressor(const Block& block)
+{
+    if (!block.powered)
+        return;
+
+    // The equaliser runs before or after the compressor, as "Routing" says; its sections run as one cascade.
+    const auto runEq = [this]
+    {
+        Filter_Cascade cascade(stageBuffer);
+        eqPassFilters->addTo(cascade);
+        eqLowBand->addTo(cascade);
+        eqHighBand->addTo(cascade);
+        eqMidBand->addTo(cascade);
+        cascade.run();
+    };
+
+    if (eqEnabled && eqBeforeComp)
+        runEq();
+    // The section runs whatever "Comp Enable" says: while disabled its second core keeps listening.
+    compSection->process(stageBuffer);
+    if (eqEnabled && !eqBeforeComp)
+        runEq();
+}
+
+void Kavo_Plugin_Template::applyMasterGain(const Block& block)
+{
+    if (!block.powered)
+        return;
+
+    if (masterGain != lastMasterGain || std::isnan(masterGain) || std::isnan(lastMasterGain))
+    {
+        for (int ch = 0; ch < block.channels; ++ch)
+            stageBuffer.applyGainRamp(ch, 0, stageBuffer.getNumSamples(), lastMasterGain, masterGain);
+        lastMasterGain = masterGain;
+    }
+    else
+    {
+        stageBuffer.applyGain(masterGain);
+    }
+}
+
+void Kavo_Plugin_Template::leaveStageRegion(const Block& block)
+{
+    if (!block.oversampled)
+        return;
+
+    juce::dsp::AudioBlock<double> output(workBufferDouble);
+    oversampler->processSamplesDown(output);
+}
+
+void Kavo_Plugin_Template::runFlavor(const Block& block)
+{
+    // At the host rate: the impulse response, then its tone filter.
+    if (block.powered && flavorNumber.load(std::memory_order_relaxed) >= 1 && block.channels >= 1)
     {
         flavorConvolution->process(workBufferDouble);
         flavorFilter->process(workBufferDouble);
     }
+}
 
+void Kavo_Plugin_Template::runOutputDynamics(const Block& block)
+{
     // At the host rate, on the main-input channels only (the surplus channels are silent, and the core's storage
     // holds two).
-    if (powered && n >= 1)
-        outputDynamics->core->process(workBufferDouble, workBufferDouble);
+    if (block.powered && block.channels >= 1)
+        outputDynamics->process(workBufferDouble);
+}
 
-    if (metering && n >= 1)
-    {
-        const int right = n == 2 ? 1 : 0;
-        outputPeakLevel = {buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(right, 0, numSamples)};
-        outputRmsLevel = {buffer.getRMSLevel(0, 0, numSamples), buffer.getRMSLevel(right, 0, numSamples)};
-        grMeter->update(mainCore.gainLeft, mainCore.gainRight, numSamples);
-        outputPeakMeter->update(outputPeakLevel[0], outputPeakLevel[1], numSamples);
-        outputRmsMeter->update(outputRmsLevel[0], outputRmsLevel[1], numSamples);
+void Kavo_Plugin_Template::meterOutput(const Block& block, juce::AudioBuffer<double>& buffer)
+{
+    if (!block.metering || block.channels < 1)
+        return;
 
-        auto& unit = *preamp->firstUnit;
-        unit.measurePeak = true;
-        unit.measureRms = true;
-        driveMeter->update((unit.peakLevel + unit.rmsLevel) * driveMeterScale);
-    }
+    const int n = block.numSamples;
+    const int right = block.channels == 2 ? 1 : 0;
+    outputPeakLevel = {buffer.getMagnitude(0, 0, n), buffer.getMagnitude(right, 0, n)};
+    outputRmsLevel = {buffer.getRMSLevel(0, 0, n), buffer.getRMSLevel(right, 0, n)};
+    const auto reduction = compSection->mainGains();
+    grMeter->update(reduction.left, reduction.right, n);
+    outputPeakMeter->update(outputPeakLevel[0], outputPeakLevel[1], n);
+    outputRmsMeter->update(outputRmsLevel[0], outputRmsLevel[1], n);
+    driveMeter->update(preamp->takeDriveLevel() * driveMeterScale);
+}
 
-    if (pluginFormatCode == 1)
-    {
-        // The AAX host polls its meter parameter's value every block, so storing it is enough; notifying listeners
-        // would take the parameter's listener lock on the audio thread.
-        const double reduction = 1.0 - juce::jmin((mainCore.gainLeft + mainCore.gainLeft) * 0.61,
-                                                  (mainCore.gainRight + mainCore.gainRight) * 0.61);
-        static_cast<juce::AudioProcessorParameter*>(gainReductionParameter)
-            ->setValue(juce::jlimit(0.0f, 1.0f, static_cast<float>(reduction)));
-    }
+void Kavo_Plugin_Template::reportGainReduction()
+{
+    if (pluginFormatCode != 1)
+        return;
 
+    // The AAX host polls its meter parameter's value every block, so storing it is enough; notifying listeners would
+    // take the parameter's listener lock on the audio thread.
+    const auto gains = compSection->mainGains();
+    const double reduction = 1.0 - juce::jmin((gains.left + gains.left) * 0.61, (gains.right + gains.right) * 0.61);
+    static_cast<juce::AudioProcessorParameter*>(gainReductionParameter)
+        ->setValue(juce::jlimit(0.0f, 1.0f, static_cast<float>(reduction)));
+}
+
+void Kavo_Plugin_Template::runSwitchFades(juce::AudioBuffer<double>& buffer)
+{
     if (masterSwitchFade->armed.load())
         masterSwitchFade->process(buffer);
     if (preampSwitchFade->armed.load())
         preampSwitchFade->process(buffer);
-
-    cleanNaN(buffer, n);
 }

@@ -7,7 +7,7 @@
 // parameter carries, so a stale value can never override a newer one. prepareToPlay, with processing stopped,
 // applies everything directly.
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 // processing is stopped. The call chains are fixed: a model change re-derives everything that depends on it, and most
 // setters end by recomputing the master gain.
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Small helpers shared by the processor tests.
 #pragma once
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
 #include <chrono>
 #include <memory>
