@@ -1,3 +1,5 @@
+// Kavo_Plugin_Template, construction: the constructor and destructor, the buses and the small host-facing overrides.
+
 #include "processor/Kavo_Plugin_Template_Stages.h"
 
 namespace

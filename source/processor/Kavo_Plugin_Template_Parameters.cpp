@@ -1,4 +1,4 @@
-// Turning parameter values into chain settings.
+// Kavo_Plugin_Template, parameters: the handlers that turn parameter values into chain settings, and their order.
 //
 // Every change reaches the chain on the audio thread at a block boundary: the audio thread compares each parameter's
 // raw value with the value it last applied and runs the handlers of those that moved, in the fixed order below. That
@@ -10,44 +10,50 @@
 #include "processor/Kavo_Plugin_Template_Stages.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string_view>
 
 namespace
 {
-// Indexes into ParamId::All.
-enum Index
+// Each handler's index is the parameter's position in ParamId::All, the host order, worked out at compile time: the
+// list is the only place that order is written, and a name missing from it does not compile.
+constexpr int handlerIndex(std::string_view id)
 {
-    Preamp_Select,
-    Trim,
-    Preamp,
-    Line_Mic,
-    Preamp_Enable,
-    Comp_Select,
-    Threshold,
-    Ratio,
-    Recovery,
-    Gain_Makeup,
-    Comp_Mix,
-    Nuance_Slam,
-    Comp_Enable,
-    Eq_Select,
-    Hi_Freq,
-    Hi_Gain,
-    Mid_Freq,
-    Mid_Gain,
-    Mid_HiQ,
-    Low_Freq,
-    Low_Gain,
-    High_Pass,
-    Low_Pass,
-    Eq_Enable,
-    OverSampling,
-    Routing,
-    Analog_Flavor,
-    Condition,
-    MasterGain,
-    Power,
-    Analog_Noise
-};
+    const int index = ParamId::indexOf(id);
+    return index >= 0 ? index : throw std::logic_error("not a tree parameter");
+}
+
+constexpr int Preamp_Select = handlerIndex(ParamId::Preamp_Select);
+constexpr int Trim = handlerIndex(ParamId::Trim);
+constexpr int Preamp = handlerIndex(ParamId::Preamp);
+constexpr int Line_Mic = handlerIndex(ParamId::Line_Mic);
+constexpr int Preamp_Enable = handlerIndex(ParamId::Preamp_Enable);
+constexpr int Comp_Select = handlerIndex(ParamId::Comp_Select);
+constexpr int Threshold = handlerIndex(ParamId::Threshold);
+constexpr int Ratio = handlerIndex(ParamId::Ratio);
+constexpr int Recovery = handlerIndex(ParamId::Recovery);
+constexpr int Gain_Makeup = handlerIndex(ParamId::Gain_Makeup);
+constexpr int Comp_Mix = handlerIndex(ParamId::Comp_Mix);
+constexpr int Nuance_Slam = handlerIndex(ParamId::Nuance_Slam);
+constexpr int Comp_Enable = handlerIndex(ParamId::Comp_Enable);
+constexpr int Eq_Select = handlerIndex(ParamId::Eq_Select);
+constexpr int Hi_Freq = handlerIndex(ParamId::Hi_Freq);
+constexpr int Hi_Gain = handlerIndex(ParamId::Hi_Gain);
+constexpr int Mid_Freq = handlerIndex(ParamId::Mid_Freq);
+constexpr int Mid_Gain = handlerIndex(ParamId::Mid_Gain);
+constexpr int Mid_HiQ = handlerIndex(ParamId::Mid_HiQ);
+constexpr int Low_Freq = handlerIndex(ParamId::Low_Freq);
+constexpr int Low_Gain = handlerIndex(ParamId::Low_Gain);
+constexpr int High_Pass = handlerIndex(ParamId::High_Pass);
+constexpr int Low_Pass = handlerIndex(ParamId::Low_Pass);
+constexpr int Eq_Enable = handlerIndex(ParamId::Eq_Enable);
+constexpr int OverSampling = handlerIndex(ParamId::OverSampling);
+constexpr int Routing = handlerIndex(ParamId::Routing);
+constexpr int Analog_Flavor = handlerIndex(ParamId::Analog_Flavor);
+constexpr int Condition = handlerIndex(ParamId::Condition);
+constexpr int MasterGain = handlerIndex(ParamId::MasterGain);
+constexpr int Power = handlerIndex(ParamId::Power);
+constexpr int Analog_Noise = handlerIndex(ParamId::Analog_Noise);
 
 // The order in which all parameters are applied: models before the settings that depend on them, the EQ bands
 // stored before "EQ Enable" re-voices the whole EQ, master gain and power last.
@@ -56,6 +62,20 @@ constexpr std::array<int, ParamId::Tree_Parameter_Count> applyOrder{
     Threshold,   Ratio,     Recovery,     Gain_Makeup,   Comp_Mix,    Nuance_Slam, Hi_Freq,     Hi_Gain,
     Mid_HiQ,     Mid_Freq,  Mid_Gain,     Low_Freq,      Low_Gain,    High_Pass,   Low_Pass,    Preamp_Enable,
     Comp_Enable, Eq_Enable, OverSampling, Condition,     MasterGain,  Power,       Analog_Noise};
+
+// Every parameter is applied, once.
+constexpr bool coversEveryParameterOnce(const std::array<int, ParamId::Tree_Parameter_Count>& order)
+{
+    std::array<bool, ParamId::Tree_Parameter_Count> seen{};
+    for (const int index : order)
+    {
+        if (index < 0 || index >= ParamId::Tree_Parameter_Count || seen[static_cast<size_t>(index)])
+            return false;
+        seen[static_cast<size_t>(index)] = true;
+    }
+    return true;
+}
+static_assert(coversEveryParameterOnce(applyOrder), "applyOrder must name every parameter exactly once");
 
 int toIndex(float value)
 {

@@ -1,6 +1,6 @@
-// The voicing: model selections, "Condition", "Nuance Slam", the EQ band values and "MasterGain" turned into the
-// numbers the stages use: per-model constants, gain offsets in dB that all meet in one master gain, component
-// tolerance variation and the compressor's side-chain EQ.
+// Kavo_Plugin_Template, voicing: model selections, "Condition", "Nuance Slam", the EQ band values and "MasterGain"
+// turned into the numbers the stages use: per-model constants, gain offsets in dB that all meet in one master gain,
+// component tolerance variation and the compressor's side-chain EQ.
 //
 // Every function here runs on the audio thread at a block boundary (parameter changes are applied there), or while
 // processing is stopped. The call chains are fixed: a model change re-derives everything that depends on it, and most
