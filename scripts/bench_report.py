@@ -163,8 +163,9 @@ lines += ["## Real-time safety: how it is checked", "",
           "- allocations: `malloc`, `calloc`, `realloc`, the aligned allocators and `operator new` are interposed "
           "and counted per thread (`tests/support/Allocation_Counter.cpp`); the count must be 0;",
           "- locks: `pthread_mutex_*lock`, `pthread_rwlock_*lock`, `pthread_spin_*lock` and `sem_*wait` are "
-          "interposed and counted per thread (`tests/support/Lock_Counter.cpp`), uncontended ones included; the "
-          "count must be 0 (locks built on atomics alone are not seen);",
+          "interposed and counted per thread (`tests/support/Lock_Counter.cpp`), uncontended ones included, and so are "
+          "the C library's `rand`, `srand`, `random` and `srandom`, whose internal lock is no pthread one; the count "
+          "must be 0 (locks built on atomics alone are not seen);",
           "- system calls: the callbacks run in a forked child under a seccomp filter that traps every system call "
           "but the child's exit; a trap reports the call and a backtrace and fails the test. Reads of the clock "
           "through the vDSO are not system calls and are not trapped.", "",
