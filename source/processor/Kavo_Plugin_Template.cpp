@@ -23,7 +23,7 @@ juce::AudioProcessor::BusesProperties Kavo_Plugin_Template::makeBuses()
 
 Kavo_Plugin_Template::Kavo_Plugin_Template()
     : juce::AudioProcessor(makeBuses()),
-      valueTreeState(*this, &undoManager, juce::Identifier("Corvane_Param"), getParameterLayout())
+      valueTreeState(*this, &undoManager, juce::Identifier(ParamId::State_Type), getParameterLayout())
 {
     pluginFormatCode = formatCodeFor(wrapperType);
     cpuKind = 0;

@@ -111,7 +111,8 @@ void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes
     {
         if (auto xml = getXmlFromBinary(data, sizeInBytes))
         {
-            if (xml->hasTagName(valueTreeState.state.getType()))
+            // Not the live tree's type: the message thread may be replacing that tree meanwhile.
+            if (xml->hasTagName(ParamId::State_Type))
             {
                 sanitiseRestoredParameters(*xml);
                 restored.tree = juce::ValueTree::fromXml(*xml);
