@@ -56,6 +56,9 @@ void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
     preparedOutputs = outputs;
 
     oversamplingOn = rawParameters[ParamId::indexOf(ParamId::OverSampling)]->load() != 0.0f;
+    // applyOversampling sees no change after this copy, so the level offset it keeps is set here too; the master gain
+    // takes it in prepareFlavorAndNoise.
+    oversamplingGainDb = oversamplingOn ? -0.05 : 0.0;
     prepareStages(stageRate(oversamplingOn), maxBlock, inputs, outputs);
     preampPlateRefresh = true;
 
@@ -90,9 +93,9 @@ void Kavo_Plugin_Template::prepareStages(double rate, int maxBlock, int numInput
     eqLowBand->prepare(rate, maxBlock, numInputs);
     eqHighBand->prepare(rate, maxBlock, numInputs);
     eqMidBand->prepare(rate, maxBlock, numInputs);
-    // Prepared at the region's rate although it runs after down-sampling, on host-rate blocks: its timing was voiced
-    // that way.
-    outputDynamics->prepare(rate, maxBlock, juce::jmax(1, numInputs));
+    // It runs after down-sampling, on host-rate blocks, so it is prepared at the host rate: its time constants and
+    // side-chain corners stay the same whether oversampling is on or off.
+    outputDynamics->prepare(preparedRate, maxBlock, juce::jmax(1, numInputs));
     revoiceForRate();
 }
 
@@ -106,7 +109,8 @@ void Kavo_Plugin_Template::setStageRate(double rate)
     eqLowBand->setRate(rate);
     eqHighBand->setRate(rate);
     eqMidBand->setRate(rate);
-    outputDynamics->setRate(rate);
+    // The output dynamics keep the host rate; the switch starts them afresh, as it does every stage.
+    outputDynamics->setRate(preparedRate);
     revoiceForRate();
 }
 

@@ -106,39 +106,35 @@ void Kavo_Plugin_Template::sanitiseRestoredParameters(juce::XmlElement& xml) con
 
 void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes)
 {
+    // A blob that does not decode to our tree is rejected whole: the tree, the browser properties and every flag stay
+    // as they were.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    auto xml = getXmlFromBinary(data, sizeInBytes);
+    // Checked against the state type, not the live tree's type: the message thread may be replacing that tree.
+    if (xml == nullptr || !xml->hasTagName(ParamId::State_Type))
+        return;
+
+    sanitiseRestoredParameters(*xml);
     Restored_State restored;
-    if (data != nullptr && sizeInBytes > 0)
+    restored.tree = juce::ValueTree::fromXml(*xml);
+    // The browser properties are rewritten before anyone can see the tree.
+    rewriteBrowserPropertiesAfterRestore(restored);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        {
-            // Not the live tree's type: the message thread may be replacing that tree meanwhile.
-            if (xml->hasTagName(ParamId::State_Type))
-            {
-                sanitiseRestoredParameters(*xml);
-                restored.tree = juce::ValueTree::fromXml(*xml);
-                // The browser properties are rewritten before anyone can see the tree.
-                rewriteBrowserPropertiesAfterRestore(restored);
-            }
-        }
+        installRestoredState(restored);
+    }
+    else
+    {
+        // The sound follows at once: parameters may be set from any thread. The tree itself waits for the message
+        // thread.
+        setParametersFrom(restored.tree);
+        stateHandOver->post(std::move(restored));
     }
 
-    if (restored.tree.isValid())
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-        {
-            installRestoredState(restored);
-        }
-        else
-        {
-            // The sound follows at once: parameters may be set from any thread. The tree itself waits for the
-            // message thread.
-            setParametersFrom(restored.tree);
-            stateHandOver->post(std::move(restored));
-        }
-    }
-
-    // Whatever was restored, the stages follow the parameters from the next block on. The host may call this on any
-    // thread, so the work is requested from the audio thread rather than done here.
+    // The stages follow the parameters from the next block on. The host may call this on any thread, so the work is
+    // requested from the audio thread rather than done here.
     applyParametersPending = true;
 }
 
