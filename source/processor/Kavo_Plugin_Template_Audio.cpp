@@ -24,6 +24,15 @@ void cleanNaN(juce::AudioBuffer<double>& buffer, int channels)
     }
 }
 
+// Peak and RMS levels of the first channel and of the second (the first again with one channel) over the block.
+void measureLevels(const juce::AudioBuffer<double>& buffer, int channels, int numSamples, std::array<double, 2>& peak,
+                   std::array<double, 2>& rms)
+{
+    const int right = channels == 2 ? 1 : 0;
+    peak = {buffer.getMagnitude(0, 0, numSamples), buffer.getMagnitude(right, 0, numSamples)};
+    rms = {buffer.getRMSLevel(0, 0, numSamples), buffer.getRMSLevel(right, 0, numSamples)};
+}
+
 template <typename From, typename To>
 void convertChannels(const juce::AudioBuffer<From>& from, int fromStart, juce::AudioBuffer<To>& to, int toStart,
                      int channels, int samples)
@@ -247,12 +256,9 @@ void Kavo_Plugin_Template::meterInput(const Block& block)
     if (!block.metering || block.channels < 1)
         return;
 
-    const int n = block.numSamples;
-    const int right = block.channels == 2 ? 1 : 0;
-    inputPeakLevel = {workBufferDouble.getMagnitude(0, 0, n), workBufferDouble.getMagnitude(right, 0, n)};
-    inputRmsLevel = {workBufferDouble.getRMSLevel(0, 0, n), workBufferDouble.getRMSLevel(right, 0, n)};
-    inputPeakMeter->update(inputPeakLevel[0], inputPeakLevel[1], n);
-    inputRmsMeter->update(inputRmsLevel[0], inputRmsLevel[1], n);
+    measureLevels(workBufferDouble, block.channels, block.numSamples, inputPeakLevel, inputRmsLevel);
+    inputPeakMeter->update(inputPeakLevel[0], inputPeakLevel[1], block.numSamples);
+    inputRmsMeter->update(inputRmsLevel[0], inputRmsLevel[1], block.numSamples);
 }
 
 void Kavo_Plugin_Template::runNoise(const Block& block)
@@ -395,9 +401,7 @@ void Kavo_Plugin_Template::meterOutput(const Block& block, juce::AudioBuffer<dou
         return;
 
     const int n = block.numSamples;
-    const int right = block.channels == 2 ? 1 : 0;
-    outputPeakLevel = {buffer.getMagnitude(0, 0, n), buffer.getMagnitude(right, 0, n)};
-    outputRmsLevel = {buffer.getRMSLevel(0, 0, n), buffer.getRMSLevel(right, 0, n)};
+    measureLevels(buffer, block.channels, n, outputPeakLevel, outputRmsLevel);
     const auto reduction = compSection->mainGains();
     grMeter->update(reduction.left, reduction.right, n);
     outputPeakMeter->update(outputPeakLevel[0], outputPeakLevel[1], n);
