@@ -12,8 +12,9 @@
 
 namespace Png_Writer
 {
-// Level 6 is zlib's default; the stand-ins compress as well at 3 in about half the time.
-inline constexpr int compressionLevel = 3;
+// zlib's default level. Measured on the stand-ins: level 3 saves a quarter of the time for 11 % more bytes, level 9
+// takes four times as long for 4 % fewer.
+inline constexpr int compressionLevel = 6;
 
 namespace detail
 {

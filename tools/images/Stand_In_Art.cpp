@@ -65,7 +65,8 @@ void drawStandIn(juce::Graphics& g, const Image_Manifest::Entry& entry, int fram
     // As large as the picture allows, so the name stays legible on a scaled-down contact sheet.
     textArea = textArea.reduced(3.0f);
     const float fitWidth = textArea.getWidth() * 1.6f / (float)juce::jmax(1, entry.name.length());
-    const float nameHeight = juce::jlimit(6.0f, 36.0f, juce::jmin(textArea.getHeight() * 0.22f, fitWidth));
+    const float nameHeight =
+        juce::jlimit(6.0f, 160.0f, juce::jmin(textArea.getHeight() * (entry.isStrip() ? 0.22f : 0.4f), fitWidth));
     g.setColour(juce::Colour(0xfff2efe6));
     g.setFont(Fonts::make(fonts.robotoMono, nameHeight));
     g.drawFittedText(entry.name, textArea.toNearestInt(),
