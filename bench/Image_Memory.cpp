@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     }
     const auto text = lines.joinIntoString("\n").trimEnd() + "\n";
     juce::TemporaryFile temporary(results);
-    if (!temporary.getFile().replaceWithText(text) || !temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.getFile().replaceWithText(text, false, false, "\n") || !temporary.overwriteTargetFileWithTemporary())
     {
         std::fprintf(stderr, "corvane_image_memory: cannot write %s\n", results.getFullPathName().toRawUTF8());
         return 1;
