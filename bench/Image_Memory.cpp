@@ -123,7 +123,8 @@ int main(int argc, char** argv)
         "them (4 bytes a pixel for pictures with alpha), from the embedded PNG data of this build, " +
         juce::String(CorvaneImages::count) + " pictures, " + mb(pngBytes) +
         " of PNG. The pictures are the generated stand-ins; finished art keeps the sizes, so the decoded figures "
-        "stay the same while the PNG bytes change.");
+        "stay the same while the PNG bytes change. Decode times: one thread, juce::ImageFileFormat, load average " +
+        juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + " at the time.");
     s.add("");
     s.add("| what | decoded | decode time |");
     s.add("|---|---|---|");
