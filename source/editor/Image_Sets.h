@@ -15,35 +15,42 @@
 // decode (or the build embeds no pictures).
 juce::Image fetchImage(CorvaneImages::Id id);
 
-// 138 pictures of the section panels, the preset bar, the master section and the meters, numbered as in
-// CorvaneImages::mainSet. Each holder keeps its own record, built at its construction and never copied; the pixels
-// are shared.
-struct Main_Image_Set
+// A record of N pictures, fetched in member order at construction and released in reverse at destruction. Each
+// holder keeps its own record, never copied; the pixels are shared through the cache.
+template <int N> struct Image_Record
 {
-    static constexpr int memberCount = 138;
+    static constexpr int memberCount = N;
 
-    Main_Image_Set();
-    ~Main_Image_Set();
-    Main_Image_Set(const Main_Image_Set&) = delete;
-    Main_Image_Set& operator=(const Main_Image_Set&) = delete;
+    explicit Image_Record(const CorvaneImages::Id (&ids)[N])
+    {
+        for (size_t i = 0; i < (size_t)N; ++i)
+            members[i] = fetchImage(ids[i]);
+    }
+
+    ~Image_Record()
+    {
+        for (size_t i = (size_t)N; i-- > 0;)
+            members[i] = juce::Image();
+    }
+
+    Image_Record(const Image_Record&) = delete;
+    Image_Record& operator=(const Image_Record&) = delete;
 
     const juce::Image& operator[](int member) const { return members[(size_t)member]; }
 
-    std::array<juce::Image, memberCount> members;
+    std::array<juce::Image, (size_t)N> members;
+};
+
+// 138 pictures of the section panels, the preset bar, the master section and the meters, numbered as in
+// CorvaneImages::mainSet.
+struct Main_Image_Set : Image_Record<138>
+{
+    Main_Image_Set() : Image_Record(CorvaneImages::mainSet) {}
 };
 
 // 41 pictures of the preset browser panes, the preset-load lock rows and the options menu, numbered as in
 // CorvaneImages::browserSet.
-struct Browser_Image_Set
+struct Browser_Image_Set : Image_Record<41>
 {
-    static constexpr int memberCount = 41;
-
-    Browser_Image_Set();
-    ~Browser_Image_Set();
-    Browser_Image_Set(const Browser_Image_Set&) = delete;
-    Browser_Image_Set& operator=(const Browser_Image_Set&) = delete;
-
-    const juce::Image& operator[](int member) const { return members[(size_t)member]; }
-
-    std::array<juce::Image, memberCount> members;
+    Browser_Image_Set() : Image_Record(CorvaneImages::browserSet) {}
 };

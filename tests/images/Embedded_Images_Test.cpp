@@ -2,20 +2,12 @@
 // component cuts it, and the generator writes the same bytes on every run.
 #include "Corvane_Images.h"
 #include "Frame_Tag.h"
-#include "Image_Manifest.h"
+#include "images/Image_Test_Helpers.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-std::vector<Image_Manifest::Entry> loadManifest()
-{
-    juce::String error;
-    auto entries = Image_Manifest::load(juce::File(CORVANE_IMAGE_MANIFEST), error);
-    EXPECT_FALSE(entries.empty()) << error;
-    return entries;
-}
-
 juce::Image decode(int index)
 {
     const auto& d = CorvaneImages::data[index];

@@ -1,22 +1,12 @@
 // The manifest is read twice: by CMake, which compiles it into Corvane_Images.h, and by Image_Manifest.h, which the
 // generator and these tests use. Both readings must agree, and the image sets must follow the manifest's members.
 #include "Corvane_Images.h"
-#include "Image_Manifest.h"
+#include "images/Image_Test_Helpers.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace
 {
-std::vector<Image_Manifest::Entry> loadManifest()
-{
-    juce::String error;
-    auto entries = Image_Manifest::load(juce::File(CORVANE_IMAGE_MANIFEST), error);
-    EXPECT_FALSE(entries.empty()) << error;
-    return entries;
-}
-
 TEST(Image_Manifest, the_compiled_table_lists_every_manifest_entry_in_order_with_its_layout)
 {
     const auto manifest = loadManifest();

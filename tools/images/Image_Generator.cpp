@@ -57,14 +57,23 @@ bool writeFile(const juce::File& target, const juce::MemoryBlock& bytes)
     return temporary.moveFileTo(target);
 }
 
+// Both commands draw with the fonts and write into one folder.
+bool prepare(Image_Art::Fonts& faces, const juce::File& fonts, const juce::File& output)
+{
+    const auto problem = !faces.load(fonts)          ? "cannot load the fonts from " + fonts.getFullPathName()
+                         : !output.createDirectory() ? "cannot create " + output.getFullPathName()
+                                                     : juce::String();
+    if (problem.isNotEmpty())
+        fail(problem);
+    return problem.isEmpty();
+}
+
 int generate(const std::vector<Image_Manifest::Entry>& manifest, const juce::File& fonts, const juce::File& output,
              const juce::File& namesFile)
 {
     Image_Art::Fonts faces;
-    if (!faces.load(fonts))
-        return fail("cannot load the fonts from " + fonts.getFullPathName());
-    if (!output.createDirectory())
-        return fail("cannot create " + output.getFullPathName());
+    if (!prepare(faces, fonts, output))
+        return 1;
 
     std::vector<const Image_Manifest::Entry*> todo;
     if (namesFile == juce::File())
@@ -102,10 +111,8 @@ int contactSheet(const std::vector<Image_Manifest::Entry>& manifest, const juce:
                  const juce::File& output)
 {
     Image_Art::Fonts faces;
-    if (!faces.load(fonts))
-        return fail("cannot load the fonts from " + fonts.getFullPathName());
-    if (!output.createDirectory())
-        return fail("cannot create " + output.getFullPathName());
+    if (!prepare(faces, fonts, output))
+        return 1;
 
     constexpr int columns = 8, rows = 6, cellWidth = 240, cellHeight = 230, thumbHeight = 170;
     constexpr int perPage = columns * rows;
