@@ -19,6 +19,9 @@ set(CORVANE_IMAGE_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated_images")
 set(CORVANE_IMAGE_CODE_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated_image_code")
 # Processes the generator runs side by side; the largest pictures are spread over them.
 set(CORVANE_IMAGE_SLICES 4)
+if(CORVANE_IMAGE_DIR MATCHES "[\"\\]")
+    message(FATAL_ERROR "The build folder's path must not contain quotes or backslashes (it is quoted in assembly)")
+endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CORVANE_IMAGE_MANIFEST}")
 
 file(STRINGS "${CORVANE_IMAGE_MANIFEST}" manifest_lines)
