@@ -15,10 +15,10 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace
 {
-// Runs the message loop for a little longer than one sweep of the image cache (its timer fires every 2 s).
-void letTheCacheSweep()
+// Runs the message loop for `milliseconds`; the image cache sweeps from a timer every 2 s.
+void runMessagesFor(juce::uint32 milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 2600;
+    const auto end = juce::Time::getMillisecondCounter() + milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::sleep(5);
@@ -86,15 +86,21 @@ TYPED_TEST(Image_Sets, a_holder_rebuilt_within_the_cache_timeout_finds_its_pictu
     const auto before = pixelsOf(*holder);
     holder.reset();
 
-    letTheCacheSweep();
+    runMessagesFor(2600); // a little longer than one sweep
     ASSERT_TRUE(allCached<Set>(TypeParam::ids));
     holder = std::make_unique<Set>();
     EXPECT_EQ(pixelsOf(*holder), before);
     holder.reset();
 
-    // Past the timeout the sweep drops them: the wait above did give the cache its chance.
+    // Past the timeout a sweep drops them, so running the message loop does let the cache sweep. Looking an image up
+    // renews its time in the cache, so the test looks only between sweeps.
     juce::ImageCache::setCacheTimeout(0);
-    letTheCacheSweep();
-    EXPECT_FALSE(allCached<Set>(TypeParam::ids));
+    bool dropped = false;
+    for (int wait = 0; wait < 20 && !dropped; ++wait)
+    {
+        runMessagesFor(500);
+        dropped = !allCached<Set>(TypeParam::ids);
+    }
+    EXPECT_TRUE(dropped);
 }
 } // namespace
