@@ -1,5 +1,6 @@
 #include "dsp/Comp_Core.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -185,7 +186,8 @@ void Comp_Core::setParameters(const float& newThreshold, const float& newRatio, 
     ratio = static_cast<double>(newRatio);
     attack = static_cast<double>(newAttack);
     release = static_cast<double>(newRelease);
-    knee = static_cast<double>(newKnee);
+    // A negative knee has no meaning; the detectors' curves would turn it into a boost.
+    knee = std::max(0.0, static_cast<double>(newKnee));
     rmsTime = static_cast<double>(newRmsTime);
     floorDb = static_cast<double>(newFloorDb);
     detectorModel = static_cast<double>(newDetectorModel);
@@ -584,7 +586,8 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
         const double L = model >= 0 && model <= 5 ? byModel[model].L : 1.0;
         const double H = model >= 0 && model <= 5 ? 1.0 - byModel[model].H * a : 1.0;
         const auto t = static_cast<double>(static_cast<float>((threshold + 60.0) / 60.0));
-        const auto r = static_cast<double>(static_cast<float>((ratio - 1.0) / 19.0));
+        // A ratio below 1 makes up as 1 does (no reduction to make up); its negative base would give NaN.
+        const auto r = std::max(0.0, static_cast<double>(static_cast<float>((ratio - 1.0) / 19.0)));
         const auto f = static_cast<double>(static_cast<float>((floorDb + 60.0) / 59.0));
         const double gainDb = (1.0 - std::min(1.0, t)) * L * std::pow(r, 0.35) * H * (1.0 - f) - 2.0 * parallelAmount1 -
                               2.0 * parallelAmount2;

@@ -18,6 +18,8 @@ void Flavor_Convolution::prepare(double rate, int maxBlock, int numInputChannels
 
     loadedSlot = requestedSlot;
     reloadRequested = false;
+    // Processing is stopped: the engine starts from silence. A reload while playing never clears it.
+    convolution->reset();
     // Loading before preparing makes the engine build this response now rather than on its loader thread.
     loadSelected();
     engineChannels = juce::jlimit(1, 2, juce::jmin(numOutputChannels, numInputChannels));
@@ -38,7 +40,8 @@ void Flavor_Convolution::loadSetForModel(int model) noexcept
 
 void Flavor_Convolution::loadSelected() noexcept
 {
-    convolution->reset();
+    // No reset here: it would clear the engine's input, overlap and output, and the block after every switch would
+    // lose the response's latency of signal. The engine cross-fades from the playing response to the new one.
     if (loadedSlot < 1 || loadedSlot > Slot_Count)
         return;
 

@@ -32,7 +32,8 @@ struct Flavor_Convolution
     void loadSetForModel(int model) noexcept;
 
     // Hands the loaded slot's response to the engine, filling its model's slots first. Audio thread, or processing
-    // stopped. Never allocates or waits: the engine builds the new response on its own thread and cross-fades to it.
+    // stopped. Never allocates or waits: the engine builds the new response on its own thread and cross-fades to it
+    // from the playing one, whose history it keeps (only prepare() clears the engine).
     void loadSelected() noexcept;
 
     // Audio thread, at the block boundary: loads requestedSlot when it differs from the loaded one, or when a reload

@@ -3,7 +3,7 @@
 // its own: it is voiced by the Analog Flavor, the preamp model, the EQ model and the condition. Its core's left gain
 // factor also drives the preamp.
 //
-// The chain prepares it at the rate of the oversampled region but runs it after down-sampling, on host-rate blocks.
+// The chain runs it after down-sampling, on host-rate blocks, and prepares it at the host rate.
 //
 // Audio thread (configure at block boundaries); prepare() runs with processing stopped and is the only call that
 // allocates.

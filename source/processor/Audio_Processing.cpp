@@ -86,6 +86,9 @@ void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
     preparedOutputs = outputs;
 
     oversamplingOn = rawParameters[ParamId::indexOf(ParamId::OverSampling)]->load() != 0.0f;
+    // applyOversampling sees no change after this copy, so the level offset it keeps is set here too; the master gain
+    // takes it in prepareFlavorAndNoise.
+    oversamplingGainDb = oversamplingOn ? -0.05 : 0.0;
     prepareDsp(oversamplingOn, static_cast<int>(oversampler->getOversamplingFactor()), sampleRate, maxBlock, inputs,
                outputs);
     preampPlateRefresh = true;
@@ -121,9 +124,9 @@ void Kavo_Plugin_Template::prepareDsp(bool oversampled, int factor, double sampl
     eqLowBand->prepare(stageRate, maxBlock, numInputs);
     eqHighBand->prepare(stageRate, maxBlock, numInputs);
     eqMidBand->prepare(stageRate, maxBlock, numInputs);
-    // Prepared at the region's rate although it runs after down-sampling, on host-rate blocks: its timing was voiced
-    // that way.
-    outputDynamics->prepare(stageRate, maxBlock, juce::jmax(1, numInputs));
+    // It runs after down-sampling, on host-rate blocks, so it is prepared at the host rate: its time constants and
+    // side-chain corners stay the same whether oversampling is on or off.
+    outputDynamics->prepare(sampleRate, maxBlock, juce::jmax(1, numInputs));
     // The bands and pass filters were designed for the previous rate.
     updateEqSection();
 }

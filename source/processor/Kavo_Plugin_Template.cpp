@@ -188,7 +188,8 @@ void Kavo_Plugin_Template::setCurrentProgram(int) {}
 
 const juce::String Kavo_Plugin_Template::getProgramName(int)
 {
-    return {};
+    // The one program both clients publish needs a name: VST3 validators reject an empty one.
+    return "Default";
 }
 
 void Kavo_Plugin_Template::changeProgramName(int, const juce::String&) {}

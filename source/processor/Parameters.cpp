@@ -23,10 +23,10 @@ juce::String formatFixed1(double value)
     return juce::String(out.str());
 }
 
-float parseNumber(const juce::String& text)
+float parseNumber(const juce::String& text, float nonFinite)
 {
     const auto value = text.getFloatValue();
-    return std::isfinite(value) ? value : 0.0f;
+    return std::isfinite(value) ? value : nonFinite;
 }
 
 juce::String Gain2(float value, int)
@@ -50,7 +50,7 @@ juce::String WetDry(float value, int)
     return {};
 }
 
-float WetDry(const juce::String& text)
+float WetDry(const juce::String& text, float nonFinite)
 {
     // The end points are shown as words; reading them back must give the same end points, or typing the displayed
     // "Wet" into a host's field would turn the mix fully dry.
@@ -60,7 +60,7 @@ float WetDry(const juce::String& text)
     if (trimmed == "Dry")
         return 0.0f;
 
-    return parseNumber(text);
+    return parseNumber(text, nonFinite);
 }
 
 juce::String Percent2(float value, int)
@@ -68,9 +68,9 @@ juce::String Percent2(float value, int)
     return formatGeneral(static_cast<double>(value)) + "%";
 }
 
-float Percent2(const juce::String& text)
+float Percent2(const juce::String& text, float nonFinite)
 {
-    return parseNumber(text);
+    return parseNumber(text, nonFinite);
 }
 } // namespace Text
 
@@ -86,8 +86,9 @@ juce::String thresholdText(float value, int)
 
 float thresholdValue(const juce::String& text)
 {
-    // The unit is always the last two characters of the shown text; anything shorter has no number before it.
-    return Text::parseNumber(text.dropLastCharacters(2));
+    // The unit is always the last two characters of the shown text; anything shorter has no number before it. A
+    // non-finite number gives the default, 10 dB.
+    return Text::parseNumber(text.dropLastCharacters(2), 10.0f);
 }
 
 juce::String lineMicText(bool value, int)
@@ -108,9 +109,13 @@ void addFloat(Layout& layout, const char* id, float minimum, float maximum, floa
         attributes.withLabel({}).withCategory(juce::AudioProcessorParameter::genericParameter)));
 }
 
-FloatAttributes gain2()
+// Typed text that reads as non-finite gives the parameter's default.
+FloatAttributes gain2(float defaultValue)
 {
-    return FloatAttributes().withStringFromValueFunction(&Text::Gain2).withValueFromStringFunction(&Text::parseNumber);
+    return FloatAttributes()
+        .withStringFromValueFunction(&Text::Gain2)
+        .withValueFromStringFunction([defaultValue](const juce::String& t)
+                                     { return Text::parseNumber(t, defaultValue); });
 }
 
 void addChoice(Layout& layout, const char* id, const juce::StringArray& choices, int defaultIndex)
@@ -130,8 +135,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
     Layout layout;
 
     addChoice(layout, Preamp_Select, {"84", "31", "Mod"}, 0);
-    addFloat(layout, Trim, -10.0f, 10.0f, 0.1f, 0.0f, gain2());
-    addFloat(layout, Preamp, -20.0f, 80.0f, 0.1f, 10.0f, gain2());
+    addFloat(layout, Trim, -10.0f, 10.0f, 0.1f, 0.0f, gain2(0.0f));
+    addFloat(layout, Preamp, -20.0f, 80.0f, 0.1f, 10.0f, gain2(10.0f));
     layout.add(
         std::make_unique<juce::AudioParameterBool>(juce::ParameterID{Line_Mic, 0}, Line_Mic, false,
                                                    juce::AudioParameterBoolAttributes()
@@ -147,22 +152,22 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
         FloatAttributes().withStringFromValueFunction(&thresholdText).withValueFromStringFunction(&thresholdValue));
     addChoice(layout, Ratio, {"1.5:1", "2:1", "3:1", "4:1", "6:1"}, 2);
     addChoice(layout, Recovery, {"100ms", "400ms", "800ms", "1500ms", "AUTO"}, 1);
-    addFloat(layout, Gain_Makeup, 0.0f, 20.0f, 0.1f, 0.0f, gain2());
+    addFloat(layout, Gain_Makeup, 0.0f, 20.0f, 0.1f, 0.0f, gain2(0.0f));
     addFloat(layout, Comp_Mix, 0.0f, 100.0f, 0.1f, 100.0f,
              FloatAttributes()
                  .withStringFromValueFunction([](float v, int n) { return Text::WetDry(v, n); })
-                 .withValueFromStringFunction([](const juce::String& t) { return Text::WetDry(t); }));
+                 .withValueFromStringFunction([](const juce::String& t) { return Text::WetDry(t, 100.0f); }));
     addChoice(layout, Nuance_Slam, offOn, 0);
     addChoice(layout, Comp_Enable, offOn, 1);
 
     addChoice(layout, Eq_Select, {"84", "31", "MOD"}, 0);
     addChoice(layout, Hi_Freq, {"OFF", "10kHz", "12kHz", "16kHz"}, 2);
-    addFloat(layout, Hi_Gain, -16.0f, 16.0f, 0.01f, 0.0f, gain2());
+    addFloat(layout, Hi_Gain, -16.0f, 16.0f, 0.01f, 0.0f, gain2(0.0f));
     addChoice(layout, Mid_Freq, {"OFF", "0.36kHz", "0.70kHz", "1.6kHz", "3.2kHz", "4.8kHz", "7.2kHz"}, 2);
-    addFloat(layout, Mid_Gain, -18.0f, 18.0f, 0.01f, 0.0f, gain2());
+    addFloat(layout, Mid_Gain, -18.0f, 18.0f, 0.01f, 0.0f, gain2(0.0f));
     addChoice(layout, Mid_HiQ, {"OFF", "HiQ"}, 1);
     addChoice(layout, Low_Freq, {"OFF", "35Hz", "60Hz", "110Hz", "220Hz"}, 4);
-    addFloat(layout, Low_Gain, -16.0f, 16.0f, 0.01f, 0.0f, gain2());
+    addFloat(layout, Low_Gain, -16.0f, 16.0f, 0.01f, 0.0f, gain2(0.0f));
     addChoice(layout, High_Pass, {"OFF", "45Hz", "70Hz", "160Hz", "360Hz"}, 0);
     addChoice(layout, Low_Pass, {"6kHz", "8kHz", "10kHz", "14kHz", "18kHz", "OFF"}, 5);
     addChoice(layout, Eq_Enable, offOn, 1);
@@ -173,8 +178,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
     addFloat(layout, Condition, 0.0f, 100.0f, 0.1f, 50.0f,
              FloatAttributes()
                  .withStringFromValueFunction([](float v, int n) { return Text::Percent2(v, n); })
-                 .withValueFromStringFunction([](const juce::String& t) { return Text::Percent2(t); }));
-    addFloat(layout, MasterGain, -20.0f, 20.0f, 0.01f, 0.0f, gain2());
+                 .withValueFromStringFunction([](const juce::String& t) { return Text::Percent2(t, 50.0f); }));
+    addFloat(layout, MasterGain, -20.0f, 20.0f, 0.01f, 0.0f, gain2(0.0f));
     addChoice(layout, Power, offOn, 1);
     addChoice(layout, Analog_Noise, {"Disable", "Enable Mute", "Enable On"}, 1);
 
@@ -187,7 +192,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeGainReductionParameter()
         juce::ParameterID{ParamId::Gain_Reduction, 0}, ParamId::Gain_Reduction_Name,
         juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f), 0.0f,
         FloatAttributes()
-            .withValueFromStringFunction(&Text::parseNumber)
+            .withValueFromStringFunction([](const juce::String& t) { return Text::parseNumber(t); })
             .withLabel({})
             .withCategory(juce::AudioProcessorParameter::compressorLimiterGainReductionMeter));
 }

@@ -73,17 +73,18 @@ namespace Text
 // "0dB" inside (-0.01, 0.01) or for NaN, else the value in general format (six significant digits) followed by "dB".
 juce::String Gain2(float value, int maximumLength);
 
-// "Dry" at 0, "Wet" at 100, "x.y%" in between, empty outside [0, 100].
+// "Dry" at 0, "Wet" at 100, "x.y%" in between, empty outside [0, 100]. Reading: the words, else parseNumber.
 juce::String WetDry(float value, int maximumLength);
-float WetDry(const juce::String& text);
+float WetDry(const juce::String& text, float nonFinite = 0.0f);
 
-// General format followed by "%".
+// General format followed by "%". Reading: parseNumber.
 juce::String Percent2(float value, int maximumLength);
-float Percent2(const juce::String& text);
+float Percent2(const juce::String& text, float nonFinite = 0.0f);
 
 // The framework's number parse (leading number, rest ignored, no number gives 0), except that a non-finite result
-// ("nan", "inf", an overflowing exponent) also gives 0: a parameter must never receive a value that is not a number.
-float parseNumber(const juce::String& text);
+// ("nan", "inf", an overflowing exponent) gives nonFinite: a parameter must never receive a value that is not a
+// number, and the parameters pass their default, as blobs, A/B and options do.
+float parseNumber(const juce::String& text, float nonFinite = 0.0f);
 
 // Standard stream formatting of a double: default (general, precision 6) and fixed with one decimal.
 juce::String formatGeneral(double value);

@@ -35,24 +35,25 @@ void Kavo_Plugin_Template::sanitiseRestoredParameters(juce::XmlElement& xml) con
 
 void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data != nullptr && sizeInBytes > 0)
-    {
-        if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        {
-            if (xml->hasTagName(valueTreeState.state.getType()))
-            {
-                sanitiseRestoredParameters(*xml);
-                valueTreeState.replaceState(juce::ValueTree::fromXml(*xml));
-                stateRestored = true;
-            }
-        }
-    }
+    // A blob that does not decode to our tree is rejected whole: the tree, the browser properties and every flag stay
+    // as they were.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(valueTreeState.state.getType()))
+        return;
 
-    // Whatever was restored, the stages follow the parameters from the next block on. The host may call this on any
-    // thread, so the work is requested from the audio thread rather than done here.
+    sanitiseRestoredParameters(*xml);
+    valueTreeState.replaceState(juce::ValueTree::fromXml(*xml));
+
+    // The stages follow the parameters from the next block on. The host may call this on any thread, so the work is
+    // requested from the audio thread rather than done here.
     applyParametersPending = true;
 
     rewriteBrowserPropertiesAfterRestore();
+
+    // Raised last: whoever sees it finds the restore complete, browser properties included.
+    stateRestored = true;
 }
 
 void Kavo_Plugin_Template::rewriteBrowserPropertiesAfterRestore()

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -212,6 +213,57 @@ TEST(CompCore, automatic_release_follows_the_crest_factor_within_its_range)
     silence.clear();
     quiet->process(silence, silence);
     EXPECT_NEAR(quiet->release, 20.0, 1e-9);
+}
+
+// Auto make-up clamps a ratio below 1 (it makes up nothing, as at 1) and the core a negative knee (as 0): no NaN, no
+// muted block, no boost.
+TEST(CompCore, auto_makeup_clamps_a_ratio_below_one_and_a_negative_knee)
+{
+    struct Case
+    {
+        float ratio, knee;
+        bool autoMakeup;
+        float sameRatio, sameKnee;
+        bool sameAutoMakeup;
+    };
+    const Case cases[] = {
+        {0.5f, 0.0f, true, 0.5f, 0.0f, false},    {0.99f, 0.0f, true, 0.99f, 0.0f, false},
+        {0.5f, -6.0f, true, 0.5f, 0.0f, false},   {4.0f, -6.0f, true, 4.0f, 0.0f, true},
+        {4.0f, -30.0f, false, 4.0f, 0.0f, false}, {1.0f, -1.0f, true, 1.0f, 0.0f, true},
+        {20.0f, -0.5f, true, 20.0f, 0.0f, true},
+    };
+    const auto run = [](int model, float ratio, float knee, bool autoMakeup)
+    {
+        Settings s;
+        s.model = model;
+        s.threshold = -30.0f;
+        s.ratio = ratio;
+        s.knee = knee;
+        s.autoMakeup = autoMakeup;
+        auto core = makeCore(s);
+        juce::AudioBuffer<double> out;
+        for (int block = 0; block < 8; ++block)
+        {
+            out = tone(2, 512, 0.5, block * 512 * 0.07);
+            core->process(out, out);
+        }
+        return out;
+    };
+
+    for (int model = 0; model <= 5; ++model)
+        for (const auto& c : cases)
+        {
+            const auto out = run(model, c.ratio, c.knee, c.autoMakeup);
+            const auto same = run(model, c.sameRatio, c.sameKnee, c.sameAutoMakeup);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                {
+                    ASSERT_TRUE(std::isfinite(out.getSample(ch, i)));
+                    ASSERT_EQ(out.getSample(ch, i), same.getSample(ch, i))
+                        << "model " << model << " ratio " << c.ratio << " knee " << c.knee << " auto make-up "
+                        << c.autoMakeup;
+                }
+        }
 }
 
 TEST(CompCore, processing_allocates_nothing_once_prepared)

@@ -4,6 +4,12 @@
 //
 // Prints every check and exits 0 only when all of them pass. HOME is pointed at a fresh temporary folder before JUCE
 // starts, so the plug-in never touches the user's files.
+//
+// The executable interposes the allocator (tests/support/Allocation_Counter.cpp, exported so that the loaded plug-in
+// binds to it), so the heap calls made on the thread that calls processBlock are counted, whatever the plug-in's
+// wrapper or our code makes them.
+
+#include "support/Allocation_Counter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -90,6 +96,87 @@ void processAndCheck(Checker& checker, juce::AudioPluginInstance& plugin, const 
     checker.check(energy > 0.0, label + " processing passes signal");
 }
 
+// Once the first block has run, a block must make no heap call on the processing thread: not with parameters
+// automated between blocks, not after a state restore. Blocks of the prepared size and shorter ones, as hosts send.
+template <typename Sample>
+void allocationCheck(Checker& checker, juce::AudioPluginInstance& plugin, const juce::String& label)
+{
+    constexpr int blockSize = 512;
+    constexpr int blocks = 200;
+    juce::AudioBuffer<Sample> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+
+    juce::MemoryBlock state;
+    plugin.getStateInformation(state);
+    std::vector<float> valuesBefore;
+    for (auto* parameter : plugin.getParameters())
+        valuesBefore.push_back(parameter->getValue());
+
+    // Automated between blocks: continuous controls and switches whose change reaches the audio thread (the Analog
+    // Flavor and EQ model reload their response, OverSampling re-prepares the stages).
+    const char* automated[] = {"Threshold", "Preamp",        "Condition",    "MasterGain",   "Hi Gain",
+                               "Comp Mix",  "Analog Flavor", "EQ Select",    "OverSampling", "Comp Select",
+                               "Ratio",     "Low Freq",      "Analog Noise", "Routing"};
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    for (const auto* name : automated)
+        if (auto* parameter = findByName(plugin, name))
+            parameters.push_back(parameter);
+    checker.equal(static_cast<int>(parameters.size()), static_cast<int>(std::size(automated)),
+                  label + " automated parameters found");
+
+    std::size_t allocations = 0, frees = 0, bytes = 0;
+    int blocksWithHeapCalls = 0;
+    for (int block = 0; block < blocks; ++block)
+    {
+        if (block > 0)
+        {
+            auto* parameter = parameters[static_cast<std::size_t>(block) % parameters.size()];
+            parameter->setValueNotifyingHost(static_cast<float>((block * 37) % 101) / 100.0f);
+            if (block % 50 == 25)
+                plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        }
+
+        const int length = block % 7 == 3 ? 1 : block % 7 == 5 ? 37 : blockSize;
+        buffer.setSize(2, length, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample(ch, i, static_cast<Sample>(0.25 * std::sin(0.0576 * (block * blockSize + i))));
+
+        corvane_test::Scoped_Allocation_Count count;
+        plugin.processBlock(buffer, midi);
+        if (block > 0 && count.count() + count.frees() > 0)
+        {
+            allocations += count.count();
+            frees += count.frees();
+            bytes += count.bytes();
+            ++blocksWithHeapCalls;
+        }
+    }
+
+    checker.check(allocations == 0 && frees == 0,
+                  label + " blocks make no heap call on the processing thread after the first (" +
+                      juce::String(static_cast<juce::int64>(allocations)) + " allocations, " +
+                      juce::String(static_cast<juce::int64>(frees)) + " frees, " +
+                      juce::String(static_cast<juce::int64>(bytes)) + " bytes, in " +
+                      juce::String(blocksWithHeapCalls) + " of " + juce::String(blocks - 1) + " blocks)");
+
+    // The checks after this one expect the settings of before, and no switch fade still running: two seconds of
+    // silence let the fades the restore armed finish.
+    plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    buffer.setSize(2, blockSize, false, false, true);
+    for (int block = 0; block < 200; ++block)
+    {
+        buffer.clear();
+        plugin.processBlock(buffer, midi);
+    }
+    juce::StringArray differing;
+    for (int i = 0; i < plugin.getParameters().size(); ++i)
+        if (std::abs(plugin.getParameters()[i]->getValue() - valuesBefore[static_cast<std::size_t>(i)]) > 1.0e-6f)
+            differing.add(plugin.getParameters()[i]->getName(64) + "=" +
+                          juce::String(plugin.getParameters()[i]->getValue()));
+    checker.check(differing.isEmpty(), label + " settings restored after the check " + differing.joinIntoString(", "));
+}
+
 int run(const juce::StringArray& args)
 {
     const auto formatName = argumentAfter(args, "--format");
@@ -133,6 +220,13 @@ int run(const juce::StringArray& args)
     checker.equal(plugin->getName(), juce::String("Corvane"), "instance name");
     checker.check(!plugin->acceptsMidi() && !plugin->producesMidi(), "no MIDI in or out");
     checker.equal(plugin->getTailLengthSeconds(), 0.0, "tail length");
+    // The one program has a name. JUCE's VST3 host lists no program for a plug-in with a single one, so only the
+    // VST 2.4 host can read it back here (the processor tests cover the name itself).
+    if (formatName == "VST" || plugin->getNumPrograms() > 0)
+    {
+        checker.equal(plugin->getNumPrograms(), 1, "one program");
+        checker.equal(plugin->getProgramName(0), juce::String("Default"), "program name");
+    }
     checker.check(plugin->hasEditor(), "has an editor");
     checker.equal(plugin->getTotalNumInputChannels(), 2, "input channels");
     checker.equal(plugin->getTotalNumOutputChannels(), 2, "output channels");
@@ -200,12 +294,14 @@ int run(const juce::StringArray& args)
     plugin->setPlayConfigDetails(2, 2, 48000.0, 512);
     plugin->prepareToPlay(48000.0, 512);
     processAndCheck<float>(checker, *plugin, "float");
+    allocationCheck<float>(checker, *plugin, "float");
     if (plugin->supportsDoublePrecisionProcessing())
     {
         plugin->releaseResources();
         plugin->setProcessingPrecision(juce::AudioProcessor::doublePrecision);
         plugin->prepareToPlay(48000.0, 512);
         processAndCheck<double>(checker, *plugin, "double");
+        allocationCheck<double>(checker, *plugin, "double");
         plugin->releaseResources();
         plugin->setProcessingPrecision(juce::AudioProcessor::singlePrecision);
         plugin->prepareToPlay(48000.0, 512);

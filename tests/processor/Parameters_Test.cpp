@@ -233,10 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Low Pass", "OFF", 5.0f}, ParseCase{"Comp Mix", "50.0%", 50.0f}, ParseCase{"Comp Mix", "Dry", 0.0f},
         ParseCase{"Comp Mix", "Wet", 100.0f}, ParseCase{"Condition", "37%", 37.0f},
         ParseCase{"Hi Gain", "-3.5dB", -3.5f}, ParseCase{"MasterGain", "garbage", 0.0f},
-        // Text that the framework's parse turns into a non-number must never reach a parameter.
+        // Text that the framework's parse turns into a non-number must never reach a parameter: it gives the
+        // parameter's default, as blobs, A/B and options do.
         ParseCase{"Hi Gain", "nan", 0.0f}, ParseCase{"Hi Gain", "inf", 0.0f}, ParseCase{"Trim", "-inf", 0.0f},
-        ParseCase{"Condition", "nan%", 0.0f}, ParseCase{"Comp Mix", "NaN", 0.0f}, ParseCase{"Threshold", "nandB", 0.0f},
-        ParseCase{"Preamp", "1e999", 0.0f}),
+        ParseCase{"Condition", "nan%", 50.0f}, ParseCase{"Comp Mix", "NaN", 100.0f},
+        ParseCase{"Threshold", "nandB", 10.0f}, ParseCase{"Preamp", "1e999", 10.0f}, ParseCase{"Preamp", "nan", 10.0f},
+        ParseCase{"Condition", "inf", 50.0f}, ParseCase{"Threshold", "-infdB", 10.0f},
+        ParseCase{"MasterGain", "1e999", 0.0f}, ParseCase{"Gain Makeup", "nan", 0.0f}),
     [](const auto& c) { return "case" + std::to_string(c.index); });
 
 TEST(TextFunctions, gain2_reads_zero_inside_the_open_hundredth_and_for_nan)

@@ -191,18 +191,45 @@ INSTANTIATE_TEST_SUITE_P(Table, BrowserPropertiesOnRestore,
                                                        -1, -1, -1, true, true, false, true}),
                          [](const auto& c) { return std::string(c.param.name); });
 
-TEST(PluginState, a_blob_with_another_root_changes_no_parameter_but_still_rewrites_the_browser_properties)
+TEST(PluginState, a_rejected_blob_leaves_the_tree_the_browser_properties_and_every_flag_alone)
 {
     auto processor = makeProcessor();
     parameter(*processor, "Threshold").setValueNotifyingHost(0.3f);
-    processor->valueTreeState.state.setProperty(ids::Patch_Edit_A, 1, nullptr);
+    auto state = processor->valueTreeState.state;
+    state.setProperty(ids::Patch_Edit_A, 1, nullptr);
+    state.setProperty(ids::Patch_Edit_B, 1, nullptr);
+    state.setProperty(ids::Undo_Change_AB, 1, nullptr);
+    state.setProperty(ids::Undo_Factory_or_UserB, true, nullptr);
+    state.setProperty(ids::Undo_PatchName_User_B, "Mine", nullptr);
+    state.setProperty(ids::Undo_PatchSelect_Factory_A, 5, nullptr);
+    processor->applyParametersPending = false;
+    // Saving first also brings the tree's parameter values up to date.
+    const auto good = saveState(*processor);
+    const auto treeBefore = state.createCopy();
 
     juce::XmlElement other("SomethingElse");
     other.createNewChildElement("PARAM")->setAttribute("id", "Threshold");
-    restore(*processor, blobFromXml(other));
+    std::vector<juce::MemoryBlock> rejected{blobFromXml(other), juce::MemoryBlock("VC2!\0\0\0\0", 8)};
+    rejected.emplace_back(good.getData(), good.getSize() / 2);
 
-    EXPECT_FLOAT_EQ(parameter(*processor, "Threshold").getValue(), 0.3f);
-    EXPECT_FALSE(processor->stateRestored);
+    for (const auto& blob : rejected)
+    {
+        restore(*processor, blob);
+        EXPECT_FLOAT_EQ(parameter(*processor, "Threshold").getValue(), 0.3f);
+        EXPECT_FALSE(processor->stateRestored);
+        EXPECT_FALSE(processor->applyParametersPending);
+        EXPECT_FALSE(processor->patchNameFromTreeA);
+        EXPECT_FALSE(processor->patchNameFromTreeB);
+        EXPECT_TRUE(processor->valueTreeState.state.isEquivalentTo(treeBefore));
+    }
+    processor->setStateInformation(nullptr, 0);
+    EXPECT_TRUE(processor->valueTreeState.state.isEquivalentTo(treeBefore));
+    EXPECT_FALSE(processor->applyParametersPending);
+
+    // An accepted blob rewrites them, and raises its flags.
+    restore(*processor, good);
+    EXPECT_TRUE(processor->stateRestored);
+    EXPECT_TRUE(processor->applyParametersPending);
     EXPECT_FALSE(static_cast<bool>(processor->valueTreeState.state[ids::Patch_Edit_A]));
 }
 

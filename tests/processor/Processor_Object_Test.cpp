@@ -14,8 +14,8 @@ TEST(ProcessorObject, a_fresh_instance_shows_the_host_its_identity)
     EXPECT_EQ(processor->getName(), juce::String("Corvane"));
     EXPECT_EQ(processor->getNumPrograms(), 1);
     EXPECT_EQ(processor->getCurrentProgram(), 0);
-    EXPECT_EQ(processor->getProgramName(0), juce::String());
-    EXPECT_EQ(processor->getProgramName(7), juce::String());
+    EXPECT_EQ(processor->getProgramName(0), juce::String("Default"));
+    EXPECT_EQ(processor->getProgramName(7), juce::String("Default"));
     EXPECT_EQ(processor->getLatencySamples(), 0);
     EXPECT_FALSE(processor->acceptsMidi());
     EXPECT_FALSE(processor->producesMidi());

@@ -169,14 +169,15 @@ TEST(Voicing, the_colour_stage_follows_the_second_core_while_the_compressor_is_o
     EXPECT_EQ(processor->colorStage->driveSource, 0);
 }
 
-TEST(Voicing, the_output_dynamics_are_prepared_at_the_oversampled_rate_and_run_on_host_blocks)
+TEST(Voicing, the_output_dynamics_are_prepared_at_the_host_rate_and_run_on_host_blocks)
 {
     auto processor = quietProcessor();
     EXPECT_DOUBLE_EQ(processor->outputDynamics->core->sampleInterval, 1.0 / rate);
 
+    // They run after down-sampling: oversampling leaves their rate as it is.
     setPlain(*processor, "OverSampling", 1.0f);
     settle(*processor);
-    EXPECT_DOUBLE_EQ(processor->outputDynamics->core->sampleInterval, 1.0 / (2.0 * rate));
+    EXPECT_DOUBLE_EQ(processor->outputDynamics->core->sampleInterval, 1.0 / rate);
 
     // Its dry copy is made of the host block, so the storage prepared for it is used as it is.
     const auto* storage = processor->outputDynamics->core->dryBuffer.getReadPointer(0);

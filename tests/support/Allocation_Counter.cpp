@@ -14,15 +14,26 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t allocatedBytes = 0;
+thread_local std::size_t releases = 0;
 
 // Bytes held by live blocks, summed over every thread: a background thread's allocation belongs to the heap as much
 // as the caller's. Constant-initialised, so it is ready before the first allocation of the process.
 std::atomic<std::size_t> liveBytes{0};
 
-inline void noteAllocation()
+inline void noteAllocation(std::size_t size = 0)
 {
     if (counting)
+    {
         ++allocations;
+        allocatedBytes += size;
+    }
+}
+
+inline void noteRelease(const void* p)
+{
+    if (counting && p != nullptr)
+        ++releases;
 }
 } // namespace
 
@@ -54,19 +65,19 @@ extern "C"
 {
     void* malloc(std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return noteBlock(__libc_malloc(size));
     }
 
     void* calloc(std::size_t count, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(count * size);
         return noteBlock(__libc_calloc(count, size));
     }
 
     void* realloc(void* p, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         const std::size_t before = p != nullptr ? malloc_usable_size(p) : 0;
         void* q = __libc_realloc(p, size);
         // realloc(p, 0) frees p; a failed realloc leaves p as it was.
@@ -77,37 +88,38 @@ extern "C"
 
     void* aligned_alloc(std::size_t alignment, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return noteBlock(__libc_memalign(alignment, size));
     }
 
     void* memalign(std::size_t alignment, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return noteBlock(__libc_memalign(alignment, size));
     }
 
     void* valloc(std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return noteBlock(__libc_valloc(size));
     }
 
     void* pvalloc(std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return noteBlock(__libc_pvalloc(size));
     }
 
     int posix_memalign(void** out, std::size_t alignment, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         *out = noteBlock(__libc_memalign(alignment, size));
         return *out != nullptr ? 0 : 12; // ENOMEM
     }
 
     void free(void* p)
     {
+        noteRelease(p);
         if (p != nullptr)
             liveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
         __libc_free(p);
@@ -120,7 +132,7 @@ namespace
 void* allocate(std::size_t size)
 {
 #if !CORVANE_COUNT_MALLOC
-    noteAllocation();
+    noteAllocation(size);
 #endif
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
@@ -130,13 +142,21 @@ void* allocate(std::size_t size)
 void* allocateAligned(std::size_t size, std::align_val_t alignment)
 {
 #if !CORVANE_COUNT_MALLOC
-    noteAllocation();
+    noteAllocation(size);
 #endif
     const auto align = static_cast<std::size_t>(alignment);
     const auto rounded = (size + align - 1) / align * align;
     if (void* p = std::aligned_alloc(align, rounded == 0 ? align : rounded))
         return p;
     throw std::bad_alloc();
+}
+// operator delete hands back through free, which counts the release itself where it is interposed.
+void release(void* p)
+{
+#if !CORVANE_COUNT_MALLOC
+    noteRelease(p);
+#endif
+    std::free(p);
 }
 } // namespace
 
@@ -180,35 +200,35 @@ void* operator new[](std::size_t size, std::align_val_t alignment)
 }
 void operator delete(void* p) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete[](void* p) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete[](void* p, std::size_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 
 namespace corvane_test
@@ -223,7 +243,8 @@ std::size_t liveHeapBytes()
     return liveBytes.load(std::memory_order_relaxed);
 }
 
-Scoped_Allocation_Count::Scoped_Allocation_Count() : start(allocations)
+Scoped_Allocation_Count::Scoped_Allocation_Count()
+    : start(allocations), startBytes(allocatedBytes), startFrees(releases)
 {
     counting = true;
 }
@@ -236,5 +257,18 @@ Scoped_Allocation_Count::~Scoped_Allocation_Count()
 std::size_t Scoped_Allocation_Count::count() const
 {
     return allocations - start;
+}
+} // namespace corvane_test
+
+namespace corvane_test
+{
+std::size_t Scoped_Allocation_Count::bytes() const
+{
+    return allocatedBytes - startBytes;
+}
+
+std::size_t Scoped_Allocation_Count::frees() const
+{
+    return releases - startFrees;
 }
 } // namespace corvane_test

@@ -1,6 +1,7 @@
-// Counts heap allocations made by the calling thread while a Scoped_Allocation_Count is alive, and the bytes the
-// whole process holds on the heap. The test and benchmark binaries interpose malloc and the global operator new to
-// do the counting (JUCE's buffers allocate with malloc).
+// Counts heap allocations and frees made by the calling thread while a Scoped_Allocation_Count is alive, and the bytes
+// the whole process holds on the heap. The test, benchmark and host-harness binaries interpose malloc and the global
+// operator new to do the counting (JUCE's buffers allocate with malloc); the host harness exports them, so the
+// plug-in it loads is counted too.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,15 @@ class Scoped_Allocation_Count
     Scoped_Allocation_Count();
     ~Scoped_Allocation_Count();
 
+    // Allocations, and the bytes they asked for.
     std::size_t count() const;
+    std::size_t bytes() const;
+    // Blocks handed back (free or operator delete of a non-null pointer).
+    std::size_t frees() const;
 
   private:
     std::size_t start;
+    std::size_t startBytes;
+    std::size_t startFrees;
 };
 } // namespace corvane_test
