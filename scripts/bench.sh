@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmark, profiles three cases by function, and writes every figure into bench/RESULTS.md with
-# the machine it ran on and how loaded that machine was. One command; a few minutes.
+# Builds and runs the benchmark, profiles three cases by function, measures the decoded memory of the editor's images,
+# and writes every figure into bench/RESULTS.md with the machine it ran on and how loaded that machine was. One
+# command; a few minutes.
 #
 #   CORVANE_BENCH_MIN_TIME     seconds of CPU per timed case and repetition (default 0.1)
 #   CORVANE_BENCH_REPETITIONS  repetitions per case; the table shows their median (default 3)
@@ -19,7 +20,7 @@ cpu="${CORVANE_BENCH_CPU:-$(($(nproc) - 1))}"
 
 "$root/scripts/install_deps.sh" --bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target corvane_bench --parallel "$(nproc)"
+cmake --build "$build" --target corvane_bench corvane_image_memory --parallel "$(nproc)"
 bench="$build/bench/corvane_bench"
 # One instance on one core: pinning keeps the scheduler from moving the run between cores mid-measurement.
 pin=()

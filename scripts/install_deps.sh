@@ -12,6 +12,7 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libgl-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgtk-3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    zlib1g-dev
     xvfb xauth
     clang-format
     ca-certificates
