@@ -9,7 +9,8 @@ build="${CORVANE_BUILD_DIR:-$root/build}"
 
 "$root/scripts/install_deps.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+# The installed plug-ins ask the real update server, even where a test run configured this folder before.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -UCORVANE_UPDATE_SERVER
 cmake --build "$build" --target Corvane_VST3 Corvane_VST --parallel "$(nproc)"
 
 artefacts="$build/Corvane_artefacts/Release"

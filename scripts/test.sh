@@ -8,7 +8,8 @@ jobs="$(nproc)"
 
 "$root/scripts/install_deps.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=ON
+# No test build may contact the outside world, so the update check gets no server.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=ON -DCORVANE_UPDATE_SERVER=
 cmake --build "$build" --parallel "$jobs"
 
 ctest --test-dir "$build" --no-tests=error --output-on-failure --parallel "$jobs"
@@ -24,7 +25,7 @@ fi
 # AddressSanitizer with UndefinedBehaviorSanitizer. Any report fails the run.
 for sanitizer in thread address; do
     sbuild="$build-$sanitizer"
-    cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE="$sanitizer"
+    cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE="$sanitizer" -DCORVANE_UPDATE_SERVER=
     cmake --build "$sbuild" --target corvane_tests --parallel "$jobs"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" \

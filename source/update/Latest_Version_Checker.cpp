@@ -1,0 +1,333 @@
+#include "update/Latest_Version_Checker.h"
+
+#include "processor/Options.h"
+#include "shared_constants/Json_Input.h"
+#include "shared_constants/Shared_Constants.h"
+
+#include <curl/curl.h>
+
+#ifndef CORVANE_UPDATE_SERVER
+#define CORVANE_UPDATE_SERVER ""
+#endif
+
+namespace corvane
+{
+namespace
+{
+std::atomic<LatestVersionCheckerAndUpdater*> instancePointer{nullptr};
+
+// The leading-integer rule: blanks skipped, an optional sign, digits up to the first non-digit; none gives 0.
+// Saturates instead of overflowing on absurdly long digit runs.
+juce::int64 leadingInteger(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace(*p))
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    juce::int64 value = 0;
+    constexpr juce::int64 limit = std::numeric_limits<juce::int64>::max() / 10 - 10;
+    for (; !p.isEmpty() && juce::CharacterFunctions::isDigit(*p); ++p)
+        value = value < limit ? value * 10 + (*p - '0') : limit;
+
+    return negative ? -value : value;
+}
+
+juce::int64 versionPart(const juce::StringArray& parts, int index)
+{
+    return index < parts.size() ? leadingInteger(parts[index]) : 0;
+}
+
+// Splits "scheme://host[:port]/path" strictly. A user-info part ("a@b"), a bare IPv6 host other than loopback,
+// spaces or control characters make the address unusable rather than being guessed at.
+struct Address_Parts
+{
+    juce::String scheme;
+    juce::String host;
+};
+
+bool splitAddress(const juce::String& address, Address_Parts& parts)
+{
+    for (auto p = address.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p <= ' ' || *p >= 0x7f)
+            return false;
+
+    const auto schemeEnd = address.indexOf("://");
+    if (schemeEnd <= 0)
+        return false;
+
+    parts.scheme = address.substring(0, schemeEnd).toLowerCase();
+    const auto rest = address.substring(schemeEnd + 3);
+    auto authority = rest.upToFirstOccurrenceOf("/", false, false);
+    authority = authority.upToFirstOccurrenceOf("?", false, false).upToFirstOccurrenceOf("#", false, false);
+    if (authority.isEmpty() || authority.containsChar('@') || authority.containsChar('\\'))
+        return false;
+
+    if (authority.startsWithChar('['))
+    {
+        const auto close = authority.indexOfChar(']');
+        if (close < 0)
+            return false;
+        parts.host = authority.substring(0, close + 1);
+        const auto after = authority.substring(close + 1);
+        if (after.isNotEmpty() && !(after.startsWithChar(':') && after.substring(1).containsOnly("0123456789")))
+            return false;
+        return parts.host == "[::1]";
+    }
+
+    parts.host = authority.upToFirstOccurrenceOf(":", false, false).toLowerCase();
+    const auto port = authority.fromFirstOccurrenceOf(":", false, false);
+    if (authority.containsChar(':') && (port.isEmpty() || !port.containsOnly("0123456789")))
+        return false;
+
+    return parts.host.isNotEmpty() && parts.host.containsOnly("abcdefghijklmnopqrstuvwxyz0123456789.-");
+}
+
+bool isLoopbackHost(const juce::String& host)
+{
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+struct Capped_Body
+{
+    juce::MemoryBlock* body;
+    size_t limit;
+};
+
+size_t appendCapped(char* data, size_t size, size_t count, void* user)
+{
+    auto& target = *static_cast<Capped_Body*>(user);
+    const auto bytes = size * count;
+    if (target.body->getSize() + bytes > target.limit)
+        return 0; // makes the transfer fail
+    target.body->append(data, bytes);
+    return bytes;
+}
+
+struct Curl_Handle
+{
+    Curl_Handle() : handle(curl_easy_init()) {}
+    ~Curl_Handle()
+    {
+        if (handle != nullptr)
+            curl_easy_cleanup(handle);
+    }
+    CURL* handle;
+};
+
+enum class Fetch_Outcome
+{
+    body,
+    redirect,
+    failed
+};
+
+// One HTTP GET without following redirects; on a redirect `next` receives the absolute target.
+Fetch_Outcome getOnce(const juce::String& address, juce::MemoryBlock& body, juce::String& next)
+{
+    Curl_Handle curl;
+    if (curl.handle == nullptr)
+        return Fetch_Outcome::failed;
+
+    Capped_Body sink{&body, (size_t)LatestVersionCheckerAndUpdater::Max_Reply_Bytes};
+    auto* h = curl.handle;
+    const auto timeoutSeconds = (long)(LatestVersionCheckerAndUpdater::Connection_Timeout_Ms / 1000);
+    const bool configured =
+        curl_easy_setopt(h, CURLOPT_URL, address.toRawUTF8()) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, (long)LatestVersionCheckerAndUpdater::Connection_Timeout_Ms) ==
+            CURLE_OK &&
+        // A server that connects and then stalls must not hold the check (and the editor's close) for ever.
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 100L) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeoutSeconds) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE, (long)LatestVersionCheckerAndUpdater::Max_Reply_Bytes) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendCapped) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    if (!configured || curl_easy_perform(h) != CURLE_OK)
+        return Fetch_Outcome::failed;
+
+    long status = 0;
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+        return Fetch_Outcome::failed;
+    if (status == 200)
+        return Fetch_Outcome::body;
+
+    char* location = nullptr;
+    const bool isRedirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (!isRedirect || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr)
+        return Fetch_Outcome::failed;
+
+    next = juce::String::fromUTF8(location);
+    return Fetch_Outcome::redirect;
+}
+} // namespace
+
+namespace
+{
+// The request loop follows redirects itself rather than letting the library do it, so that every hop is held to
+// the address rule before it is contacted: a redirect to plain HTTP or to a malformed address ends the request.
+bool fetchCapped(const juce::String& address, juce::MemoryBlock& body)
+{
+    juce::String current = address;
+    for (int hop = 0; hop <= LatestVersionCheckerAndUpdater::Max_Redirects; ++hop)
+    {
+        if (current.isEmpty() || !isAllowedUpdateAddress(current))
+            return false;
+
+        body.reset();
+        juce::String next;
+        switch (getOnce(current, body, next))
+        {
+        case Fetch_Outcome::body:
+            return true;
+        case Fetch_Outcome::redirect:
+            current = next;
+            break;
+        case Fetch_Outcome::failed:
+            return false;
+        }
+    }
+    return false;
+}
+} // namespace
+
+Latest_Version_Info::Latest_Version_Info(juce::String versionIn, juce::String notesIn, juce::String downloadUrlIn,
+                                         juce::String newReleaseIn)
+    : version(std::move(versionIn)), notes(std::move(notesIn)), downloadUrl(std::move(downloadUrlIn)),
+      newRelease(std::move(newReleaseIn))
+{
+}
+
+bool Latest_Version_Info::isNewerThanCurrent() const
+{
+    return isVersionNewer(Version_String, version);
+}
+
+bool isVersionNewer(const juce::String& current, const juce::String& candidate)
+{
+    const auto ours = juce::StringArray::fromTokens(current, ".", "");
+    const auto theirs = juce::StringArray::fromTokens(candidate, ".", "");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto a = versionPart(ours, i);
+        const auto b = versionPart(theirs, i);
+        if (a != b)
+            return a < b;
+    }
+    return false;
+}
+
+Update_Server_Addresses Update_Server_Addresses::compiledIn()
+{
+    const juce::String server{CORVANE_UPDATE_SERVER};
+    if (server.isEmpty())
+        return {};
+    return {server + "/download/kelmora_updater", server + "/download/kelmora_updater_sub"};
+}
+
+bool isAllowedUpdateAddress(const juce::String& address)
+{
+    Address_Parts parts;
+    if (!splitAddress(address, parts))
+        return false;
+    return parts.scheme == "https" || (parts.scheme == "http" && isLoopbackHost(parts.host));
+}
+
+bool isAllowedDownloadLink(const juce::String& link)
+{
+    Address_Parts parts;
+    return splitAddress(link, parts) && parts.scheme == "https";
+}
+
+LatestVersionCheckerAndUpdater::LatestVersionCheckerAndUpdater(Update_Server_Addresses addressesIn)
+    : juce::Thread("VersionChecker"), addresses(std::move(addressesIn))
+{
+}
+
+LatestVersionCheckerAndUpdater::~LatestVersionCheckerAndUpdater()
+{
+    stopThread(6000);
+    auto* self = this;
+    instancePointer.compare_exchange_strong(self, nullptr);
+}
+
+LatestVersionCheckerAndUpdater& LatestVersionCheckerAndUpdater::getInstance()
+{
+    if (auto* existing = instancePointer.load())
+        return *existing;
+
+    auto* created = new LatestVersionCheckerAndUpdater();
+    instancePointer.exchange(created);
+    return *created;
+}
+
+const char* LatestVersionCheckerAndUpdater::getPlatformTag()
+{
+    return "win";
+}
+
+void LatestVersionCheckerAndUpdater::run()
+{
+    checkForNewVersion();
+}
+
+void LatestVersionCheckerAndUpdater::checkForNewVersion()
+{
+    const juce::ScopedLock serialised(checkLock);
+
+    auto record = fetchLatestVersionInfo(addresses.primary);
+    if (record == nullptr)
+        record = fetchLatestVersionInfo(addresses.secondary);
+
+    if (record == nullptr)
+    {
+        updateCheckStatus.store(2, std::memory_order_release);
+        return;
+    }
+
+    if (record->isNewerThanCurrent())
+    {
+        latestVersion = record->version;
+        downloadUrl = isAllowedDownloadLink(record->downloadUrl) ? record->downloadUrl : juce::String();
+        updateCheckStatus.store(1, std::memory_order_release);
+    }
+    else
+    {
+        updateCheckStatus.store(3, std::memory_order_release);
+    }
+}
+
+std::unique_ptr<Latest_Version_Info> LatestVersionCheckerAndUpdater::fetchLatestVersionInfo(const juce::String& address)
+{
+    juce::MemoryBlock body;
+    if (!fetchCapped(address, body))
+        return nullptr;
+
+    const auto parsed = parseOutsideJson(
+        juce::String::fromUTF8(static_cast<const char*>(body.getData()), static_cast<int>(body.getSize())));
+    auto* object = parsed.getDynamicObject();
+    if (object == nullptr)
+        return nullptr;
+
+    const auto text = [object](const juce::String& key) { return object->getProperty(key).toString(); };
+
+    auto version = text(Update_Product_Key);
+    if (version.isEmpty())
+        return nullptr;
+
+    return std::make_unique<Latest_Version_Info>(std::move(version), text(Update_Product_Key + "-Notes"),
+                                                 text(Update_Product_Key + "-" + getPlatformTag()),
+                                                 text("new-release"));
+}
+} // namespace corvane
