@@ -4,6 +4,12 @@ set(CORVANE_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wunused
     -Wsign-compare -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
 
+# A warning in our own code fails the build, so none can pile up unnoticed. Off only for trying a newer compiler.
+option(CORVANE_WERROR "Treat warnings in our own files as errors" ON)
+if(CORVANE_WERROR)
+    list(APPEND CORVANE_WARNING_FLAGS -Werror)
+endif()
+
 # JUCE's headers are included by our files too: marking the module folder as a system folder keeps their warnings out
 # of our diagnostics (a folder given both as -I and -isystem is searched as a system folder).
 get_target_property(CORVANE_JUCE_MODULE_DIRS juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)

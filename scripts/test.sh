@@ -8,6 +8,11 @@ jobs="$(nproc)"
 
 "$root/scripts/install_deps.sh"
 
+# Our C++ files must be exactly as the repository's .clang-format lays them out (the forwarding headers of the VST2
+# shim are not ours to format).
+git -C "$root" ls-files -z -- '*.cpp' '*.h' ':!:source/vst2_shim/*' |
+    (cd "$root" && xargs -0 clang-format --dry-run -Werror)
+
 # No test build may contact the outside world, so the update check gets no server.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=ON -DCORVANE_UPDATE_SERVER=
 cmake --build "$build" --parallel "$jobs"

@@ -45,9 +45,16 @@ void Color_Stage::prepare(double rate, int maxBlock, int channels)
     saturator->prepare(rate, maxBlock, channels);
     emphasis->prepare(rate, maxBlock, channels);
     deEmphasis->prepare(rate, maxBlock, channels);
-    // Keeping a larger allocation: re-preparing (an oversampling switch) must not allocate on the audio thread.
     wetBuffer.setSize(juce::jmax(2, channels), 2 * juce::jmax(1, maxBlock), false, false, true);
     // The filters were designed for the previous rate; the current band at this one.
+    designFilters();
+}
+
+void Color_Stage::setRate(double rate)
+{
+    saturator->setRate(rate);
+    emphasis->setRate(rate);
+    deEmphasis->setRate(rate);
     designFilters();
 }
 
@@ -136,4 +143,10 @@ void Color_Stage::process(juce::AudioBuffer<double>& buffer)
 
     if (emphasisRuns())
         deEmphasis->process(buffer);
+}
+
+void Color_Stage::followCompressor(Gain_Pair main, Gain_Pair second, double compMix, double slamFactor) noexcept
+{
+    grInputs = {(1.0 - main.left) * compMix * slamFactor, (1.0 - main.right) * compMix * slamFactor, 1.0 - second.left,
+                1.0 - second.right};
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dsp/Filter_Kit.h"
+#include "dsp/Gain_Pair.h"
 #include "dsp/Saturation_Unit.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,9 +22,15 @@ struct Color_Stage
     // rate: the rate of the oversampled region; maxBlock: the host block size (the stage sizes its copies for twice
     // that, the longest oversampled block).
     void prepare(double rate, int maxBlock, int channels);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double rate);
     // eqModel 0..2, or 3 while the EQ is disabled; other values keep the band and saturation model.
     void setModel(int newEqModel);
     void process(juce::AudioBuffer<double>& buffer);
+    // Before every block: the reduction depths that drive the stage, from the compressor's two cores (the main one
+    // scaled by the compressor mix and the slam colour factor).
+    void followCompressor(Gain_Pair main, Gain_Pair second, double compMix, double slamFactor) noexcept;
 
     int numChannels = 2;
     juce::AudioBuffer<double> wetBuffer;

@@ -132,12 +132,17 @@ template <typename Visitor> void Comp_Core::withActiveChannel(Visitor&& visit)
 void Comp_Core::prepare(double sampleRate, int channels, int maxBlock)
 {
     numChannels = channels;
-    dryState = keyState = sideState = feedbackState = parallelInput = lastOutput = Pair{};
-    sampleInterval = 1.0 / sampleRate;
-
     // The cores run inside the oversampled region, whose blocks are up to twice the host block.
     if (maxBlock > 0)
         dryBuffer.setSize(2, 2 * maxBlock, false, false, true);
+    msSaturator->prepare(sampleRate, channels);
+    setRate(sampleRate);
+}
+
+void Comp_Core::setRate(double sampleRate)
+{
+    dryState = keyState = sideState = feedbackState = parallelInput = lastOutput = Pair{};
+    sampleInterval = 1.0 / sampleRate;
 
     optoChannel->prepare(sampleRate);
     envChannelA->prepare(sampleRate);
@@ -158,7 +163,7 @@ void Comp_Core::prepare(double sampleRate, int channels, int maxBlock)
         smoother->inputWeight = 1.0;
         smoother->feedback = 0.0;
     }
-    msSaturator->prepare(sampleRate, channels);
+    msSaturator->setRate(sampleRate);
 
     updateVoicingFrequency();
     setVoicingFilter(voicingAmount);

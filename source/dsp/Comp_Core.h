@@ -7,6 +7,7 @@
 
 #include "dsp/Detectors.h"
 #include "dsp/Filter_Kit.h"
+#include "dsp/Gain_Pair.h"
 #include "dsp/Stereo_Stage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -49,6 +50,9 @@ struct Comp_Core
     explicit Comp_Core(int formatCode);
 
     void prepare(double sampleRate, int channels, int maxBlock = 0);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double sampleRate);
     void setParameters(const float& newThreshold, const float& newRatio, const float& newAttack,
                        const float& newRelease, const float& newKnee, const float& newRmsTime, const float& newFloorDb,
                        const int& newDetectorModel, const float& newParallelAmount1, const float& newParallelAmount2,
@@ -72,6 +76,9 @@ struct Comp_Core
     void analyseCrest(const double* channel, const int& numSamples);
     void setThresholdOffset(const double& dB);
     void setDepth(const double& amount);
+
+    // The current gain factors (1.0 = no reduction), as the block left them.
+    Gain_Pair gains() const noexcept { return {gainLeft, gainRight}; }
 
     double gainLeft = 1.0, gainRight = 1.0;
     std::unique_ptr<Opto_Channel> optoChannel;

@@ -119,6 +119,15 @@ void Comp_Section::prepare(double rate, int maxBlock, int channels)
     harmonicBuffer.setSize(2, capacity, false, true, true);
 }
 
+void Comp_Section::setRate(double rate)
+{
+    sampleRate = rate;
+    lowEmphasis->setRate(rate);
+    highEmphasis->setRate(rate);
+    mainCore->setRate(rate);
+    secondCore->setRate(rate);
+}
+
 void Comp_Section::update()
 {
     const bool model32 = model == 1;
@@ -454,4 +463,21 @@ void Comp_Section::processDisabled(juce::AudioBuffer<double>& buffer, double jit
     const float x3 = x * x * x;
     if (harmonicsOn)
         injectHarmonics(buffer, static_cast<double>(x3) * 0.1 * condition * 0.5, -0.01, 0.1);
+}
+
+void Comp_Section::resetRamps() noexcept
+{
+    makeupPrevious = makeupGain;
+    wetPrevious = wetGain;
+    mainCore->outputGainPrevious = mainCore->outputGain;
+}
+
+Gain_Pair Comp_Section::mainGains() const noexcept
+{
+    return mainCore->gains();
+}
+
+Gain_Pair Comp_Section::secondGains() const noexcept
+{
+    return secondCore->gains();
 }

@@ -11,6 +11,7 @@
 
 #include "dsp/Comp_Core.h"
 #include "dsp/Filter_Kit.h"
+#include "dsp/Gain_Pair.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -25,6 +26,9 @@ struct Comp_Section
     // Rate and channel count of the stage region; maxBlock is the host's largest block (process() may see twice as
     // many samples while oversampling).
     void prepare(double rate, int maxBlock, int channels);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double rate);
 
     void update();
     void trackEq(const int& lowFreqIndex, const double& lowGain, const int& midFreqIndex, const double& midGain,
@@ -33,6 +37,11 @@ struct Comp_Section
     void setPreampModel(const int& preampModel);
     void updateSecondCore();
     void process(juce::AudioBuffer<double>& buffer);
+    // Snaps the make-up, wet and output gain ramps to their targets (after preparation).
+    void resetRamps() noexcept;
+    // The two cores' current gain factors: the ones the colour stage, the stereo stage and the meters follow.
+    Gain_Pair mainGains() const noexcept;
+    Gain_Pair secondGains() const noexcept;
 
     int model = 0;
     double thresholdDb = 1.0;
@@ -69,6 +78,9 @@ struct Comp_Section
     std::unique_ptr<Ms_Matrix> msMatrix;
     juce::AudioBuffer<double> harmonicBuffer;
     bool harmonicsOn = true;
+
+    // Reproducible runs (tests, fingerprints): fixes the jitter's random sequence. Processing stopped.
+    void seedJitter(juce::int64 seed) noexcept { jitterRandom.setSeed(seed); }
 
   private:
     void injectHarmonics(juce::AudioBuffer<double>& buffer, double amount, double low, double high);

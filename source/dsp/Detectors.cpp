@@ -417,12 +417,6 @@ double Env_Cell_A::processTwo(double left, double right)
     return follow((std::abs(l) + std::abs(r)) / 2.0);
 }
 
-void Env_Channel_A::prepare(double sampleRate)
-{
-    for (auto& cell : cells)
-        cell.prepare(sampleRate);
-}
-
 void Env_Channel_A::setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting,
                                   double knee, double rmsMs)
 {
@@ -444,8 +438,7 @@ void Env_Channel_A::setParameters(double newThreshold, double ratio, double atta
 void Env_Channel_A::setThresholdOffset(double offset)
 {
     thresholdOffset = offset;
-    for (auto& cell : cells)
-        cell.threshold = threshold + offset;
+    setCellThresholds(threshold + offset);
 }
 
 // Gain_Computer / Gain_Computer_Pair -----------------------------------------------------------------------------
@@ -658,8 +651,7 @@ double Env_Cell_B::processTwo(double left, double right)
 void Env_Channel_B::prepare(double rate)
 {
     sampleRate = rate;
-    for (auto& cell : cells)
-        cell.prepare(rate);
+    Cell_Pair::prepare(rate);
 }
 
 void Env_Channel_B::setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting,
@@ -688,8 +680,7 @@ void Env_Channel_B::setParameters(double newThreshold, double ratio, double atta
 void Env_Channel_B::setThresholdOffset(double offsetDb)
 {
     thresholdOffset = std::log(std::pow(10.0, offsetDb * 0.05));
-    for (auto& cell : cells)
-        cell.threshold = threshold + thresholdOffset;
+    setCellThresholds(threshold + thresholdOffset);
 }
 
 // Env_Cell_C / Env_Channel_C -------------------------------------------------------------------------------------
@@ -784,12 +775,6 @@ double Env_Cell_C::processTwo(double left, double right)
     return step(mean > 1e-5 ? dbFromMagnitude(mean) : -100.0, tableLookup);
 }
 
-void Env_Channel_C::prepare(double rate)
-{
-    for (auto& cell : cells)
-        cell.prepare(rate);
-}
-
 void Env_Channel_C::setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting,
                                   double knee, double rmsMs)
 {
@@ -816,8 +801,7 @@ void Env_Channel_C::setParameters(double newThreshold, double ratio, double atta
 void Env_Channel_C::setThresholdOffset(double offset)
 {
     thresholdOffset = offset;
-    for (auto& cell : cells)
-        cell.threshold = threshold + offset;
+    setCellThresholds(threshold + offset);
 }
 
 void Env_Channel_C::setAttackMod(double amount)
@@ -909,12 +893,6 @@ double Env_Cell_D::processTwo(double left, double right)
     return step(l, r);
 }
 
-void Env_Channel_D::prepare(double rate)
-{
-    for (auto& cell : cells)
-        cell.prepare(rate);
-}
-
 void Env_Channel_D::setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting,
                                   double knee, double rmsMs)
 {
@@ -941,6 +919,5 @@ void Env_Channel_D::setParameters(double newThreshold, double ratio, double atta
 void Env_Channel_D::setThresholdOffset(double offset)
 {
     thresholdOffset = offset;
-    for (auto& cell : cells)
-        cell.threshold = threshold + offset;
+    setCellThresholds(threshold + offset);
 }

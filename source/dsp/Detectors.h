@@ -50,8 +50,21 @@ template <typename Cell> struct Cell_Pair
         for (auto& cell : cells)
             cell.tableLookup = on;
     }
+    // Both cells at the rate.
+    void prepare(double rate)
+    {
+        for (auto& cell : cells)
+            cell.prepare(rate);
+    }
 
     std::array<Cell, 2> cells;
+
+  protected:
+    void setCellThresholds(double value)
+    {
+        for (auto& cell : cells)
+            cell.threshold = value;
+    }
 };
 
 class Detection
@@ -172,7 +185,6 @@ struct Env_Cell_A
 
 struct Env_Channel_A : Cell_Pair<Env_Cell_A>
 {
-    void prepare(double sampleRate);
     void setParameters(double newThreshold, double ratio, double attack, double release, double knee, double rmsMs);
     void setThresholdOffset(double offset);
 
@@ -296,7 +308,6 @@ struct Env_Cell_C
 
 struct Env_Channel_C : Cell_Pair<Env_Cell_C>
 {
-    void prepare(double rate);
     void setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting, double knee,
                        double rmsMs);
     void setThresholdOffset(double offset);
@@ -338,7 +349,6 @@ struct Env_Cell_D
 
 struct Env_Channel_D : Cell_Pair<Env_Cell_D>
 {
-    void prepare(double rate);
     void setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting, double knee,
                        double rmsMs);
     void setThresholdOffset(double offset);

@@ -267,6 +267,13 @@ void Eq_Pass_Filters::prepare(double rate, int maxBlock, int channels)
         filter->prepare(rate, maxBlock, channels);
 }
 
+void Eq_Pass_Filters::setRate(double rate)
+{
+    sampleRate = rate;
+    for (auto* filter : {highPassBump.get(), highPassSection.get(), lowPassShelf.get(), lowPassBump.get()})
+        filter->setRate(rate);
+}
+
 void Eq_Pass_Filters::applyValues(Multi_Filter& filter, const Eq_Section_Values& values)
 {
     write(filter, values);
@@ -360,6 +367,13 @@ void Eq_Low_Band::prepare(double rate, int maxBlock, int channels)
         filter->prepare(rate, maxBlock, channels);
 }
 
+void Eq_Low_Band::setRate(double rate)
+{
+    sampleRate = rate;
+    for (auto* filter : {stepPeak.get(), shelf.get(), counterPeak.get()})
+        filter->setRate(rate);
+}
+
 void Eq_Low_Band::set(int model, int newStep, float gain)
 {
     const bool known = model >= 0 && model <= 2 && newStep >= 0 && newStep <= 4;
@@ -427,6 +441,13 @@ void Eq_High_Band::prepare(double rate, int maxBlock, int channels)
     sampleRate = rate;
     shelf->prepare(rate, maxBlock, channels);
     counterPeak->prepare(rate, maxBlock, channels);
+}
+
+void Eq_High_Band::setRate(double rate)
+{
+    sampleRate = rate;
+    shelf->setRate(rate);
+    counterPeak->setRate(rate);
 }
 
 void Eq_High_Band::set(int model, int newStep, float gain)
@@ -568,6 +589,12 @@ void Eq_Mid_Band::prepare(double rate, int maxBlock, int channels)
 {
     sampleRate = rate;
     peak->prepare(rate, maxBlock, channels);
+}
+
+void Eq_Mid_Band::setRate(double rate)
+{
+    sampleRate = rate;
+    peak->setRate(rate);
 }
 
 void Eq_Mid_Band::set(int model, int hiQ, int step, double gain)

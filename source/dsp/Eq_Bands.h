@@ -1,7 +1,8 @@
 // The equaliser's pass filters and its low and high bands: networks of Multi_Filter sections whose settings come
 // from per-model voicing tables (EQ models 0 "84", 1 "31", 2 "MOD").
 //
-// Audio thread (setters at block boundaries); prepare() runs with processing stopped.
+// Audio thread (setters and setRate at block boundaries); prepare() runs with processing stopped and sizes; setRate()
+// takes a new rate (the oversampling switch) without allocating.
 #pragma once
 
 #include "dsp/Filter_Kit.h"
@@ -20,6 +21,7 @@ struct Eq_Pass_Filters
     Eq_Pass_Filters();
 
     void prepare(double rate, int maxBlock, int channels);
+    void setRate(double rate);
     void setHighPass(int model, int index);
     void setLowPass(int model, int index);
     void setVariation(int rowA, int rowB, double scale, bool sameRows);
@@ -46,6 +48,7 @@ struct Eq_Low_Band
     Eq_Low_Band();
 
     void prepare(double rate, int maxBlock, int channels);
+    void setRate(double rate);
     void set(int model, int newStep, float gain);
     void setVariation(int rowA, int rowB, double scale, bool sameRows);
     void process(juce::AudioBuffer<double>& buffer);
@@ -70,6 +73,7 @@ struct Eq_High_Band
     Eq_High_Band();
 
     void prepare(double rate, int maxBlock, int channels);
+    void setRate(double rate);
     void set(int model, int newStep, float gain);
     void setVariation(int rowA, int rowB, double scale, bool sameRows);
     void process(juce::AudioBuffer<double>& buffer);
@@ -91,6 +95,7 @@ struct Eq_Mid_Band
     Eq_Mid_Band();
 
     void prepare(double rate, int maxBlock, int channels);
+    void setRate(double rate);
     void set(int model, int hiQ, int step, double gain);
     void setVariation(int rowA, int rowB, double scale, bool sameRows);
     void process(juce::AudioBuffer<double>& buffer);

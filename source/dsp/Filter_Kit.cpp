@@ -1,14 +1,11 @@
 #include "dsp/Filter_Kit.h"
+#include "dsp/Two_Lanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -118,8 +115,8 @@ struct Lane_Coefficients
         laneCoefficients(right, rc, rs);
         for (size_t k = 0; k < 5; ++k)
         {
-            c[k] = _mm_set_pd(rc[k], lc[k]);
-            step[k] = _mm_set_pd(rs[k], ls[k]);
+            c[k] = two_lanes::make(lc[k], rc[k]);
+            step[k] = two_lanes::make(ls[k], rs[k]);
         }
     }
 
@@ -139,7 +136,7 @@ struct Lane_Coefficients
         if (!section.ramping)
             return;
         for (size_t k = 0; k < 5; ++k)
-            section.current[k] = upper ? _mm_cvtsd_f64(_mm_unpackhi_pd(c[k], c[k])) : _mm_cvtsd_f64(c[k]);
+            section.current[k] = upper ? two_lanes::lane1(c[k]) : two_lanes::lane0(c[k]);
         section.rampPosition += numSamples;
         if (section.rampPosition >= section.rampLength)
         {
@@ -155,15 +152,8 @@ struct Lane_Coefficients
     }
 };
 
-inline double lane0(__m128d v)
-{
-    return _mm_cvtsd_f64(v);
-}
-
-inline double lane1(__m128d v)
-{
-    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
-}
+using two_lanes::lane0;
+using two_lanes::lane1;
 
 // One stereo section of a cascade: peaking (direct form I; its input made finite first, as Peak_Biquad::process
 // does) or biquad (transposed direct form II), both channels in the two lanes of a register.
@@ -199,15 +189,15 @@ struct Lane_Section
     {
         if (peak)
         {
-            state[0] = _mm_set_pd(peakR->x1, peakL->x1);
-            state[1] = _mm_set_pd(peakR->x2, peakL->x2);
-            state[2] = _mm_set_pd(peakR->y1, peakL->y1);
-            state[3] = _mm_set_pd(peakR->y2, peakL->y2);
+            state[0] = two_lanes::make(peakL->x1, peakR->x1);
+            state[1] = two_lanes::make(peakL->x2, peakR->x2);
+            state[2] = two_lanes::make(peakL->y1, peakR->y1);
+            state[3] = two_lanes::make(peakL->y2, peakR->y2);
         }
         else
         {
-            state[0] = _mm_set_pd(biquadR->s1, biquadL->s1);
-            state[1] = _mm_set_pd(biquadR->s2, biquadL->s2);
+            state[0] = two_lanes::make(biquadL->s1, biquadR->s1);
+            state[1] = two_lanes::make(biquadL->s2, biquadR->s2);
             state[2] = state[3] = _mm_setzero_pd();
         }
     }
@@ -241,8 +231,8 @@ inline __m128d laneStep(__m128d x, const Lane_Coefficients& c, __m128d& st0, __m
 {
     if constexpr (Peak)
     {
-        const __m128d finite =
-            _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x), _mm_set1_pd(std::numeric_limits<double>::max()));
+        const __m128d finite = _mm_cmple_pd(_mm_andnot_pd(two_lanes::splat(-0.0), x),
+                                            two_lanes::splat(std::numeric_limits<double>::max()));
         x = _mm_and_pd(finite, x);
         __m128d y = _mm_add_pd(_mm_mul_pd(c.c[0], x), _mm_mul_pd(c.c[1], st0));
         y = _mm_add_pd(y, _mm_mul_pd(c.c[2], st1));
@@ -276,7 +266,7 @@ void runLanePair(double* l, double* r, int start, int end, Lane_Coefficients& a,
     {
         a.advance();
         b.advance();
-        const __m128d x = _mm_set_pd(r[i], l[i]);
+        const __m128d x = two_lanes::make(l[i], r[i]);
         const __m128d y = laneStep<PeakB>(laneStep<PeakA>(x, a, a0, a1, a2, a3), b, b0, b1, b2, b3);
         _mm_storel_pd(l + i, y);
         _mm_storeh_pd(r + i, y);
@@ -297,7 +287,7 @@ template <bool Peak> void runLaneSection(const Lane_Section& section, double* l,
         for (int i = done; i < done + stretch; ++i)
         {
             c.advance();
-            const __m128d y = laneStep<Peak>(_mm_set_pd(r[i], l[i]), c, st[0], st[1], st[2], st[3]);
+            const __m128d y = laneStep<Peak>(two_lanes::make(l[i], r[i]), c, st[0], st[1], st[2], st[3]);
             _mm_storel_pd(l + i, y);
             _mm_storeh_pd(r + i, y);
         }
@@ -775,7 +765,6 @@ Iir_Bank::Iir_Bank() : coefficients(new juce::dsp::IIR::Coefficients<double>()) 
 
 void Iir_Bank::prepare(double rate, int maxBlock, int channels)
 {
-    sampleRate = rate;
     blockSize = maxBlock;
     numChannels = channels;
 
@@ -785,6 +774,12 @@ void Iir_Bank::prepare(double rate, int maxBlock, int channels)
 
     while (static_cast<int>(filters.size()) < channels)
         filters.emplace_back(coefficients);
+    setRate(rate);
+}
+
+void Iir_Bank::setRate(double rate)
+{
+    sampleRate = rate;
     for (auto& filter : filters)
         filter.reset();
 }
@@ -845,8 +840,14 @@ Multi_Filter::Multi_Filter()
 
 void Multi_Filter::prepare(double sampleRate, int maxBlock, int channels)
 {
-    preparedRate = sampleRate;
     numChannels = channels;
+    bank->prepare(sampleRate, maxBlock, channels);
+    setRate(sampleRate);
+}
+
+void Multi_Filter::setRate(double sampleRate)
+{
+    preparedRate = sampleRate;
     for (size_t i = 0; i < 2; ++i)
     {
         cosBiquad[i]->sampleRate = static_cast<float>(sampleRate);
@@ -856,7 +857,7 @@ void Multi_Filter::prepare(double sampleRate, int maxBlock, int channels)
         onePole[i]->prepare(sampleRate);
         svf[i]->prepare(sampleRate);
     }
-    bank->prepare(sampleRate, maxBlock, channels);
+    bank->setRate(sampleRate);
 }
 
 Multi_Filter::Topology Multi_Filter::topology() const

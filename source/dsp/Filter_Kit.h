@@ -149,6 +149,8 @@ struct Iir_Bank
 {
     Iir_Bank();
     void prepare(double rate, int maxBlock, int channels);
+    // A new rate within what prepare() sized; never allocates or locks (audio thread, at a block boundary).
+    void setRate(double rate);
     void set(float frequency, float Q, float gain, int designKind);
     void process(juce::AudioBuffer<double>& buffer);
 
@@ -169,6 +171,9 @@ struct Multi_Filter
     Multi_Filter();
 
     void prepare(double sampleRate, int maxBlock, int channels);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double rate);
     void updateCoefficients();
     void update();
     void process(juce::AudioBuffer<double>& buffer);

@@ -60,6 +60,12 @@ void Output_Dynamics::prepare(double rate, int maxBlock, int channels)
     configure();
 }
 
+void Output_Dynamics::setRate(double rate)
+{
+    core->setRate(rate);
+    configure();
+}
+
 void Output_Dynamics::configure()
 {
     if (flavor >= 1 && flavor <= static_cast<int>(flavorRows.size()))
@@ -88,4 +94,14 @@ void Output_Dynamics::configure()
     core->setParameters(threshold, row.ratio, attack, release, zero, zero, floorDb, detectorModel, zero, zero, false,
                         highPassCorner(highPassBase + highPassOffset), false, inputMode, false, true, row.voicing,
                         voicingSetting, zero, row.mixPercent, false, false, false, false);
+}
+
+void Output_Dynamics::process(juce::AudioBuffer<double>& buffer) noexcept
+{
+    core->process(buffer, buffer);
+}
+
+Gain_Pair Output_Dynamics::gains() const noexcept
+{
+    return core->gains();
 }

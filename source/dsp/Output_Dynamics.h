@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dsp/Comp_Core.h"
+#include "dsp/Gain_Pair.h"
 
 #include <memory>
 
@@ -19,8 +20,15 @@ struct Output_Dynamics
 
     // Prepares the core (rate, channels; its dry copy for maxBlock) and configures it.
     void prepare(double rate, int maxBlock, int channels);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double rate);
     // Re-derives the core's settings from the voicing fields below.
     void configure();
+    // In place, at the host rate, on the main-input channels.
+    void process(juce::AudioBuffer<double>& buffer) noexcept;
+    // The core's current gain factors; the preamp's drive follows the left one.
+    Gain_Pair gains() const noexcept;
 
     int preampModel = 0;          // 0..2, or 3 while the preamp is disabled
     int flavor = 1;               // Analog Flavor number 1 ("None") .. 6 ("Fake")

@@ -273,6 +273,15 @@ void Preamp_Stage::prepare(double rate, int maxBlock, int channels)
     workBuffer.setSize(juce::jmax(2, channels), 2 * juce::jmax(1, maxBlock), false, false, true);
 }
 
+void Preamp_Stage::setRate(double rate)
+{
+    sampleRate = rate;
+    firstUnit->setRate(rate);
+    secondUnit->setRate(rate);
+    lowToneFilter->setRate(rate);
+    highToneFilter->setRate(rate);
+}
+
 void Preamp_Stage::updateToneGains()
 {
     if (const auto* v = voicingFor(lineMic, model))
@@ -435,4 +444,16 @@ void Preamp_Stage::resetRamps()
         unit->lastWetGain = static_cast<double>(unit->mix);
         unit->lastDryAmount = static_cast<double>(unit->mix);
     }
+}
+
+void Preamp_Stage::followOutputReduction(double outputGainLeft, double driveScale, double conditionDrive) noexcept
+{
+    drive = ((1.0 - outputGainLeft) * 0.5 * driveScale) * conditionDrive;
+}
+
+double Preamp_Stage::takeDriveLevel() noexcept
+{
+    firstUnit->measurePeak = true;
+    firstUnit->measureRms = true;
+    return firstUnit->peakLevel + firstUnit->rmsLevel;
 }

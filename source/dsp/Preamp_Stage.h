@@ -15,6 +15,9 @@ struct Preamp_Stage
     Preamp_Stage();
 
     void prepare(double rate, int maxBlock, int channels);
+    // A new rate within what prepare() sized (the oversampling switch): redesigns and clears state; never allocates
+    // or locks. Audio thread at a block boundary, or processing stopped.
+    void setRate(double rate);
     // Re-voices the stage for lineMic, model, trimDb and the given "Preamp" value in dB.
     void updateGain(double newGainDb);
     // The ageing amount: sets the first unit's bias and stereo skew.
@@ -22,6 +25,11 @@ struct Preamp_Stage
     // Sets trimDb and the input gain from the current voicing offsets.
     void setTrim(double newTrimDb);
     void process(juce::AudioBuffer<double>& buffer);
+    // Before processing: the drive follows the output dynamics' reduction (its left gain factor) of the last block,
+    // scaled by the model's drive factor and by the condition's drive amount.
+    void followOutputReduction(double outputGainLeft, double driveScale, double conditionDrive) noexcept;
+    // The first unit's saturation level (peak plus RMS) for the drive meter; the unit measures from here on.
+    double takeDriveLevel() noexcept;
     // Snaps every gain ramp to its target (after preparation).
     void resetRamps();
 

@@ -1,12 +1,9 @@
 #include "dsp/Saturation_Models.h"
+#include "dsp/Two_Lanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace saturation
 {
@@ -138,7 +135,7 @@ void Sat_Model_1::processStereo(double* left, double* right, int n)
 
 // Sat_Model_2 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_2::prepare(double fs)
+void Sat_Model_2::setRate(double fs)
 {
     sampleRate = fs;
     rate = rateFactor(fs);
@@ -211,10 +208,10 @@ constexpr std::array<Tap, 32> model3Taps{{
 
 Sat_Model_3::Sat_Model_3()
 {
-    prepare(sampleRate);
+    setRate(sampleRate);
 }
 
-void Sat_Model_3::prepare(double fs)
+void Sat_Model_3::setRate(double fs)
 {
     sampleRate = fs;
     l = fs * 0.000022675736961451248;
@@ -290,7 +287,7 @@ void Sat_Model_3::processStereo(double* left, double* right, int n)
 
 // Sat_Model_4 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_4::prepare(double fs)
+void Sat_Model_4::setRate(double fs)
 {
     sampleRate = fs;
 }
@@ -338,7 +335,7 @@ void Sat_Model_4::processStereo(double* left, double* right, int n)
 
 // Sat_Model_5 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_5::prepare(double fs)
+void Sat_Model_5::setRate(double fs)
 {
     sampleRate = fs;
     setParameter(parameter);
@@ -413,7 +410,7 @@ void Sat_Model_5::processStereo(double* left, double* right, int n)
 
 // Sat_Model_6 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_6::prepare(double fs)
+void Sat_Model_6::setRate(double fs)
 {
     sampleRate = fs;
     leftA = leftB = rightA = rightB = 0.0;
@@ -472,7 +469,7 @@ void Sat_Model_6::processStereo(double* left, double* right, int n)
 
 // Sat_Model_7 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_7::prepare(double fs)
+void Sat_Model_7::setRate(double fs)
 {
     sampleRate = fs;
     for (auto& ch : channels)
@@ -540,7 +537,7 @@ void Sat_Model_7::processStereo(double* left, double* right, int n)
 
 // Sat_Model_8 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_8::prepare(double fs)
+void Sat_Model_8::setRate(double fs)
 {
     sampleRate = fs;
 }
@@ -590,7 +587,7 @@ void Sat_Model_8::processStereo(double* left, double* right, int n)
 
 // Sat_Model_9 ----------------------------------------------------------------------------------------------------
 
-void Sat_Model_9::prepare(double fs)
+void Sat_Model_9::setRate(double fs)
 {
     sampleRate = fs;
     leftA = rightA = leftB = rightB = 0.0;
@@ -651,7 +648,7 @@ void Sat_Model_9::processStereo(double* left, double* right, int n)
 
 // Sat_Model_10 ---------------------------------------------------------------------------------------------------
 
-void Sat_Model_10::prepare(double fs)
+void Sat_Model_10::setRate(double fs)
 {
     sampleRate = fs;
     rate = rateFactor(fs);
@@ -726,20 +723,21 @@ void Sat_Model_10::processStereo(double* left, double* right, int n)
     __m128d previous[6], gains[6];
     for (size_t k = 0; k < 6; ++k)
     {
-        previous[k] = _mm_set_pd(r.previous[k], l.previous[k]);
-        gains[k] = _mm_set_pd(r.gains[k], l.gains[k]);
+        previous[k] = two_lanes::make(l.previous[k], r.previous[k]);
+        gains[k] = two_lanes::make(l.gains[k], r.gains[k]);
     }
-    const __m128d limit = _mm_set1_pd(1.8), negLimit = _mm_set1_pd(-1.8);
-    const __m128d thresholdV = _mm_set1_pd(threshold), up = _mm_set1_pd(upStep), down = _mm_set1_pd(-downStep);
-    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), signBit = _mm_set1_pd(-0.0);
+    const __m128d limit = two_lanes::splat(1.8), negLimit = two_lanes::splat(-1.8);
+    const __m128d thresholdV = two_lanes::splat(threshold), up = two_lanes::splat(upStep),
+                  down = two_lanes::splat(-downStep);
+    const __m128d one = two_lanes::splat(1.0), zero = _mm_setzero_pd(), signBit = two_lanes::splat(-0.0);
     const auto clamp = [&](__m128d v) { return _mm_min_pd(_mm_max_pd(v, negLimit), limit); };
-    const auto mul = [](__m128d a, double c) { return _mm_mul_pd(_mm_set1_pd(c), a); };
+    const auto mul = [](__m128d a, double c) { return _mm_mul_pd(two_lanes::splat(c), a); };
 
     for (int i = 0; i < n; ++i)
     {
         const double xl = substituteNearZero(left[i], l.word, 1.18e-43, 1.18e-43);
         const double xr = substituteNearZero(right[i], r.word, 1.18e-43, 1.18e-43);
-        const __m128d a = clamp(mul(_mm_set_pd(xr, xl), 0.135));
+        const __m128d a = clamp(mul(two_lanes::make(xl, xr), 0.135));
         const __m128d a2 = _mm_mul_pd(a, a), a3 = _mm_mul_pd(a2, a), a5 = _mm_mul_pd(a3, a2), a7 = _mm_mul_pd(a5, a2),
                       a9 = _mm_mul_pd(a7, a2), a11 = _mm_mul_pd(a9, a2), a13 = _mm_mul_pd(a11, a2);
         const auto add = [](__m128d p, __m128d q) { return _mm_add_pd(p, q); };
@@ -787,18 +785,18 @@ void Sat_Model_10::processStereo(double* left, double* right, int n)
             y = _mm_add_pd(y, _mm_mul_pd(gains[k], h[k]));
         y = _mm_andnot_pd(_mm_cmpunord_pd(y, y), y);
 
-        lastLeft = left[i] = _mm_cvtsd_f64(y);
-        lastRight = right[i] = _mm_cvtsd_f64(_mm_unpackhi_pd(y, y));
+        lastLeft = left[i] = two_lanes::lane0(y);
+        lastRight = right[i] = two_lanes::lane1(y);
         xorshift32(l.word);
         xorshift32(r.word);
     }
 
     for (size_t k = 0; k < 6; ++k)
     {
-        l.previous[k] = _mm_cvtsd_f64(previous[k]);
-        r.previous[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(previous[k], previous[k]));
-        l.gains[k] = _mm_cvtsd_f64(gains[k]);
-        r.gains[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(gains[k], gains[k]));
+        l.previous[k] = two_lanes::lane0(previous[k]);
+        r.previous[k] = two_lanes::lane1(previous[k]);
+        l.gains[k] = two_lanes::lane0(gains[k]);
+        r.gains[k] = two_lanes::lane1(gains[k]);
     }
 #else
     for (int i = 0; i < n; ++i)
@@ -813,7 +811,7 @@ void Sat_Model_10::processStereo(double* left, double* right, int n)
 
 // Sat_Model_11 ---------------------------------------------------------------------------------------------------
 
-void Sat_Model_11::prepare(double fs)
+void Sat_Model_11::setRate(double fs)
 {
     sampleRate = fs;
     levelScale = 0.4384938;
@@ -826,11 +824,15 @@ void Sat_Model_11::prepare(double fs)
     Q = 0.0001 / l;
     P = 1.0 - Q;
     for (auto& ch : channels)
-    {
         ch.history.fill(0.0);
-        ch.word = seedNoiseWord();
-    }
     writePosition = 0;
+}
+
+void Sat_Model_11::prepare(double fs)
+{
+    setRate(fs);
+    for (auto& ch : channels)
+        ch.word = seedNoiseWord();
 }
 
 void Sat_Model_11::setBias(double beta)
@@ -964,9 +966,14 @@ double quadraticClip(double x)
 }
 } // namespace
 
-void Sat_Model_12::prepare(double fs)
+void Sat_Model_12::setRate(double fs)
 {
     sampleRate = fs;
+}
+
+void Sat_Model_12::prepare(double fs)
+{
+    setRate(fs);
     seedWords();
 }
 
@@ -980,9 +987,14 @@ void Sat_Model_12::processStereo(double* left, double* right, int n)
     processNoiseWordStereo(*this, left, right, n, quadraticClip);
 }
 
-void Sat_Model_13::prepare(double fs)
+void Sat_Model_13::setRate(double fs)
 {
     sampleRate = fs;
+}
+
+void Sat_Model_13::prepare(double fs)
+{
+    setRate(fs);
     seedWords();
 }
 
@@ -1003,9 +1015,14 @@ void Sat_Model_13::processStereo(double* left, double* right, int n)
     processNoiseWordStereo(*this, left, right, n, [this](double x) { return shape(x); });
 }
 
-void Sat_Model_14::prepare(double fs)
+void Sat_Model_14::setRate(double fs)
 {
     sampleRate = fs;
+}
+
+void Sat_Model_14::prepare(double fs)
+{
+    setRate(fs);
     seedWords();
 }
 

@@ -2,7 +2,9 @@
 // runs Sat_Model_14), and the numeric building blocks they share.
 //
 // Every sub-model processes in place, in double precision, without allocating. Mono processing ignores the stereo
-// bias factors. Noise words come from the C library's rand(), drawn in prepare().
+// bias factors. Noise words come from the C library's rand(), drawn in prepare() (processing stopped, never on the
+// audio thread: rand() takes the C library's lock); setRate() only redesigns and clears, and may run on the audio
+// thread.
 #pragma once
 
 #include <array>
@@ -48,7 +50,7 @@ struct Sat_Model_1
 
 struct Sat_Model_2
 {
-    void prepare(double fs);
+    void setRate(double fs);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
 
@@ -67,7 +69,7 @@ struct Sat_Model_2
 struct Sat_Model_3
 {
     Sat_Model_3();
-    void prepare(double fs);
+    void setRate(double fs);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
 
@@ -96,7 +98,7 @@ struct Sat_Model_3
 
 struct Sat_Model_4
 {
-    void prepare(double fs);
+    void setRate(double fs);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
 
@@ -111,7 +113,7 @@ struct Sat_Model_4
 
 struct Sat_Model_5
 {
-    void prepare(double fs);
+    void setRate(double fs);
     void setParameter(double p);
     void setBias(double beta);
     void processMono(double* channel, int n);
@@ -130,7 +132,7 @@ struct Sat_Model_5
 
 struct Sat_Model_6
 {
-    void prepare(double fs);
+    void setRate(double fs);
     void setParameter(double p);
     void setBias(double beta);
     void processMono(double* channel, int n);
@@ -147,7 +149,7 @@ struct Sat_Model_6
 
 struct Sat_Model_7
 {
-    void prepare(double fs);
+    void setRate(double fs);
     void setParameter(double p);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
@@ -171,7 +173,7 @@ struct Sat_Model_7
 
 struct Sat_Model_8
 {
-    void prepare(double fs);
+    void setRate(double fs);
     void setBias(double beta);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
@@ -187,7 +189,7 @@ struct Sat_Model_8
 
 struct Sat_Model_9
 {
-    void prepare(double fs);
+    void setRate(double fs);
     void setParameter(double p);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
@@ -208,7 +210,7 @@ struct Sat_Model_9
 
 struct Sat_Model_10
 {
-    void prepare(double fs);
+    void setRate(double fs);
     void setParameter(double p);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
@@ -235,7 +237,9 @@ struct Sat_Model_10
 
 struct Sat_Model_11
 {
+    // Processing stopped: setRate, then fresh noise words.
     void prepare(double fs);
+    void setRate(double fs);
     void setBias(double beta);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
@@ -282,14 +286,18 @@ struct Noise_Word_Model
 
 struct Sat_Model_12 : Noise_Word_Model
 {
+    // Processing stopped: setRate, then fresh noise words.
     void prepare(double fs);
+    void setRate(double fs);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
 };
 
 struct Sat_Model_13 : Noise_Word_Model
 {
+    // Processing stopped: setRate, then fresh noise words.
     void prepare(double fs);
+    void setRate(double fs);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
 
@@ -302,7 +310,9 @@ struct Sat_Model_13 : Noise_Word_Model
 
 struct Sat_Model_14 : Noise_Word_Model
 {
+    // Processing stopped: setRate, then fresh noise words.
     void prepare(double fs);
+    void setRate(double fs);
     void processMono(double* channel, int n);
     void processStereo(double* left, double* right, int n);
 

@@ -254,23 +254,33 @@ template <typename Visitor> bool Saturation_Unit::visitSubModel(int number, Visi
 void Saturation_Unit::prepare(double sampleRate, int maxBlock, int channels)
 {
     numChannels = channels;
-    // Keeping a larger allocation: re-preparing (an oversampling switch) must not allocate on the audio thread.
+    // Room for the oversampled region's blocks, whatever the rate later set.
     dryBuffer.setSize(juce::jmax(2, channels), 2 * juce::jmax(1, maxBlock), false, false, true);
 
-    // In this order: sub-models 11 to 14 draw their noise words from rand() here, two each.
-    model2->prepare(sampleRate);
-    model3->prepare(sampleRate);
-    model4->prepare(sampleRate);
-    model5->prepare(sampleRate);
-    model6->prepare(sampleRate);
-    model7->prepare(sampleRate);
-    model8->prepare(sampleRate);
-    model9->prepare(sampleRate);
-    model10->prepare(sampleRate);
+    // In this order: sub-models 11 to 14 draw their noise words from rand(), two each. Only here: a rate change keeps
+    // them.
     model11->prepare(sampleRate);
     model12->prepare(sampleRate);
     model13->prepare(sampleRate);
     model14->prepare(sampleRate);
+    setRate(sampleRate);
+}
+
+void Saturation_Unit::setRate(double sampleRate)
+{
+    model2->setRate(sampleRate);
+    model3->setRate(sampleRate);
+    model4->setRate(sampleRate);
+    model5->setRate(sampleRate);
+    model6->setRate(sampleRate);
+    model7->setRate(sampleRate);
+    model8->setRate(sampleRate);
+    model9->setRate(sampleRate);
+    model10->setRate(sampleRate);
+    model11->setRate(sampleRate);
+    model12->setRate(sampleRate);
+    model13->setRate(sampleRate);
+    model14->setRate(sampleRate);
 }
 
 void Saturation_Unit::setModel(int newModel, double newDrive, double parameter, double newMix, double newPostGain,

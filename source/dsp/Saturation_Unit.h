@@ -2,8 +2,8 @@
 // Wave_Shaper curve 1..31 or a stateful sub-model -1..-14), a guard against non-finite samples, a left/right skew, and
 // a ramped dry/wet mix against its own copy of the input.
 //
-// Audio thread (setters too, at block boundaries); prepare() runs with processing stopped and is the only call that
-// allocates.
+// Audio thread (setters and setRate too, at block boundaries); prepare() runs with processing stopped and is the only
+// call that allocates or draws noise words.
 #pragma once
 
 #include "dsp/Saturation_Models.h"
@@ -32,6 +32,8 @@ struct Saturation_Unit
 
     // maxBlock sizes the dry copy; the oversampled region hands the unit up to twice the host block.
     void prepare(double sampleRate, int maxBlock, int channels);
+    // A new rate within what prepare() sized: the sub-models redesign and clear; the noise words stay.
+    void setRate(double sampleRate);
     void setModel(int newModel, double newDrive, double parameter, double newMix, double newPostGain, bool postOn);
     void setBias(double bias, double skew);
     void process(juce::AudioBuffer<double>& buffer, bool mixOutside);

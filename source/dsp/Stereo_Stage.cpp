@@ -1,11 +1,8 @@
 #include "dsp/Stereo_Stage.h"
+#include "dsp/Two_Lanes.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -19,8 +16,13 @@ double sgn(double x)
 
 void Ms_Saturator::prepare(double rate, int channels)
 {
-    sampleRate = rate;
     numChannels = channels;
+    setRate(rate);
+}
+
+void Ms_Saturator::setRate(double rate)
+{
+    sampleRate = rate;
     leakState = 0.0;
     updateCoefficients(amount, leakSetting);
 }
@@ -67,8 +69,8 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
     // register, with the same operations in the same order, and the leak then runs sample by sample.
     if (fastMath)
     {
-        const __m128d one = _mm_set1_pd(1.0), minusOne = _mm_set1_pd(-1.0), zero = _mm_setzero_pd();
-        const __m128d halfPiV = _mm_set1_pd(halfPi), signMask = _mm_set1_pd(-0.0);
+        const __m128d one = two_lanes::splat(1.0), minusOne = two_lanes::splat(-1.0), zero = _mm_setzero_pd();
+        const __m128d halfPiV = two_lanes::splat(halfPi), signMask = two_lanes::splat(-0.0);
         const auto sign = [&](__m128d v)
         {
             const __m128d positive = _mm_cmpgt_pd(v, zero);
@@ -79,22 +81,22 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
             const __m128d a = _mm_min_pd(_mm_mul_pd(_mm_andnot_pd(signMask, v), halfPiV), halfPiV);
             const __m128d a2 = _mm_mul_pd(a, a);
             const __m128d inner =
-                _mm_sub_pd(_mm_mul_pd(a2, _mm_set1_pd(0.00761000020429492)), _mm_set1_pd(0.1660500019788742));
+                _mm_sub_pd(_mm_mul_pd(a2, two_lanes::splat(0.00761000020429492)), two_lanes::splat(0.1660500019788742));
             return _mm_mul_pd(a, _mm_add_pd(one, _mm_mul_pd(a2, inner)));
         };
         const auto cosineOf = [&](__m128d v) // cosine(min(halfPi, |v| * halfPi))
         {
             const __m128d a = _mm_min_pd(_mm_mul_pd(_mm_andnot_pd(signMask, v), halfPiV), halfPiV);
             const __m128d u = _mm_mul_pd(a, a);
-            __m128d t =
-                _mm_add_pd(_mm_set1_pd(2.476090048730839e-05), _mm_mul_pd(u, _mm_set1_pd(-2.605000020139414e-07)));
-            t = _mm_add_pd(_mm_set1_pd(-0.001388839678838849), _mm_mul_pd(u, t));
-            t = _mm_add_pd(_mm_set1_pd(0.04166664183139801), _mm_mul_pd(u, t));
-            t = _mm_add_pd(_mm_set1_pd(-0.5), _mm_mul_pd(u, t));
+            __m128d t = _mm_add_pd(two_lanes::splat(2.476090048730839e-05),
+                                   _mm_mul_pd(u, two_lanes::splat(-2.605000020139414e-07)));
+            t = _mm_add_pd(two_lanes::splat(-0.001388839678838849), _mm_mul_pd(u, t));
+            t = _mm_add_pd(two_lanes::splat(0.04166664183139801), _mm_mul_pd(u, t));
+            t = _mm_add_pd(two_lanes::splat(-0.5), _mm_mul_pd(u, t));
             return _mm_add_pd(one, _mm_mul_pd(u, t));
         };
-        const __m128d mixV = _mm_set1_pd(mix), piV = _mm_set1_pd(pi);
-        const __m128d oneMinusMix = _mm_set1_pd(1.0 - mix);
+        const __m128d mixV = two_lanes::splat(mix), piV = two_lanes::splat(pi);
+        const __m128d oneMinusMix = two_lanes::splat(1.0 - mix);
         alignas(16) double zs[2];
         for (; i + 1 < n; i += 2)
         {
@@ -109,7 +111,7 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
                 d -= 1.0;
             }
 
-            const __m128d dV = _mm_set1_pd(d);
+            const __m128d dV = two_lanes::splat(d);
             const __m128d y =
                 _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, dV), s), _mm_mul_pd(_mm_mul_pd(sign(s), dV), shapeOf(s)));
             __m128d z = _mm_add_pd(_mm_mul_pd(oneMinusMix, y), _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(sign(y), mixV), piV),
@@ -128,7 +130,7 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
                 z = _mm_load_pd(zs);
             }
 
-            const __m128d half = _mm_set1_pd(0.5);
+            const __m128d half = two_lanes::splat(0.5);
             const __m128d outLeft = _mm_mul_pd(_mm_add_pd(z, m), half);
             const __m128d outRight = _mm_mul_pd(_mm_sub_pd(m, z), half);
             // With one channel, right is left and, as below, the second store is the one that stays.
@@ -171,8 +173,13 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
 
 void Crossfeed::prepare(double rate, int channels)
 {
-    sampleRate = rate;
     numChannels = channels;
+    setRate(rate);
+}
+
+void Crossfeed::setRate(double rate)
+{
+    sampleRate = rate;
 }
 
 void Crossfeed::process(juce::AudioBuffer<double>& buffer)
@@ -208,11 +215,19 @@ Stereo_Stage::Stereo_Stage()
 
 void Stereo_Stage::prepare(double rate, int channels)
 {
-    sampleRate = rate;
     numChannels = channels;
     firstSaturator->prepare(rate, channels);
     secondSaturator->prepare(rate, channels);
     crossfeed->prepare(rate, channels);
+    sampleRate = rate;
+}
+
+void Stereo_Stage::setRate(double rate)
+{
+    sampleRate = rate;
+    firstSaturator->setRate(rate);
+    secondSaturator->setRate(rate);
+    crossfeed->setRate(rate);
 }
 
 void Stereo_Stage::setModel(double newAmount, double p, double q)
@@ -263,4 +278,10 @@ void Stereo_Stage::processSecondPass(juce::AudioBuffer<double>& buffer)
     {
         crossfeed->process(buffer);
     }
+}
+
+void Stereo_Stage::followCompressor(double newAmount, Gain_Pair main)
+{
+    setModel(newAmount, ((main.right + main.left) * 0.5) * 0.2,
+             ((1.0 - main.right) + (1.0 - main.left)) * 0.5 * 2.1 + 1.0);
 }

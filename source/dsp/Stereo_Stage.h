@@ -5,6 +5,8 @@
 // Audio thread; prepare() runs with processing stopped. Nothing allocates.
 #pragma once
 
+#include "dsp/Gain_Pair.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -12,6 +14,8 @@
 struct Ms_Saturator
 {
     void prepare(double rate, int channels);
+    // A new rate, keeping the channel count; never allocates.
+    void setRate(double rate);
     void updateCoefficients(double newAmount, double newLeakSetting);
     void process(juce::AudioBuffer<double>& buffer);
 
@@ -36,6 +40,8 @@ struct Ms_Saturator
 struct Crossfeed
 {
     void prepare(double rate, int channels);
+    // A new rate, keeping the channel count; never allocates.
+    void setRate(double rate);
     void process(juce::AudioBuffer<double>& buffer);
 
     double sampleRate = 44100.0;
@@ -48,8 +54,12 @@ struct Stereo_Stage
     Stereo_Stage();
 
     void prepare(double rate, int channels);
+    // A new rate, keeping the channel count; never allocates.
+    void setRate(double rate);
     // amount: the ageing amount times the slam, flavor and EQ factors; p and q follow the compressor's reduction.
     void setModel(double newAmount, double p, double q);
+    // Before every block: the amount, and the compressor main core's gain factors that set p and q.
+    void followCompressor(double newAmount, Gain_Pair main);
 
     // The two passes of the per-block routine (only for a 2-channel stage).
     void processFirstPass(juce::AudioBuffer<double>& buffer);

@@ -1,4 +1,6 @@
-#include "processor/Kavo_Plugin_Template.h"
+// Kavo_Plugin_Template, construction: the constructor and destructor, the buses and the small host-facing overrides.
+
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
 namespace
 {
@@ -21,7 +23,7 @@ juce::AudioProcessor::BusesProperties Kavo_Plugin_Template::makeBuses()
 
 Kavo_Plugin_Template::Kavo_Plugin_Template()
     : juce::AudioProcessor(makeBuses()),
-      valueTreeState(*this, &undoManager, juce::Identifier("Corvane_Param"), getParameterLayout())
+      valueTreeState(*this, &undoManager, juce::Identifier(ParamId::State_Type), getParameterLayout())
 {
     pluginFormatCode = formatCodeFor(wrapperType);
     cpuKind = 0;
@@ -71,6 +73,8 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
     addParameter(gainReduction.release());
 
     addParameterListeners();
+    startStateHandOver();
+    startEditorFlagListener();
 
     // Both A/B slots start at the defaults; this is also every parameter's first change notification, which reaches
     // the listeners whatever the value.

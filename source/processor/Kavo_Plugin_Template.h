@@ -8,30 +8,48 @@
 // runs on the audio thread; the editor and its children run on the message thread. A member that crosses threads is
 // an atomic, and its comment names who writes it and who reads it. Members without such a note belong to the message
 // thread.
+//
+// The stages are only declared here: a file that includes this header (every editor file does) does not recompile
+// when a stage changes. Code that reaches into the chain includes "processor/Kavo_Plugin_Template_Stages.h".
+//
+// The class's definitions are spread over files named after the part of the class they hold:
+// Kavo_Plugin_Template.cpp (construction, host-facing properties), _Prepare.cpp (preparation, rate change, latency),
+// _Audio.cpp (host callbacks and the per-block routine), _Parameters.cpp (parameter handlers and their order),
+// _Voicing.cpp (model selections, condition and bands turned into stage settings), _Flavor_And_Noise.cpp,
+// _State.cpp (project state and the restore hand-over), _Ab_Snapshot.cpp, _Editor_Flags.cpp.
 #pragma once
 
-#include "dsp/Chain_Requests.h"
-#include "dsp/Color_Stage.h"
-#include "dsp/Comp_Section.h"
-#include "dsp/Eq_Bands.h"
-#include "dsp/Flavor_Convolution.h"
-#include "dsp/Flavor_Filter.h"
 #include "dsp/Flavor_Tables.h"
-#include "dsp/Latency_Delay.h"
-#include "dsp/Level_Meter.h"
-#include "dsp/Noise_Player.h"
-#include "dsp/Output_Dynamics.h"
-#include "dsp/Preamp_Stage.h"
-#include "dsp/Stereo_Stage.h"
-#include "dsp/Switch_Fade.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
+
+struct Color_Stage;
+struct Comp_Section;
+struct Drive_Meter;
+struct Eq_High_Band;
+struct Eq_Low_Band;
+struct Eq_Mid_Band;
+struct Eq_Pass_Filters;
+struct Flavor_Convolution;
+struct Flavor_Filter;
+struct Latency_Delay;
+struct Level_Meter;
+struct Noise_Player;
+struct Output_Dynamics;
+struct Preamp_Stage;
+struct Stereo_Stage;
+struct Switch_Fade;
+
+namespace juce::dsp
+{
+template <typename SampleType> class Oversampling;
+} // namespace juce::dsp
 
 class Kavo_Plugin_Template : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
@@ -74,32 +92,25 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     // Exchanges the live parameter values with abSnapshot; every parameter is set and the host told.
     void swapAbSnapshot();
 
-    // Requests to the signal chain (any thread, usually the message thread). They store the request and return; the
-    // audio thread applies it at the start of its next block (prepareToPlay applies at once). None of them touches
-    // stage memory or allocates.
-    void setPreampModel(int model);
-    void setCompModel(int model);
-    // The compressor panel's step clicks on "Ratio" and "Recovery": the section re-voices at the next block, ahead
-    // of the parameter change that follows.
-    void setCompRatioStep(int index);
-    void setCompRecoveryStep(int index);
-    void setEqModel(int model);
-    void setAnalogFlavor(int index);
-    void setOversampling(const bool& on);
-    void setAnalogNoiseMode(int mode);
-    // The panels' band refresh after a step click: re-voices the band from the stored values and everything that
-    // depends on it.
-    void updateHighBand();
-    void updateMidBand();
-    void updateLowBand();
-    void armPreampSwitchFade() noexcept { preampSwitchFade->arm(); }
-    void armMasterSwitchFade() noexcept { masterSwitchFade->arm(); }
+    // The editor changes the sound only through parameters (attachments, or setValueNotifyingHost inside a gesture):
+    // the chain follows every parameter by itself, model selections and oversampling included. The switch fades are
+    // the one thing no parameter carries: a panel arms them before a switch that would click (any thread).
+    void armPreampSwitchFade() noexcept;
+    void armMasterSwitchFade() noexcept;
+
+    // Message thread: takes up a project restore that a host thread handed over, if one waits. Runs by itself from
+    // the message loop; callable directly where there is none.
+    void takeUpHandedOverState();
 
     // Message thread: hands a latency computed by the audio thread to the host. Also run by a timer while prepared.
     void reportPendingLatency();
 
     // Options file (message thread): reads the user's options into this processor and the process-wide values.
     void loadOptions();
+
+    // Reproducible runs (tests, fingerprints): fixes the per-block random draws, which are otherwise seeded from the
+    // clock. Processing stopped.
+    void seedRandomSources(juce::int64 seed);
 
     // Format of the client that created this instance: 1 AAX, 2 VST 2.4, 3 VST3, 4 Audio Unit, 0 other.
     static int formatCodeFor(WrapperType type) noexcept;
@@ -132,7 +143,9 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     int cpuKind = 0;
     float dragSensitivityScale = 1.0f;
     bool lockCheck = false;
-    bool panelReloadRequest = false;
+    // Raised by the parameter listener (message thread) when a model selection changes; the compressor or EQ panel
+    // serves it in its paint and clears it with an exchange.
+    std::atomic<bool> panelReloadRequest{false};
     bool flavorSelectorOpen = false;
     bool panelOpen = false;
     bool browserParameterChange = false;
@@ -147,13 +160,20 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     bool changeMeter = false;
     // Preset-load locks; index n - 1 holds entry n of corvane::Preset_Lock_Table. Only entries 1 to 7 are ever set.
     std::array<bool, corvane::Preset_Lock_Count> presetLoadLocks{};
-    // Request flags raised by the signal chain's model changes (audio thread, or the thread applying all parameters)
-    // and served by the editor's paint (message thread).
+    // Editor request flags that follow parameters: raised by the parameter listener on the message thread from the
+    // parameter values (so the pictures follow a preset, an undo or automation even while the host is not
+    // processing), served by the editor's paint, which clears each with an exchange before acting on it.
     std::atomic<bool> preampModelChanged{false};
+    // Index 0 for compressor model 0 (meter style 1), index 1 for model 1 (style 2).
     std::array<std::atomic<bool>, 2> compMeterImagesRequest{};
-    std::array<bool, 2> compMeterLayoutRequest{};
-    bool lineMicChanged = false;
+    std::array<std::atomic<bool>, 2> compMeterLayoutRequest{};
+    std::atomic<bool> lineMicChanged{false};
     std::atomic<bool> compModelChanged{true};
+    // Condition overlay requests: the update flags are raised by the master-section panel while "Condition" moves,
+    // the rebuffer flags when its drag ends; the background layer serves the bg pair, the compressor panel the comp
+    // pair (message thread).
+    std::atomic<bool> bgOverlayUpdate{false}, bgOverlayRebuffer{false};
+    std::atomic<bool> compOverlayUpdate{false}, compOverlayRebuffer{false};
 
     // Signal chain ------------------------------------------------------------------------------------------------
     // Meters: the audio thread updates them while the editor is open; the editor's timers read them.
@@ -179,24 +199,27 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     bool compEnabled = true;
     double latencyDelaySeconds = 0.0;
     std::atomic<int> eqModel{0};
-    double eqModelGainDb = 0.0, eqConditionOffset = 0.0, eqStereoFactor = 1.0;
+    double eqModelGainDb = 0.0, eqConditionOffset = 1.0, eqStereoFactor = 1.0;
     double variationAmount = 1.0;
-    int hiFreqIndex = 1;
-    double hiGain = 1.0, hiGainCompDb = 0.0, hiGainShaped = 0.0;
-    int midHiQIndex = 1, midFreqIndex = 1;
-    double midGain = 1.0, midGainShaped = 0.0;
-    int lowFreqIndex = 1;
-    double lowGain = 1.0, lowGainCompDb = 0.0, lowGainShaped = 0.0;
+    // The stepped EQ indexes: written by the audio thread from their parameters, read by the editor.
+    std::atomic<int> hiFreqIndex{1};
+    double hiGain = 1.0, hiGainCompDb = 0.0, hiGainShaped = 1.0;
+    std::atomic<int> midHiQIndex{1}, midFreqIndex{1};
+    double midGain = 1.0, midGainShaped = 1.0;
+    std::atomic<int> lowFreqIndex{1};
+    double lowGain = 1.0, lowGainCompDb = 0.0, lowGainShaped = 1.0;
     int highPassIndex = 1, lowPassIndex = 1;
     bool eqEnabled = true;
     std::atomic<int> flavorNumber{0}, flavorIndex{0};
     double flavorGainDb = 0.0, flavorStereoFactor = 1.0;
     double flavorHighOffsetDb = 0.0, flavorMidOffsetDb = 0.0, flavorLowOffsetDb = 0.0;
-    std::array<int, 2> flavorVariationRows{8, 3};
-    double flavorVariationScale = 0.1, flavorConditionOffset = 0.0;
+    std::array<int, 2> flavorVariationRows{1, 1};
+    double flavorVariationScale = 0.0, flavorConditionOffset = 1.0;
     bool eqBeforeComp = true;
     double conditionValue = 0.5, conditionAmount = 0.5;
-    double conditionGainDb = 0.0, conditionOverlayAlpha = 0.0, sidechainConditionAmount = 0.0;
+    double conditionGainDb = 0.0, sidechainConditionAmount = 1.0;
+    // "Condition" x 0.01, the alpha of the ageing overlays: written by the audio thread, read by the editor.
+    std::atomic<double> conditionOverlayAlpha{1.0};
     double masterGainDb = 0.0, masterGain = 1.0;
     double colorDriveGainDb = 0.0;
     std::atomic<int> analogNoiseMode{1};
@@ -247,37 +270,93 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     void updateFlavorFilter();
 
   private:
+    // Kavo_Plugin_Template.cpp: construction and host-facing properties -------------------------------------------
     static BusesProperties makeBuses();
+    void writeInitialBrowserProperties();
+    void addParameterListeners();
+    int mainInputChannels() const;
 
+    // Kavo_Plugin_Template_Prepare.cpp: preparation, the oversampling rate change, latency --------------------------
+    // The rate of the stages inside the (possibly) oversampled region.
+    double stageRate(bool oversampled) const;
+    // Processing stopped: sizes every stage of the region and sets its rate.
+    void prepareStages(double rate, int maxBlock, int numInputs, int numOutputs);
+    // The oversampling switch (audio thread, at a block boundary): a new rate for the prepared stages; never
+    // allocates or locks.
+    void setStageRate(double rate);
+    void revoiceForRate();
+    void updateLatency();
+    void resetRamps();
     void timerCallback() override;
 
-    // The per-block routine on a block of at most the prepared size.
-    void processChain(juce::AudioBuffer<double>& buffer);
+    // Prepared shape (processing stopped writes, audio thread reads).
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0;
+    int preparedInputs = 0;
+    int preparedOutputs = 0;
+    // The latency the audio thread computed, waiting for the message thread to report it (-1: nothing pending).
+    std::atomic<int> pendingLatencyReport{-1};
+
+    // Kavo_Plugin_Template_Audio.cpp: host callbacks and the per-block routine (audio thread) -----------------------
+    // What one call of the routine works on: the host block's main-input channels and the gates of this block.
+    struct Block
+    {
+        int numSamples = 0;
+        int channels = 0; // main-input channels in the block, at most the prepared ones
+        bool powered = false;
+        bool metering = false;
+        bool oversampled = false;
+    };
+    enum class Preamp_Position
+    {
+        Before_Color,
+        After_Color
+    };
     // Splits a host block into pieces of at most the prepared size.
     void processInPieces(juce::AudioBuffer<double>& buffer);
     template <typename Sample> void processBypassed(juce::AudioBuffer<Sample>& buffer);
+    // The per-block routine on a block of at most the prepared size, and its steps in the order they run.
+    void processChain(juce::AudioBuffer<double>& buffer);
+    Block beginBlock(juce::AudioBuffer<double>& buffer);
+    void takeUpChanges();
+    void runDelayLines(const Block& block);
+    void drawWobble();
+    void runInputClip(const Block& block);
+    void meterInput(const Block& block);
+    void runNoise(const Block& block);
+    void enterStageRegion(const Block& block);
+    void runPreamp(const Block& block, Preamp_Position position);
+    void runColorStage(const Block& block);
+    void runEqAndCompressor(const Block& block);
+    void runStereoStage(const Block& block, bool firstPass);
+    void applyMasterGain(const Block& block);
+    void leaveStageRegion(const Block& block);
+    void runFlavor(const Block& block);
+    void runOutputDynamics(const Block& block);
+    void meterOutput(const Block& block, juce::AudioBuffer<double>& buffer);
+    void reportGainReduction();
+    void runSwitchFades(juce::AudioBuffer<double>& buffer);
 
-    // Handlers and the block-boundary hand-over (audio thread, or processing stopped).
+    juce::Random wobbleRandom;
+    juce::AudioBuffer<double> pieceView, floatView, stageBuffer;
+
+    // Kavo_Plugin_Template_Parameters.cpp: parameter handlers and their order (audio thread, or processing stopped)
     void applyParameter(int index, float value);
     void applyParameterChanges();
     void armFadesForChangedSwitches();
-    void applyRequests(std::uint32_t taken);
     void applyCompModel(int model);
     void applyOversampling(bool on);
     void applyAnalogNoiseMode(int mode);
-    void prepareDsp(bool oversampled, int factor, double sampleRate, int maxBlock, int numInputs, int numOutputs);
-    // Analog Flavor and noise (Flavor_And_Noise.cpp).
-    void prepareFlavorAndNoise(double sampleRate, int maxBlock, int numInputs, int numOutputs);
-    void requestFlavorSlot();
-    void reloadFlavorIfRequested();
-    void updateLatency();
-    void resetRamps();
-    int mainInputChannels() const;
+    // Stores a band value without re-voicing (applyAllParameters re-voices all bands once); false for other indexes.
+    bool storeBandValue(int index, float value);
 
-    // Voicing: model selections, condition, slam and band values turned into stage settings, with their fixed call
-    // chains. Audio thread at a block boundary, or processing stopped. applyPreampModel, applyEqModel and
-    // applyAnalogFlavor carry out the requests setPreampModel, setEqModel and setAnalogFlavor; applyHighBand,
-    // applyMidBand and applyLowBand those of the band updates.
+    // Parameter raw values (JUCE's atomics), captured once, in host order; and the values last applied to the chain
+    // (audio thread, or processing stopped).
+    std::array<std::atomic<float>*, ParamId::Tree_Parameter_Count> rawParameters{};
+    std::array<float, ParamId::Tree_Parameter_Count> appliedParameters{};
+
+    // Kavo_Plugin_Template_Voicing.cpp: model selections, condition, slam and band values turned into stage settings,
+    // with their fixed call chains (audio thread at a block boundary, or processing stopped) ------------------------
     void applyPreampModel(int model);
     void applyEqModel(int model);
     void applyAnalogFlavor(int index);
@@ -302,30 +381,40 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     };
     void requestFlavorStages(Flavor_Request request);
 
-    // Stores a band value without re-voicing (applyAllParameters re-voices all bands once); false for other indexes.
-    bool storeBandValue(int index, float value);
+    // Kavo_Plugin_Template_Flavor_And_Noise.cpp ---------------------------------------------------------------------
+    void prepareFlavorAndNoise(double sampleRate, int maxBlock, int numInputs, int numOutputs);
+    void requestFlavorSlot();
+    void reloadFlavorIfRequested();
 
-    // Parameter raw values (JUCE's atomics), captured once, in host order; and the values last applied to the chain
-    // (audio thread, or processing stopped).
-    std::array<std::atomic<float>*, ParamId::Tree_Parameter_Count> rawParameters{};
-    std::array<float, ParamId::Tree_Parameter_Count> appliedParameters{};
-
-    Chain_Requests requests;
-    juce::Random wobbleRandom;
-
-    // Prepared shape (processing stopped writes, audio thread reads).
-    double preparedRate = 0.0;
-    int preparedBlockSize = 0;
-    int preparedInputs = 0;
-    int preparedOutputs = 0;
-    // The latency the audio thread computed, waiting for the message thread to report it (-1: nothing pending).
-    std::atomic<int> pendingLatencyReport{-1};
-
-    juce::AudioBuffer<double> pieceView, floatView, stageBuffer;
-    void writeInitialBrowserProperties();
-    void rewriteBrowserPropertiesAfterRestore();
+    // Kavo_Plugin_Template_State.cpp: project state and the restore hand-over ---------------------------------------
+    // A restored tree with its browser properties already rewritten, and which patch-name flags it raises once
+    // installed.
+    struct Restored_State
+    {
+        juce::ValueTree tree;
+        bool patchNameFromTreeA = false, patchNameFromTreeB = false;
+    };
+    class State_Hand_Over;
+    struct State_Hand_Over_Deleter
+    {
+        void operator()(State_Hand_Over* handOver) const noexcept;
+    };
+    void startStateHandOver();
     void sanitiseRestoredParameters(juce::XmlElement& xml) const;
-    void addParameterListeners();
+    void rewriteBrowserPropertiesAfterRestore(Restored_State& restored);
+    void setParametersFrom(const juce::ValueTree& tree);
+    // Message thread.
+    void installRestoredState(const Restored_State& restored);
+    std::unique_ptr<State_Hand_Over, State_Hand_Over_Deleter> stateHandOver;
+
+    // Kavo_Plugin_Template_Editor_Flags.cpp: the message-thread listener behind the editor's request flags ----------
+    class Editor_Flag_Listener;
+    struct Editor_Flag_Listener_Deleter
+    {
+        void operator()(Editor_Flag_Listener* listener) const noexcept;
+    };
+    void startEditorFlagListener();
+    std::unique_ptr<Editor_Flag_Listener, Editor_Flag_Listener_Deleter> editorFlagListener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Kavo_Plugin_Template)
 };

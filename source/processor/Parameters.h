@@ -43,6 +43,9 @@ inline constexpr const char* MasterGain = "MasterGain";
 inline constexpr const char* Power = "Power";
 inline constexpr const char* Analog_Noise = "Analog Noise";
 
+// The type of the parameter tree, and the root tag of a saved state.
+inline constexpr const char* State_Type = "Corvane_Param";
+
 // The read-only meter parameter added outside the parameter tree (never saved).
 inline constexpr const char* Gain_Reduction = "reduction";
 inline constexpr const char* Gain_Reduction_Name = "Gain Reduction";

@@ -283,7 +283,7 @@ TEST(SatModels, power_count_follows_the_parameter)
     model.setParameter(1.0);
     EXPECT_EQ(model.powerCount, 1);
     model.parameter = 0.5;
-    model.prepare(48000.0);
+    model.setRate(48000.0);
     EXPECT_EQ(model.powerCount, 5);
     EXPECT_DOUBLE_EQ(model.inversePowerPlusOne, 1.0 / 6.0);
     EXPECT_DOUBLE_EQ(model.normaliser, 1.2);
@@ -332,7 +332,7 @@ TEST(SatModels, gain_tracking_clip_pulls_its_gain_down_on_loud_input_and_holds_o
 TEST(SatModels, the_slew_limit_caps_each_step_before_the_output_scale)
 {
     Sat_Model_2 model;
-    model.prepare(44100.0);
+    model.setRate(44100.0);
     model.shortPolynomial = true;
     std::vector<double> step(64, 1.0);
     model.processMono(step.data(), 64);
@@ -347,7 +347,7 @@ TEST(SatModels, the_slew_limit_caps_each_step_before_the_output_scale)
 TEST(SatModels, the_memory_limit_glides_towards_its_bounds)
 {
     Sat_Model_7 model;
-    model.prepare(44100.0); // k = 0.25
+    model.setRate(44100.0); // k = 0.25
     std::vector<double> high(4, 2.0);
     model.processMono(high.data(), 4);
     EXPECT_NEAR(high[0], 0.75 * 0.766, 1e-15);
@@ -370,8 +370,8 @@ TEST(SatModels, level_window_scales_with_the_rate_and_stays_within_its_history)
 TEST(SatModels, split_integrator_shape_is_the_same_at_every_rate_but_its_coefficients_move)
 {
     Sat_Model_3 slow, fast;
-    slow.prepare(44100.0);
-    fast.prepare(96000.0);
+    slow.setRate(44100.0);
+    fast.setRate(96000.0);
     EXPECT_DOUBLE_EQ(slow.T, 12.700955833500002);
     EXPECT_DOUBLE_EQ(fast.T, 12.700955833500002);
     EXPECT_NE(slow.c, fast.c);
@@ -381,7 +381,7 @@ TEST(SatModels, split_integrator_shape_is_the_same_at_every_rate_but_its_coeffic
 TEST(SatModels, alternating_smoothers_give_even_and_odd_samples_their_own_state)
 {
     Sat_Model_6 six;
-    six.prepare(48000.0);
+    six.setRate(48000.0);
     std::vector<double> a(4, 0.4);
     six.processMono(a.data(), 4);
     // Each state moves every other sample: pairs (0, 1) and (2, 3) see the same update, 1 and 2 do not.
@@ -390,7 +390,7 @@ TEST(SatModels, alternating_smoothers_give_even_and_odd_samples_their_own_state)
     EXPECT_EQ(a[2], a[3]);
 
     Sat_Model_9 nine;
-    nine.prepare(48000.0);
+    nine.setRate(48000.0);
     nine.setParameter(1.0);
     EXPECT_EQ(nine.blendA, 1.0);
     EXPECT_EQ(nine.blendB, 1.0);
@@ -402,7 +402,7 @@ TEST(SatModels, alternating_smoothers_give_even_and_odd_samples_their_own_state)
 TEST(SatModels, harmonic_gains_fade_on_transients_and_a_negative_low_gain_silences_the_rest)
 {
     Sat_Model_10 model;
-    model.prepare(48000.0);
+    model.setRate(48000.0);
     for (auto& ch : model.channels)
         ch.gains = {0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
     model.channels[0].gains[0] = 0.0; // g3 goes negative on the first transient

@@ -151,7 +151,7 @@ TEST(AnalogFlavor, switching_flavor_or_eq_model_while_running_loads_the_new_resp
     EXPECT_EQ(processor->flavorConvolution->loadedSlot, 1);
 
     // "M-AIR" with model 0, then "EQ Select" 31: slot 2, then slot 8, each loaded at the next block.
-    processor->setAnalogFlavor(1);
+    setPlain(*processor, "Analog Flavor", 1.0f);
     run(*processor, noiseSignal(480, 2), 480);
     EXPECT_EQ(processor->flavorConvolution->loadedSlot, 2);
     setPlain(*processor, "EQ Select", 1.0f);

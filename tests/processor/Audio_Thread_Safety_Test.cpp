@@ -2,7 +2,8 @@
 // nothing, take no lock and make no system call once the processor is prepared: in double and single precision, on
 // host blocks of the prepared size, longer than it, odd-sized and of one sample, and in the host's bypass.
 //
-// Locks are counted by interposed pthread functions (an uncontended lock never reaches the kernel). System calls are
+// Locks are counted by interposed pthread functions (an uncontended lock never reaches the kernel) and by the C
+// library's random-number functions, whose state lock is not a pthread one. System calls are
 // caught by running the callbacks in a forked child under a seccomp filter that traps every system call but the
 // child's own exit; the trap reports the call's number and a backtrace, and no privilege is needed.
 
@@ -443,6 +444,19 @@ TEST(LockCounter, counts_an_uncontended_lock_on_the_calling_thread_only)
     }
     std::thread([&] { const juce::ScopedLock held(lock); }).join();
     EXPECT_EQ(locks.count(), 1u);
+}
+
+TEST(LockCounter, counts_the_c_library_random_functions_that_lock_without_pthreads)
+{
+    if (!countsLocks())
+        GTEST_SKIP() << "lock counting needs the plain (unsanitised) build";
+
+    Scoped_Lock_Count locks;
+    std::srand(5);
+    [[maybe_unused]] const int a = std::rand();
+    srandom(5);
+    [[maybe_unused]] const long b = random();
+    EXPECT_EQ(locks.count(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, Benchmark_Case, ::testing::ValuesIn(chainCases()),

@@ -150,15 +150,15 @@ TEST(CompressorChain, compressor_parameters_reach_the_section)
     EXPECT_FALSE(section.noiseEnabled);
     EXPECT_DOUBLE_EQ(section.releaseMs, 1500.0);
 }
-TEST(CompressorChain, panel_step_requests_reach_the_section_at_the_next_block)
+TEST(CompressorChain, ratio_and_recovery_steps_reach_the_section_at_the_next_block)
 {
     auto processor = makeProcessor();
     prepare(*processor, 48000.0, 256);
     setPlain(*processor, "Analog Noise", 0.0f);
     run(*processor, impulse(2, 256), 256);
 
-    processor->setCompRatioStep(0);
-    processor->setCompRecoveryStep(4);
+    setPlain(*processor, "Ratio", 0.0f);
+    setPlain(*processor, "Recovery", 4.0f);
     EXPECT_EQ(processor->compSection->recoveryIndex, 1) << "nothing changes before the block boundary";
     run(*processor, impulse(2, 256), 256);
     EXPECT_EQ(processor->compSection->ratioIndex, 0.0f);

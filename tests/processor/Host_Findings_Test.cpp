@@ -195,7 +195,7 @@ std::vector<double> outputDynamicsGain(bool oversampled)
     int position = 0;
     for (const double level : levels)
     {
-        const auto part = sine(static_cast<int>(rate * 0.75), rate, 220.0, level, position);
+        const auto part = sine(600 * block, rate, 220.0, level, position); // 0.8 s, whole blocks
         for (int start = 0; start < static_cast<int>(part[0].size()); start += block)
         {
             // The last piece may be shorter than a block.

@@ -152,7 +152,7 @@ TEST(SignalChain, switching_oversampling_at_run_time_changes_latency_and_tells_t
     EXPECT_EQ(processor->getLatencySamples(), 119);
     EXPECT_EQ(counter.notices, 2);
 
-    processor->setOversampling(false);
+    setPlain(*processor, "OverSampling", 0.0f);
     run(*processor, impulse(2, 512), 512);
     processor->reportPendingLatency();
     EXPECT_FALSE(processor->oversamplingOn.load());
@@ -398,8 +398,6 @@ TEST(SignalChain, model_parameters_follow_automation_presets_and_restores_withou
     EXPECT_EQ(processor->eqModel.load(), 2);
     EXPECT_EQ(processor->compModel.load(), 1);
     EXPECT_EQ(processor->preampModel.load(), 1);
-    EXPECT_TRUE(processor->preampModelChanged.load());
-    EXPECT_TRUE(processor->compMeterImagesRequest[1].load());
     EXPECT_EQ(processor->flavorNumber.load(), 4);
     EXPECT_EQ(processor->analogNoiseMode.load(), 2);
     EXPECT_TRUE(processor->preampSwitchFade->armed.load()) << "a preamp model change is hidden behind its fade";
@@ -420,25 +418,6 @@ TEST(SignalChain, model_parameters_follow_automation_presets_and_restores_withou
     EXPECT_TRUE(processor->oversamplingOn.load());
     EXPECT_TRUE(processor->masterSwitchFade->armed.load());
     EXPECT_TRUE(processor->preampSwitchFade->armed.load());
-}
-
-TEST(SignalChain, panel_requests_apply_at_the_next_block)
-{
-    auto processor = makeProcessor();
-    prepare(*processor, 48000.0, 256);
-
-    processor->setEqModel(1);
-    processor->setCompModel(1);
-    processor->setAnalogFlavor(5);
-    processor->setAnalogNoiseMode(0);
-    processor->armPreampSwitchFade();
-    EXPECT_EQ(processor->eqModel.load(), 0);
-
-    run(*processor, impulse(2, 256), 256);
-    EXPECT_EQ(processor->eqModel.load(), 1);
-    EXPECT_EQ(processor->compModel.load(), 1);
-    EXPECT_EQ(processor->flavorNumber.load(), 6);
-    EXPECT_EQ(processor->analogNoiseMode.load(), 0);
 }
 
 TEST(SignalChain, blocks_before_preparation_or_after_an_early_restore_pass_untouched)
@@ -487,8 +466,8 @@ TEST(SignalChain, processing_allocates_nothing_once_prepared)
         [&] { setPlain(*processor, "OverSampling", 1.0f); },
         [&] { setPlain(*processor, "Routing", 0.0f); },
         [&] { setPlain(*processor, "Analog Noise", 2.0f); },
-        [&] { processor->setOversampling(false); },
-        [&] { processor->setEqModel(2); },
+        [&] { setPlain(*processor, "OverSampling", 0.0f); },
+        [&] { setPlain(*processor, "EQ Select", 2.0f); },
         [&] { processor->armPreampSwitchFade(); },
         [&] { setPlain(*processor, "Power", 0.0f); },
         [&] { setPlain(*processor, "Power", 1.0f); },
@@ -499,7 +478,7 @@ TEST(SignalChain, processing_allocates_nothing_once_prepared)
         [&] { setPlain(*processor, "Low Gain", -8.0f); },
         [&] { setPlain(*processor, "Nuance Slam", 1.0f); },
         [&] { setPlain(*processor, "EQ Enable", 0.0f); },
-        [&] { processor->updateMidBand(); },
+        [&] { setPlain(*processor, "Mid HiQ", 0.0f); },
         [&]
         {
             juce::MemoryBlock state;

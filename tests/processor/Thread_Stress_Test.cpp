@@ -1,6 +1,7 @@
-// Several threads at once, as hosts and editors produce them: automation on one thread, the editor's requests and
-// meter reads on another, project restores on a third, while a fourth processes audio. Built with ThreadSanitizer
-// (scripts/test.sh does) it proves the hand-over race-free; in every build it proves the output stays finite.
+// Several threads at once, as hosts and editors produce them: automation on one thread, the editor's parameter
+// changes and its reads of meters, flags and published values on another, project restores on a third, the message
+// thread's listener and restore hand-over on a fourth, while a fifth processes audio. Built with ThreadSanitizer
+// (scripts/test.sh does) it proves the hand-overs race-free; in every build it proves the output stays finite.
 
 #include "support/Chain_Helpers.h"
 
@@ -15,7 +16,7 @@ using namespace corvane_test;
 
 namespace
 {
-TEST(ThreadStress, automation_requests_and_restores_while_audio_runs)
+TEST(ThreadStress, automation_editor_and_restores_while_audio_runs)
 {
     auto processor = makeProcessor();
     prepare(*processor, 48000.0, 256);
@@ -72,50 +73,60 @@ TEST(ThreadStress, automation_requests_and_restores_while_audio_runs)
                 automated[random() % automated.size()]->setValueNotifyingHost(value(random));
         });
 
+    // The editor: model selections, steps and switches through their parameters (as attachments do), the fades
+    // armed, and the values the audio thread publishes polled as the editor's timers and paint do.
+    std::atomic<long> editorReads{0};
     std::thread editor(
         [&]
         {
             std::mt19937 random(12);
+            const auto set = [&](const char* id, float plain)
+            {
+                auto& p = parameter(*processor, id);
+                p.beginChangeGesture();
+                p.setValueNotifyingHost(p.convertTo0to1(plain));
+                p.endChangeGesture();
+            };
+            long reads = 0;
             while (!stop.load())
             {
-                switch (random() % 9)
+                switch (random() % 8)
                 {
                 case 0:
-                    processor->setPreampModel(static_cast<int>(random() % 3));
+                    set(ParamId::Preamp_Select, static_cast<float>(random() % 3));
                     break;
                 case 1:
-                    processor->setEqModel(static_cast<int>(random() % 3));
+                    set(ParamId::Eq_Select, static_cast<float>(random() % 3));
                     break;
                 case 2:
-                    processor->setCompModel(static_cast<int>(random() % 2));
+                    set(ParamId::Comp_Select, static_cast<float>(random() % 2));
+                    set(ParamId::Ratio, static_cast<float>(random() % 5));
                     break;
                 case 3:
-                    processor->setAnalogFlavor(static_cast<int>(random() % 6));
+                    set(ParamId::Analog_Flavor, static_cast<float>(random() % 6));
+                    set(ParamId::OverSampling, static_cast<float>(random() % 2));
                     break;
                 case 4:
-                    processor->setOversampling(random() % 2 == 0);
-                    break;
-                case 5:
                     processor->armMasterSwitchFade();
                     processor->armPreampSwitchFade();
                     break;
-                case 6:
-                    processor->setAnalogNoiseMode(static_cast<int>(random() % 3));
-                    break;
-                case 7:
-                    processor->updateHighBand();
-                    processor->updateMidBand();
-                    processor->updateLowBand();
-                    break;
                 default:
+                    reads += processor->hiFreqIndex.load() + processor->midHiQIndex.load() +
+                             processor->midFreqIndex.load() + processor->lowFreqIndex.load() +
+                             processor->preampModel.load() + processor->compModel.load() + processor->eqModel.load() +
+                             processor->flavorNumber.load();
+                    reads += processor->conditionOverlayAlpha.load() > 2.0 ? 1 : 0;
                     processor->inputPeakMeter->getLeftLevel();
                     processor->grMeter->getMaxLevel();
                     processor->driveMeter->getLevel();
-                    processor->preampModelChanged.exchange(false);
-                    processor->compMeterImagesRequest[0].exchange(false);
+                    for (auto* flag : {&processor->preampModelChanged, &processor->compModelChanged,
+                                       &processor->lineMicChanged, &processor->panelReloadRequest,
+                                       &processor->compMeterImagesRequest[0], &processor->compMeterLayoutRequest[1]})
+                        flag->exchange(false);
                     break;
                 }
             }
+            editorReads = reads;
         });
 
     std::thread restorer(
@@ -128,9 +139,15 @@ TEST(ThreadStress, automation_requests_and_restores_while_audio_runs)
             }
         });
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < deadline || audioBlocks.load() < 50)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Meanwhile this thread is the message thread: the parameter listener raises the editor's flags and restores
+    // handed over by the restoring thread are installed here, concurrently with everything above.
+    const auto start = std::chrono::steady_clock::now();
+    runMessagesUntil(
+        [&] {
+            return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500) &&
+                   audioBlocks.load() >= 50;
+        },
+        std::chrono::seconds(60));
     stop = true;
     for (auto* t : {&audio, &automation, &editor, &restorer})
         t->join();

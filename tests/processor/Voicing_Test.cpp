@@ -46,10 +46,10 @@ double rmsDb(const std::vector<double>& x, size_t from)
 
 // Model selections ------------------------------------------------------------------------------------------------
 
-TEST(Voicing, a_preamp_model_request_voices_every_stage_that_follows_the_preamp)
+TEST(Voicing, a_preamp_model_change_voices_every_stage_that_follows_the_preamp)
 {
     auto processor = quietProcessor();
-    processor->setPreampModel(1);
+    setPlain(*processor, "Preamp Select", 1.0f);
     settle(*processor);
     EXPECT_EQ(processor->inputClipAsymmetry, 0.08);
     EXPECT_EQ(processor->preampDriveScale, 1.4);
@@ -60,7 +60,6 @@ TEST(Voicing, a_preamp_model_request_voices_every_stage_that_follows_the_preamp)
     EXPECT_EQ(processor->outputDynamics->core->ratio, static_cast<double>(1.02f));
     EXPECT_EQ(processor->stereoStage->mode, 1);
     EXPECT_EQ(processor->colorStage->preampModel, 1);
-    EXPECT_TRUE(processor->preampModelChanged.load());
 
     // Disabled, the stages hear source 3 and the order stays that of the last model.
     setPlain(*processor, "Preamp Enable", 0.0f);
@@ -246,7 +245,7 @@ TEST(Voicing, the_condition_reaches_the_colour_stage_preamp_and_side_chain)
     EXPECT_DOUBLE_EQ(processor->colorStage->mixOffset, 0.5);
     EXPECT_DOUBLE_EQ(processor->preamp->conditionAmount, 1.0);
     EXPECT_DOUBLE_EQ(processor->sidechainConditionAmount, 1.0);
-    EXPECT_DOUBLE_EQ(processor->conditionOverlayAlpha, 1.0);
+    EXPECT_DOUBLE_EQ(processor->conditionOverlayAlpha.load(), 1.0);
     EXPECT_DOUBLE_EQ(processor->outputDynamics->highPassOffset, 100.0);
 }
 
@@ -471,20 +470,6 @@ TEST_P(VoicingPassFilter, a_pass_filter_change_moves_only_its_section_without_a_
 
 INSTANTIATE_TEST_SUITE_P(Table, VoicingPassFilter,
                          ::testing::Values(Pass_Case{"High Pass", 4.0f}, Pass_Case{"Low Pass", 0.0f}));
-
-TEST(Voicing, a_band_refresh_request_re_voices_the_band_at_the_next_block)
-{
-    auto processor = quietProcessor();
-    setPlain(*processor, "Low Gain", 8.0f);
-    settle(*processor);
-    const auto voiced = processor->eqLowBand->shelfValues.gainDb;
-
-    // A panel's step click stores nothing on the audio thread's side; the request re-applies the stored values.
-    processor->eqLowBand->set(0, 1, -12.0f);
-    processor->updateLowBand();
-    settle(*processor);
-    EXPECT_EQ(processor->eqLowBand->shelfValues.gainDb, voiced);
-}
 
 TEST(Voicing, every_rate_from_8_to_384_khz_stays_finite_and_bounded_with_every_eq_model_boosted)
 {

@@ -3,7 +3,7 @@
 // sets, not how the chain is built, so the table stays right as stages land.
 #pragma once
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 #include "processor/Parameters.h"
 
 #include <array>

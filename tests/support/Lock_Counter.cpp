@@ -73,6 +73,11 @@ extern "C"
     CORVANE_FORWARD(int, sem_trywait, (sem_t * s), (s))
     CORVANE_FORWARD_WAIT(int, sem_wait, (sem_t * s), (s))
     CORVANE_FORWARD_WAIT(int, sem_timedwait, (sem_t * s, const struct timespec* t), (s, t))
+    // The C library's random-number state is guarded by its own internal lock, taken without any pthread function.
+    CORVANE_FORWARD(int, rand, (void), ())
+    CORVANE_FORWARD(void, srand, (unsigned int seed), (seed))
+    CORVANE_FORWARD(long, random, (void), ())
+    CORVANE_FORWARD(void, srandom, (unsigned int seed), (seed))
 }
 #undef CORVANE_FORWARD_WAIT
 #undef CORVANE_FORWARD

@@ -1,6 +1,7 @@
 // Counts the lock and wait calls (pthread mutexes, read-write locks, spin locks, semaphores) made by the calling
-// thread while a Scoped_Lock_Count is alive. The test binary interposes those pthread functions; an uncontended lock
-// makes no system call, so this catches what a system-call check cannot. Atomics-only locks are not seen.
+// thread while a Scoped_Lock_Count is alive, and the C library functions that take its internal locks without a
+// pthread call (rand, srand, random, srandom). The test binary interposes those functions; an uncontended lock makes
+// no system call, so this catches what a system-call check cannot. Atomics-only locks are not seen.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,36 @@
 // Small helpers shared by the processor tests.
 #pragma once
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
+namespace juce
+{
+// The message loop's own dispatch step (juce_events). The plug-in build has no modal loops, so the tests run the
+// message thread's queue with it directly.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace corvane_test
 {
+// Runs the message thread's queue (the caller must be the message thread) until `done` holds or the time is up, as a
+// host's idle loop would. Returns whether `done` held.
+template <typename Predicate> bool runMessagesUntil(Predicate&& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::yield();
+    }
+    return true;
+}
+
 // A processor built as the given format's client would build it.
 inline std::unique_ptr<Kavo_Plugin_Template>
 makeProcessor(juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined)

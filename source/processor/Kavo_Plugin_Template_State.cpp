@@ -1,12 +1,83 @@
-// The host's project state: the parameter tree as JUCE binary XML ("VC2!", 32-bit length, UTF-8 XML, a zero byte),
+// Kavo_Plugin_Template, state: the host's project state, and the hand-over of a restore to the message thread.
+//
+// The format: the parameter tree as JUCE binary XML ("VC2!", 32-bit length, UTF-8 XML, a zero byte),
 // with the 13 browser properties on its root. "Gain Reduction" lives outside the tree and is never saved.
 
 #include "processor/Kavo_Plugin_Template.h"
 
 #include <cmath>
 
+// A restore on a host thread that is not the message thread waits here until the message thread installs it, so the
+// editor and the preset browser, which read the tree's properties on the message thread, never see it half-written.
+class Kavo_Plugin_Template::State_Hand_Over : private juce::AsyncUpdater
+{
+  public:
+    explicit State_Hand_Over(Kavo_Plugin_Template& owner) : processor(owner) {}
+    ~State_Hand_Over() override { cancelPendingUpdate(); }
+
+    // Host thread.
+    void post(Restored_State restored)
+    {
+        {
+            const juce::ScopedLock lock(pendingLock);
+            pending = std::move(restored);
+        }
+        triggerAsyncUpdate();
+    }
+
+    // Message thread.
+    void takeUp()
+    {
+        Restored_State restored;
+        {
+            const juce::ScopedLock lock(pendingLock);
+            std::swap(restored, pending);
+        }
+        if (restored.tree.isValid())
+            processor.installRestoredState(restored);
+    }
+
+    // Any host thread: the state waiting to be installed, or an invalid tree.
+    juce::ValueTree waiting() const
+    {
+        const juce::ScopedLock lock(pendingLock);
+        return pending.tree.createCopy();
+    }
+
+  private:
+    void handleAsyncUpdate() override { takeUp(); }
+
+    Kavo_Plugin_Template& processor;
+    juce::CriticalSection pendingLock;
+    Restored_State pending;
+};
+
+void Kavo_Plugin_Template::startStateHandOver()
+{
+    stateHandOver.reset(new State_Hand_Over(*this));
+}
+
+void Kavo_Plugin_Template::State_Hand_Over_Deleter::operator()(State_Hand_Over* handOver) const noexcept
+{
+    delete handOver;
+}
+
+void Kavo_Plugin_Template::takeUpHandedOverState()
+{
+    stateHandOver->takeUp();
+}
+
 void Kavo_Plugin_Template::getStateInformation(juce::MemoryBlock& destData)
 {
+    // A restore still on its way to the message thread is the state: a host that restores and saves at once on its
+    // own thread gets back what it restored.
+    if (const auto waiting = stateHandOver->waiting(); waiting.isValid())
+    {
+        if (auto xml = waiting.createXml())
+            copyXmlToBinary(*xml, destData);
+        return;
+    }
+
     // copyState() first copies the parameters' current values into the tree; the tree alone lags behind them until
     // JUCE's timer runs, and a save right after a change would lose it.
     if (auto xml = valueTreeState.copyState().createXml())
@@ -40,26 +111,64 @@ void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes
     if (data == nullptr || sizeInBytes <= 0)
         return;
     auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(valueTreeState.state.getType()))
+    // Checked against the state type, not the live tree's type: the message thread may be replacing that tree.
+    if (xml == nullptr || !xml->hasTagName(ParamId::State_Type))
         return;
 
     sanitiseRestoredParameters(*xml);
-    valueTreeState.replaceState(juce::ValueTree::fromXml(*xml));
+    Restored_State restored;
+    restored.tree = juce::ValueTree::fromXml(*xml);
+    // The browser properties are rewritten before anyone can see the tree.
+    rewriteBrowserPropertiesAfterRestore(restored);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        installRestoredState(restored);
+    }
+    else
+    {
+        // The sound follows at once: parameters may be set from any thread. The tree itself waits for the message
+        // thread.
+        setParametersFrom(restored.tree);
+        stateHandOver->post(std::move(restored));
+    }
 
     // The stages follow the parameters from the next block on. The host may call this on any thread, so the work is
     // requested from the audio thread rather than done here.
     applyParametersPending = true;
+}
 
-    rewriteBrowserPropertiesAfterRestore();
+void Kavo_Plugin_Template::setParametersFrom(const juce::ValueTree& tree)
+{
+    static const juce::Identifier idProperty("id"), valueProperty("value");
+    for (const auto& child : tree)
+    {
+        if (!child.hasProperty(valueProperty))
+            continue;
+        if (auto* p = valueTreeState.getParameter(child[idProperty].toString()))
+        {
+            const auto normalised = p->convertTo0to1(static_cast<float>(static_cast<double>(child[valueProperty])));
+            if (normalised != p->getValue())
+                p->setValueNotifyingHost(normalised);
+        }
+    }
+}
 
-    // Raised last: whoever sees it finds the restore complete, browser properties included.
+void Kavo_Plugin_Template::installRestoredState(const Restored_State& restored)
+{
+    valueTreeState.replaceState(restored.tree);
+    if (restored.patchNameFromTreeA)
+        patchNameFromTreeA = true;
+    if (restored.patchNameFromTreeB)
+        patchNameFromTreeB = true;
+    // Last: the browser re-reads the tree when it sees this, so everything else must be in place.
     stateRestored = true;
 }
 
-void Kavo_Plugin_Template::rewriteBrowserPropertiesAfterRestore()
+void Kavo_Plugin_Template::rewriteBrowserPropertiesAfterRestore(Restored_State& restored)
 {
     namespace ids = corvane::Browser_Ids;
-    auto state = valueTreeState.state;
+    auto& state = restored.tree;
 
     const bool slotBActive = state[ids::Undo_Change_AB];
     const bool slotAUser = state[ids::Undo_Factory_or_UserA];
@@ -85,7 +194,7 @@ void Kavo_Plugin_Template::rewriteBrowserPropertiesAfterRestore()
         state.setProperty(ids::Undo_PatchSelect_Factory_B, -1, nullptr);
         state.setProperty(ids::Undo_PatchSelect_User_B, -1, nullptr);
         state.setProperty(ids::Undo_Factory_or_UserB, true, nullptr);
-        patchNameFromTreeA = true;
+        restored.patchNameFromTreeA = true;
     }
     else if (!slotBUser)
     {
@@ -107,7 +216,7 @@ void Kavo_Plugin_Template::rewriteBrowserPropertiesAfterRestore()
         state.setProperty(ids::Undo_PatchSelect_Factory_B, -1, nullptr);
         state.setProperty(ids::Undo_PatchSelect_User_B, -1, nullptr);
         state.setProperty(ids::Undo_Factory_or_UserA, true, nullptr);
-        patchNameFromTreeB = true;
+        restored.patchNameFromTreeB = true;
         state.setProperty(ids::Undo_Change_AB, 0, nullptr);
     }
 

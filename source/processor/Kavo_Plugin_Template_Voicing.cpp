@@ -1,12 +1,12 @@
-// The voicing: model selections, "Condition", "Nuance Slam", the EQ band values and "MasterGain" turned into the
-// numbers the stages use: per-model constants, gain offsets in dB that all meet in one master gain, component
-// tolerance variation and the compressor's side-chain EQ.
+// Kavo_Plugin_Template, voicing: model selections, "Condition", "Nuance Slam", the EQ band values and "MasterGain"
+// turned into the numbers the stages use: per-model constants, gain offsets in dB that all meet in one master gain,
+// component tolerance variation and the compressor's side-chain EQ.
 //
-// Every function here runs on the audio thread at a block boundary (requests and parameter changes are applied
-// there), or while processing is stopped. The call chains are fixed: a model change re-derives everything that
-// depends on it, and most setters end by recomputing the master gain.
+// Every function here runs on the audio thread at a block boundary (parameter changes are applied there), or while
+// processing is stopped. The call chains are fixed: a model change re-derives everything that depends on it, and most
+// setters end by recomputing the master gain.
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,8 +155,6 @@ bool isListedModel(int model)
 
 void Kavo_Plugin_Template::applyPreampModel(int model)
 {
-    if (model != preampModel.load())
-        preampModelChanged = true;
     preampModel = model;
 
     if (isListedModel(model))
@@ -193,7 +191,6 @@ void Kavo_Plugin_Template::applyPreampModel(int model)
 void Kavo_Plugin_Template::applyEqModel(int model)
 {
     eqModel = model;
-    compModelChanged = true;
 
     requestFlavorStages(Flavor_Request::Model_Set);
     applyAnalogFlavor(flavorIndex);

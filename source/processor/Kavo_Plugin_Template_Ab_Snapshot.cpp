@@ -1,5 +1,5 @@
-// A/B compare: the live parameters are one slot, abSnapshot holds the other slot's normalised values as attributes
-// named by parameter ID.
+// Kavo_Plugin_Template, A/B snapshot: the live parameters are one slot, abSnapshot holds the other slot's normalised
+// values as attributes named by parameter ID.
 
 #include "processor/Kavo_Plugin_Template.h"
 

@@ -1,7 +1,8 @@
-// The processor's side of the Analog Flavor convolution, its tone filter and the analogue noise: preparation, the
-// slot request that follows "Analog Flavor", "EQ Select" and "EQ Enable", and the reload at the block boundary.
+// Kavo_Plugin_Template, Analog Flavor and noise: the processor's side of the Analog Flavor convolution, its tone filter
+// and the analogue noise: preparation, the slot request that follows "Analog Flavor", "EQ Select" and "EQ Enable", and
+// the reload at the block boundary.
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
 void Kavo_Plugin_Template::prepareFlavorAndNoise(double sampleRate, int maxBlock, int numInputs, int numOutputs)
 {

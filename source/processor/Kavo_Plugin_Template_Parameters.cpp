@@ -1,53 +1,59 @@
-// Turning parameter values and requests into chain settings.
+// Kavo_Plugin_Template, parameters: the handlers that turn parameter values into chain settings, and their order.
 //
 // Every change reaches the chain on the audio thread at a block boundary: the audio thread compares each parameter's
 // raw value with the value it last applied and runs the handlers of those that moved, in the fixed order below. That
 // one mechanism serves host automation, the editor, presets, A/B, undo and state restores alike, on whatever thread
-// they change a parameter, and it covers the model-type parameters too. Requests posted by the panels (model
-// selections, oversampling) are applied right after, in the order of Chain_Requests::Kind. prepareToPlay, with
-// processing stopped, applies everything directly.
+// they change a parameter, and it covers the model-type parameters too. There is no second path for a value a
+// parameter carries, so a stale value can never override a newer one. prepareToPlay, with processing stopped,
+// applies everything directly.
 
-#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Kavo_Plugin_Template_Stages.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string_view>
 
 namespace
 {
-// Indexes into ParamId::All.
-enum Index
+// Each handler's index is the parameter's position in ParamId::All, the host order, worked out at compile time: the
+// list is the only place that order is written, and a name missing from it does not compile.
+constexpr int handlerIndex(std::string_view id)
 {
-    Preamp_Select,
-    Trim,
-    Preamp,
-    Line_Mic,
-    Preamp_Enable,
-    Comp_Select,
-    Threshold,
-    Ratio,
-    Recovery,
-    Gain_Makeup,
-    Comp_Mix,
-    Nuance_Slam,
-    Comp_Enable,
-    Eq_Select,
-    Hi_Freq,
-    Hi_Gain,
-    Mid_Freq,
-    Mid_Gain,
-    Mid_HiQ,
-    Low_Freq,
-    Low_Gain,
-    High_Pass,
-    Low_Pass,
-    Eq_Enable,
-    OverSampling,
-    Routing,
-    Analog_Flavor,
-    Condition,
-    MasterGain,
-    Power,
-    Analog_Noise
-};
+    const int index = ParamId::indexOf(id);
+    return index >= 0 ? index : throw std::logic_error("not a tree parameter");
+}
+
+constexpr int Preamp_Select = handlerIndex(ParamId::Preamp_Select);
+constexpr int Trim = handlerIndex(ParamId::Trim);
+constexpr int Preamp = handlerIndex(ParamId::Preamp);
+constexpr int Line_Mic = handlerIndex(ParamId::Line_Mic);
+constexpr int Preamp_Enable = handlerIndex(ParamId::Preamp_Enable);
+constexpr int Comp_Select = handlerIndex(ParamId::Comp_Select);
+constexpr int Threshold = handlerIndex(ParamId::Threshold);
+constexpr int Ratio = handlerIndex(ParamId::Ratio);
+constexpr int Recovery = handlerIndex(ParamId::Recovery);
+constexpr int Gain_Makeup = handlerIndex(ParamId::Gain_Makeup);
+constexpr int Comp_Mix = handlerIndex(ParamId::Comp_Mix);
+constexpr int Nuance_Slam = handlerIndex(ParamId::Nuance_Slam);
+constexpr int Comp_Enable = handlerIndex(ParamId::Comp_Enable);
+constexpr int Eq_Select = handlerIndex(ParamId::Eq_Select);
+constexpr int Hi_Freq = handlerIndex(ParamId::Hi_Freq);
+constexpr int Hi_Gain = handlerIndex(ParamId::Hi_Gain);
+constexpr int Mid_Freq = handlerIndex(ParamId::Mid_Freq);
+constexpr int Mid_Gain = handlerIndex(ParamId::Mid_Gain);
+constexpr int Mid_HiQ = handlerIndex(ParamId::Mid_HiQ);
+constexpr int Low_Freq = handlerIndex(ParamId::Low_Freq);
+constexpr int Low_Gain = handlerIndex(ParamId::Low_Gain);
+constexpr int High_Pass = handlerIndex(ParamId::High_Pass);
+constexpr int Low_Pass = handlerIndex(ParamId::Low_Pass);
+constexpr int Eq_Enable = handlerIndex(ParamId::Eq_Enable);
+constexpr int OverSampling = handlerIndex(ParamId::OverSampling);
+constexpr int Routing = handlerIndex(ParamId::Routing);
+constexpr int Analog_Flavor = handlerIndex(ParamId::Analog_Flavor);
+constexpr int Condition = handlerIndex(ParamId::Condition);
+constexpr int MasterGain = handlerIndex(ParamId::MasterGain);
+constexpr int Power = handlerIndex(ParamId::Power);
+constexpr int Analog_Noise = handlerIndex(ParamId::Analog_Noise);
 
 // The order in which all parameters are applied: models before the settings that depend on them, the EQ bands
 // stored before "EQ Enable" re-voices the whole EQ, master gain and power last.
@@ -56,6 +62,20 @@ constexpr std::array<int, ParamId::Tree_Parameter_Count> applyOrder{
     Threshold,   Ratio,     Recovery,     Gain_Makeup,   Comp_Mix,    Nuance_Slam, Hi_Freq,     Hi_Gain,
     Mid_HiQ,     Mid_Freq,  Mid_Gain,     Low_Freq,      Low_Gain,    High_Pass,   Low_Pass,    Preamp_Enable,
     Comp_Enable, Eq_Enable, OverSampling, Condition,     MasterGain,  Power,       Analog_Noise};
+
+// Every parameter is applied, once.
+constexpr bool coversEveryParameterOnce(const std::array<int, ParamId::Tree_Parameter_Count>& order)
+{
+    std::array<bool, ParamId::Tree_Parameter_Count> seen{};
+    for (const int index : order)
+    {
+        if (index < 0 || index >= ParamId::Tree_Parameter_Count || seen[static_cast<size_t>(index)])
+            return false;
+        seen[static_cast<size_t>(index)] = true;
+    }
+    return true;
+}
+static_assert(coversEveryParameterOnce(applyOrder), "applyOrder must name every parameter exactly once");
 
 int toIndex(float value)
 {
@@ -279,106 +299,14 @@ void Kavo_Plugin_Template::applyParameterChanges()
     }
 }
 
-// Requests -------------------------------------------------------------------------------------------------------
-
-void Kavo_Plugin_Template::setPreampModel(int model)
-{
-    requests.post(Chain_Requests::Preamp_Model, model);
-}
-
-void Kavo_Plugin_Template::setCompModel(int model)
-{
-    requests.post(Chain_Requests::Comp_Model, model);
-}
-
-void Kavo_Plugin_Template::setCompRatioStep(int index)
-{
-    requests.post(Chain_Requests::Comp_Ratio_Step, index);
-}
-
-void Kavo_Plugin_Template::setCompRecoveryStep(int index)
-{
-    requests.post(Chain_Requests::Comp_Recovery_Step, index);
-}
-
-void Kavo_Plugin_Template::setEqModel(int model)
-{
-    requests.post(Chain_Requests::Eq_Model, model);
-}
-
-void Kavo_Plugin_Template::setAnalogFlavor(int index)
-{
-    requests.post(Chain_Requests::Analog_Flavor, index);
-}
-
-void Kavo_Plugin_Template::setOversampling(const bool& on)
-{
-    requests.post(Chain_Requests::Oversampling, on ? 1 : 0);
-}
-
-void Kavo_Plugin_Template::setAnalogNoiseMode(int mode)
-{
-    requests.post(Chain_Requests::Analog_Noise, mode);
-}
-
-void Kavo_Plugin_Template::updateHighBand()
-{
-    requests.post(Chain_Requests::High_Band, 0);
-}
-
-void Kavo_Plugin_Template::updateMidBand()
-{
-    requests.post(Chain_Requests::Mid_Band, 0);
-}
-
-void Kavo_Plugin_Template::updateLowBand()
-{
-    requests.post(Chain_Requests::Low_Band, 0);
-}
-
-void Kavo_Plugin_Template::applyRequests(std::uint32_t taken)
-{
-    using R = Chain_Requests;
-    if (R::has(taken, R::Preamp_Model))
-        applyPreampModel(requests.value(R::Preamp_Model));
-    if (R::has(taken, R::Comp_Model))
-        applyCompModel(requests.value(R::Comp_Model));
-    if (R::has(taken, R::Comp_Ratio_Step))
-    {
-        compSection->ratioIndex = static_cast<float>(requests.value(R::Comp_Ratio_Step));
-        compSection->update();
-    }
-    if (R::has(taken, R::Comp_Recovery_Step))
-    {
-        compSection->recoveryIndex = requests.value(R::Comp_Recovery_Step);
-        compSection->update();
-    }
-    if (R::has(taken, R::Eq_Model))
-        applyEqModel(requests.value(R::Eq_Model));
-    if (R::has(taken, R::Analog_Flavor))
-        applyAnalogFlavor(requests.value(R::Analog_Flavor));
-    if (R::has(taken, R::Oversampling))
-        applyOversampling(requests.value(R::Oversampling) != 0);
-    if (R::has(taken, R::Analog_Noise))
-        applyAnalogNoiseMode(requests.value(R::Analog_Noise));
-    if (R::has(taken, R::High_Band))
-        applyHighBand();
-    if (R::has(taken, R::Mid_Band))
-        applyMidBand();
-    if (R::has(taken, R::Low_Band))
-        applyLowBand();
-}
-
 // Operations applied on the audio thread -----------------------------------------------------------------------------
 
 void Kavo_Plugin_Template::applyCompModel(int model)
 {
     compModel = model;
-    compModelChanged = true;
     compSection->model = model;
     compSection->update();
     updateCompSidechainEq();
-    compMeterImagesRequest[model == 0 ? 0 : 1] = true;
     updateGrMeterBallistics();
 }
 
@@ -390,7 +318,7 @@ void Kavo_Plugin_Template::applyAnalogNoiseMode(int mode)
 
 void Kavo_Plugin_Template::applyOversampling(bool on)
 {
-    // Nothing to re-prepare when the state is unchanged: the stages already run at the right rate.
+    // Nothing to change when the state is unchanged: the stages already run at the right rate.
     if (on == oversamplingOn.load())
         return;
 
@@ -399,8 +327,8 @@ void Kavo_Plugin_Template::applyOversampling(bool on)
     {
         // The oversampler's storage for this block size exists since prepareToPlay; reset only clears its state.
         oversampler->reset();
-        prepareDsp(on, static_cast<int>(oversampler->getOversamplingFactor()), preparedRate, preparedBlockSize,
-                   preparedInputs, preparedOutputs);
+        // The stages were sized for either rate by prepareToPlay; this only changes their rate.
+        setStageRate(stageRate(on));
         updateLatency();
     }
     oversamplingGainDb = on ? -0.05 : 0.0;

@@ -1,0 +1,120 @@
+// What the plug-in carries: every manifest entry decodes to its size, every frame of every strip is where its
+// component cuts it, and the generator writes the same bytes on every run.
+#include "Corvane_Images.h"
+#include "Frame_Tag.h"
+#include "images/Image_Test_Helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::Image decode(int index)
+{
+    const auto& d = CorvaneImages::data[index];
+    return juce::ImageFileFormat::loadFrom(d.pointer(), (size_t)d.size());
+}
+
+// The first row a component draws of frame `frame`. Knobs cut a strip into usedFrames frames of a whole number of
+// rows (the remainder is never shown); the meters cut it into fractional frames of height / frames rows and draw
+// from the first whole row.
+int firstRowCut(const Image_Manifest::Entry& e, int frame)
+{
+    if (e.user == "Meter_Master")
+        return (int)(((juce::int64)frame * e.height + e.frames - 1) / e.frames);
+    return frame * (e.height / e.usedFrames);
+}
+
+TEST(Embedded_Images, every_entry_decodes_to_its_size_and_every_frame_carries_its_index)
+{
+    const auto manifest = loadManifest();
+    ASSERT_TRUE(CorvaneImages::embedded);
+    ASSERT_EQ((int)manifest.size(), CorvaneImages::count);
+    for (int i = 0; i < CorvaneImages::count; ++i)
+    {
+        const auto& e = manifest[(size_t)i];
+        SCOPED_TRACE(e.name);
+        const auto image = decode(i);
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(image.getWidth(), e.width);
+        EXPECT_EQ(image.getHeight(), e.height);
+        for (int frame = 0; frame < e.frames; ++frame)
+            ASSERT_EQ(Frame_Tag::read(image, 0, frame * e.pitch), frame) << "frame " << frame;
+    }
+}
+
+TEST(Embedded_Images, a_component_cutting_a_strip_lands_on_the_frame_it_asked_for)
+{
+    const auto manifest = loadManifest();
+    int strips = 0;
+    for (int i = 0; i < CorvaneImages::count; ++i)
+    {
+        const auto& e = manifest[(size_t)i];
+        if (!e.isStrip())
+            continue;
+        ++strips;
+        SCOPED_TRACE(e.name);
+        const auto image = decode(i);
+        for (int frame = 0; frame < e.usedFrames; ++frame)
+            ASSERT_EQ(Frame_Tag::read(image, 0, firstRowCut(e, frame)), frame) << "frame " << frame;
+    }
+    EXPECT_GT(strips, 0);
+}
+
+// The fractional cut of the drive lamp (3635 rows / 101 frames = 35.99) is why its frames sit on a 36-row pitch, and
+// the 121-frame strips cut as 120 frames keep whole frames of 96 and 106 rows.
+TEST(Embedded_Images, the_special_frame_layouts_match_their_cuts)
+{
+    const auto manifest = loadManifest();
+    const auto* lamp = Image_Manifest::find(manifest, "meter_drive_lamp_m0");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(firstRowCut(*lamp, 1), 36);
+    EXPECT_EQ(firstRowCut(*lamp, 100), 3600);
+    EXPECT_EQ(firstRowCut(*lamp, 100) + lamp->frameHeight, lamp->height);
+
+    const auto* threshold = Image_Manifest::find(manifest, "comp_threshold_strip_m1");
+    ASSERT_NE(threshold, nullptr);
+    EXPECT_EQ(firstRowCut(*threshold, 119), 119 * 96);
+    EXPECT_EQ(threshold->height / threshold->usedFrames, threshold->frameHeight);
+}
+
+// The tag is what the frame tests rely on: it must not be read where none was written, nor survive a changed pixel.
+TEST(Embedded_Images, the_frame_tag_reads_back_only_what_was_stamped)
+{
+    juce::Image image(juce::Image::ARGB, 8, 3, true);
+    EXPECT_EQ(Frame_Tag::read(image, 0, 0), -1);
+    for (int index : {0, 1, 7, 8, 63, 64, 400, Frame_Tag::maxIndex})
+    {
+        Frame_Tag::stamp(image, 2, 1, index);
+        EXPECT_EQ(Frame_Tag::read(image, 2, 1), index);
+    }
+    Frame_Tag::stamp(image, 0, 0, 300);
+    image.setPixelAt(1, 0, juce::Colour::fromRGBA(0, 0, 0, 9));
+    EXPECT_EQ(Frame_Tag::read(image, 0, 0), -1);
+    EXPECT_EQ(Frame_Tag::read(image, 6, 0), -1); // would run past the right edge
+}
+
+// The build ran the generator once; a second run must write the same bytes, and the plug-in must carry those bytes.
+TEST(Image_Generator, a_second_run_writes_the_same_bytes_the_build_embedded)
+{
+    const auto manifest = loadManifest();
+    juce::TemporaryFile folder;
+    const auto output = folder.getFile();
+    juce::ChildProcess generator;
+    ASSERT_TRUE(generator.start(juce::StringArray{CORVANE_IMAGE_GENERATOR, "generate", CORVANE_IMAGE_MANIFEST,
+                                                  CORVANE_FONT_DIR, output.getFullPathName()}));
+    const auto messages = generator.readAllProcessOutput();
+    ASSERT_EQ(generator.getExitCode(), 0u) << messages;
+
+    for (int i = 0; i < CorvaneImages::count; ++i)
+    {
+        const auto& e = manifest[(size_t)i];
+        juce::MemoryBlock again, built;
+        ASSERT_TRUE(output.getChildFile(e.name + ".png").loadFileAsData(again)) << e.name;
+        ASSERT_TRUE(juce::File(CORVANE_IMAGE_DIR).getChildFile(e.name + ".png").loadFileAsData(built)) << e.name;
+        EXPECT_TRUE(again == built) << e.name << " differs between two runs";
+        const auto& d = CorvaneImages::data[i];
+        EXPECT_TRUE(juce::MemoryBlock(d.pointer(), (size_t)d.size()) == built) << e.name << " embedded differs";
+    }
+    output.deleteRecursively();
+}
+} // namespace
