@@ -377,15 +377,14 @@ TEST(AnalogFlavorSwitch, switching_responses_while_playing_makes_no_system_call)
             Host_Side host(prepared);
             playBlocks(*processor, host, prepared, 2);
 
-            // Inside the trapped child the switches travel through the processor's own requests, as every
-            // parameter change does.
+            // Inside the trapped child the switches are parameter changes, as a host's automation makes them.
             std::string report;
             const auto outcome = runWithoutSystemCalls(
                 [&]
                 {
                     for (int step = 0; step < Flavor_Switches; ++step)
                     {
-                        processor->setAnalogFlavor(step % 6);
+                        setPlain(*processor, "Analog Flavor", static_cast<float>(step % 6));
                         playBlocks(*processor, host, prepared, blocksAfterSwitch(step));
                     }
                 },
