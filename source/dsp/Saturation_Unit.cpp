@@ -200,56 +200,30 @@ Saturation_Unit::Saturation_Unit()
     model14 = std::make_unique<Sat_Model_14>();
 }
 
-template <typename Visitor> bool Saturation_Unit::visitSubModel(int number, Visitor&& visit)
+// clang-format off
+template <typename Visitor>
+bool Saturation_Unit::visitSubModel(int number, Visitor&& visit)
 {
     switch (number)
     {
-    case -1:
-        visit(*model1);
-        return true;
-    case -2:
-        visit(*model2);
-        return true;
-    case -3:
-        visit(*model3);
-        return true;
-    case -4:
-        visit(*model4);
-        return true;
-    case -5:
-        visit(*model5);
-        return true;
-    case -6:
-        visit(*model6);
-        return true;
-    case -7:
-        visit(*model7);
-        return true;
-    case -8:
-        visit(*model8);
-        return true;
-    case -9:
-        visit(*model9);
-        return true;
-    case -10:
-        visit(*model10);
-        return true;
-    case -11:
-        visit(*model11);
-        return true;
-    case -12:
-        visit(*model12);
-        return true;
-    case -13:
-        visit(*model13);
-        return true;
-    case -14:
-        visit(*model14);
-        return true;
-    default:
-        return false;
+    case -1: visit(*model1); return true;
+    case -2: visit(*model2); return true;
+    case -3: visit(*model3); return true;
+    case -4: visit(*model4); return true;
+    case -5: visit(*model5); return true;
+    case -6: visit(*model6); return true;
+    case -7: visit(*model7); return true;
+    case -8: visit(*model8); return true;
+    case -9: visit(*model9); return true;
+    case -10: visit(*model10); return true;
+    case -11: visit(*model11); return true;
+    case -12: visit(*model12); return true;
+    case -13: visit(*model13); return true;
+    case -14: visit(*model14); return true;
+    default: return false;
     }
 }
+// clang-format on
 
 void Saturation_Unit::prepare(double sampleRate, int maxBlock, int channels)
 {
