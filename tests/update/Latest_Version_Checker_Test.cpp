@@ -115,6 +115,8 @@ class Loopback_Server : private juce::Thread
     juce::StringArray asked;
 };
 
+// Host names outside loopback appear below only as text: download links inside replies (never fetched) and addresses
+// the checker must refuse before connecting. They are in the reserved ".example" domain, which never resolves.
 juce::String versionDocument(const juce::String& version, const juce::String& link = "https://kelmora.example/get")
 {
     juce::String doc = "{\"corvane1\": \"" + version + "\", \"corvane1-Notes\": \"fixes\"";
