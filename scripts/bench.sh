@@ -20,7 +20,7 @@ cpu="${CORVANE_BENCH_CPU:-$(($(nproc) - 1))}"
 
 "$root/scripts/install_deps.sh" --bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target corvane_bench corvane_image_memory --parallel "$(nproc)"
+cmake --build "$build" --target corvane_bench corvane_image_memory corvane_editor_open --parallel "$(nproc)"
 bench="$build/bench/corvane_bench"
 # One instance on one core: pinning keeps the scheduler from moving the run between cores mid-measurement.
 pin=()
@@ -72,4 +72,7 @@ done
 
 python3 "$root/scripts/bench_report.py" "$work/bench.json" "$root/bench/RESULTS.md" "$load_before" "$load_after" "$profiler" \
     "${profiled[@]}"
+# The editor's sections come after the report, which rewrites the whole file.
+"$build/bench/corvane_image_memory" "$root/bench/RESULTS.md" >/dev/null
+xvfb-run -a -s "-screen 0 1920x1080x24" "${pin[@]}" "$build/bench/corvane_editor_open" "$root/bench/RESULTS.md" >/dev/null
 echo "Wrote $root/bench/RESULTS.md"

@@ -168,10 +168,8 @@ bool Kavo_Plugin_Template::isMidiEffect() const
     return false;
 }
 
-juce::AudioProcessorEditor* Kavo_Plugin_Template::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor(*this);
-}
+// createEditor lives with the editor (source/editor/Kavo_Plugin_Template_Editor.cpp): the processor includes no
+// editor file.
 
 bool Kavo_Plugin_Template::hasEditor() const
 {

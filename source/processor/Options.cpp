@@ -1,6 +1,7 @@
 #include "processor/Options.h"
 
 #include "processor/Kavo_Plugin_Template.h"
+#include "shared_constants/Safe_File_Write.h"
 
 namespace corvane
 {
@@ -16,6 +17,38 @@ juce::File optionsFile()
 {
     const auto folder = optionsFolder();
     return folder == juce::File() ? juce::File() : folder.getChildFile("Def.Corvane_Setup");
+}
+
+juce::String optionsFileText(const Kavo_Plugin_Template& processor)
+{
+    auto* object = new juce::DynamicObject();
+    const auto set = [object](const char* key, const juce::var& value) { object->setProperty(key, value); };
+
+    set("Option_Resize_Scale", (double)processor.resizeScale);
+    // The process-wide values themselves: the options menu's knobs have narrower ranges than the file, and another
+    // editor's knob may hold a stale value.
+    set("Option_Slider_Weight", juce::String(sliderWeight, 0));
+    set("Option_Meter_Scale", juce::String((double)meterScale, 0));
+    set("Option_Material_Click", materialClick);
+    set("Option_Anime_OnOff", animeOnOff);
+    set("Option_Step1_OnOff", step1OnOff);
+    set("Option_Step2_OnOff", step2OnOff);
+    set("Option_Update_Check_OnOff", updateCheckOnOff);
+    set("Option_Change_Meter", processor.changeMeter);
+    for (size_t entry = 0; entry < 7; ++entry)
+        set(Preset_Lock_Table[entry].optionsKey, processor.presetLoadLocks[entry]);
+    set("Lock_Check", processor.lockCheck);
+
+    const auto text = juce::JSON::toString(juce::var(object), false, 15);
+    return text.replace("\r\n", "\n").replace("\n", "\r\n");
+}
+
+bool writeOptionsFile(const Kavo_Plugin_Template& processor)
+{
+    const auto file = optionsFile();
+    if (file == juce::File())
+        return false;
+    return replaceFileText(file, optionsFileText(processor));
 }
 } // namespace corvane
 

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+class Kavo_Plugin_Template;
+
 namespace corvane
 {
 inline double sliderWeight = 1.0;    // drag weight of every knob, 0.4 .. 2.2
@@ -27,6 +29,13 @@ inline std::atomic<int> updateCheckStatus{0}; // 0 none yet, 1 newer version, 2 
 // The options file; its folder is created by the writer, not by the reader.
 juce::File optionsFolder();
 juce::File optionsFile();
+
+// The options file's text for the processor's values and the process-wide ones: one JSON object, keys in the order the
+// reader lists them, two-space indent, CRLF line ends. Slider weight and meter scale are written as strings ("1.2").
+juce::String optionsFileText(const Kavo_Plugin_Template& processor);
+
+// Writes that text through a temporary file, so a failed write leaves the previous file whole. False on failure.
+bool writeOptionsFile(const Kavo_Plugin_Template& processor);
 
 // Options files are a few hundred bytes; anything far larger is not ours and is treated like a syntax error.
 inline constexpr juce::int64 Options_File_Max_Bytes = 1 << 20;

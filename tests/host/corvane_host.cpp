@@ -1,6 +1,6 @@
 // corvane_host: loads a built Corvane plug-in the way a host does and checks what a host sees.
 //
-//   corvane_host --format VST3|VST --plugin <path> [--quiet]
+//   corvane_host --format VST3|VST --plugin <path> [--snapshot <png>] [--quiet]
 //
 // Prints every check and exits 0 only when all of them pass. HOME is pointed at a fresh temporary folder before JUCE
 // starts, so the plug-in never touches the user's files.
@@ -12,6 +12,9 @@
 #include "support/Allocation_Counter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -177,8 +180,64 @@ void allocationCheck(Checker& checker, juce::AudioPluginInstance& plugin, const 
     checker.check(differing.isEmpty(), label + " settings restored after the check " + differing.joinIntoString(", "));
 }
 
+// The window's pixels as the X server shows them, the plug-in's embedded window included.
+juce::Image captureWindow(juce::Component& component)
+{
+    auto* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    const auto window = (::Window)(juce::pointer_sized_uint)component.getWindowHandle();
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    juce::Image image;
+    if (window != 0 && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.width > 0 &&
+        attributes.height > 0)
+    {
+        if (auto* pixels = XGetImage(display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height,
+                                     AllPlanes, ZPixmap))
+        {
+            image = juce::Image(juce::Image::RGB, attributes.width, attributes.height, false);
+            juce::Image::BitmapData out(image, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x)
+                {
+                    const auto p = XGetPixel(pixels, x, y);
+                    out.setPixelColour(x, y,
+                                       juce::Colour((juce::uint8)((p >> 16) & 0xff), (juce::uint8)((p >> 8) & 0xff),
+                                                    (juce::uint8)(p & 0xff)));
+                }
+            XDestroyImage(pixels);
+        }
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+bool hasSeveralColours(const juce::Image& image)
+{
+    if (!image.isValid())
+        return false;
+    const auto first = image.getPixelAt(0, 0);
+    for (int y = 0; y < image.getHeight(); y += 7)
+        for (int x = 0; x < image.getWidth(); x += 7)
+            if (image.getPixelAt(x, y) != first)
+                return true;
+    return false;
+}
+
+// No test contacts the network: the update check is switched off in the options file before the plug-in loads.
+void switchUpdateCheckOff()
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                            .getChildFile("Kelmora/Corvane/Preference");
+    folder.createDirectory();
+    folder.getChildFile("Def.Corvane_Setup").replaceWithText("{\r\n  \"Option_Update_Check_OnOff\": false\r\n}\r\n");
+}
+
 int run(const juce::StringArray& args)
 {
+    switchUpdateCheckOff();
+
     const auto formatName = argumentAfter(args, "--format");
     const auto pluginPath = argumentAfter(args, "--plugin");
     Checker checker;
@@ -366,21 +425,53 @@ int run(const juce::StringArray& args)
         checker.check(std::abs(flavor->getValue() - flavorSaved) < 1.0e-6f, "Analog Flavor restored from state");
     }
 
-    // The editor opens and closes inside the host.
+    // The editor opens, paints, closes and opens again, as a user does; the first opening is captured.
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
-        checker.check(editor != nullptr, "editor created");
-        if (editor != nullptr)
+        const auto snapshot = argumentAfter(args, "--snapshot");
+        int opened = 0;
+        bool painted = false;
+        for (int round = 0; round < 20; ++round)
         {
-            checker.check(editor->getWidth() > 0 && editor->getHeight() > 0,
-                          "editor has a size (" + juce::String(editor->getWidth()) + " x " +
-                              juce::String(editor->getHeight()) + ")");
+            std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+            if (editor == nullptr)
+                break;
+            ++opened;
             editor->addToDesktop(0);
             editor->setVisible(true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+            if (round == 0)
+            {
+                checker.check(editor->getWidth() > 0 && editor->getHeight() > 0,
+                              "editor has a size (" + juce::String(editor->getWidth()) + " x " +
+                                  juce::String(editor->getHeight()) + ")");
+                // The plug-in paints in its own time: look at the screen until its pictures are there.
+                juce::Image shot;
+                const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+                while (!painted && juce::Time::getMillisecondCounter() < deadline)
+                {
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+                    shot = captureWindow(*editor);
+                    painted = hasSeveralColours(shot);
+                }
+                checker.check(painted, "editor painted its pictures");
+                if (snapshot.isNotEmpty() && shot.isValid())
+                {
+                    juce::File file(snapshot);
+                    file.getParentDirectory().createDirectory();
+                    file.deleteFile();
+                    juce::FileOutputStream out(file);
+                    checker.check(out.openedOk() && juce::PNGImageFormat().writeImageToStream(shot, out),
+                                  "editor captured to " + file.getFullPathName());
+                }
+            }
+            else
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+            }
             editor->setVisible(false);
             editor->removeFromDesktop();
         }
+        checker.equal(opened, 20, "editor opened and closed 20 times");
+        checker.check(plugin->getActiveEditor() == nullptr, "no editor left open");
     }
 
     plugin->releaseResources();

@@ -1,0 +1,190 @@
+// Opening the editor: time from createEditor to the end of its first full paint at the default size (1456 x 832,
+// scale 1), with the image cache cold, and the decoded picture bytes the image cache holds at that moment. Writes (or
+// replaces) its section of bench/RESULTS.md. Needs a display (scripts/bench.sh runs it under xvfb-run).
+//
+//     corvane_editor_open <RESULTS.md>
+#include "editor/Image_Sets.h"
+#include "editor/Kavo_Plugin_Template_Editor.h"
+#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Options.h"
+#include "support/Allocation_Counter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+struct Opening
+{
+    double milliseconds = 0.0;
+    double timerWaitMilliseconds = 0.0;
+    juce::int64 cachedImageBytes = 0;
+    int cachedImages = 0;
+    std::size_t heapBytes = 0;
+    int width = 0, height = 0;
+};
+
+// Decoded bytes of every picture the image cache holds now (cached pictures are found without decoding them).
+std::pair<juce::int64, int> cachedPictureBytes()
+{
+    juce::int64 bytes = 0;
+    int count = 0;
+    for (int i = 0; i < CorvaneImages::count; ++i)
+    {
+        const auto& d = CorvaneImages::data[i];
+        const auto image = juce::ImageCache::getFromHashCode((juce::int64)(juce::pointer_sized_int)d.pointer());
+        if (image.isValid())
+        {
+            const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+            bytes += (juce::int64)pixels.lineStride * pixels.height;
+            ++count;
+        }
+    }
+    return {bytes, count};
+}
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+Opening openOnce(Kavo_Plugin_Template& processor)
+{
+    // Cold: nothing decoded from an earlier opening.
+    juce::ImageCache::setCacheTimeout(0);
+    juce::ImageCache::releaseUnusedImages();
+    const auto heapBefore = corvane_test::liveHeapBytes();
+
+    Opening o;
+    const auto start = now();
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto& window = dynamic_cast<Kavo_Plugin_Template_Editor&>(*editor);
+    // A host shows the window a moment later; the editor's start-up timer (5 ms) has normally run by its first paint.
+    const auto waitStart = now();
+    while (!window.scaleState().timerFired)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::yield();
+    o.timerWaitMilliseconds = now() - waitStart;
+    const auto painted = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    o.milliseconds = now() - start;
+
+    o.width = editor->getWidth();
+    o.height = editor->getHeight();
+    std::tie(o.cachedImageBytes, o.cachedImages) = cachedPictureBytes();
+    const auto heapAfter = corvane_test::liveHeapBytes();
+    o.heapBytes = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
+    editor.reset();
+    return o;
+}
+
+juce::String mb(double bytes)
+{
+    return juce::String(bytes / 1e6, 1) + " MB";
+}
+
+juce::String ms(double milliseconds)
+{
+    return juce::String(milliseconds, 1) + " ms";
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: corvane_editor_open <RESULTS.md>\n");
+        return 1;
+    }
+
+    char pattern[] = "/tmp/corvane_editor_open_XXXXXX";
+    const char* home = mkdtemp(pattern);
+    if (home == nullptr)
+        return 2;
+    setenv("HOME", home, 1);
+    unsetenv("XDG_CONFIG_HOME");
+
+    juce::StringArray s;
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        // An options folder without a file: the editor opens at its default scale of 1, and never checks for updates.
+        corvane::optionsFolder().createDirectory();
+        corvane::updateCheckOnOff = false;
+        corvane::updateCheckPending = false;
+
+        auto processor = std::make_unique<Kavo_Plugin_Template>();
+        constexpr int runs = 7;
+        std::vector<Opening> openings;
+        for (int i = 0; i < runs; ++i)
+        {
+            corvane::optionsFile().deleteFile();
+            openings.push_back(openOnce(*processor));
+        }
+        std::sort(openings.begin(), openings.end(),
+                  [](const Opening& a, const Opening& b) { return a.milliseconds < b.milliseconds; });
+        const auto& median = openings[(size_t)runs / 2];
+
+        s.add("## Editor opening");
+        s.add("");
+        s.add("Written by `corvane_editor_open` (`scripts/bench.sh` runs it under xvfb-run). The editor opened " +
+              juce::String(runs) + " times at " + juce::String(median.width) + " x " + juce::String(median.height) +
+              " with the image cache emptied before each opening; the median run. Time: `createEditor`, the message "
+              "loop until the 5 ms start-up timer has run (as before a host's first paint), then one full paint of "
+              "the window and every layer into an image. Parts still built as stand-ins (meters, panels, browser) "
+              "draw and fetch nothing yet, so later issues add to both figures. Load average " +
+              juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + " at the time" +
+              (CorvaneImages::embedded ? juce::String() : "; this build embeds no pictures") + ".");
+        s.add("");
+        s.add("| figure | goal | measured |");
+        s.add("|---|---|---|");
+        s.add("| `createEditor` to the end of the first paint, cold image cache | under 300 ms | " +
+              ms(median.milliseconds) + " (of which " + ms(median.timerWaitMilliseconds) +
+              " waiting for the start-up timer; fastest " + ms(openings.front().milliseconds) + ", slowest " +
+              ms(openings.back().milliseconds) + ") |");
+        s.add("| decoded pictures held by the image cache then | under 150 MB | " +
+              mb((double)median.cachedImageBytes) + " (" + juce::String(median.cachedImages) + " pictures) |");
+        s.add("| heap held by the open editor then (pictures, buffered layers, components) | | " +
+              (corvane_test::countsEveryAllocation() ? mb((double)median.heapBytes) : juce::String("not counted")) +
+              " |");
+        s.add("");
+        processor.reset();
+    }
+    juce::File(home).deleteRecursively();
+
+    const juce::File results(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
+    auto lines = juce::StringArray::fromLines(results.loadFileAsString());
+    const int start = lines.indexOf(s[0]);
+    if (start >= 0)
+    {
+        int end = start + 1;
+        while (end < lines.size() && !lines[end].startsWith("## "))
+            ++end;
+        lines.removeRange(start, end - start);
+        lines.insert(start, s.joinIntoString("\n"));
+    }
+    else
+    {
+        while (!lines.isEmpty() && lines[lines.size() - 1].isEmpty())
+            lines.remove(lines.size() - 1);
+        lines.add("");
+        lines.add(s.joinIntoString("\n"));
+    }
+    const auto text = lines.joinIntoString("\n").trimEnd() + "\n";
+    juce::TemporaryFile temporary(results);
+    if (!temporary.getFile().replaceWithText(text, false, false, "\n") || !temporary.overwriteTargetFileWithTemporary())
+    {
+        std::fprintf(stderr, "corvane_editor_open: cannot write %s\n", results.getFullPathName().toRawUTF8());
+        result = 1;
+    }
+    std::printf("%s", s.joinIntoString("\n").toRawUTF8());
+    return result;
+}

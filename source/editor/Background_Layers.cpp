@@ -1,0 +1,209 @@
+#include "editor/Background_Layers.h"
+
+#include "editor/Image_Sets.h"
+#include "processor/Kavo_Plugin_Template.h"
+
+#include <algorithm>
+
+namespace
+{
+using CorvaneImages::Id;
+
+// (compressor model, EQ model) = (0,0), (0,1), (0,2), (1,0), (1,1), (1,2).
+constexpr Id panelIds[] = {Id::bg_panel_c0_e0, Id::bg_panel_c0_e1, Id::bg_panel_c0_e2,
+                           Id::bg_panel_c1_e0, Id::bg_panel_c1_e1, Id::bg_panel_c1_e2};
+constexpr Id overlayIds[] = {Id::bg_aged_c0_e0, Id::bg_aged_c0_e1, Id::bg_aged_c0_e2,
+                             Id::bg_aged_c1_e0, Id::bg_aged_c1_e1, Id::bg_aged_c1_e2};
+
+std::unique_ptr<juce::ImageComponent> makeImageComponent()
+{
+    auto component = std::make_unique<juce::ImageComponent>();
+    component->setImagePlacement(juce::RectanglePlacement::stretchToFit);
+    component->setInterceptsMouseClicks(false, false);
+    return component;
+}
+
+juce::Image& fetchOnce(juce::Image& image, Id id)
+{
+    if (!image.isValid())
+        image = fetchImage(id);
+    return image;
+}
+
+float conditionAlpha(const Kavo_Plugin_Template& processor)
+{
+    return (float)processor.conditionOverlayAlpha.load();
+}
+} // namespace
+
+UI_BG_and_Panel::UI_BG_and_Panel(Kavo_Plugin_Template& p) : processor(p)
+{
+    setInterceptsMouseClicks(false, false);
+
+    backgroundComponent = makeImageComponent();
+    backgroundComponent->setImage(fetchImage(Id::bg_background));
+    addAndMakeVisible(*backgroundComponent);
+
+    lineMicPlate = makeImageComponent();
+    addAndMakeVisible(*lineMicPlate);
+    processor.lineMicChanged = false;
+    loadLineMicImage();
+
+    panelComponent = makeImageComponent();
+    addAndMakeVisible(*panelComponent);
+
+    overlayComponent = makeImageComponent();
+    overlayComponent->setAlpha(conditionAlpha(processor));
+    addAndMakeVisible(*overlayComponent);
+
+    processor.compModelChanged = true;
+    loadPanelImages();
+}
+
+UI_BG_and_Panel::~UI_BG_and_Panel()
+{
+    overlayComponent.reset();
+    panelComponent.reset();
+    backgroundComponent.reset();
+    lineMicPlate.reset();
+    for (auto& image : overlayImages)
+        image = {};
+    for (auto& image : panelImages)
+        image = {};
+    stereoLineImage = monoLineImage = stereoMicImage = monoMicImage = {};
+}
+
+int UI_BG_and_Panel::loadedPanelPairs() const
+{
+    return (int)std::count(pairLoaded.begin(), pairLoaded.end(), true);
+}
+
+void UI_BG_and_Panel::loadPanelImages()
+{
+    // The model parameters, not the audio thread's copies: the pictures follow a preset or an undo while the host is
+    // not processing.
+    const auto& state = processor.valueTreeState;
+    const auto* comp = state.getRawParameterValue(ParamId::Comp_Select);
+    const auto* eq = state.getRawParameterValue(ParamId::Eq_Select);
+    if (comp == nullptr || eq == nullptr)
+        return;
+    loadPanelImages(juce::roundToInt(comp->load()), juce::roundToInt(eq->load()));
+}
+
+void UI_BG_and_Panel::loadPanelImages(int compModel, int eqModel)
+{
+    if (compModel < 0 || compModel > 1 || eqModel < 0 || eqModel > 2)
+        return;
+
+    const auto pair = (size_t)(compModel * 3 + eqModel);
+    if (!pairLoaded[pair])
+    {
+        panelImages[pair] = fetchImage(panelIds[pair]);
+        overlayImages[pair] = fetchImage(overlayIds[pair]);
+        pairLoaded[pair] = true;
+    }
+
+    if (!processor.compModelChanged.exchange(false))
+        return;
+
+    const auto& picture = panelImages[pair];
+    panelWidth = picture.isValid() ? picture.getWidth() : 0;
+    panelHeight = picture.isValid() ? picture.getHeight() : 0;
+    panelComponent->setImage(picture);
+    overlayComponent->setImage(overlayImages[pair]);
+}
+
+void UI_BG_and_Panel::loadLineMicImage()
+{
+    const bool stereo = processor.getBusCount(true) > 0 && processor.getChannelCountOfBus(true, 0) == 2;
+    // The parameter rather than the audio thread's copy, so the plate follows while the host is not processing.
+    const auto* lineMic = processor.valueTreeState.getRawParameterValue(ParamId::Line_Mic);
+    const bool mic = lineMic != nullptr ? lineMic->load() >= 0.5f : processor.lineMic.load();
+
+    const juce::Image& picture = stereo ? (mic ? fetchOnce(stereoMicImage, Id::bg_plate_stereo_mic)
+                                               : fetchOnce(stereoLineImage, Id::bg_plate_stereo_line))
+                                        : (mic ? fetchOnce(monoMicImage, Id::bg_plate_mono_mic)
+                                               : fetchOnce(monoLineImage, Id::bg_plate_mono_line));
+
+    lineMicPlate->setImage(picture);
+    const double scale = (double)processor.uiScale;
+    const int width = picture.isValid() ? (int)(picture.getWidth() * 0.8 * scale) : 0;
+    const int height = picture.isValid() ? (int)(picture.getHeight() * 0.8 * scale) : 0;
+    lineMicPlate->setBounds(0, 0, width, height);
+}
+
+void UI_BG_and_Panel::resized()
+{
+    backgroundComponent->setBounds(getBounds());
+    const auto scale = processor.uiScale;
+    const int width = (int)((float)panelWidth * scale);
+    const int height = (int)((float)panelHeight * scale);
+    panelComponent->setBounds(0, 0, width, height);
+    overlayComponent->setBounds(0, 0, width, height);
+    loadLineMicImage();
+}
+
+void UI_BG_and_Panel::paint(juce::Graphics&)
+{
+    if (!processor.bgOverlayRebuffer.load())
+        return;
+    panelComponent->setBufferedToImage(true);
+    overlayComponent->setAlpha(conditionAlpha(processor));
+    overlayComponent->repaint();
+    overlayComponent->setBufferedToImage(true);
+    processor.bgOverlayUpdate = false;
+    processor.bgOverlayRebuffer = false;
+}
+
+void UI_BG_and_Panel::visibilityChanged()
+{
+    if (isVisible())
+        processor.compModelChanged = true;
+}
+
+void UI_BG_and_Panel::enableImageBuffering()
+{
+    if (imagesBuffered)
+        return;
+    backgroundComponent->setBufferedToImage(true);
+    lineMicPlate->setBufferedToImage(true);
+    panelComponent->setBufferedToImage(true);
+    overlayComponent->setAlpha(conditionAlpha(processor));
+    overlayComponent->repaint();
+    overlayComponent->setBufferedToImage(true);
+    imagesBuffered = true;
+}
+
+void UI_BG_and_Panel::followConditionOverlay()
+{
+    panelComponent->setBufferedToImage(false);
+    overlayComponent->setBufferedToImage(false);
+    overlayComponent->setAlpha(conditionAlpha(processor));
+    overlayComponent->repaint();
+}
+
+UI_TopGround::UI_TopGround(Kavo_Plugin_Template& p) : processor(p)
+{
+    setInterceptsMouseClicks(false, false);
+    topImage = makeImageComponent();
+    topImage->setImage(fetchImage(Id::top_layer));
+    addAndMakeVisible(*topImage);
+}
+
+UI_TopGround::~UI_TopGround()
+{
+    topImage.reset();
+}
+
+void UI_TopGround::resized()
+{
+    topImage->setBounds(0, 0, getWidth(), getHeight());
+}
+
+void UI_TopGround::enableImageBuffering()
+{
+    if (imagesBuffered)
+        return;
+    topImage->setBufferedToImage(true);
+    imagesBuffered = true;
+}

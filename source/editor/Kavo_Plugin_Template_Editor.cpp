@@ -1,0 +1,212 @@
+// Kavo_Plugin_Template_Editor: construction, the start-up timer, request servicing in paint, and the lifetime.
+#include "editor/Kavo_Plugin_Template_Editor.h"
+
+#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Options.h"
+#include "update/Latest_Version_Checker.h"
+
+namespace
+{
+int hostKindFor(const juce::PluginHostType& host, int current)
+{
+    if (host.isLogic())
+        return 1;
+    if (host.isProTools())
+        return 2;
+    if (host.isAbletonLive())
+        return 3;
+    if (host.isStudioOne())
+        return 4;
+    if (host.isCubase() || host.isCubaseBridged() || host.isNuendo())
+        return 5;
+    return current;
+}
+} // namespace
+
+juce::AudioProcessorEditor* Kavo_Plugin_Template::createEditor()
+{
+    return new Kavo_Plugin_Template_Editor(*this);
+}
+
+Kavo_Plugin_Template_Editor::Kavo_Plugin_Template_Editor(Kavo_Plugin_Template& p)
+    : Kavo_Plugin_Template_Editor(p, corvane::Editor_Parts::standard())
+{
+}
+
+Kavo_Plugin_Template_Editor::Kavo_Plugin_Template_Editor(Kavo_Plugin_Template& p, corvane::Editor_Parts parts)
+    : juce::AudioProcessorEditor(p), processor(p)
+{
+    setLookAndFeel(&resizeLookAndFeel);
+
+    processor.preampPlateRefresh = true;
+    // Long enough that an editor closed and opened again finds its pictures still decoded.
+    juce::ImageCache::setCacheTimeout(10000);
+    processor.flavorSelectorOpen = false;
+    processor.panelOpen = false;
+
+    processor.loadOptions();
+
+    if (!processor.scaleSettled)
+        computeResizeScaleFromDisplay();
+    processor.uiScale = processor.resizeScale;
+
+    processor.hostKind = hostKindFor(juce::PluginHostType(), processor.hostKind);
+
+    const int meterTop = (int)corvane::meterScale;
+    background = std::make_unique<UI_BG_and_Panel>(processor);
+    meterMaster = parts.meterMaster(processor);
+    meterMaster->setMeterRanges(meterTop);
+    meterOver = parts.meterOver(processor);
+    meterOver->setMeterRanges(meterTop);
+    meterMaster->setOverlay(meterOver.get());
+    topLayer = std::make_unique<UI_TopGround>(processor);
+    browser = parts.browser(processor);
+    browser->panels().setFlavorMeterRanges(meterTop);
+    diagnosticOverlay = parts.overlay(processor);
+
+    background->setPaintingIsUnclipped(true);
+    topLayer->setPaintingIsUnclipped(true);
+
+    addAndMakeVisible(*background);
+    addAndMakeVisible(*meterMaster);
+    addAndMakeVisible(*topLayer);
+    addAndMakeVisible(*meterOver);
+    addAndMakeVisible(*browser);
+
+    finishSetUp();
+}
+
+void Kavo_Plugin_Template_Editor::finishSetUp()
+{
+    applyUiScale();
+    setResizeLimits(corvane::scaling::startMinWidth, corvane::scaling::startMinHeight, corvane::scaling::startMaxWidth,
+                    corvane::scaling::startMaxHeight);
+    // No host resizing until a size class's limits are applied; the corner resizer works from the start.
+    setResizable(false, true);
+    startTimer(5);
+}
+
+Kavo_Plugin_Template_Editor::~Kavo_Plugin_Template_Editor()
+{
+    processor.editorOpen = 0;
+    stopTimer();
+    meterOver.reset();
+    meterMaster.reset();
+    topLayer.reset();
+    background.reset();
+    scale.sizeClassName = {};
+    browser.reset();
+    diagnosticOverlay.reset();
+    setLookAndFeel(nullptr);
+}
+
+void Kavo_Plugin_Template_Editor::timerCallback()
+{
+    background->enableImageBuffering();
+    topLayer->enableImageBuffering();
+    meterMaster->enableImageBuffering();
+    browser->panels().enableImageBuffering();
+
+    scale.timerFired = true;
+    stopTimer();
+}
+
+void Kavo_Plugin_Template_Editor::paint(juce::Graphics&)
+{
+    processor.editorOpen = 1;
+
+    background->loadPanelImages();
+
+    if (processor.bgOverlayUpdate.load())
+        background->followConditionOverlay();
+
+    if (processor.preampModelChanged.exchange(false))
+        meterMaster->loadStripImage();
+
+    const bool listsShown = processor.browserListsShown;
+    const bool listTimerRunning = browser->isListTimerRunning();
+    const auto setLayersVisible = [this](bool visible)
+    {
+        background->setVisible(visible);
+        meterMaster->setVisible(visible);
+        meterOver->setVisible(visible);
+        topLayer->setVisible(visible);
+        browser->panels().setPanelsVisible(visible);
+    };
+    if (listsShown && listTimerRunning)
+    {
+        setLayersVisible(false);
+        scaleResetDone = false;
+    }
+    else if (!listsShown && !listTimerRunning && (!background->isVisible() || !topLayer->isVisible()))
+    {
+        setLayersVisible(true);
+    }
+
+    if (processor.lineMicChanged.exchange(false))
+        background->loadLineMicImage();
+
+    for (int model = 0; model < 2; ++model)
+    {
+        if (processor.compMeterImagesRequest[(size_t)model].exchange(false))
+            meterMaster->loadMeterImages(model + 1);
+        if (processor.compMeterLayoutRequest[(size_t)model].exchange(false))
+            meterMaster->applyMeterImages(model + 1);
+    }
+
+    if (processor.preampPlateRefresh.exchange(false))
+        browser->panels().updateLineMicPlate();
+}
+
+void Kavo_Plugin_Template_Editor::paintOverChildren(juce::Graphics& g)
+{
+    if (processor.showDebugOverlay)
+        diagnosticOverlay->draw(g, *this, scale);
+
+    startUpdateCheckIfDue();
+    checkDisplayScale(g);
+    applyMenuChanges();
+    saveOptions();
+}
+
+void Kavo_Plugin_Template_Editor::startUpdateCheckIfDue()
+{
+    using namespace corvane;
+    if (!updateCheckOnOff)
+        return;
+
+    if (updateCheckPending)
+    {
+        // Only when this editor is the one window on the desktop: a second editor or a pop-up means the user is busy.
+        if (juce::Desktop::getInstance().getNumComponents() <= 1)
+        {
+            auto& checker = LatestVersionCheckerAndUpdater::getInstance();
+            if (!checker.isThreadRunning())
+                checker.startThread();
+        }
+        updateCheckPending = false;
+    }
+
+    if (!updateAvailable && updateResultPending)
+    {
+        const int status = updateCheckStatus.load(std::memory_order_acquire);
+        if (status == 1)
+            updateAvailable = true;
+        else if (status == 2 || status == 3)
+            updateResultPending = false;
+    }
+}
+
+void Kavo_Plugin_Template_Editor::resized()
+{
+    trackResize();
+    layoutChildren();
+    browser->panels().applySliderWeight();
+    optionsDirty = true;
+}
+
+void Kavo_Plugin_Template_Editor::visibilityChanged()
+{
+    if (isVisible() && processor.pluginFormatCode != 3)
+        updateSizeClass();
+}

@@ -1,0 +1,15 @@
+// Replacing a file's content so that a failure never destroys what was there: the new bytes go to a hidden temporary
+// file beside the target, which replaces the target only after the write and the flush to disk both succeeded. A
+// failed write leaves the target exactly as it was and reports false.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace corvane
+{
+// Creates the target's folder when missing. Any thread; the caller keeps two writers of one file apart.
+bool replaceFileContent(const juce::File& target, const void* data, size_t size);
+
+// The text as UTF-8 without a byte-order mark.
+bool replaceFileText(const juce::File& target, const juce::String& text);
+} // namespace corvane

@@ -1,0 +1,131 @@
+// The background layers: which panel pair and input plate they show, the Condition overlay's alpha and buffering, and
+// what an invalid model does. Pictures are compared by identity with the image cache's (the builds that embed no
+// pictures check the bounds and flags only).
+#include "editor/Editor_Test_Helpers.h"
+
+#include "editor/Image_Sets.h"
+
+#include <gtest/gtest.h>
+
+using corvane_test::Editor_Fixture;
+using CorvaneImages::Id;
+
+namespace
+{
+class Background_Layers : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        corvane_test::resetOptionsWorld();
+        // A known window scale: 1456 x 832.
+        ASSERT_TRUE(corvane::optionsFolder().createDirectory());
+    }
+    void TearDown() override { corvane_test::resetOptionsWorld(); }
+
+    static bool shows(const juce::ImageComponent& component, Id id)
+    {
+        return !CorvaneImages::embedded || component.getImage() == fetchImage(id);
+    }
+};
+} // namespace
+
+TEST_F(Background_Layers, show_the_panel_pair_of_the_chosen_models_and_keep_it_for_an_invalid_model)
+{
+    Editor_Fixture f;
+    auto& editor = f.openAndSettle();
+    auto& background = editor.backgroundLayer();
+    EXPECT_TRUE(shows(background.panel(), Id::bg_panel_c0_e0));
+    EXPECT_TRUE(shows(background.overlay(), Id::bg_aged_c0_e0));
+    EXPECT_EQ(background.panel().getBounds(),
+              CorvaneImages::embedded ? juce::Rectangle<int>(0, 0, 1272, 752) : juce::Rectangle<int>());
+    EXPECT_EQ(background.loadedPanelPairs(), 1) << "only the pair on screen is loaded";
+
+    // A model change through the parameters (a preset or an undo would do the same) swaps the pair at the next paint.
+    corvane_test::parameter(*f.processor, ParamId::Comp_Select).setValueNotifyingHost(1.0f);
+    corvane_test::parameter(*f.processor, ParamId::Eq_Select).setValueNotifyingHost(1.0f);
+    f.processor->compModelChanged = false;
+    ASSERT_TRUE(
+        corvane_test::runMessagesUntil([&] { return f.processor->compModelChanged.load(); }, std::chrono::seconds(5)));
+    f.paint();
+    EXPECT_TRUE(shows(background.panel(), Id::bg_panel_c1_e2));
+    EXPECT_TRUE(shows(background.overlay(), Id::bg_aged_c1_e2));
+    EXPECT_EQ(background.loadedPanelPairs(), 2);
+
+    const int invalid[][2] = {{2, 0}, {0, 3}, {-1, 1}};
+    for (const auto& models : invalid)
+    {
+        f.processor->compModelChanged = true;
+        background.loadPanelImages(models[0], models[1]);
+        EXPECT_TRUE(shows(background.panel(), Id::bg_panel_c1_e2)) << models[0] << " " << models[1];
+        EXPECT_EQ(background.loadedPanelPairs(), 2);
+    }
+
+    // Hidden under the preset lists and shown again: the pair is applied anew.
+    f.processor->compModelChanged = false;
+    background.setVisible(false);
+    background.setVisible(true);
+    EXPECT_TRUE(f.processor->compModelChanged.load());
+    f.paint();
+    EXPECT_FALSE(f.processor->compModelChanged.load());
+}
+
+TEST_F(Background_Layers, the_input_plate_follows_the_bus_layout_and_line_mic_at_four_fifths)
+{
+    struct Case
+    {
+        bool stereo, mic;
+        Id picture;
+    };
+    const Case cases[] = {{true, false, Id::bg_plate_stereo_line},
+                          {true, true, Id::bg_plate_stereo_mic},
+                          {false, false, Id::bg_plate_mono_line},
+                          {false, true, Id::bg_plate_mono_mic}};
+    for (const auto& c : cases)
+    {
+        Editor_Fixture f;
+        if (!c.stereo)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add(juce::AudioChannelSet::mono());
+            mono.outputBuses.add(juce::AudioChannelSet::mono());
+            ASSERT_TRUE(f.processor->setBusesLayout(mono));
+        }
+        auto& editor = f.openAndSettle();
+        corvane_test::parameter(*f.processor, ParamId::Line_Mic).setValueNotifyingHost(c.mic ? 1.0f : 0.0f);
+        f.processor->lineMicChanged = true;
+        f.paint();
+        EXPECT_FALSE(f.processor->lineMicChanged.load());
+        const auto& plate = editor.backgroundLayer().lineMicPlateComponent();
+        EXPECT_TRUE(shows(plate, c.picture)) << c.stereo << c.mic;
+        if (CorvaneImages::embedded)
+        {
+            EXPECT_EQ(plate.getBounds(), juce::Rectangle<int>(0, 0, 68, 667)) << "86 x 834 at 0.8";
+        }
+    }
+}
+
+TEST_F(Background_Layers, the_condition_overlay_follows_while_moving_and_is_buffered_again_when_the_drag_ends)
+{
+    Editor_Fixture f;
+    auto& editor = f.openAndSettle();
+    auto& background = editor.backgroundLayer();
+    ASSERT_NE(background.overlay().getCachedComponentImage(), nullptr) << "buffered once from the start-up timer";
+
+    f.processor->conditionOverlayAlpha = 0.25;
+    f.processor->bgOverlayUpdate = true;
+    f.paint();
+    EXPECT_NEAR(background.overlay().getAlpha(), 0.25f, 1.0f / 255);
+    EXPECT_EQ(background.overlay().getCachedComponentImage(), nullptr);
+    EXPECT_EQ(background.panel().getCachedComponentImage(), nullptr);
+    EXPECT_TRUE(f.processor->bgOverlayUpdate.load()) << "the panel clears it, not the editor";
+
+    f.processor->conditionOverlayAlpha = 0.4;
+    f.processor->bgOverlayRebuffer = true;
+    f.paint();
+    EXPECT_NEAR(background.overlay().getAlpha(), 0.4f, 1.0f / 255);
+    EXPECT_NE(background.overlay().getCachedComponentImage(), nullptr);
+    EXPECT_NE(background.panel().getCachedComponentImage(), nullptr);
+    EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
+    EXPECT_FALSE(f.processor->bgOverlayRebuffer.load());
+}

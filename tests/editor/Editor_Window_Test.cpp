@@ -1,0 +1,287 @@
+// The editor window on a 1920 x 1080 screen: its size through the first moments, its layers, the order in which it
+// serves requests and calls its parts, the corner resizer, and opening it again and again.
+#include "editor/Editor_Test_Helpers.h"
+
+#include "update/Latest_Version_Checker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using corvane_test::Editor_Fixture;
+using corvane_test::readOptionsFile;
+using Calls = std::vector<std::string>;
+
+namespace
+{
+class Editor_Window : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        corvane_test::resetOptionsWorld();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE(display, nullptr);
+        if (display->userArea != juce::Rectangle<int>(0, 0, 1920, 1080))
+            GTEST_SKIP() << "needs a 1920x1080 screen (xvfb-run -s \"-screen 0 1920x1080x24\")";
+    }
+    void TearDown() override { corvane_test::resetOptionsWorld(); }
+};
+
+// Drags the corner resizer by (dx, dy) with synthesised mouse events.
+void dragCornerResizer(juce::Component& editor, int dx, int dy)
+{
+    juce::Component* corner = nullptr;
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*>(child) != nullptr)
+            corner = child;
+    ASSERT_NE(corner, nullptr);
+
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> start(5.0f, 5.0f);
+    const auto now = juce::Time::getCurrentTime();
+    const auto event = [&](juce::Point<float> at, bool dragged)
+    {
+        return juce::MouseEvent(source, at, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f,
+                                0.0f, 0.0f, 0.0f, corner, corner, now, start, now, 1, dragged);
+    };
+    corner->mouseDown(event(start, false));
+    corner->mouseDrag(event(start + juce::Point<float>((float)dx, (float)dy), true));
+    corner->mouseUp(event(start + juce::Point<float>((float)dx, (float)dy), true));
+}
+} // namespace
+
+TEST_F(Editor_Window, a_fresh_editor_opens_from_the_display_then_settles_by_width_and_saves_that_scale)
+{
+    Editor_Fixture f;
+    auto& editor = f.open(false);
+
+    EXPECT_EQ(editor.getWidth(), 1103);
+    EXPECT_EQ(editor.getHeight(), 630);
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 400);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 300);
+    EXPECT_EQ(constrainer->getMaximumWidth(), 3000);
+    EXPECT_EQ(constrainer->getMaximumHeight(), 2000);
+    EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), 1.75);
+    EXPECT_FALSE(editor.isResizable()) << "the host may not resize before a size class applies its limits";
+    EXPECT_FALSE(corvane::optionsFile().exists()) << "nothing is written before the first paint";
+    EXPECT_EQ(f.processor->editorOpen.load(), 0);
+
+    ASSERT_TRUE(f.waitForTimer());
+    const auto snapshot = f.paint();
+
+    EXPECT_EQ(f.processor->editorOpen.load(), 1);
+    EXPECT_EQ(editor.getWidth(), 1164);
+    EXPECT_EQ(editor.getHeight(), 665);
+    EXPECT_TRUE(f.processor->scaleSettled);
+    const auto saved = readOptionsFile();
+    ASSERT_TRUE(saved.isObject());
+    EXPECT_NEAR((double)saved["Option_Resize_Scale"], 0.7994505763053894, 1e-15);
+
+    const auto folder = juce::File(CORVANE_SNAPSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile("editor_default_1920x1080.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(snapshot, out));
+
+    f.close();
+    EXPECT_EQ(f.processor->editorOpen.load(), 0) << "closing stops metering at once";
+}
+
+TEST_F(Editor_Window, an_options_folder_without_a_file_opens_at_design_size_without_a_jump)
+{
+    ASSERT_TRUE(corvane::optionsFolder().createDirectory());
+    Editor_Fixture f;
+    auto& editor = f.open(false);
+    EXPECT_EQ(editor.getBounds().getWidth(), 1456);
+    EXPECT_EQ(editor.getBounds().getHeight(), 832);
+    ASSERT_TRUE(f.waitForTimer());
+    f.paint();
+    f.paint();
+    EXPECT_EQ(editor.getWidth(), 1456);
+    EXPECT_EQ(editor.getHeight(), 832);
+    EXPECT_EQ(f.processor->uiScale, 1.0f);
+}
+
+TEST_F(Editor_Window, stacks_its_five_layers_over_the_whole_window_under_the_corner_resizer)
+{
+    Editor_Fixture f;
+    auto& editor = f.openAndSettle();
+    auto& parts = f.recorded;
+
+    Calls order;
+    for (auto* child : editor.getChildren())
+    {
+        if (child == &editor.backgroundLayer())
+            order.push_back("background");
+        else if (child == parts.meterMaster)
+            order.push_back("meterMaster");
+        else if (dynamic_cast<UI_TopGround*>(child) != nullptr)
+            order.push_back("topLayer");
+        else if (child == parts.meterOver)
+            order.push_back("meterOver");
+        else if (child == parts.browser)
+            order.push_back("browser");
+        else if (dynamic_cast<juce::ResizableCornerComponent*>(child) != nullptr)
+            order.push_back("corner");
+        else
+            continue;
+        if (order.back() != "corner")
+        {
+            EXPECT_EQ(child->getBounds(), editor.getLocalBounds()) << order.back();
+        }
+    }
+    EXPECT_EQ(order, (Calls{"background", "meterMaster", "topLayer", "meterOver", "browser", "corner"}));
+    EXPECT_EQ(parts.meterMaster->overlay, parts.meterOver);
+}
+
+TEST_F(Editor_Window, builds_its_parts_with_the_meter_scale_truncated_and_buffers_images_once_from_its_timer)
+{
+    corvane::meterScale = -2.7f;
+    Editor_Fixture f;
+    f.open();
+    auto& parts = f.recorded;
+
+    EXPECT_EQ(
+        parts.callsStartingWith(
+            {"master.setMeterRanges", "over.setMeterRanges", "flavor.setMeterRanges", "master.setOverlay"}),
+        (Calls{"master.setMeterRanges -2", "over.setMeterRanges -2", "master.setOverlay", "flavor.setMeterRanges -2"}));
+    EXPECT_EQ(parts.callsStartingWith({"browser.setLayoutMode"}), (Calls{"browser.setLayoutMode 1 0"}));
+
+    ASSERT_TRUE(f.waitForTimer());
+    f.paint();
+    f.paint();
+    EXPECT_EQ(parts.callsStartingWith({"master.enableImageBuffering", "panels.enableImageBuffering"}),
+              (Calls{"master.enableImageBuffering", "panels.enableImageBuffering"}));
+}
+
+TEST_F(Editor_Window, paint_serves_the_request_flags_in_their_order_and_clears_them)
+{
+    Editor_Fixture f;
+    f.openAndSettle();
+    auto& p = *f.processor;
+    auto& parts = f.recorded;
+
+    p.compMeterImagesRequest[1] = true;
+    p.compMeterLayoutRequest[1] = true;
+    p.compMeterImagesRequest[0] = true;
+    p.compMeterLayoutRequest[0] = true;
+    p.preampModelChanged = true;
+    p.preampPlateRefresh = true;
+    parts.log.clear();
+    f.paint();
+
+    EXPECT_EQ(parts.callsStartingWith({"master.load", "master.apply", "panels.updateLineMicPlate"}),
+              (Calls{"master.loadStripImage", "master.loadMeterImages 1", "master.applyMeterImages 1",
+                     "master.loadMeterImages 2", "master.applyMeterImages 2", "panels.updateLineMicPlate"}));
+
+    parts.log.clear();
+    f.paint();
+    EXPECT_TRUE(parts.callsStartingWith({"master.load", "master.apply", "panels.updateLineMicPlate"}).empty())
+        << "each flag is served once";
+}
+
+TEST_F(Editor_Window, hides_its_layers_under_the_preset_lists_only_when_both_signs_agree)
+{
+    Editor_Fixture f;
+    auto& editor = f.openAndSettle();
+    auto& p = *f.processor;
+    auto& browser = *f.recorded.browser;
+    auto& background = editor.backgroundLayer();
+
+    struct Step
+    {
+        bool listsShown, timerRunning, visibleAfter;
+    };
+    const Step steps[] = {
+        {true, false, true},  // lists flagged, timer not yet running: unchanged
+        {true, true, false},  // both: hidden
+        {false, true, false}, // mixed: unchanged
+        {true, false, false}, // mixed: unchanged
+        {false, false, true}, // neither: shown again
+    };
+    for (const auto& s : steps)
+    {
+        p.browserListsShown = s.listsShown;
+        browser.listTimerRunning = s.timerRunning;
+        f.paint();
+        EXPECT_EQ(background.isVisible(), s.visibleAfter) << s.listsShown << s.timerRunning;
+        EXPECT_EQ(f.recorded.meterMaster->isVisible(), s.visibleAfter);
+        EXPECT_EQ(f.recorded.meterOver->isVisible(), s.visibleAfter);
+        EXPECT_EQ(browser.panelsVisible, s.visibleAfter);
+    }
+}
+
+TEST_F(Editor_Window, a_corner_drag_rescales_the_window_and_rewrites_the_options)
+{
+    Editor_Fixture f;
+    auto& editor = f.openAndSettle();
+    ASSERT_EQ(editor.getWidth(), 1164);
+    f.recorded.log.clear();
+
+    dragCornerResizer(editor, 292, 167);
+    EXPECT_EQ(editor.getWidth(), 1456);
+    EXPECT_EQ(editor.getHeight(), 832);
+    EXPECT_EQ(f.processor->uiScale, 1.0f);
+    EXPECT_EQ(f.processor->resizeScale, 1.0f);
+    EXPECT_TRUE(editor.isOptionsDirty());
+    EXPECT_EQ(f.recorded.callsStartingWith(
+                  {"browser.layoutContent", "master.layoutMeters", "over.layoutMeters", "panels.applySliderWeight"}),
+              (Calls{"browser.layoutContent", "master.layoutMeters", "over.layoutMeters", "panels.applySliderWeight"}));
+
+    f.paint();
+    EXPECT_EQ((double)readOptionsFile()["Option_Resize_Scale"], 1.0);
+    EXPECT_FALSE(editor.isOptionsDirty());
+}
+
+TEST_F(Editor_Window, a_window_wider_than_its_screen_is_fitted_once)
+{
+    ASSERT_TRUE(corvane::optionsFolder().createDirectory());
+    ASSERT_TRUE(corvane::optionsFile().replaceWithText("{ \"Option_Resize_Scale\": 1.9 }"));
+    Editor_Fixture f;
+    auto& editor = f.open();
+    // 1.9 x 1456 is beyond the first limits: the window starts at their 3000 pixels, wider than the screen.
+    EXPECT_GT(editor.getWidth(), 1920);
+    ASSERT_TRUE(f.waitForTimer());
+    f.paint();
+    EXPECT_LE(editor.getWidth(), 1920);
+    EXPECT_EQ(editor.scaleState().sizeClassName, juce::String("Full HD"));
+
+    f.recorded.log.clear();
+    f.paint();
+    f.paint();
+    EXPECT_TRUE(f.recorded.callsStartingWith({"browser.layoutContent"}).empty()) << "no re-layout on later paints";
+}
+
+TEST_F(Editor_Window, without_the_update_option_no_editor_starts_the_check)
+{
+    Editor_Fixture f;
+    f.openAndSettle();
+    f.paint();
+    EXPECT_TRUE(corvane::updateCheckPending);
+    EXPECT_FALSE(corvane::LatestVersionCheckerAndUpdater::getInstance().isThreadRunning());
+}
+
+TEST_F(Editor_Window, opens_paints_and_closes_twenty_times_on_the_desktop)
+{
+    Editor_Fixture f;
+    for (int round = 0; round < 20; ++round)
+    {
+        auto& editor = f.open(false);
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+        ASSERT_TRUE(f.waitForTimer()) << round;
+        // A real paint through the window, not only a snapshot.
+        ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return f.processor->editorOpen.load() == 1; },
+                                                   std::chrono::seconds(10)))
+            << round;
+        f.paint();
+        f.close();
+        EXPECT_EQ(f.processor->editorOpen.load(), 0);
+    }
+    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), 0);
+}
