@@ -27,17 +27,27 @@ struct Opening
 {
     double milliseconds = 0.0;
     double timerWaitMilliseconds = 0.0;
+    double constructionMilliseconds = 0.0;
+    double paintMilliseconds = 0.0;
+    double decodeMilliseconds = 0.0;
     juce::int64 cachedImageBytes = 0;
     int cachedImages = 0;
     std::size_t heapBytes = 0;
     int width = 0, height = 0;
 };
 
-// Decoded bytes of every picture the image cache holds now (cached pictures are found without decoding them).
-std::pair<juce::int64, int> cachedPictureBytes()
+// Decoded bytes of every picture the image cache holds now (cached pictures are found without decoding them), and
+// the time decoding those pictures again takes on this thread.
+struct Cached_Pictures
 {
     juce::int64 bytes = 0;
     int count = 0;
+    double decodeMilliseconds = 0.0;
+};
+
+Cached_Pictures cachedPictures()
+{
+    Cached_Pictures cached;
     for (int i = 0; i < CorvaneImages::count; ++i)
     {
         const auto& d = CorvaneImages::data[i];
@@ -45,11 +55,14 @@ std::pair<juce::int64, int> cachedPictureBytes()
         if (image.isValid())
         {
             const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-            bytes += (juce::int64)pixels.lineStride * pixels.height;
-            ++count;
+            cached.bytes += (juce::int64)pixels.lineStride * pixels.height;
+            ++cached.count;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            juce::ignoreUnused(juce::ImageFileFormat::loadFrom(d.pointer(), (size_t)d.size()));
+            cached.decodeMilliseconds += juce::Time::getMillisecondCounterHiRes() - start;
         }
     }
-    return {bytes, count};
+    return cached;
 }
 
 double now()
@@ -68,18 +81,24 @@ Opening openOnce(Kavo_Plugin_Template& processor)
     const auto start = now();
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     auto& window = dynamic_cast<Kavo_Plugin_Template_Editor&>(*editor);
+    o.constructionMilliseconds = now() - start;
     // A host shows the window a moment later; the editor's start-up timer (5 ms) has normally run by its first paint.
     const auto waitStart = now();
     while (!window.scaleState().timerFired)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::yield();
     o.timerWaitMilliseconds = now() - waitStart;
-    const auto painted = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    const auto paintStart = now();
+    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    o.paintMilliseconds = now() - paintStart;
     o.milliseconds = now() - start;
 
     o.width = editor->getWidth();
     o.height = editor->getHeight();
-    std::tie(o.cachedImageBytes, o.cachedImages) = cachedPictureBytes();
+    const auto cached = cachedPictures();
+    o.cachedImageBytes = cached.bytes;
+    o.cachedImages = cached.count;
+    o.decodeMilliseconds = cached.decodeMilliseconds;
     const auto heapAfter = corvane_test::liveHeapBytes();
     o.heapBytes = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
     editor.reset();
@@ -147,11 +166,13 @@ int main(int argc, char** argv)
         s.add("| figure | goal | measured |");
         s.add("|---|---|---|");
         s.add("| `createEditor` to the end of the first paint, cold image cache | under 300 ms | " +
-              ms(median.milliseconds) + " (of which " + ms(median.timerWaitMilliseconds) +
-              " waiting for the start-up timer; fastest " + ms(openings.front().milliseconds) + ", slowest " +
+              ms(median.milliseconds) + " (construction " + ms(median.constructionMilliseconds) +
+              ", waiting for the start-up timer " + ms(median.timerWaitMilliseconds) + ", first paint " +
+              ms(median.paintMilliseconds) + "; fastest " + ms(openings.front().milliseconds) + ", slowest " +
               ms(openings.back().milliseconds) + ") |");
         s.add("| decoded pictures held by the image cache then | under 150 MB | " +
-              mb((double)median.cachedImageBytes) + " (" + juce::String(median.cachedImages) + " pictures) |");
+              mb((double)median.cachedImageBytes) + " (" + juce::String(median.cachedImages) +
+              " pictures; decoding them alone takes " + ms(median.decodeMilliseconds) + ") |");
         s.add("| heap held by the open editor then (pictures, buffered layers, components) | | " +
               (corvane_test::countsEveryAllocation() ? mb((double)median.heapBytes) : juce::String("not counted")) +
               " |");
