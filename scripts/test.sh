@@ -28,12 +28,20 @@ fi
 
 # The unit and processor tests again under ThreadSanitizer (the multi-threaded stress test above all) and under
 # AddressSanitizer with UndefinedBehaviorSanitizer. Any report fails the run.
+# The address build also runs the editor tests (under Xvfb): the editor opened and closed again and again must leak
+# nothing.
 for sanitizer in thread address; do
     sbuild="$build-$sanitizer"
+    targets=(corvane_tests)
+    labels=unit
+    if [ "$sanitizer" = address ]; then
+        targets+=(corvane_editor_tests)
+        labels="unit|editor"
+    fi
     cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE="$sanitizer" -DCORVANE_UPDATE_SERVER=
-    cmake --build "$sbuild" --target corvane_tests --parallel "$jobs"
+    cmake --build "$sbuild" --target "${targets[@]}" --parallel "$jobs"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-        "${norandom[@]}" ctest --test-dir "$sbuild" -L unit --no-tests=error --output-on-failure --parallel "$jobs"
+        "${norandom[@]}" ctest --test-dir "$sbuild" -L "$labels" --no-tests=error --output-on-failure --parallel "$jobs"
 done

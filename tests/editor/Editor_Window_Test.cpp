@@ -257,6 +257,18 @@ TEST_F(Editor_Window, a_window_wider_than_its_screen_is_fitted_once)
     EXPECT_TRUE(f.recorded.callsStartingWith({"browser.layoutContent"}).empty()) << "no re-layout on later paints";
 }
 
+TEST_F(Editor_Window, a_host_it_does_not_know_keeps_the_host_kind_and_opening_clears_the_open_panel_flags)
+{
+    Editor_Fixture f;
+    f.processor->hostKind = 7;
+    f.processor->panelOpen = true;
+    f.processor->flavorSelectorOpen = true;
+    f.open();
+    EXPECT_EQ(f.processor->hostKind, 7);
+    EXPECT_FALSE(f.processor->panelOpen);
+    EXPECT_FALSE(f.processor->flavorSelectorOpen);
+}
+
 TEST_F(Editor_Window, without_the_update_option_no_editor_starts_the_check)
 {
     Editor_Fixture f;
