@@ -70,11 +70,15 @@ double now()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
-Opening openOnce(Kavo_Plugin_Template& processor)
+Opening openOnce(Kavo_Plugin_Template& processor, bool cold)
 {
-    // Cold: nothing decoded from an earlier opening.
-    juce::ImageCache::setCacheTimeout(0);
-    juce::ImageCache::releaseUnusedImages();
+    // Cold: nothing decoded from an earlier opening. Warm: the pictures of the last opening still cached, as when a
+    // user closes and reopens the window within the editor's 10 s cache timeout.
+    if (cold)
+    {
+        juce::ImageCache::setCacheTimeout(0);
+        juce::ImageCache::releaseUnusedImages();
+    }
     const auto heapBefore = corvane_test::liveHeapBytes();
 
     Opening o;
@@ -142,14 +146,20 @@ int main(int argc, char** argv)
 
         auto processor = std::make_unique<Kavo_Plugin_Template>();
         constexpr int runs = 7;
-        std::vector<Opening> openings;
-        for (int i = 0; i < runs; ++i)
+        const auto measure = [&processor](bool cold)
         {
-            corvane::optionsFile().deleteFile();
-            openings.push_back(openOnce(*processor));
-        }
-        std::sort(openings.begin(), openings.end(),
-                  [](const Opening& a, const Opening& b) { return a.milliseconds < b.milliseconds; });
+            std::vector<Opening> openings;
+            for (int i = 0; i < runs; ++i)
+            {
+                corvane::optionsFile().deleteFile();
+                openings.push_back(openOnce(*processor, cold));
+            }
+            std::sort(openings.begin(), openings.end(),
+                      [](const Opening& a, const Opening& b) { return a.milliseconds < b.milliseconds; });
+            return openings;
+        };
+        const auto openings = measure(true);
+        const auto warm = measure(false);
         const auto& median = openings[(size_t)runs / 2];
 
         s.add("## Editor opening");
@@ -170,6 +180,8 @@ int main(int argc, char** argv)
               ", waiting for the start-up timer " + ms(median.timerWaitMilliseconds) + ", first paint " +
               ms(median.paintMilliseconds) + "; fastest " + ms(openings.front().milliseconds) + ", slowest " +
               ms(openings.back().milliseconds) + ") |");
+        s.add("| the same with the pictures still cached from the last opening | | " +
+              ms(warm[(size_t)runs / 2].milliseconds) + " |");
         s.add("| decoded pictures held by the image cache then | under 150 MB | " +
               mb((double)median.cachedImageBytes) + " (" + juce::String(median.cachedImages) +
               " pictures; decoding them alone takes " + ms(median.decodeMilliseconds) + ") |");

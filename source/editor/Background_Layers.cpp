@@ -30,6 +30,33 @@ juce::Image& fetchOnce(juce::Image& image, Id id)
     return image;
 }
 
+// The model parameters, not the audio thread's copies: the pictures follow a preset or an undo while the host is not
+// processing. {-1, -1} when the parameters are missing.
+std::pair<int, int> chosenModels(const Kavo_Plugin_Template& processor)
+{
+    const auto& state = processor.valueTreeState;
+    const auto* comp = state.getRawParameterValue(ParamId::Comp_Select);
+    const auto* eq = state.getRawParameterValue(ParamId::Eq_Select);
+    if (comp == nullptr || eq == nullptr)
+        return {-1, -1};
+    return {juce::roundToInt(comp->load()), juce::roundToInt(eq->load())};
+}
+
+bool validModels(int compModel, int eqModel)
+{
+    return compModel >= 0 && compModel <= 1 && eqModel >= 0 && eqModel <= 2;
+}
+
+// The input plate for the input bus layout and the "LINE MIC" parameter.
+Id plateFor(const Kavo_Plugin_Template& processor)
+{
+    const bool stereo = processor.getBusCount(true) > 0 && processor.getChannelCountOfBus(true, 0) == 2;
+    const auto* lineMic = processor.valueTreeState.getRawParameterValue(ParamId::Line_Mic);
+    const bool mic = lineMic != nullptr ? lineMic->load() >= 0.5f : processor.lineMic.load();
+    return stereo ? (mic ? Id::bg_plate_stereo_mic : Id::bg_plate_stereo_line)
+                  : (mic ? Id::bg_plate_mono_mic : Id::bg_plate_mono_line);
+}
+
 float conditionAlpha(const Kavo_Plugin_Template& processor)
 {
     return (float)processor.conditionOverlayAlpha.load();
@@ -78,21 +105,27 @@ int UI_BG_and_Panel::loadedPanelPairs() const
     return (int)std::count(pairLoaded.begin(), pairLoaded.end(), true);
 }
 
+std::vector<CorvaneImages::Id> UI_BG_and_Panel::picturesToOpenWith(Kavo_Plugin_Template& processor)
+{
+    std::vector<Id> ids{Id::bg_background, plateFor(processor), Id::top_layer};
+    const auto [compModel, eqModel] = chosenModels(processor);
+    if (validModels(compModel, eqModel))
+    {
+        ids.push_back(panelIds[compModel * 3 + eqModel]);
+        ids.push_back(overlayIds[compModel * 3 + eqModel]);
+    }
+    return ids;
+}
+
 void UI_BG_and_Panel::loadPanelImages()
 {
-    // The model parameters, not the audio thread's copies: the pictures follow a preset or an undo while the host is
-    // not processing.
-    const auto& state = processor.valueTreeState;
-    const auto* comp = state.getRawParameterValue(ParamId::Comp_Select);
-    const auto* eq = state.getRawParameterValue(ParamId::Eq_Select);
-    if (comp == nullptr || eq == nullptr)
-        return;
-    loadPanelImages(juce::roundToInt(comp->load()), juce::roundToInt(eq->load()));
+    const auto [compModel, eqModel] = chosenModels(processor);
+    loadPanelImages(compModel, eqModel);
 }
 
 void UI_BG_and_Panel::loadPanelImages(int compModel, int eqModel)
 {
-    if (compModel < 0 || compModel > 1 || eqModel < 0 || eqModel > 2)
+    if (!validModels(compModel, eqModel))
         return;
 
     const auto pair = (size_t)(compModel * 3 + eqModel);
@@ -115,15 +148,11 @@ void UI_BG_and_Panel::loadPanelImages(int compModel, int eqModel)
 
 void UI_BG_and_Panel::loadLineMicImage()
 {
-    const bool stereo = processor.getBusCount(true) > 0 && processor.getChannelCountOfBus(true, 0) == 2;
-    // The parameter rather than the audio thread's copy, so the plate follows while the host is not processing.
-    const auto* lineMic = processor.valueTreeState.getRawParameterValue(ParamId::Line_Mic);
-    const bool mic = lineMic != nullptr ? lineMic->load() >= 0.5f : processor.lineMic.load();
-
-    const juce::Image& picture = stereo ? (mic ? fetchOnce(stereoMicImage, Id::bg_plate_stereo_mic)
-                                               : fetchOnce(stereoLineImage, Id::bg_plate_stereo_line))
-                                        : (mic ? fetchOnce(monoMicImage, Id::bg_plate_mono_mic)
-                                               : fetchOnce(monoLineImage, Id::bg_plate_mono_line));
+    const auto plate = plateFor(processor);
+    const juce::Image& picture = plate == Id::bg_plate_stereo_mic    ? fetchOnce(stereoMicImage, plate)
+                                 : plate == Id::bg_plate_stereo_line ? fetchOnce(stereoLineImage, plate)
+                                 : plate == Id::bg_plate_mono_mic    ? fetchOnce(monoMicImage, plate)
+                                                                     : fetchOnce(monoLineImage, plate);
 
     lineMicPlate->setImage(picture);
     const double scale = (double)processor.uiScale;

@@ -5,10 +5,13 @@
 // layers only show them through image components. Message thread only.
 #pragma once
 
+#include "Corvane_Images.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class Kavo_Plugin_Template;
 
@@ -33,6 +36,9 @@ class UI_BG_and_Panel : public juce::Component
     void enableImageBuffering();
     // While "Condition" moves: the panel and the overlay leave image buffering and the overlay takes the new alpha.
     void followConditionOverlay();
+
+    // The pictures both layers fetch while they are built for the processor's current models and input.
+    static std::vector<CorvaneImages::Id> picturesToOpenWith(Kavo_Plugin_Template& processor);
 
     // For tests and the diagnostic overlay.
     const juce::ImageComponent& panel() const { return *panelComponent; }

@@ -1,6 +1,7 @@
 // Kavo_Plugin_Template_Editor: construction, the start-up timer, request servicing in paint, and the lifetime.
 #include "editor/Kavo_Plugin_Template_Editor.h"
 
+#include "editor/Image_Prefetch.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
 #include "update/Latest_Version_Checker.h"
@@ -51,6 +52,9 @@ Kavo_Plugin_Template_Editor::Kavo_Plugin_Template_Editor(Kavo_Plugin_Template& p
     processor.uiScale = processor.resizeScale;
 
     processor.hostKind = hostKindFor(juce::PluginHostType(), processor.hostKind);
+
+    // The background layers' pictures decoded side by side; the layers then find them in the cache.
+    const auto prefetched = corvane::prefetchImages(UI_BG_and_Panel::picturesToOpenWith(processor));
 
     const int meterTop = (int)corvane::meterScale;
     background = std::make_unique<UI_BG_and_Panel>(processor);

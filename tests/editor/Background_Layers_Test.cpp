@@ -3,6 +3,7 @@
 // pictures check the bounds and flags only).
 #include "editor/Editor_Test_Helpers.h"
 
+#include "editor/Image_Prefetch.h"
 #include "editor/Image_Sets.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +129,22 @@ TEST_F(Background_Layers, the_condition_overlay_follows_while_moving_and_is_buff
     EXPECT_NE(background.panel().getCachedComponentImage(), nullptr);
     EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
     EXPECT_FALSE(f.processor->bgOverlayRebuffer.load());
+}
+
+TEST_F(Background_Layers, pictures_decoded_side_by_side_are_the_ones_the_layers_then_fetch)
+{
+    if (!CorvaneImages::embedded)
+        GTEST_SKIP() << "this build embeds no pictures";
+    juce::ImageCache::setCacheTimeout(0);
+    juce::ImageCache::releaseUnusedImages();
+
+    const std::vector<Id> ids{Id::bg_panel_c1_e1, Id::bg_aged_c1_e1, Id::bg_panel_c1_e1, Id::bg_plate_mono_mic};
+    const auto decoded = corvane::prefetchImages(ids);
+    ASSERT_EQ(decoded.size(), 3u) << "each picture once";
+    EXPECT_TRUE(decoded[0] == fetchImage(Id::bg_panel_c1_e1)) << "the fetch finds the decoded picture in the cache";
+    EXPECT_TRUE(decoded[1] == fetchImage(Id::bg_aged_c1_e1));
+    EXPECT_TRUE(decoded[2] == fetchImage(Id::bg_plate_mono_mic));
+    EXPECT_EQ(decoded[0].getWidth(), 1272);
+    EXPECT_TRUE(corvane::prefetchImages(ids).empty()) << "cached pictures are not decoded again";
+    juce::ImageCache::setCacheTimeout(10000);
 }

@@ -1,0 +1,52 @@
+#include "editor/Image_Prefetch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace corvane
+{
+namespace
+{
+// The key juce::ImageCache::getFromMemory files a picture under: its data pointer.
+juce::int64 cacheKey(const CorvaneImages::Data& d)
+{
+    return (juce::int64)(juce::pointer_sized_int)d.pointer();
+}
+} // namespace
+
+std::vector<juce::Image> prefetchImages(const std::vector<CorvaneImages::Id>& ids)
+{
+    std::vector<CorvaneImages::Id> missing;
+    for (const auto id : ids)
+    {
+        const auto& d = CorvaneImages::get(id);
+        if (d.size() > 0 && !juce::ImageCache::getFromHashCode(cacheKey(d)).isValid() &&
+            std::find(missing.begin(), missing.end(), id) == missing.end())
+            missing.push_back(id);
+    }
+
+    // Workers only decode; the cache is filled from this thread afterwards, so they never touch it.
+    std::vector<juce::Image> decoded(missing.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&]
+    {
+        for (auto i = next++; i < missing.size(); i = next++)
+        {
+            const auto& d = CorvaneImages::get(missing[i]);
+            decoded[i] = juce::ImageFileFormat::loadFrom(d.pointer(), (size_t)d.size());
+        }
+    };
+    const auto workers = std::min<size_t>({missing.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w)
+        threads.emplace_back(work);
+    work();
+    for (auto& t : threads)
+        t.join();
+
+    for (size_t i = 0; i < missing.size(); ++i)
+        juce::ImageCache::addImageToCache(decoded[i], cacheKey(CorvaneImages::get(missing[i])));
+    return decoded;
+}
+} // namespace corvane
