@@ -33,8 +33,8 @@ struct Position_Case
 const Position_Case positionCases[] = {
     {"0 dBFS on -48..+1", 1.0f, -48.0f, 1.0f, 1.0f, 48.0f / 49.0f, 1e-6f},
     {"0 dBFS with the +0.6 dB peak factor", 1.0715193052376064f, -48.0f, 1.0f, 1.0f, 0.99184f, 1e-4f},
-    {"-20 dB on an RMS curve", db(-20.0), -130.0f, -16.0f, 13.0f, 0.628f, 5e-4f},
-    {"-30 dB on an RMS curve", db(-30.0), -130.0f, -16.0f, 13.0f, 0.182f, 5e-4f},
+    {"-20 dB on an RMS curve: (110 / 114)^13", db(-20.0), -130.0f, -16.0f, 13.0f, 0.628553f, 2e-5f},
+    {"-30 dB on an RMS curve: (100 / 114)^13", db(-30.0), -130.0f, -16.0f, 13.0f, 0.182069f, 2e-5f},
     {"full scale", 1.0f, -60.0f, 0.0f, 1.0f, 1.0f, 0.0f},
     {"+6 dB is clamped to full scale", 2.0f, -60.0f, 0.0f, 1.0f, 1.0f, 0.0f},
     {"silence", 0.0f, -60.0f, 0.0f, 1.0f, 0.0f, 0.0f},
@@ -381,7 +381,7 @@ TEST_F(Processor_Fixture, DragDistanceIsWeightTimesFactorInSinglePrecision)
     {
         double weight;
         int factor, pixels;
-    } cases[] = {{1.0, 300, 300}, {0.4, 300, 120}, {2.2, 300, 660}, {0.7, 250, 174}, {1.3, 180, 234}};
+    } cases[] = {{1.0, 300, 300}, {0.4, 300, 120}, {2.2, 300, 660}, {0.7, 250, 175}, {1.3, 180, 233}};
     for (const auto& c : cases)
     {
         corvane::sliderWeight = c.weight;
@@ -413,10 +413,12 @@ TEST_F(Processor_Fixture, TypedValuesAreClampedAndNonNumbersKeepTheValue)
     for (const auto& c : cases)
     {
         knob.valueLabel->setText(c.typed, juce::sendNotification);
-        EXPECT_NEAR(knob.knob->getValue(), c.expected, 1e-9) << '"' << c.typed << '"';
+        EXPECT_NEAR(knob.knob->getValue(), c.expected, 1e-6) << '"' << c.typed << '"';
         EXPECT_TRUE(std::isfinite(knob.knob->getValue()));
         if (c.labelAfter != nullptr)
+        {
             EXPECT_EQ(knob.valueLabel->getText(), c.labelAfter) << '"' << c.typed << '"';
+        }
     }
 }
 

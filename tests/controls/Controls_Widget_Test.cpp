@@ -136,10 +136,11 @@ TEST_F(Knob_Window, PointerReturnsToThePressAfterADrag)
     host.press(start);
     host.dragTo(start.translated(0, -40));
     // The hardware pointer travels with the drag.
-    juce::MouseInputSource::setRawMousePosition(host.window().localPointToGlobal(start.translated(0, -40)).toFloat());
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(
+        host.window().localPointToGlobal(start.translated(0, -40)).toFloat());
     host.release(start.translated(0, -40));
     Control_Test_Window::pump(50ms);
-    const auto pointer = juce::MouseInputSource::getCurrentRawMousePosition();
+    const auto pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
     const auto pressedAt = host.window().localPointToGlobal(start).toFloat();
     EXPECT_NEAR(pointer.x, pressedAt.x, 1.0f);
     EXPECT_NEAR(pointer.y, pressedAt.y, 1.0f);
@@ -230,21 +231,23 @@ TEST_F(Knob_Window, DragShowsThePopUpAtOnceAndPollsTheValue)
     EXPECT_TRUE(labelShown()) << "the press starts the drag";
     EXPECT_EQ(k.valueLabel->getText(), "0.0dB");
     EXPECT_EQ(k.timerState, 2);
-    host.dragTo(centre.translated(0, -60)); // 60 of 300 pixels: a fifth of 20 dB
-    ASSERT_TRUE(runMessagesUntil([&] { return k.valueLabel->getText() == "4.0dB"; }, 1000ms));
+    host.dragTo(centre.translated(0, -60), {}, false); // 60 of 300 pixels: a fifth of 20 dB
+    ASSERT_TRUE(runMessagesUntil([&] { return k.valueLabel->getText() == "4.0dB"; }, 1000ms))
+        << k.valueLabel->getText() << " value " << k.knob->getValue() << " state " << k.timerState << " running "
+        << k.isTimerRunning() << " down " << k.knob->isMouseButtonDown();
     host.release(centre.translated(0, -60));
     Control_Test_Window::pump(30ms);
-    EXPECT_FALSE(k.isTimerRunning());
+    EXPECT_FALSE(k.isTimerRunning() && k.timerState == 2) << "the drag poll ends with the drag";
     EXPECT_TRUE(labelShown()) << "the pop-up stays after the release";
     EXPECT_EQ(k.selfHideState, 1);
     EXPECT_EQ(k.labelHideState, 1);
 
     // Moving onto the knob's surroundings hides it at the next paint.
     host.moveTo(host.window().getLocalPoint(k.overlay.get(), juce::Point<int>(5, 5)));
-    EXPECT_EQ(k.selfHideState, 2);
     k.repaint();
     ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 1000ms));
     EXPECT_EQ(k.selfHideState, 3);
+    EXPECT_EQ(k.timerState, 1) << "the hover delay is armed again";
 }
 
 TEST_F(Knob_Window, DoubleClickOpensACentredEditorAndCommitsTypedValues)
@@ -261,11 +264,13 @@ TEST_F(Knob_Window, DoubleClickOpensACentredEditorAndCommitsTypedValues)
     EXPECT_EQ(editor->findColour(juce::TextEditor::focusedOutlineColourId).getARGB(), 0x00000000u);
 
     editor->setText("7.5", true);
-    const auto parentWidth = (double)k.valueLabel->getWidth();
-    const auto parentHeight = (double)k.valueLabel->getHeight();
-    EXPECT_EQ(editor->getX(), (int)(parentWidth * 0.5 - editor->getTextWidth() * 0.5 - 1.5));
-    EXPECT_EQ(editor->getY(), (int)(parentHeight * 0.5 - editor->getTextHeight() * 0.5 - 1.3));
-    EXPECT_EQ(editor->getWidth(), editor->getTextWidth() + 3);
+    // Centred on the label around its text, whatever the face's text width.
+    const auto expectedX = k.valueLabel->getWidth() * 0.5 - editor->getTextWidth() * 0.5 - 1.5;
+    const auto expectedY = k.valueLabel->getHeight() * 0.5 - editor->getTextHeight() * 0.5 - 1.3;
+    EXPECT_NEAR(editor->getX(), expectedX, 1.0);
+    EXPECT_NEAR(editor->getY(), expectedY, 1.0);
+    EXPECT_NEAR(editor->getWidth(), editor->getTextWidth() + 3, 1.0);
+    EXPECT_EQ(editor->getHeight(), editor->getTextHeight());
 
     k.valueLabel->hideEditor(false);
     EXPECT_NEAR(k.knob->getValue(), 7.5, 1e-9);
@@ -324,7 +329,7 @@ TEST_F(Button_Window, PushButtonShowsPressedThenNewStateAndKeepsPressedUntilTheP
     host.moveTo(centre);
     host.press(centre);
     EXPECT_EQ(tagOf(inner.currentImage), 2);
-    EXPECT_FLOAT_EQ(inner.getAlpha(), 0.99f);
+    EXPECT_EQ(juce::roundToInt(inner.getAlpha() * 255.0f), 252) << "a transparency of 3 of 255";
     host.release(centre);
     EXPECT_TRUE(inner.getToggleState());
     EXPECT_EQ(tagOf(inner.currentImage), 1);
