@@ -306,6 +306,67 @@ TEST_F(Knob_Window, SteppedKnobResetsAfterItsFirstArmingAndKeepsItsBufferOutOfDr
     host.window().removeChildComponent(&simple);
 }
 
+TEST_F(Knob_Window, WheelShowsThePopUpUntilThePointerLeaves)
+{
+    auto& k = makeKnob(ParamId::Trim);
+    const auto centre = knobCentre();
+    host.moveTo(centre);
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = 0.5f;
+    host.window().getPeer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, centre.toFloat(),
+                                              juce::Time::currentTimeMillis(), wheel);
+    EXPECT_GT(k.knob->getValue(), 0.0);
+    EXPECT_TRUE(labelShown());
+    EXPECT_EQ(k.valueLabel->getText(), juce::String(k.knob->getValue(), 1) + "dB");
+    EXPECT_TRUE(k.wheelShown);
+
+    host.moveTo(awayFromKnob());
+    k.repaint();
+    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 1000ms));
+    EXPECT_FALSE(k.wheelShown);
+}
+
+TEST_F(Knob_Window, RotatingKnobTurnsWithItsFreeSliderAndResetsOnlyOnceArmed)
+{
+    Knob_Kavo_Simple_Single single(processor, "", 250, 0);
+    auto& turning = *single.knob;
+    turning.setRange(0.4, 2.2, 0.0);
+    turning.startAngleDegrees = -135.0;
+    turning.skewEnabled = true;
+    turning.skewCentre = 1.0;
+    turning.setValue(1.0, juce::dontSendNotification);
+    turning.updateAngle(270.0);
+    single.setKnobImage(taggedStrip(100, 100, 1), 0, 0, 0.55f);
+    single.setBounds(20, 20, 100, 100);
+    host.window().addAndMakeVisible(single);
+    single.setScale(1.0f);
+    EXPECT_EQ(turning.getBounds(), juce::Rectangle<int>(0, 0, 55, 55));
+    const double pi = juce::MathConstants<double>::pi;
+    const double start = -135.0 * Single_Image_Knob2::degreeFactor * pi;
+    const double turn = 270.0 * Single_Image_Knob2::degreeFactor * pi;
+    EXPECT_NEAR(turning.angle, start + 0.5 * turn, 1e-9);
+
+    const auto centre = host.centreOf(turning);
+    host.click(centre, shift);
+    EXPECT_EQ(turning.getValue(), 1.0) << "not armed yet";
+    turning.setValue(2.2, juce::sendNotificationSync);
+    EXPECT_NEAR(turning.angle, start + turn, 1e-9) << "a value change turns the picture";
+
+    host.moveTo(centre);
+    host.press(centre);
+    host.dragTo(centre.translated(0, 125)); // half of 250 pixels: half of the range down
+    host.release(centre.translated(0, 125));
+    Control_Test_Window::pump(30ms);
+    EXPECT_NEAR(turning.getValue(), 1.3, 1e-9);
+    EXPECT_EQ(turning.getCachedComponentImage(), nullptr) << "never buffered";
+
+    host.click(centre, shift);
+    EXPECT_EQ(turning.getValue(), 1.0) << "the default reset value";
+    Control_Test_Window::pump(30ms);
+    EXPECT_NEAR(turning.angle, start + 0.5 * turn, 1e-9);
+    host.window().removeChildComponent(&single);
+}
+
 struct Button_Window : ::testing::Test
 {
     Kavo_Plugin_Template processor;
