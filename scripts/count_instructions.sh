@@ -4,13 +4,14 @@
 #   scripts/count_instructions.sh [case/precision/rate/block ...]
 #
 # Default: the cases the speed targets name. CORVANE_BUILD_DIR picks the build (default build/), CORVANE_BLOCKS the
-# number of counted blocks (default 50). CORVANE_PROFILE=1 also prints the functions by self cost.
+# number of counted blocks (default 50), CORVANE_TOOL another build of the counting program (to compare two
+# builds). CORVANE_PROFILE=1 also prints the functions by self cost.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CORVANE_BUILD_DIR:-$root/build}"
 blocks="${CORVANE_BLOCKS:-50}"
-tool="$build/bench/corvane_block_instructions"
+tool="${CORVANE_TOOL:-$build/bench/corvane_block_instructions}"
 [ -x "$tool" ] || { echo "build the target corvane_block_instructions first (-DCORVANE_BUILD_BENCH=ON)" >&2; exit 1; }
 
 cases=("$@")

@@ -73,6 +73,15 @@ struct Comp_Core
     void setVoicingFilter(const double& setting);
     void setSidechainHighPass();
     void processSample(const int& channels, double& left, double& right, const double& keyLeft, const double& keyRight);
+    // The side chain's filters over a run of samples, ahead of the detection: they see only the input and the key,
+    // never the gain, so a run of them gives what sample-by-sample processing gives. Writes the filtered side and key
+    // signals, left and right interleaved (2 * numSamples values each). Each filter's states are flushed after every
+    // sample, as a run of one-sample blocks would leave them.
+    void filterSideChain(const double* inLeft, const double* inRight, const double* keyLeft, const double* keyRight,
+                         int numSamples, double* sideLanes, double* keyLanes);
+    // One sample from its filtered side and key signals on: detection, gain, the parallel paths and the output.
+    void processDetected(const int& channels, double& left, double& right, const Pair& filteredSide,
+                         const Pair& filteredKey);
     void analyseCrest(const double* channel, const int& numSamples);
     void setThresholdOffset(const double& dB);
     void setDepth(const double& amount);
