@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace saturation
 {
@@ -11,6 +12,63 @@ double sinePoly5(double u) noexcept
 {
     const double u2 = u * u;
     return u * (1.0 + u2 * (0.00761000020429492 * u2 - 0.1660500019788742));
+}
+
+double accurateSine(double v) noexcept
+{
+    constexpr double pi = 3.141592653589793, halfPi = 1.5707963267948966;
+    const double a = std::abs(v);
+    if (!(a <= pi))
+        return std::sin(v);
+    const double r = a > halfPi ? pi - a : a;
+    const double r2 = r * r;
+    // 1 / n! for the odd n from 3 to 21, alternating.
+    const double p =
+        r * (1.0 +
+             r2 * (-1.6666666666666666e-1 +
+                   r2 * (8.3333333333333332e-3 +
+                         r2 * (-1.9841269841269841e-4 +
+                               r2 * (2.7557319223985893e-6 +
+                                     r2 * (-2.5052108385441720e-8 +
+                                           r2 * (1.6059043836821613e-10 +
+                                                 r2 * (-7.6471637318198164e-13 +
+                                                       r2 * (2.8114572543455206e-15 +
+                                                             r2 * (-8.2206352466243295e-18 +
+                                                                   r2 * 1.9572941063391263e-20))))))))));
+    return std::copysign(p, v);
+}
+
+namespace
+{
+// atan(k / 8) for k = 0 ... 8, from the library, once when the library loads.
+const std::array<double, 9> eighthArcTangents = []
+{
+    std::array<double, 9> values{};
+    for (size_t k = 0; k < values.size(); ++k)
+        values[k] = std::atan(static_cast<double>(k) * 0.125);
+    return values;
+}();
+} // namespace
+
+double accurateArcTangent(double v) noexcept
+{
+    constexpr double halfPi = 1.5707963267948966;
+    const double a = std::abs(v);
+    if (!(a < std::numeric_limits<double>::infinity()))
+        return std::atan(v);
+    const bool inverted = a > 1.0;
+    const double t = inverted ? 1.0 / a : a;
+    const int k = static_cast<int>(t * 8.0 + 0.5);
+    const double c = static_cast<double>(k) * 0.125;
+    // atan(t) = atan(c) + atan(u), |u| <= 1/16.
+    const double u = (t - c) / (1.0 + t * c);
+    const double u2 = u * u;
+    const double p =
+        u * (1.0 +
+             u2 * (-1.0 / 3.0 +
+                   u2 * (1.0 / 5.0 + u2 * (-1.0 / 7.0 + u2 * (1.0 / 9.0 + u2 * (-1.0 / 11.0 + u2 * (1.0 / 13.0)))))));
+    const double r = eighthArcTangents[static_cast<size_t>(k)] + p;
+    return std::copysign(inverted ? halfPi - r : r, v);
 }
 
 double sinePoly11(double u) noexcept
@@ -1000,7 +1058,8 @@ void Sat_Model_13::prepare(double fs)
 
 double Sat_Model_13::shape(double x) const
 {
-    const auto S = [this](double v) { return useLibrarySine ? std::sin(v) : sinePoly5(v); };
+    const auto S = [this](double v)
+    { return useLibrarySine ? (exactLibrarySine ? std::sin(v) : accurateSine(v)) : sinePoly5(v); };
     const double b = clampTo(S(clampTo(x, clipLevel)), clipLevel);
     return S(b);
 }
@@ -1029,7 +1088,7 @@ void Sat_Model_14::prepare(double fs)
 double Sat_Model_14::shape(double x) const
 {
     const double c = clampTo(x, clipLevel);
-    return useLibrarySine ? std::sin(c) : sinePoly5(c);
+    return useLibrarySine ? (exactLibrarySine ? std::sin(c) : accurateSine(c)) : sinePoly5(c);
 }
 
 void Sat_Model_14::processMono(double* channel, int n)

@@ -19,6 +19,11 @@ double clamp1(double x)
 
 // Wave_Shaper ----------------------------------------------------------------------------------------------------
 
+double Wave_Shaper::arcTangent(double v) const noexcept
+{
+    return exactArcTangent ? std::atan(v) : saturation::accurateArcTangent(v);
+}
+
 double Wave_Shaper::shape(double x)
 {
     // The scale constants are single-precision values widened to double; they are part of each curve's voicing.
@@ -32,7 +37,7 @@ double Wave_Shaper::shape(double x)
                       : (x - 0.33333333 * x * x * x) * 0.6000000238418579;
         break;
     case 2:
-        y = std::atan(k * x) * 0.6366197723675814;
+        y = arcTangent(k * x) * 0.6366197723675814;
         break;
     case 3:
         y = clamp1(x) * 0.550000011920929;
@@ -60,7 +65,7 @@ double Wave_Shaper::shape(double x)
         y = clamp1(x) * 0.6800000071525574;
         break;
     case 8:
-        y = (x >= -1.0 && x <= 1.0 ? x : std::atan(x)) * 0.800000011920929;
+        y = (x >= -1.0 && x <= 1.0 ? x : arcTangent(x)) * 0.800000011920929;
         break;
     case 9:
         y = std::abs(x) < 3.141592653589793 ? std::sin(x) * 0.9 : sign(x) * 0.9;
@@ -87,7 +92,7 @@ double Wave_Shaper::shape(double x)
         y = x / std::sqrt(x * x + 1.2);
         break;
     case 16:
-        y = std::atan(atanDrive * inputBias * x) * atanScale * outputBias;
+        y = arcTangent(atanDrive * inputBias * x) * atanScale * outputBias;
         break;
     case 17:
         y = x > 1.0    ? 0.5299999713897705
@@ -109,7 +114,7 @@ double Wave_Shaper::shape(double x)
     case 22:
     {
         const double u = k * x;
-        y = u >= 0.0 ? std::atan(u) / 1.5707963267948966 * 0.65 : std::atan(u) / 1.5707963267948966 * 0.1 * 0.65;
+        y = u >= 0.0 ? arcTangent(u) / 1.5707963267948966 * 0.65 : arcTangent(u) / 1.5707963267948966 * 0.1 * 0.65;
         break;
     }
     case 23:
@@ -121,7 +126,7 @@ double Wave_Shaper::shape(double x)
             y = x * 0.3499999940395355;
         break;
     case 24:
-        y = (x > 1.0 ? std::atan(x) : std::max(x, -0.2)) * 0.800000011920929;
+        y = (x > 1.0 ? arcTangent(x) : std::max(x, -0.2)) * 0.800000011920929;
         break;
     case 25:
     {
@@ -336,6 +341,14 @@ void Saturation_Unit::setBias(double bias, double skew)
         break;
     }
     stereoSkew = skew;
+}
+
+void Saturation_Unit::setExactMath(bool exact)
+{
+    for (auto& shaper : shapers)
+        shaper->exactArcTangent = exact;
+    model13->exactLibrarySine = exact;
+    model14->exactLibrarySine = exact;
 }
 
 void Saturation_Unit::shapeCurves(juce::AudioBuffer<double>& buffer, int n)
