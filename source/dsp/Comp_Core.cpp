@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -173,6 +174,34 @@ template <typename Visitor> void Comp_Core::withActiveChannel(Visitor&& visit)
         visit(*gainComputerPair);
         break;
     default:
+        break;
+    }
+}
+
+template <typename Run> void Comp_Core::withActiveChannelPointer(Run&& run)
+{
+    switch (static_cast<int>(detectorModel))
+    {
+    case 0:
+        run(optoChannel.get());
+        break;
+    case 1:
+        run(envChannelA.get());
+        break;
+    case 2:
+        run(envChannelB.get());
+        break;
+    case 3:
+        run(envChannelC.get());
+        break;
+    case 4:
+        run(envChannelD.get());
+        break;
+    case 5:
+        run(gainComputerPair.get());
+        break;
+    default:
+        run(static_cast<Opto_Channel*>(nullptr));
         break;
     }
 }
@@ -408,7 +437,12 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
     const double inLeft = left, inRight = right;
     double sideLanes[2], keyLanes[2];
     filterSideChain(&inLeft, &inRight, &keyLeft, &keyRight, 1, sideLanes, keyLanes);
-    processDetected(channels, left, right, Pair{sideLanes[0], sideLanes[1]}, Pair{keyLanes[0], keyLanes[1]});
+    withActiveChannelPointer(
+        [&](auto* channel)
+        {
+            processDetected(channel, channels, left, right, Pair{sideLanes[0], sideLanes[1]},
+                            Pair{keyLanes[0], keyLanes[1]});
+        });
 }
 
 void Comp_Core::filterSideChain(const double* inLeft, const double* inRight, const double* keyLeft,
@@ -433,8 +467,9 @@ void Comp_Core::filterSideChain(const double* inLeft, const double* inRight, con
         filterPairRun(voicingFilter, shaped, numSamples);
 }
 
-void Comp_Core::processDetected(const int& channels, double& left, double& right, const Pair& filteredSide,
-                                const Pair& filteredKey)
+template <typename Channel>
+void Comp_Core::processDetected(Channel* channel, const int& channels, double& left, double& right,
+                                const Pair& filteredSide, const Pair& filteredKey)
 {
     // The per-sample states live in locals, copied element by element, and reach the members once at the end: a
     // whole-pair copy of a pair just written element by element stalls on store forwarding.
@@ -461,23 +496,22 @@ void Comp_Core::processDetected(const int& channels, double& left, double& right
         detectorInput = feedbackState;
 
     double resultLeft = gainLeft, resultRight = gainRight;
-    withActiveChannel(
-        [&](auto& channel)
+    if (channel != nullptr)
+    {
+        if (channels == 2 && link)
         {
-            if (channels == 2 && link)
-            {
-                resultLeft = resultRight = channel.cells[0].processTwo(detectorInput[0], detectorInput[1]);
-            }
-            else if (channels == 2)
-            {
-                resultLeft = channel.cells[0].processOne(detectorInput[0]);
-                resultRight = channel.cells[1].processOne(detectorInput[1]);
-            }
-            else
-            {
-                resultLeft = channel.cells[0].processOne(detectorInput[0]);
-            }
-        });
+            resultLeft = resultRight = channel->cells[0].processTwo(detectorInput[0], detectorInput[1]);
+        }
+        else if (channels == 2)
+        {
+            resultLeft = channel->cells[0].processOne(detectorInput[0]);
+            resultRight = channel->cells[1].processOne(detectorInput[1]);
+        }
+        else
+        {
+            resultLeft = channel->cells[0].processOne(detectorInput[0]);
+        }
+    }
     resultLeft = std::max(resultLeft, floorGain);
     resultRight = std::max(resultRight, floorGain);
 
@@ -493,11 +527,12 @@ void Comp_Core::processDetected(const int& channels, double& left, double& right
 
         const double offset =
             std::abs(thresholdFollow) < 0.00005 ? 0.0 : thresholdFollow * std::sqrt(std::min(gainLeft, gainRight));
-        setThresholdOffset(offset);
+        if (channel != nullptr)
+            channel->setThresholdOffset(offset);
     }
 
-    if (attackMod != 0.0 || releaseMod != 0.0)
-        setDepth(1.0 - std::min(gainLeft, gainRight));
+    if ((attackMod != 0.0 || releaseMod != 0.0) && channel != nullptr)
+        channel->setDepth(1.0 - std::min(gainLeft, gainRight));
 
     if (parallelAmount1 > 0.0)
     {
@@ -535,7 +570,7 @@ void Comp_Core::processDetected(const int& channels, double& left, double& right
         feedbackState[i] = side[i] + parallelOut1[i] + parallelOut2[i];
     }
 
-    if (static_cast<int>(detectorModel) == 5)
+    if constexpr (std::is_same_v<Channel, Gain_Computer_Pair>)
     {
         for (auto& x : out)
         {
@@ -638,14 +673,20 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
     constexpr int run = 64;
     alignas(16) double sideLanes[2 * run];
     alignas(16) double keyLanes[2 * run];
-    for (int start = 0; start < count; start += run)
-    {
-        const int m = std::min(run, count - start);
-        filterSideChain(left + start, right + start, keyLeft + start, keyRight + start, m, sideLanes, keyLanes);
-        for (int i = 0; i < m; ++i)
-            processDetected(channels, left[start + i], right[start + i], Pair{sideLanes[2 * i], sideLanes[2 * i + 1]},
-                            Pair{keyLanes[2 * i], keyLanes[2 * i + 1]});
-    }
+    withActiveChannelPointer(
+        [&](auto* channel)
+        {
+            for (int start = 0; start < count; start += run)
+            {
+                const int m = std::min(run, count - start);
+                filterSideChain(left + start, right + start, keyLeft + start, keyRight + start, m, sideLanes,
+                                keyLanes);
+                for (int i = 0; i < m; ++i)
+                    processDetected(channel, channels, left[start + i], right[start + i],
+                                    Pair{sideLanes[2 * i], sideLanes[2 * i + 1]},
+                                    Pair{keyLanes[2 * i], keyLanes[2 * i + 1]});
+            }
+        });
 
     if (sideChainListen)
         return;

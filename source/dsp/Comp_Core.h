@@ -79,9 +79,6 @@ struct Comp_Core
     // sample, as a run of one-sample blocks would leave them.
     void filterSideChain(const double* inLeft, const double* inRight, const double* keyLeft, const double* keyRight,
                          int numSamples, double* sideLanes, double* keyLanes);
-    // One sample from its filtered side and key signals on: detection, gain, the parallel paths and the output.
-    void processDetected(const int& channels, double& left, double& right, const Pair& filteredSide,
-                         const Pair& filteredKey);
     void analyseCrest(const double* channel, const int& numSamples);
     void setThresholdOffset(const double& dB);
     void setDepth(const double& amount);
@@ -146,4 +143,11 @@ struct Comp_Core
   private:
     void updateVoicingFrequency();
     template <typename Visitor> void withActiveChannel(Visitor&& visit);
+    // The active detector channel as a pointer of its own type, once for a whole run of samples; a null pointer
+    // where the model number names none (no detection).
+    template <typename Run> void withActiveChannelPointer(Run&& run);
+    // One sample from its filtered side and key signals on: detection, gain, the parallel paths and the output.
+    template <typename Channel>
+    void processDetected(Channel* channel, const int& channels, double& left, double& right, const Pair& filteredSide,
+                         const Pair& filteredKey);
 };
