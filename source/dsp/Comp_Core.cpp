@@ -438,8 +438,7 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
     double sideLanes[2], keyLanes[2];
     filterSideChain(&inLeft, &inRight, &keyLeft, &keyRight, 1, sideLanes, keyLanes);
     withActiveChannelPointer(
-        [&](auto* channel)
-        {
+        [&](auto* channel) {
             processDetected(channel, channels, left, right, Pair{sideLanes[0], sideLanes[1]},
                             Pair{keyLanes[0], keyLanes[1]});
         });
@@ -679,8 +678,7 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
             for (int start = 0; start < count; start += run)
             {
                 const int m = std::min(run, count - start);
-                filterSideChain(left + start, right + start, keyLeft + start, keyRight + start, m, sideLanes,
-                                keyLanes);
+                filterSideChain(left + start, right + start, keyLeft + start, keyRight + start, m, sideLanes, keyLanes);
                 for (int i = 0; i < m; ++i)
                     processDetected(channel, channels, left[start + i], right[start + i],
                                     Pair{sideLanes[2 * i], sideLanes[2 * i + 1]},

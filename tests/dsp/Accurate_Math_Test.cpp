@@ -54,7 +54,7 @@ TEST(Accurate_Math, arctangent_stays_within_two_units_in_the_last_place_of_the_l
     double worst = 0.0;
     for (int i = -200000; i <= 200000; ++i)
     {
-        const double near = i * (4.0 / 200000.0);            // the reduction's seams at the eighths and at 1
+        const double near = i * (4.0 / 200000.0); // the reduction's seams at the eighths and at 1
         const double far = std::copysign(std::exp(std::abs(i) * (80.0 / 200000.0) - 40.0), i); // 4e-18 ... 2e17
         worst = std::max({worst, ulpsApart(saturation::accurateArcTangent(near), std::atan(near)),
                           ulpsApart(saturation::accurateArcTangent(far), std::atan(far))});
@@ -139,8 +139,9 @@ TEST(Accurate_Math, the_chain_moves_by_less_than_minus_140_dB_of_full_scale_on_e
             {
                 const double worst = shape.inFloat ? worstDifference<float>(c, shape.rate, shape.block, level)
                                                    : worstDifference<double>(c, shape.rate, shape.block, level);
-                EXPECT_LT(worst, bound) << c.name << " at " << shape.rate << " Hz, " << shape.block << "-sample blocks, "
-                                        << (shape.inFloat ? "float" : "double") << ", input peak " << level;
+                EXPECT_LT(worst, bound) << c.name << " at " << shape.rate << " Hz, " << shape.block
+                                        << "-sample blocks, " << (shape.inFloat ? "float" : "double") << ", input peak "
+                                        << level;
                 caseWorst[shape.inFloat ? 1 : 0] = std::max(caseWorst[shape.inFloat ? 1 : 0], worst);
             }
         std::cout << "  " << std::left << std::setw(18) << c.name << std::fixed << std::setprecision(1)
