@@ -1095,7 +1095,61 @@ void Sat_Model_14::processMono(double* channel, int n)
     processNoiseWordMono(*this, channel, n, [this](double x) { return shape(x); });
 }
 
+namespace
+{
+#if defined(__SSE2__)
+// accurateSine() of both lanes at once, with its operations in its order: bit-identical to it lane by lane. False,
+// computing nothing, where a lane lies beyond pi (or is not a number): the caller then takes accurateSine() itself.
+bool accurateSineTwo(__m128d v, __m128d& result) noexcept
+{
+    using namespace two_lanes;
+    const __m128d signBit = splat(-0.0), pi = splat(3.141592653589793);
+    const __m128d a = _mm_andnot_pd(signBit, v);
+    if (_mm_movemask_pd(_mm_cmple_pd(a, pi)) != 3)
+        return false;
+    const __m128d reflect = _mm_cmpgt_pd(a, splat(1.5707963267948966));
+    const __m128d r = _mm_or_pd(_mm_and_pd(reflect, _mm_sub_pd(pi, a)), _mm_andnot_pd(reflect, a));
+    const __m128d r2 = _mm_mul_pd(r, r);
+    const double c[]{-1.6666666666666666e-1,  8.3333333333333332e-3,  -1.9841269841269841e-4,  2.7557319223985893e-6,
+                     -2.5052108385441720e-8,  1.6059043836821613e-10, -7.6471637318198164e-13, 2.8114572543455206e-15,
+                     -8.2206352466243295e-18, 1.9572941063391263e-20};
+    __m128d p = _mm_mul_pd(r2, splat(c[9]));
+    for (int k = 8; k >= 0; --k)
+        p = _mm_mul_pd(r2, _mm_add_pd(splat(c[k]), p));
+    p = _mm_mul_pd(r, _mm_add_pd(splat(1.0), p));
+    result = _mm_or_pd(_mm_andnot_pd(signBit, p), _mm_and_pd(signBit, v));
+    return true;
+}
+#endif
+} // namespace
+
 void Sat_Model_14::processStereo(double* left, double* right, int n)
 {
+#if defined(__SSE2__)
+    // The shipped curve (accurateSine) runs both channels in the two lanes of one register.
+    if (useLibrarySine && !exactLibrarySine)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double xL = substituteNearZero(left[i], wordLeft, Small_Threshold, Small_Scale);
+            const double xR = substituteNearZero(right[i], wordRight, Small_Threshold, Small_Scale);
+            const double cL = clampTo(xL * factorLeft, clipLevel), cR = clampTo(xR * factorRight, clipLevel);
+            __m128d y;
+            if (accurateSineTwo(two_lanes::make(cL, cR), y))
+            {
+                lastLeft = left[i] = two_lanes::lane0(y);
+                lastRight = right[i] = two_lanes::lane1(y);
+            }
+            else
+            {
+                lastLeft = left[i] = accurateSine(cL);
+                lastRight = right[i] = accurateSine(cR);
+            }
+            xorshift32(wordLeft);
+            xorshift32(wordRight);
+        }
+        return;
+    }
+#endif
     processNoiseWordStereo(*this, left, right, n, [this](double x) { return shape(x); });
 }
