@@ -70,6 +70,41 @@ double accurateArcTangent(double v) noexcept
     return std::copysign(inverted ? halfPi - r : r, v);
 }
 
+void accurateArcTangentPair(double& first, double& second) noexcept
+{
+#if defined(__SSE2__)
+    using namespace two_lanes;
+    const __m128d v = make(first, second);
+    const __m128d signBit = splat(-0.0), one = splat(1.0);
+    const __m128d a = _mm_andnot_pd(signBit, v);
+    if (_mm_movemask_pd(_mm_cmplt_pd(a, splat(std::numeric_limits<double>::infinity()))) == 3)
+    {
+        const __m128d inverted = _mm_cmpgt_pd(a, one);
+        const __m128d t = _mm_or_pd(_mm_and_pd(inverted, _mm_div_pd(one, a)), _mm_andnot_pd(inverted, a));
+        const __m128i k = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, splat(8.0)), splat(0.5)));
+        const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(k), splat(0.125));
+        const __m128d u = _mm_div_pd(_mm_sub_pd(t, c), _mm_add_pd(one, _mm_mul_pd(t, c)));
+        const __m128d u2 = _mm_mul_pd(u, u);
+        const double q[]{-1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0};
+        __m128d p = _mm_mul_pd(u2, splat(q[5]));
+        for (int j = 4; j >= 0; --j)
+            p = _mm_mul_pd(u2, _mm_add_pd(splat(q[j]), p));
+        p = _mm_mul_pd(u, _mm_add_pd(one, p));
+        const auto k0 = static_cast<size_t>(_mm_cvtsi128_si32(k));
+        const auto k1 = static_cast<size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)));
+        const __m128d r = _mm_add_pd(make(eighthArcTangents[k0], eighthArcTangents[k1]), p);
+        const __m128d folded =
+            _mm_or_pd(_mm_and_pd(inverted, _mm_sub_pd(splat(1.5707963267948966), r)), _mm_andnot_pd(inverted, r));
+        const __m128d result = _mm_or_pd(_mm_andnot_pd(signBit, folded), _mm_and_pd(signBit, v));
+        first = lane0(result);
+        second = lane1(result);
+        return;
+    }
+#endif
+    first = accurateArcTangent(first);
+    second = accurateArcTangent(second);
+}
+
 double sinePoly11(double u) noexcept
 {
     const double u2 = u * u;

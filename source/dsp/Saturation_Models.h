@@ -23,6 +23,9 @@ double sinePoly11(double u) noexcept;
 // 13th power. Arguments outside the range they are built for (a sine beyond pi, NaN, infinities) go to the library.
 double accurateSine(double v) noexcept;
 double accurateArcTangent(double v) noexcept;
+// accurateArcTangent() of two values at once (in the two lanes of one register where the build has them), each
+// bit-identical to it.
+void accurateArcTangentPair(double& first, double& second) noexcept;
 
 // P(min(|v|, 1.57079633)), negated unless v > 0.
 template <typename Poly> double sineClip(double v, Poly poly) noexcept

@@ -367,10 +367,31 @@ void Saturation_Unit::shapeCurves(juce::AudioBuffer<double>& buffer, int n)
         auto* left = buffer.getWritePointer(0);
         auto* right = buffer.getWritePointer(1);
         const double leftScale = (1.0 - 0.2 * biasAmount), rightScale = (1.0 + 0.2 * biasAmount);
-        for (int i = 0; i < n; ++i)
+        auto& l = *shapers[0];
+        auto& r = *shapers[1];
+        if (model == 16 && !l.exactArcTangent && !r.exactArcTangent && n > 0)
         {
-            left[i] = leftScale * shapers[0]->shape(left[i]) * (1.0 - stereoSkew);
-            right[i] = rightScale * shapers[1]->shape(right[i]) * (1.0 + stereoSkew);
+            // The shipped arctangent curve takes both channels' arctangents at once, with shape()'s arithmetic.
+            const double driveLeft = l.atanDrive * l.inputBias, driveRight = r.atanDrive * r.inputBias;
+            for (int i = 0; i < n; ++i)
+            {
+                double yl = driveLeft * left[i], yr = driveRight * right[i];
+                saturation::accurateArcTangentPair(yl, yr);
+                l.lastInput = left[i];
+                r.lastInput = right[i];
+                l.lastOutput = yl * l.atanScale * l.outputBias;
+                r.lastOutput = yr * r.atanScale * r.outputBias;
+                left[i] = leftScale * l.lastOutput * (1.0 - stereoSkew);
+                right[i] = rightScale * r.lastOutput * (1.0 + stereoSkew);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = leftScale * l.shape(left[i]) * (1.0 - stereoSkew);
+                right[i] = rightScale * r.shape(right[i]) * (1.0 + stereoSkew);
+            }
         }
     }
 
