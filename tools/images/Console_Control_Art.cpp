@@ -259,6 +259,11 @@ void drawPresetBar(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     const auto& n = e.name;
     if (n.startsWith("presetbar_plate"))
     {
+        // Each plate is an inset of the rail, filling its picture (opaque pictures decode smaller), a display in it.
+        fillMaterial(g, b.toNearestInt(), juce::Colour(0xff2b2a28), Material::brushed, 2);
+        g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.35f), 0.0f, 0.0f,
+                                               juce::Colours::white.withAlpha(0.08f), 0.0f, b.getBottom(), false));
+        g.drawRect(b, 1.2f);
         recessedWell(g, b.reduced(4.0f, 6.0f), 10.0f, glass);
         g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.06f), 0.0f, 8.0f,
                                                juce::Colours::transparentWhite, 0.0f, b.getCentreY(), false));
@@ -355,7 +360,11 @@ void drawFlavor(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     const juce::String name = names[choice - 1];
     if (n.startsWith("flavor_button"))
     {
-        recessedWell(g, b.reduced(4.0f), 16.0f, glass);
+        // A square-cut badge plate filling the picture (opaque pictures decode smaller), its window recessed.
+        fillMaterial(g, b.toNearestInt(), juce::Colour(0xff34322f), Material::brushed, 130);
+        g.setColour(juce::Colours::white.withAlpha(0.25f));
+        g.drawRect(b, 1.5f);
+        recessedWell(g, b.reduced(7.0f), 14.0f, glass);
         printText(g, "ANALOG FLAVOR", b.reduced(20.0f, 10.0f).withHeight(26.0f), gothic(fonts, 19.0f, 0.3f), creamDim);
         glow(g, {b.getCentreX(), b.getCentreY() + 16.0f}, b.getWidth() * 0.3f, amber, 0.18f);
         printText(g, name, b.reduced(20.0f, 8.0f).withTrimmedTop(30.0f), rounded(fonts, 56.0f), amber.brighter(0.2f));
@@ -377,7 +386,12 @@ void drawFlavor(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     }
     if (n.startsWith("flavor_highlight"))
     {
-        glowRect(g, b.reduced(b.getWidth() * 0.22f, b.getHeight() * 0.22f), b.getHeight() * 0.28f, amber, 1.0f);
+        // Light spilling around the chosen card: an oval bloom, brightest at its heart.
+        juce::Graphics::ScopedSaveState state(g);
+        g.addTransform(
+            juce::AffineTransform::scale(1.0f, b.getHeight() / b.getWidth(), b.getCentreX(), b.getCentreY()));
+        glow(g, b.getCentre(), b.getWidth() * 0.5f, amber, 0.9f);
+        glow(g, b.getCentre(), b.getWidth() * 0.22f, juce::Colour(0xfffff0d0), 0.35f);
         return;
     }
     // Choice cards: the flavor's name on a small face, a lamp that lights when chosen.

@@ -178,7 +178,12 @@ void drawMeter(juce::Graphics& g, const Entry& e, int frame, const Fonts& fonts)
     if (n.startsWith("meter_gr_face"))
         return grFace(g, e, fonts);
     if (n.startsWith("meter_gr_needle"))
+    {
+        // Each frame carries the whole face under its needle: drawn over the face it changes nothing, and a picture
+        // without transparent pixels decodes into 3 bytes a pixel instead of 4.
+        grFace(g, e, fonts);
         return grNeedle(g, e, frame);
+    }
     if (n.startsWith("meter_drive_lamp"))
         return driveLamp(g, e, frame);
 }

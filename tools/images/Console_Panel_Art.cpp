@@ -206,6 +206,8 @@ void drawInputPlate(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     // The input plate at the far left: a raised nameplate that tells the input layout and the LINE/MIC choice.
     const auto b = juce::Rectangle<float>((float)e.width, (float)e.frameHeight);
     const bool mic = e.name.endsWith("_mic"), stereo = e.name.contains("stereo");
+    // The plate fills its picture (an opaque picture decodes smaller); its raised centre strip carries the print.
+    fillMaterial(g, b.toNearestInt(), chassis, Material::enamel, 1);
     const auto plate = b.reduced(10.0f, 14.0f);
     raisedFace(g, plate, 8.0f, juce::Colour(0xff2c2a27), Material::brushed, 40, 5.0f);
     screw(g, {plate.getCentreX(), plate.getY() + 16.0f}, 11.0f, 30.0f);
