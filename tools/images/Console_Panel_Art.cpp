@@ -137,22 +137,16 @@ void drawAged(juce::Graphics& g, const Entry& e, int, const Fonts&)
         for (int y = 0; y < e.frameHeight; y += 1)
             for (int x = 0; x < e.width; x += 1)
             {
-                const float n = hash(x / 37, y / 37, seed) * 0.0f +
-                                (hash(x >> 5, y >> 5, seed) * 0.5f + hash(x >> 3, y >> 3, seed + 1) * 0.3f +
-                                 hash(x, y, seed + 2) * 0.2f);
-                const float edge = std::pow((float)y / (float)e.frameHeight, 2.0f) * 0.35f;
-                const float a = juce::jlimit(0.0f, 0.55f, (n - 0.55f) * 1.4f + edge);
+                const float fx = (float)x, fy = (float)y;
+                const float n = smoothNoise(fx / 140.0f, fy / 140.0f, seed) * 0.55f +
+                                smoothNoise(fx / 34.0f, fy / 34.0f, seed + 1) * 0.3f + hash(x, y, seed + 2) * 0.15f;
+                // Fades out towards the overlay's right and lower edges, where the chassis continues uncovered.
+                const float fade = juce::jlimit(0.0f, 1.0f, juce::jmin(e.width - x, e.frameHeight - y) / 60.0f);
+                const float a = juce::jlimit(0.0f, 0.5f, (n - 0.5f) * 1.6f) * fade;
                 data.setPixelColour(x, y, juce::Colour(0xff2a1e12).withAlpha(a));
             }
     }
-    juce::Image blurred(grime);
-    {
-        juce::ImageConvolutionKernel kernel(7);
-        kernel.createGaussianBlur(3.0f);
-        blurred = juce::Image(juce::Image::ARGB, e.width, e.frameHeight, true, juce::SoftwareImageType());
-        kernel.applyToImage(blurred, grime, grime.getBounds());
-    }
-    g.drawImageAt(blurred, 0, 0);
+    g.drawImageAt(grime, 0, 0);
 
     // Scratches: thin bright hairlines, mostly near where hands go (the knob rows).
     for (int i = 0; i < 260; ++i)
@@ -297,9 +291,8 @@ void drawPanelPrint(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
             return;
         }
         static const char* names[] = {"84", "31", "Mod"};
-        printText(
-            g, juce::String("LINKED PAIR" + middleDot()) + names[juce::jlimit(0, 2, model)] + (mic ? " MIC" : " LINE"),
-            place(o, 200, 190, 170, 12), gothic(fonts, 12.0f, 0.2f), creamDim);
+        printText(g, juce::String(names[juce::jlimit(0, 2, model)]) + (mic ? " MIC" : " LINE") + middleDot() + "LINKED",
+                  place(o, 200, 190, 170, 12), gothic(fonts, 12.0f, 0.2f), creamDim);
         return;
     }
     if (n.startsWith("comp_meter_frame"))

@@ -44,8 +44,6 @@ float hash(int x, int y, int seed)
     return (float)(h & 0xffffff) / (float)0x1000000;
 }
 
-namespace
-{
 float smoothNoise(float x, float y, int seed)
 {
     const int ix = (int)std::floor(x), iy = (int)std::floor(y);
@@ -55,7 +53,6 @@ float smoothNoise(float x, float y, int seed)
     const float c = hash(ix, iy + 1, seed), d = hash(ix + 1, iy + 1, seed);
     return juce::jmap(sy, juce::jmap(sx, a, b), juce::jmap(sx, c, d));
 }
-} // namespace
 
 void fillMaterial(juce::Graphics& g, juce::Rectangle<int> area, juce::Colour base, Material material, int seed,
                   const juce::Path& shape)

@@ -25,8 +25,9 @@ juce::Colour eqColour(int model);
 // The model digit of a picture name ending in "_m<d>" (or "_e<d>"), or -1.
 int modelOf(const juce::String& name);
 
-// Deterministic noise in [0, 1).
+// Deterministic noise in [0, 1): per pixel, and smoothly interpolated between integer lattice points.
 float hash(int x, int y, int seed);
+float smoothNoise(float x, float y, int seed);
 
 enum class Material
 {
