@@ -32,15 +32,21 @@ const char* sectionWord(const juce::String& name)
 }
 
 // A small bevelled icon key of the preset bar: the drawn glyph inside, lit or not, pressed or not.
+// Hover brightens the glyph in white light; lit is amber; pressed sinks the key and shades it.
 void barKey(juce::Graphics& g, juce::Rectangle<float> area, bool lit, bool pressed, bool enabled,
-            const std::function<void(juce::Graphics&, juce::Rectangle<float>, juce::Colour)>& glyph)
+            const std::function<void(juce::Graphics&, juce::Rectangle<float>, juce::Colour)>& glyph, bool hover = false)
 {
     auto key = area.reduced(3.0f);
     if (pressed)
         key = key.reduced(1.0f).translated(0.0f, 1.5f);
     if (lit)
         glowRect(g, key.reduced(6.0f), 14.0f, amber, 0.7f);
-    const auto colour = !enabled ? creamDim.withAlpha(0.28f) : lit ? amber.brighter(0.3f) : cream.withAlpha(0.9f);
+    else if (hover)
+        glowRect(g, key.reduced(8.0f), 10.0f, juce::Colour(0xfffff4e0), 0.45f);
+    const auto colour = !enabled ? creamDim.withAlpha(0.28f)
+                        : lit    ? amber.brighter(0.3f)
+                        : hover  ? juce::Colours::white
+                                 : cream.withAlpha(0.9f);
     glyph(g, key, colour);
     if (pressed)
     {
@@ -276,8 +282,10 @@ void drawPresetBar(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     {
         const int s = n.getTrailingIntValue();
         const auto prev = key(27, 18, 36, 36), next = key(257, 18, 36, 36);
-        barKey(g, prev, s == 1 || s == 3, s == 1, true, [](auto& gg, auto a, auto c) { arrowGlyph(gg, a, c, true); });
-        barKey(g, next, s == 2 || s == 4, s == 2, true, [](auto& gg, auto a, auto c) { arrowGlyph(gg, a, c, false); });
+        barKey(
+            g, prev, s == 1, s == 1, true, [](auto& gg, auto a, auto c) { arrowGlyph(gg, a, c, true); }, s == 3);
+        barKey(
+            g, next, s == 2, s == 2, true, [](auto& gg, auto a, auto c) { arrowGlyph(gg, a, c, false); }, s == 4);
         return;
     }
     if (n.startsWith("presetbar_undoredo"))
@@ -315,14 +323,16 @@ void drawPresetBar(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     if (n.startsWith("presetbar_options"))
     {
         const bool hover = n.endsWith("_s1");
-        barKey(g, key(15, 13, 38, 40), hover, false, true,
-               [](auto& gg, auto r, auto c)
-               {
-                   gg.setColour(c);
-                   for (int i = -1; i <= 1; ++i)
-                       gg.fillRoundedRectangle(
-                           r.withSizeKeepingCentre(r.getWidth() * 0.5f, 4.0f).translated(0.0f, (float)i * 10.0f), 2.0f);
-               });
+        barKey(
+            g, key(15, 13, 38, 40), false, false, true,
+            [](auto& gg, auto r, auto c)
+            {
+                gg.setColour(c);
+                for (int i = -1; i <= 1; ++i)
+                    gg.fillRoundedRectangle(
+                        r.withSizeKeepingCentre(r.getWidth() * 0.5f, 4.0f).translated(0.0f, (float)i * 10.0f), 2.0f);
+            },
+            hover);
         return;
     }
     if (n == "presetbar_update_badge")

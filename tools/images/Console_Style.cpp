@@ -362,8 +362,11 @@ void lampKey(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour light,
              const juce::String& legend, const juce::Font& font)
 {
     const float corner = juce::jmin(area.getWidth(), area.getHeight()) * 0.14f;
-    if (lit)
+    // Held down, a key sinks and its lamp only warms: no spill of light until it is released.
+    if (lit && !pressed)
         glowRect(g, area, juce::jmin(area.getWidth(), area.getHeight()) * 0.32f, light, 1.0f);
+    if (lit && pressed)
+        light = light.darker(0.55f);
     // Bezel and shadow; a pressed key sits lower and casts less.
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.fillRoundedRectangle(area.translated(0.0f, pressed ? 1.0f : 3.0f).expanded(1.0f), corner);
