@@ -79,7 +79,7 @@ inline std::vector<Legend> steppedLegends(const Panel_Layouts::Stepped_Knob& kno
         const auto& b = knob.buttons[i];
         const auto a = toPlate(knob.plateAt, b.x, b.y), z = toPlate(knob.plateAt, b.right(), b.bottom());
         const auto area = juce::Rectangle<float>(a, z).getIntersection(plate).reduced(1.5f, 2.0f);
-        legends.push_back(fitted(knob.texts[(size_t)i], area, face, 13.0f));
+        legends.push_back(fitted(knob.texts[(size_t)i], area, face, 15.0f));
     }
     return legends;
 }
@@ -90,7 +90,7 @@ inline std::vector<Legend> scaledLegends(const Panel_Layouts::Scaled_Knob& knob,
     std::vector<Legend> legends;
     const auto centre = toPlate(knob.plateAt, knob.centre.x, knob.centre.y);
     const float radius = knob.radius / Panel_Layouts::imageFraction;
-    const float height = juce::jlimit(9.0f, 12.0f, radius * 0.34f);
+    const float height = juce::jlimit(11.0f, 14.0f, radius * 0.42f);
     for (auto& mark : knob.marks)
     {
         if (mark.text == nullptr)
