@@ -44,6 +44,73 @@ void wideKey(juce::Graphics& g, juce::Rectangle<float> area, const juce::String&
 {
     lampKey(g, area, light, down, down, text, font);
 }
+
+// The about panel and the option captions. The menu draws this picture at 0.6 from (205, 142) of its own layout, so a
+// menu position p lands on pixel (p - origin) / 0.6; the captions sit beside the controls the menu places there.
+void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
+{
+    auto at = [](float x, float y, float w, float h)
+    { return juce::Rectangle<float>((x - 205.0f) / 0.6f, (y - 142.0f) / 0.6f, w / 0.6f, h / 0.6f); };
+
+    // Upper part: a translucent dark panel with the name, the About column and the Updates column.
+    const auto upper = juce::Rectangle<float>(30.0f, 20.0f, b.getWidth() - 60.0f, 350.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.45f));
+    g.fillRoundedRectangle(upper.translated(0.0f, 6.0f).expanded(4.0f), 26.0f);
+    g.setColour(juce::Colour(0xff1c1b1a).withAlpha(0.92f));
+    g.fillRoundedRectangle(upper, 24.0f);
+    g.setColour(cream.withAlpha(0.25f));
+    g.drawRoundedRectangle(upper.reduced(1.0f), 24.0f, 1.5f);
+
+    // The product: a miniature of the strip's knob and its name; the year line is laid under the name.
+    roundKnob(g, {150.0f, 130.0f}, 62.0f, 0.6f, amber, true);
+    printText(g, "corvane", {250.0f, 48.0f, 520.0f, 120.0f}, rounded(fonts, 112.0f), cream,
+              juce::Justification::centredLeft);
+    engraveText(g, "STEREO CHANNEL STRIP", {256.0f, 160.0f, 520.0f, 36.0f}, gothic(fonts, 24.0f, 0.45f), creamDim,
+                juce::Justification::centredLeft);
+
+    const auto heading = gothic(fonts, 26.0f, 0.35f), caption = gothic(fonts, 24.0f, 0.08f);
+    engraveText(g, "ABOUT", at(740.0f, 168.0f, 200.0f, 20.0f), heading, amber, juce::Justification::centredLeft);
+    printText(g, "User Guide", at(811.0f, 194.0f, 130.0f, 22.0f), caption, cream, juce::Justification::centredLeft);
+    printText(g, "Web Site", at(740.0f, 238.0f, 138.0f, 22.0f), caption, cream, juce::Justification::centredLeft);
+    g.setColour(cream.withAlpha(0.2f));
+    g.drawLine(at(965.0f, 175.0f, 1.0f, 190.0f).getX(), at(0.0f, 175.0f, 1.0f, 1.0f).getY(),
+               at(965.0f, 175.0f, 1.0f, 190.0f).getX(), at(0.0f, 360.0f, 1.0f, 1.0f).getY(), 1.5f);
+    engraveText(g, "UPDATES", at(986.0f, 168.0f, 200.0f, 20.0f), heading, amber, juce::Justification::centredLeft);
+    printText(g, "Update Check", at(986.0f, 194.0f, 125.0f, 22.0f), caption, cream, juce::Justification::centredLeft);
+    printText(g, "Current Version", at(986.0f, 282.0f, 126.0f, 18.0f), caption.withHeight(20.0f), creamDim,
+              juce::Justification::centredLeft);
+    printText(g, "New Version", at(1117.0f, 282.0f, 126.0f, 18.0f), caption.withHeight(20.0f), creamDim,
+              juce::Justification::centredLeft);
+
+    // Lower part: transparent, the captions of the option controls, fitted to two lines where they are long.
+    auto printFitted =
+        [&g](const juce::String& text, juce::Rectangle<float> area, const juce::Font& font, juce::Colour colour)
+    {
+        g.setFont(font);
+        g.setColour(juce::Colours::black.withAlpha(0.45f));
+        g.drawFittedText(text, area.translated(0.0f, 1.0f).toNearestInt(), juce::Justification::centred, 2, 0.8f);
+        g.setColour(colour);
+        g.drawFittedText(text, area.toNearestInt(), juce::Justification::centred, 2, 0.8f);
+    };
+    const auto option = gothic(fonts, 25.0f, 0.12f), small = gothic(fonts, 21.0f, 0.08f);
+    printText(g, "Knob Weight", at(330.0f, 400.0f, 135.0f, 20.0f), option, cream);
+    printText(g, "Light", at(318.0f, 470.0f, 48.0f, 16.0f), small, creamDim, juce::Justification::centredRight);
+    printText(g, "Heavy", at(430.0f, 470.0f, 52.0f, 16.0f), small, creamDim, juce::Justification::centredLeft);
+    printText(g, "Knob Step", at(533.0f, 400.0f, 206.0f, 20.0f), option, cream);
+    printText(g, "Preamp", at(533.0f, 430.0f, 80.0f, 18.0f), small, creamDim);
+    printFitted("Comp (Threshold & Gain)", at(630.0f, 424.0f, 140.0f, 28.0f), small, creamDim);
+    printFitted("Hide Analog Flavor Section", at(800.0f, 396.0f, 175.0f, 44.0f), option, cream);
+    printFitted("Animation On/Off", at(1010.0f, 396.0f, 160.0f, 44.0f), option, cream);
+    printText(g, "Analog Noise", at(315.0f, 555.0f, 150.0f, 22.0f), option, cream, juce::Justification::centredLeft);
+    printText(g, "Enable", at(470.0f, 555.0f, 90.0f, 22.0f), small, creamDim, juce::Justification::centredLeft);
+    printText(g, "Reset", at(895.0f, 575.0f, 80.0f, 22.0f), option, cream, juce::Justification::centredLeft);
+
+    // The close mark at the top right of the options area.
+    const auto close = at(1150.0f, 380.0f, 18.0f, 18.0f);
+    g.setColour(cream.withAlpha(0.85f));
+    g.drawLine({close.getTopLeft(), close.getBottomRight()}, 3.0f);
+    g.drawLine({close.getTopRight(), close.getBottomLeft()}, 3.0f);
+}
 } // namespace
 
 void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
@@ -196,21 +263,6 @@ void drawMenu(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         return;
     }
     if (n == "menu_about")
-    {
-        raisedFace(g, b.reduced(10.0f), 22.0f, juce::Colour(0xff292826), Material::brushed, 80, 10.0f);
-        const auto info = juce::Rectangle<float>(b.getWidth() * 0.62f, 60.0f, b.getWidth() * 0.34f, 340.0f);
-        recessedWell(g, info, 16.0f, juce::Colour(0xff141312));
-        printText(g, "corvane", info.withHeight(150.0f).translated(0.0f, 40.0f), rounded(fonts, 120.0f), cream);
-        engraveText(g, "STEREO CHANNEL STRIP", info.withTrimmedTop(190.0f).withHeight(40.0f),
-                    gothic(fonts, 26.0f, 0.45f), creamDim);
-        engraveText(g, "OPTIONS", {60.0f, 40.0f, 500.0f, 50.0f}, gothic(fonts, 36.0f, 0.5f), cream,
-                    juce::Justification::centredLeft);
-        g.setColour(cream.withAlpha(0.35f));
-        g.drawLine(60.0f, 96.0f, b.getWidth() * 0.58f, 96.0f, 1.5f);
-        for (auto p :
-             {juce::Point<float>(34, 34), juce::Point<float>(b.getWidth() - 34, 34),
-              juce::Point<float>(34, b.getHeight() - 34), juce::Point<float>(b.getWidth() - 34, b.getHeight() - 34)})
-            screw(g, p, 16.0f, p.x * 0.1f);
-    }
+        drawAbout(g, b, fonts);
 }
 } // namespace Console_Art
