@@ -196,8 +196,8 @@ void drawSelector(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         const bool mic = e.name == "preamp_linemic_mic" || e.name == "preamp_linemic_off_press_mic" ||
                          e.name == "preamp_linemic_mic_press_line";
         pressed = e.name.endsWith("press_mic") ? 1 : e.name.endsWith("press_line") ? 0 : -1;
-        const auto line = toggle(31, 28, 44, 34, 21, 19).reduced(2.0f),
-                   micKey = toggle(78, 28, 44, 34, 21, 19).reduced(2.0f);
+        const auto line = toggle(31, 28, 44, 34, 21, 19).reduced(2.0f, 4.5f),
+                   micKey = toggle(78, 28, 44, 34, 21, 19).reduced(2.0f, 4.5f);
         lampKey(g, line, amber, !mic, pressed == 0, "LINE", gothic(fonts, 14.0f, 0.1f));
         lampKey(g, micKey, amber, mic, pressed == 1, "MIC", gothic(fonts, 14.0f, 0.1f));
         return;

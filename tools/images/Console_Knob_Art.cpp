@@ -100,6 +100,20 @@ void drawKnobPlate(juce::Graphics& g, const Image_Manifest::Entry& entry, int, c
                                                    juce::Colours::black.withAlpha(0.6f), 0.0f, disc.getBottom(),
                                                    false));
             g.strokePath(shape, juce::PathStrokeType(1.5f));
+
+            // The drive lamp of the meter layer shows through a bezel at the plate's upper left corner (the meter
+            // places a 28-unit lamp at (221, 528) of the preamp panel): a chrome ring around a see-through hole.
+            const auto lamp = Legend_Placement::toPlate(knob->plateAt, 221.0f + 14.0f, 528.0f + 14.4f);
+            juce::Path ring;
+            ring.addEllipse(juce::Rectangle<float>(30.0f, 30.0f).withCentre(lamp));
+            ring.addEllipse(juce::Rectangle<float>(21.0f, 21.0f).withCentre(lamp));
+            ring.setUsingNonZeroWinding(false);
+            juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 4, {0, 2}).drawForPath(g, ring);
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe6e2da), lamp.x, lamp.y - 15.0f,
+                                                   juce::Colour(0xff45423e), lamp.x, lamp.y + 15.0f, false));
+            g.fillPath(ring);
+            g.setColour(juce::Colours::black.withAlpha(0.6f));
+            g.drawEllipse(juce::Rectangle<float>(21.0f, 21.0f).withCentre(lamp), 1.0f);
         }
         else
         {

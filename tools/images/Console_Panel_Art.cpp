@@ -234,7 +234,7 @@ void drawPanelPrint(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         g.drawLine(place(o, 205, 158, 160, 1).getX(), place(o, 205, 158, 160, 1).getY(),
                    place(o, 205, 158, 160, 1).getRight(), place(o, 205, 158, 160, 1).getY(), 1.2f);
         label(place(o, 194, 468, 46, 12), "TRIM");
-        label(place(o, 195, 526, 44, 12), "DRIVE");
+        label(place(o, 194, 560, 40, 11), "DRIVE");
         return;
     }
     if (n == "master_column")
