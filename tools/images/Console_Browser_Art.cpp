@@ -172,19 +172,26 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     }
     if (n.startsWith("browser_background"))
     {
-        raisedFace(g, b.reduced(4.0f), 12.0f, juce::Colour(0xff262523), Material::brushed, 72, 4.0f);
-        const float listWidth = 712.0f - 40.0f;
-        recessedWell(g, {20.0f, 64.0f, listWidth, b.getHeight() - 84.0f}, 10.0f, juce::Colour(0xff121211));
+        // The pane draws this at half size from (551, -8): its title, search field, list and bottom bar land on
+        // the wells below (pixels = (design - origin) x 2).
+        auto at = [](float x, float y, float w, float h)
+        { return juce::Rectangle<float>((x - 551.0f) * 2.0f, (y + 8.0f) * 2.0f, w * 2.0f, h * 2.0f); };
+        raisedFace(g, b.reduced(4.0f), 14.0f, juce::Colour(0xff262523), Material::brushed, 72, 4.0f);
+        recessedWell(g, at(590.0f, 28.0f, 267.0f, 26.0f), 10.0f, juce::Colour(0xff0f0e0d));
+        recessedWell(g, at(581.0f, 57.0f, 291.0f, 357.0f), 12.0f, juce::Colour(0xff121211));
+        g.setColour(cream.withAlpha(0.3f));
+        g.drawLine(at(600.0f, 18.0f, 1.0f, 1.0f).getX(), at(0.0f, 18.0f, 1.0f, 1.0f).getY(),
+                   at(840.0f, 18.0f, 1.0f, 1.0f).getX(), at(0.0f, 18.0f, 1.0f, 1.0f).getY(), 1.5f);
         if (n.endsWith("locks"))
         {
-            const auto column = juce::Rectangle<float>(712.0f, 20.0f, b.getWidth() - 732.0f, b.getHeight() - 40.0f);
-            recessedWell(g, column, 10.0f, juce::Colour(0xff161514));
-            engraveText(g, "LOAD LOCKS", column.withHeight(44.0f), gothic(fonts, 17.0f, 0.3f), cream);
+            const auto column = juce::Rectangle<float>(712.0f, 24.0f, b.getWidth() - 732.0f, b.getHeight() - 48.0f);
+            recessedWell(g, column, 12.0f, juce::Colour(0xff161514));
+            engraveText(g, "LOAD LOCKS", column.withHeight(56.0f), gothic(fonts, 20.0f, 0.3f), cream);
         }
         for (auto p :
-             {juce::Point<float>(20, 20), juce::Point<float>(b.getWidth() - 20, 20),
-              juce::Point<float>(20, b.getHeight() - 20), juce::Point<float>(b.getWidth() - 20, b.getHeight() - 20)})
-            screw(g, p, 11.0f, p.x + p.y);
+             {juce::Point<float>(22, 22), juce::Point<float>(b.getWidth() - 22, 22),
+              juce::Point<float>(22, b.getHeight() - 22), juce::Point<float>(b.getWidth() - 22, b.getHeight() - 22)})
+            screw(g, p, 12.0f, p.x + p.y);
         return;
     }
     if (n == "save_panel" || n == "delete_panel")
