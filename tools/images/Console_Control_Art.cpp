@@ -89,7 +89,7 @@ void textGlyph(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colo
 {
     g.setFont(font);
     g.setColour(colour);
-    g.drawText(text, area, juce::Justification::centred, false);
+    g.drawFittedText(text, area.toNearestInt(), juce::Justification::centred, 1, 0.75f);
 }
 } // namespace
 
