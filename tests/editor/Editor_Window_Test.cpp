@@ -70,7 +70,7 @@ TEST_F(Editor_Window, a_fresh_editor_opens_from_the_display_then_settles_by_widt
     EXPECT_EQ(f.processor->editorOpen.load(), 0);
 
     ASSERT_TRUE(f.waitForTimer());
-    const auto snapshot = f.paint();
+    f.paint();
 
     EXPECT_EQ(f.processor->editorOpen.load(), 1);
     EXPECT_EQ(editor.getWidth(), 1164);
@@ -80,6 +80,8 @@ TEST_F(Editor_Window, a_fresh_editor_opens_from_the_display_then_settles_by_widt
     ASSERT_TRUE(saved.isObject());
     EXPECT_NEAR((double)saved["Option_Resize_Scale"], 0.7994505763053894, 1e-15);
 
+    // The window as it stays, for people to look at.
+    const auto snapshot = f.paint();
     const auto folder = juce::File(CORVANE_SNAPSHOT_DIR);
     folder.createDirectory();
     const auto file = folder.getChildFile("editor_default_1920x1080.png");
