@@ -68,8 +68,15 @@ void Kavo_Plugin_Template_Editor::applySizeClassLimits()
     // On a short screen the reserved height can leave less than the minimum; the minimum wins.
     const int minWidth = juce::jmax(1, (int)scale.minWidth);
     const int minHeight = juce::jmax(1, (int)scale.minHeight);
-    setResizeLimits(minWidth, minHeight, juce::jmax(minWidth, (int)scale.maxWidth),
-                    juce::jmax(minHeight, (int)scale.maxHeight));
+    const int maxWidth = juce::jmax(minWidth, (int)scale.maxWidth);
+    const int maxHeight = juce::jmax(minHeight, (int)scale.maxHeight);
+
+    // What setResizeLimits does, without its rebuilding of the corner resizer: the limits usually change in the
+    // middle of a corner drag, and a rebuilt resizer would delete the one being dragged and end the drag.
+    if (auto* boundsConstrainer = getConstrainer())
+        boundsConstrainer->setSizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+    setResizable(minWidth != maxWidth || minHeight != maxHeight, true);
+    setBoundsConstrained(getBounds());
 }
 
 void Kavo_Plugin_Template_Editor::trackResize()

@@ -240,6 +240,37 @@ TEST_F(Editor_Window, a_corner_drag_rescales_the_window_and_rewrites_the_options
     EXPECT_FALSE(editor.isOptionsDirty());
 }
 
+TEST_F(Editor_Window, a_vst3_window_keeps_its_first_limits_until_a_resize_leaves_its_size_class)
+{
+    Editor_Fixture f(juce::AudioProcessor::wrapperType_VST3);
+    auto& editor = f.openAndSettle();
+    ASSERT_EQ(f.processor->pluginFormatCode, 3);
+    EXPECT_EQ(editor.scaleState().sizeClassName, juce::String("Full HD")) << "classified on its first resize";
+    EXPECT_EQ(editor.getConstrainer()->getMaximumWidth(), 3000);
+    EXPECT_FALSE(editor.isResizable());
+
+    const auto corner = [&editor]
+    {
+        for (auto* child : editor.getChildren())
+            if (dynamic_cast<juce::ResizableCornerComponent*>(child) != nullptr)
+                return child;
+        return static_cast<juce::Component*>(nullptr);
+    };
+    const auto* dragged = corner();
+
+    // Beyond 0.9 of the screen's width: the class is recomputed, and its limits apply from the next resize on.
+    dragCornerResizer(editor, 600, 343);
+    EXPECT_TRUE(editor.scaleState().limitsRecomputed);
+    EXPECT_EQ(editor.getConstrainer()->getMaximumWidth(), 3000);
+    dragCornerResizer(editor, -100, -57);
+    EXPECT_TRUE(editor.scaleState().limitsAppliedAfterTimer);
+    EXPECT_EQ(editor.getConstrainer()->getMaximumWidth(), 1728);
+    EXPECT_EQ(editor.getConstrainer()->getMaximumHeight(), 1080 - 140);
+    EXPECT_EQ(editor.getConstrainer()->getMinimumWidth(), 518);
+    EXPECT_TRUE(editor.isResizable()) << "applied limits let the host resize too";
+    EXPECT_EQ(corner(), dragged) << "the resizer being dragged survives the new limits";
+}
+
 TEST_F(Editor_Window, a_window_wider_than_its_screen_is_fitted_once)
 {
     ASSERT_TRUE(corvane::optionsFolder().createDirectory());
