@@ -1,0 +1,185 @@
+#include "presets/Content_Installer.h"
+
+#include "presets/Preset_Document.h"
+#include "presets/Preset_Files.h"
+#include "processor/Kavo_Plugin_Template.h"
+#include "support/Test_Helpers.h"
+
+#include "Corvane_BinaryData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using namespace corvane;
+
+// The factory presets' names in archive order.
+const juce::StringArray factoryNames{
+    "Drum2 Snare Tight", "Drum1 Kick EDM", "MixBus Mid Drive", "Master Acoustic", "MixBus Legend Console",
+    "Synth Drive", "Acoustic British Vintage", "Synth Vintage Lead", "MixBus Lo-Fi", "Acoustic Vintage Rock",
+    "Per Vintage", "Guitar Crunch Rhythm", "Guitar Heavy Lead", "Drum1 Kick Modern", "Master Indie",
+    "Strings Pop's Quartet", "Bass Modern", "Drum1 Kick Acoustic", "Per Low Push", "Drum3 HH Acoustic", "Synth Lo-Fi",
+    "Synth Vintage Rhythm", "Vocal Modern Rock", "Bass DI", "Strings Legend Console", "Drum2 Snare Acoustic",
+    "Guitar Heavy Rhythm", "MixBus Modern Push", "Drum7 Bus Vintage Kits", "Drum7 Bus Acoustic Kits",
+    "Drum5 Room Aggressive", "Drum3 HH Digital", "MixBus Vintage Console", "Bass Amp", "Vocal Natural", "Per Modern",
+    "Vocal Female Rock", "Master Natural", "Piano Pop's Backing", "Drum5 Room Acoustic", "Piano Acoustic",
+    "Synth EDM Lead", "Master Country", "Master Pops", "Drum6 OH Acoustic", "-Default-", "Vocal Male Rock",
+    "Drum6 OH Modern Console", "MixBus Damage", "Piano Legend Console", "Drum4 Tom Bright", "Synth EDM Rhythm",
+    "Guitar Crunch Lead", "Drum2 Snare Vintage", "Synth Modern Lead", "MixBus British Texture", "Key Lo-Fi",
+    "Synth Modern Rhythm", "Drum4 Tom Rock", "Vocal Male Pops", "Master Rock", "Bass Vintage", "Guitar Clean",
+    "Vocal Female Pops", "Acoustic Natural Texture", "Strings Vintage Drive", "Guitar Arpeggio",
+    "Guitar Crunch Cutting", "Drum2 Snare Lo-Fi", "Key Vintage", "Key Old School", "Synth Clean"};
+
+juce::StringArray archiveEntries(const void* data, int size)
+{
+    juce::ZipFile zip(new juce::MemoryInputStream(data, static_cast<size_t>(size), false), true);
+    juce::StringArray names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add(zip.getEntry(i)->filename);
+    return names;
+}
+
+juce::File factoryFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+        .getChildFile("Kelmora/Corvane/Preset/FactoryPreset_v1_0");
+}
+
+TEST(ContentInstaller, TheEmbeddedArchivesHoldTheirEntriesInOrder)
+{
+    juce::StringArray expected{"FactoryPreset_v1_0/"};
+    for (const auto& name : factoryNames)
+        expected.add("FactoryPreset_v1_0/" + name + ".Corvane_Preset");
+    EXPECT_EQ(archiveEntries(CorvaneData::Corvane_Factory_Presets_zip, CorvaneData::Corvane_Factory_Presets_zipSize),
+              expected);
+
+    EXPECT_EQ(archiveEntries(CorvaneData::Corvane_User_Guides_zip, CorvaneData::Corvane_User_Guides_zipSize),
+              juce::StringArray({"Documentation/", "Documentation/Corvane_User_Guide_Japanese.pdf",
+                                 "Documentation/Corvane_User_Guide.pdf"}));
+}
+
+TEST(ContentInstaller, FactoryPresetsInstallAsExactlyTheSeventyTwoFilesOfAnEarlierRelease)
+{
+    ASSERT_TRUE(installFactoryPresets());
+    const auto files = factoryFolder().findChildFiles(juce::File::findFilesAndDirectories, true, "*");
+    ASSERT_EQ(files.size(), 72);
+
+    int withRetiredMembers = 0;
+    for (const auto& name : factoryNames)
+    {
+        const auto file = factoryFolder().getChildFile(name + ".Corvane_Preset");
+        const auto text = file.loadFileAsString();
+        EXPECT_TRUE(text.startsWith("{\r\n  \"Info\": \"Preset Name" + name + "\",\r\n  \"Corvane\": \"Version 1.0.5\""))
+            << name;
+        EXPECT_FALSE(text.contains("Analog Noise")) << name;
+        EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n')) << name;
+
+        const auto settings = readPresetSettings(file);
+        ASSERT_TRUE(settings.has_value()) << name;
+        int unknown = 0;
+        for (const auto& setting : *settings)
+            unknown += (ParamId::indexOf(setting.id.toStdString()) < 0 && setting.id != "reduction") ? 1 : 0;
+        withRetiredMembers += unknown > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(withRetiredMembers, 4);
+}
+
+TEST(ContentInstaller, ReinstallingRestoresFactoryFilesAndKeepsTheUsersOwn)
+{
+    ASSERT_TRUE(installFactoryPresets());
+    const auto bassDi = factoryFolder().getChildFile("Bass DI.Corvane_Preset");
+    const auto original = bassDi.loadFileAsString();
+    bassDi.replaceWithText("changed by the user");
+    const auto own = factoryFolder().getChildFile("Mine.Corvane_Preset");
+    own.replaceWithText("{}");
+
+    ASSERT_TRUE(installFactoryPresets());
+    EXPECT_EQ(bassDi.loadFileAsString(), original);
+    EXPECT_EQ(own.loadFileAsString(), "{}");
+}
+
+TEST(ContentInstaller, AMissingDocumentsFolderIsCreatedAndAnEmptyArchiveRefused)
+{
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    documents.deleteRecursively();
+    ASSERT_TRUE(installFactoryPresets());
+    EXPECT_TRUE(factoryFolder().getChildFile("-Default-.Corvane_Preset").existsAsFile());
+
+    const char junk[] = "not an archive";
+    EXPECT_FALSE(installArchive(junk, sizeof(junk), documents.getChildFile("junk")));
+    EXPECT_FALSE(installArchive(junk, sizeof(junk), juce::File()));
+}
+
+TEST(ContentInstaller, FactoryPresetsLeaveAnalogNoiseAloneAndDefaultRestoresTheDefaults)
+{
+    ASSERT_TRUE(installFactoryPresets());
+    auto processor = corvane_test::makeProcessor();
+    const auto defaults = corvane_test::normalisedValues(*processor);
+    auto& noise = corvane_test::parameter(*processor, "Analog Noise");
+    noise.setValueNotifyingHost(1.0f);
+
+    Preset_Info info;
+    ASSERT_TRUE(loadPresetFile(*processor, factoryFolder().getChildFile("MixBus Damage.Corvane_Preset"), false, info));
+    EXPECT_FLOAT_EQ(noise.getValue(), 1.0f);
+    EXPECT_NE(corvane_test::normalisedValues(*processor), defaults);
+
+    ASSERT_TRUE(loadPresetFile(*processor, factoryFolder().getChildFile("-Default-.Corvane_Preset"), false, info));
+    noise.setValueNotifyingHost(noise.getDefaultValue());
+    EXPECT_EQ(corvane_test::normalisedValues(*processor), defaults);
+}
+
+// The language decides the guide; an xdg-open stub first on PATH records what it was asked to open.
+TEST(ContentInstaller, TheGuideOpenedFollowsTheUsersLanguage)
+{
+    const auto bin = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("stub_bin");
+    bin.createDirectory();
+    const auto record = bin.getChildFile("record.txt");
+    const auto stub = bin.getChildFile("xdg-open");
+    stub.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.getFullPathName() + "\"\n");
+    stub.setExecutePermission(true);
+
+    const auto path = juce::String::fromUTF8(std::getenv("PATH"));
+    setenv("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
+
+    const struct
+    {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* guide;
+    } cases[]{
+        {"", "", "ja_JP.UTF-8", "Corvane_User_Guide_Japanese.pdf"},
+        {"", "", "en_US.UTF-8", "Corvane_User_Guide.pdf"},
+        {"", "", "", "Corvane_User_Guide.pdf"},
+        {"", "ja_JP.UTF-8", "en_GB.UTF-8", "Corvane_User_Guide_Japanese.pdf"},
+        {"C", "ja_JP.UTF-8", "ja_JP.UTF-8", "Corvane_User_Guide.pdf"},
+        {"ja", "", "", "Corvane_User_Guide_Japanese.pdf"},
+        {"", "", "jam_XX", "Corvane_User_Guide.pdf"},
+    };
+    for (const auto& c : cases)
+    {
+        setenv("LC_ALL", c.lcAll, 1);
+        setenv("LC_MESSAGES", c.lcMessages, 1);
+        setenv("LANG", c.lang, 1);
+        record.deleteFile();
+
+        ASSERT_TRUE(openUserGuide(true)) << c.lang;
+        juce::StringArray lines;
+        lines.addLines(record.loadFileAsString());
+        ASSERT_GE(lines.size(), 2) << c.lang;
+        EXPECT_EQ(lines[0], "1") << c.lang;
+        EXPECT_EQ(lines[1], userGuideFile(juce::String(c.guide).contains("Japanese")).getFullPathName()) << c.lang;
+        EXPECT_TRUE(lines[1].endsWith(c.guide)) << c.lang;
+    }
+
+    juce::MemoryBlock pdf;
+    ASSERT_TRUE(userGuideFile(true).loadFileAsData(pdf));
+    EXPECT_TRUE(pdf.toString().startsWith("%PDF-"));
+
+    setenv("PATH", path.toRawUTF8(), 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+}
+} // namespace
