@@ -133,11 +133,12 @@ TEST(ContentInstaller, FactoryPresetsLeaveAnalogNoiseAloneAndDefaultRestoresTheD
 // The language decides the guide; an xdg-open stub first on PATH records what it was asked to open.
 TEST(ContentInstaller, TheGuideOpenedFollowsTheUsersLanguage)
 {
-    const auto bin = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("stub_bin");
+    const auto bin = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("stub_bin");
     bin.createDirectory();
     const auto record = bin.getChildFile("record.txt");
     const auto stub = bin.getChildFile("xdg-open");
-    stub.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.getFullPathName() + "\"\n");
+    stub.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.getFullPathName() + "\"\n",
+                       false, false, "\n");
     stub.setExecutePermission(true);
 
     const auto path = juce::String::fromUTF8(std::getenv("PATH"));

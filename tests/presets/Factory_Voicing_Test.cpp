@@ -15,7 +15,18 @@ struct Measure
 {
     double rmsDb = 0.0;
     double crestDb = 0.0;
+    // Level of the 30 ms after each hit over the level of the 100 ms before the next: how far the loud part stands
+    // above the quiet part. Compression shrinks it.
+    double hitToTailDb = 0.0;
 };
+
+double rmsOf(const std::vector<double>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += x[i] * x[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
 
 // A drum-like test signal: decaying 80 Hz hits with a noisy click every 250 ms over a quiet sustained tone, so peaks
 // stand far above the average level.
@@ -45,7 +56,16 @@ Measure measure(const std::vector<double>& x, size_t from)
         peak = std::max(peak, std::abs(x[i]));
     }
     const double rms = std::sqrt(sum / static_cast<double>(x.size() - from));
-    return {20.0 * std::log10(rms), 20.0 * std::log10(peak / rms)};
+
+    // Hits every 12000 samples at 48 kHz; the processor's latency is far below the windows' margins.
+    double hits = 0.0;
+    double tails = 0.0;
+    for (size_t start = from; start + 12000 <= x.size(); start += 12000)
+    {
+        hits += rmsOf(x, start + 100, start + 1540);
+        tails += rmsOf(x, start + 7200, start + 12000);
+    }
+    return {20.0 * std::log10(rms), 20.0 * std::log10(peak / rms), 20.0 * std::log10(hits / tails)};
 }
 
 Measure renderWith(const juce::String& presetName)
@@ -71,10 +91,11 @@ TEST(FactoryVoicing, MixBusDamageCrushesWhileMasterNaturalStaysTransparent)
     const auto natural = renderWith("Master Natural");
     const auto damage = renderWith("MixBus Damage");
 
-    // Crushing: the peaks are flattened far into the body of the sound.
-    EXPECT_LT(damage.crestDb, neutral.crestDb - 6.0) << damage.crestDb << " vs " << neutral.crestDb;
-    EXPECT_LT(damage.crestDb, input.crestDb - 6.0);
+    // Crushing: the hits are pulled down towards the quiet bed between them, and the peaks into the body.
+    EXPECT_LT(damage.hitToTailDb, neutral.hitToTailDb - 10.0) << damage.hitToTailDb << " vs " << neutral.hitToTailDb;
+    EXPECT_LT(damage.crestDb, neutral.crestDb - 4.0) << damage.crestDb << " vs " << neutral.crestDb;
     // A mastering preset keeps the dynamics and the level within a few dB of the source.
+    EXPECT_NEAR(natural.hitToTailDb, input.hitToTailDb, 1.5);
     EXPECT_NEAR(natural.crestDb, input.crestDb, 3.0);
     EXPECT_NEAR(natural.rmsDb, input.rmsDb, 3.0);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using namespace corvane;
@@ -12,7 +14,7 @@ const juce::String preset = "{\"Info\": \"x\", \"settings\": {\"Trim\": 0.25}}";
 
 juce::File temp(const juce::String& name)
 {
-    return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile(name);
 }
 
 void put(const juce::File& file, const juce::String& text)
@@ -56,7 +58,10 @@ TEST(PresetBanks, ExportHoldsExactlyThePresetFilesStoredAndNamedFromTheRoot)
     // Stored, not compressed: the archive's bytes contain each preset's text as it is.
     juce::MemoryBlock bytes;
     archive.loadFileAsData(bytes);
-    EXPECT_GE(bytes.toString().indexOf(preset), 0);
+    const auto* begin = static_cast<const char*>(bytes.getData());
+    const auto* end = begin + bytes.getSize();
+    const auto text = preset.replace("\n", "\r\n").toStdString();
+    EXPECT_NE(std::search(begin, end, text.begin(), text.end()), end);
 
     EXPECT_FALSE(exportBank("Missing", out.getChildFile("x")));
     EXPECT_FALSE(exportBank("..", out.getChildFile("x")));

@@ -22,7 +22,7 @@ juce::String readBytes(const juce::File& file)
 
 juce::File writeFile(const juce::String& name, const juce::String& content)
 {
-    auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("presets").getChildFile(name);
+    auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("presets").getChildFile(name);
     file.getParentDirectory().createDirectory();
     file.replaceWithText(content);
     return file;
@@ -161,7 +161,7 @@ TEST(PresetFile, SavingARefusedNameWritesNothingAndReportsFailure)
 TEST(PresetFile, ExportForcesThePresetExtension)
 {
     auto processor = makeProcessor();
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("export");
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("export");
     folder.createDirectory();
 
     const struct
@@ -275,7 +275,7 @@ TEST(PresetLoad, AFifoOrAFolderIsRefusedWithoutBlocking)
 {
     auto processor = makeProcessor();
     Preset_Info info;
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("special");
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("special");
     folder.createDirectory();
 
     const auto fifo = folder.getChildFile("pipe.Corvane_Preset");
@@ -298,7 +298,7 @@ TEST(PresetDelete, RemovesOnlyOneRegularPresetFileInsideTheFolder)
     const auto root = getPresetRootFolder();
     ASSERT_TRUE(bass.existsAsFile());
 
-    const auto outside = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("outside");
+    const auto outside = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("outside");
     outside.createDirectory();
     const auto victim = outside.getChildFile("victim.Corvane_Preset");
     victim.replaceWithText("{}");
