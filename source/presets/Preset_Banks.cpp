@@ -73,8 +73,8 @@ int importBank(const juce::File& archive, const juce::File& root)
     const auto isPreset = [](const juce::String& name, const juce::MemoryBlock& bytes)
     {
         return name.endsWith("." + Preset_Extension) &&
-               parsePresetSettings(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
-                                                          static_cast<int>(bytes.getSize())))
+               parsePresetSettings(
+                   juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize())))
                    .has_value();
     };
     return unpackArchive(zip, rootOr(root), {Bank_Max_Entries, Preset_Max_File_Bytes}, isPreset);
@@ -84,11 +84,10 @@ Bank_Choosers::Bank_Choosers() : alive(std::make_shared<bool>(true))
 {
     confirmOverwrite = [](const juce::File& target, std::function<void(bool)> answer)
     {
-        juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, "Export Bank As",
-                                           target.getFileName() + " already exists. Replace it?", "Replace", "Cancel",
-                                           nullptr,
-                                           juce::ModalCallbackFunction::create([answer](int result)
-                                                                               { answer(result != 0); }));
+        juce::AlertWindow::showOkCancelBox(
+            juce::MessageBoxIconType::WarningIcon, "Export Bank As",
+            target.getFileName() + " already exists. Replace it?", "Replace", "Cancel", nullptr,
+            juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
     };
 }
 
@@ -100,38 +99,38 @@ Bank_Choosers::~Bank_Choosers()
 void Bank_Choosers::chooseExportTarget(const juce::String& bankName, std::function<void(bool)> done)
 {
     exportChooser = std::make_unique<juce::FileChooser>(
-        "Export Bank As", juce::File::getSpecialLocation(juce::File::userDesktopDirectory), "*." + Bank_Extension, true);
+        "Export Bank As", juce::File::getSpecialLocation(juce::File::userDesktopDirectory), "*." + Bank_Extension,
+        true);
 
     // The native chooser's own overwrite warning would ask about the typed name, not the ".zel" file written.
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     std::weak_ptr<bool> token = alive;
-    exportChooser->launchAsync(
-        flags,
-        [this, token, bankName, done](const juce::FileChooser& chooser)
-        {
-            const auto stillHere = token.lock();
-            if (stillHere == nullptr || !*stillHere || chooser.getResults().isEmpty())
-                return;
+    exportChooser->launchAsync(flags,
+                               [this, token, bankName, done](const juce::FileChooser& chooser)
+                               {
+                                   const auto stillHere = token.lock();
+                                   if (stillHere == nullptr || !*stillHere || chooser.getResults().isEmpty())
+                                       return;
 
-            const auto chosen = chooser.getResult();
-            const auto write = [bankName, chosen, done]
-            {
-                const auto written = exportBank(bankName, chosen);
-                if (done)
-                    done(written);
-            };
+                                   const auto chosen = chooser.getResult();
+                                   const auto write = [bankName, chosen, done]
+                                   {
+                                       const auto written = exportBank(bankName, chosen);
+                                       if (done)
+                                           done(written);
+                                   };
 
-            if (!bankTargetFor(chosen).exists() || !confirmOverwrite)
-                return write();
+                                   if (!bankTargetFor(chosen).exists() || !confirmOverwrite)
+                                       return write();
 
-            confirmOverwrite(bankTargetFor(chosen),
-                             [token, write](bool replace)
-                             {
-                                 const auto owner = token.lock();
-                                 if (owner != nullptr && *owner && replace)
-                                     write();
-                             });
-        });
+                                   confirmOverwrite(bankTargetFor(chosen),
+                                                    [token, write](bool replace)
+                                                    {
+                                                        const auto owner = token.lock();
+                                                        if (owner != nullptr && *owner && replace)
+                                                            write();
+                                                    });
+                               });
 }
 
 void Bank_Choosers::chooseImportSource(std::function<void(int)> done)

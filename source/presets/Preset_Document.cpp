@@ -18,8 +18,7 @@ juce::String makePresetVersionText(const juce::String& version)
     return "Version " + version;
 }
 
-juce::String makePresetText(const juce::String& name, const juce::String& versionText,
-                            const Preset_Settings& settings)
+juce::String makePresetText(const juce::String& name, const juce::String& versionText, const Preset_Settings& settings)
 {
     auto settingsObject = std::make_unique<juce::DynamicObject>();
     for (const auto& setting : settings)
@@ -146,7 +145,7 @@ std::optional<Preset_Settings> readPresetSettings(const juce::File& file)
     if (static_cast<juce::int64>(bytes.getSize()) > Preset_Max_File_Bytes)
         return std::nullopt;
 
-    return parsePresetSettings(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
-                                                      static_cast<int>(bytes.getSize())));
+    return parsePresetSettings(
+        juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize())));
 }
 } // namespace corvane

@@ -31,8 +31,7 @@ juce::String makePresetVersionText(const juce::String& version);
 
 // The preset document: members "Info", "Corvane" and "settings" in this order, laid out by juce::JSON's multi-line
 // writer, every line break CR LF, no break after the closing brace.
-juce::String makePresetText(const juce::String& name, const juce::String& versionText,
-                            const Preset_Settings& settings);
+juce::String makePresetText(const juce::String& name, const juce::String& versionText, const Preset_Settings& settings);
 
 // Replaces the content of `target` with `text` (every bare LF written as CR LF) through a hidden temporary file beside
 // it; the target is replaced only after the whole text was written and flushed. False on any failure, in which case

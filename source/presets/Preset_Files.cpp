@@ -118,8 +118,8 @@ juce::File savePreset(juce::AudioProcessor& processor, const juce::String& typed
     if (target == juce::File() || !target.getParentDirectory().createDirectory().wasOk())
         return {};
 
-    const auto text =
-        makePresetText(sanitisePresetName(typedName), makePresetVersionText(Version_String), currentPresetSettings(processor));
+    const auto text = makePresetText(sanitisePresetName(typedName), makePresetVersionText(Version_String),
+                                     currentPresetSettings(processor));
     return replaceFileWithCrLfText(target, text) ? target : juce::File();
 }
 

@@ -16,21 +16,78 @@ namespace
 using namespace corvane;
 
 // The factory presets' names in archive order.
-const juce::StringArray factoryNames{
-    "Drum2 Snare Tight", "Drum1 Kick EDM", "MixBus Mid Drive", "Master Acoustic", "MixBus Legend Console",
-    "Synth Drive", "Acoustic British Vintage", "Synth Vintage Lead", "MixBus Lo-Fi", "Acoustic Vintage Rock",
-    "Per Vintage", "Guitar Crunch Rhythm", "Guitar Heavy Lead", "Drum1 Kick Modern", "Master Indie",
-    "Strings Pop's Quartet", "Bass Modern", "Drum1 Kick Acoustic", "Per Low Push", "Drum3 HH Acoustic", "Synth Lo-Fi",
-    "Synth Vintage Rhythm", "Vocal Modern Rock", "Bass DI", "Strings Legend Console", "Drum2 Snare Acoustic",
-    "Guitar Heavy Rhythm", "MixBus Modern Push", "Drum7 Bus Vintage Kits", "Drum7 Bus Acoustic Kits",
-    "Drum5 Room Aggressive", "Drum3 HH Digital", "MixBus Vintage Console", "Bass Amp", "Vocal Natural", "Per Modern",
-    "Vocal Female Rock", "Master Natural", "Piano Pop's Backing", "Drum5 Room Acoustic", "Piano Acoustic",
-    "Synth EDM Lead", "Master Country", "Master Pops", "Drum6 OH Acoustic", "-Default-", "Vocal Male Rock",
-    "Drum6 OH Modern Console", "MixBus Damage", "Piano Legend Console", "Drum4 Tom Bright", "Synth EDM Rhythm",
-    "Guitar Crunch Lead", "Drum2 Snare Vintage", "Synth Modern Lead", "MixBus British Texture", "Key Lo-Fi",
-    "Synth Modern Rhythm", "Drum4 Tom Rock", "Vocal Male Pops", "Master Rock", "Bass Vintage", "Guitar Clean",
-    "Vocal Female Pops", "Acoustic Natural Texture", "Strings Vintage Drive", "Guitar Arpeggio",
-    "Guitar Crunch Cutting", "Drum2 Snare Lo-Fi", "Key Vintage", "Key Old School", "Synth Clean"};
+const juce::StringArray factoryNames{"Drum2 Snare Tight",
+                                     "Drum1 Kick EDM",
+                                     "MixBus Mid Drive",
+                                     "Master Acoustic",
+                                     "MixBus Legend Console",
+                                     "Synth Drive",
+                                     "Acoustic British Vintage",
+                                     "Synth Vintage Lead",
+                                     "MixBus Lo-Fi",
+                                     "Acoustic Vintage Rock",
+                                     "Per Vintage",
+                                     "Guitar Crunch Rhythm",
+                                     "Guitar Heavy Lead",
+                                     "Drum1 Kick Modern",
+                                     "Master Indie",
+                                     "Strings Pop's Quartet",
+                                     "Bass Modern",
+                                     "Drum1 Kick Acoustic",
+                                     "Per Low Push",
+                                     "Drum3 HH Acoustic",
+                                     "Synth Lo-Fi",
+                                     "Synth Vintage Rhythm",
+                                     "Vocal Modern Rock",
+                                     "Bass DI",
+                                     "Strings Legend Console",
+                                     "Drum2 Snare Acoustic",
+                                     "Guitar Heavy Rhythm",
+                                     "MixBus Modern Push",
+                                     "Drum7 Bus Vintage Kits",
+                                     "Drum7 Bus Acoustic Kits",
+                                     "Drum5 Room Aggressive",
+                                     "Drum3 HH Digital",
+                                     "MixBus Vintage Console",
+                                     "Bass Amp",
+                                     "Vocal Natural",
+                                     "Per Modern",
+                                     "Vocal Female Rock",
+                                     "Master Natural",
+                                     "Piano Pop's Backing",
+                                     "Drum5 Room Acoustic",
+                                     "Piano Acoustic",
+                                     "Synth EDM Lead",
+                                     "Master Country",
+                                     "Master Pops",
+                                     "Drum6 OH Acoustic",
+                                     "-Default-",
+                                     "Vocal Male Rock",
+                                     "Drum6 OH Modern Console",
+                                     "MixBus Damage",
+                                     "Piano Legend Console",
+                                     "Drum4 Tom Bright",
+                                     "Synth EDM Rhythm",
+                                     "Guitar Crunch Lead",
+                                     "Drum2 Snare Vintage",
+                                     "Synth Modern Lead",
+                                     "MixBus British Texture",
+                                     "Key Lo-Fi",
+                                     "Synth Modern Rhythm",
+                                     "Drum4 Tom Rock",
+                                     "Vocal Male Pops",
+                                     "Master Rock",
+                                     "Bass Vintage",
+                                     "Guitar Clean",
+                                     "Vocal Female Pops",
+                                     "Acoustic Natural Texture",
+                                     "Strings Vintage Drive",
+                                     "Guitar Arpeggio",
+                                     "Guitar Crunch Cutting",
+                                     "Drum2 Snare Lo-Fi",
+                                     "Key Vintage",
+                                     "Key Old School",
+                                     "Synth Clean"};
 
 juce::StringArray archiveEntries(const void* data, int size)
 {
@@ -71,7 +128,8 @@ TEST(ContentInstaller, FactoryPresetsInstallAsExactlyTheSeventyTwoFilesOfAnEarli
     {
         const auto file = factoryFolder().getChildFile(name + ".Corvane_Preset");
         const auto text = file.loadFileAsString();
-        EXPECT_TRUE(text.startsWith("{\r\n  \"Info\": \"Preset Name" + name + "\",\r\n  \"Corvane\": \"Version 1.0.5\""))
+        EXPECT_TRUE(
+            text.startsWith("{\r\n  \"Info\": \"Preset Name" + name + "\",\r\n  \"Corvane\": \"Version 1.0.5\""))
             << name;
         EXPECT_FALSE(text.contains("Analog Noise")) << name;
         EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n')) << name;
@@ -133,12 +191,13 @@ TEST(ContentInstaller, FactoryPresetsLeaveAnalogNoiseAloneAndDefaultRestoresTheD
 // The language decides the guide; an xdg-open stub first on PATH records what it was asked to open.
 TEST(ContentInstaller, TheGuideOpenedFollowsTheUsersLanguage)
 {
-    const auto bin = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("stub_bin");
+    const auto bin =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("stub_bin");
     bin.createDirectory();
     const auto record = bin.getChildFile("record.txt");
     const auto stub = bin.getChildFile("xdg-open");
-    stub.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.getFullPathName() + "\"\n",
-                       false, false, "\n");
+    stub.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.getFullPathName() + "\"\n", false,
+                         false, "\n");
     stub.setExecutePermission(true);
 
     const auto path = juce::String::fromUTF8(std::getenv("PATH"));

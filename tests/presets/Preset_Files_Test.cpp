@@ -22,7 +22,10 @@ juce::String readBytes(const juce::File& file)
 
 juce::File writeFile(const juce::String& name, const juce::String& content)
 {
-    auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("presets").getChildFile(name);
+    auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                    .getChildFile("scratch")
+                    .getChildFile("presets")
+                    .getChildFile(name);
     file.getParentDirectory().createDirectory();
     file.replaceWithText(content);
     return file;
@@ -115,14 +118,24 @@ TEST(PresetFile, TypedNamesAreSanitised)
     for (const auto& c : cases)
         EXPECT_EQ(sanitisePresetName(c.typed), juce::String(c.saved)) << c.typed;
 
-    EXPECT_EQ(sanitisePresetName(juce::String::fromUTF8("\xc2\xa5" "100")), "%100");
+    EXPECT_EQ(sanitisePresetName(juce::String::fromUTF8("\xc2\xa5"
+                                                        "100")),
+              "%100");
 }
 
 TEST(PresetFile, HostileNamesNeverLeaveTheUserFolder)
 {
     const auto folder = getUserPresetFolder();
-    const juce::String hostile[]{"..", "~", "~root", "a/../../b", "../../../etc/passwd", "/etc/passwd",
-                                 juce::String::repeatedString("x", 300), juce::String("a\nb\x01" "c"), "\\..\\.."};
+    const juce::String hostile[]{"..",
+                                 "~",
+                                 "~root",
+                                 "a/../../b",
+                                 "../../../etc/passwd",
+                                 "/etc/passwd",
+                                 juce::String::repeatedString("x", 300),
+                                 juce::String("a\nb\x01"
+                                              "c"),
+                                 "\\..\\.."};
     for (const auto& name : hostile)
     {
         const auto file = userPresetFileFor(name);
@@ -161,15 +174,16 @@ TEST(PresetFile, SavingARefusedNameWritesNothingAndReportsFailure)
 TEST(PresetFile, ExportForcesThePresetExtension)
 {
     auto processor = makeProcessor();
-    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("export");
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("export");
     folder.createDirectory();
 
     const struct
     {
         const char* chosen;
         const char* written;
-    } cases[]{{"mix.txt", "mix.Corvane_Preset"}, {"mix", "mix.Corvane_Preset"},
-              {"a.b.Corvane_Preset", "a.b.Corvane_Preset"}};
+    } cases[]{
+        {"mix.txt", "mix.Corvane_Preset"}, {"mix", "mix.Corvane_Preset"}, {"a.b.Corvane_Preset", "a.b.Corvane_Preset"}};
     for (const auto& c : cases)
     {
         ASSERT_TRUE(writePresetFile(*processor, folder.getChildFile(c.chosen))) << c.chosen;
@@ -275,7 +289,8 @@ TEST(PresetLoad, AFifoOrAFolderIsRefusedWithoutBlocking)
 {
     auto processor = makeProcessor();
     Preset_Info info;
-    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("special");
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("special");
     folder.createDirectory();
 
     const auto fifo = folder.getChildFile("pipe.Corvane_Preset");
@@ -298,7 +313,8 @@ TEST(PresetDelete, RemovesOnlyOneRegularPresetFileInsideTheFolder)
     const auto root = getPresetRootFolder();
     ASSERT_TRUE(bass.existsAsFile());
 
-    const auto outside = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("outside");
+    const auto outside =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("outside");
     outside.createDirectory();
     const auto victim = outside.getChildFile("victim.Corvane_Preset");
     victim.replaceWithText("{}");

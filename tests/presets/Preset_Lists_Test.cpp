@@ -10,7 +10,8 @@ using namespace corvane;
 
 juce::File makeTree(std::initializer_list<const char*> files)
 {
-    const auto base = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("lists");
+    const auto base =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("lists");
     base.deleteRecursively();
     for (const auto* path : files)
     {

@@ -57,14 +57,16 @@ corvane::Preset_Settings settingsFor(Parameter_Host& host, const factory::Row& r
     using namespace ParamId;
     const bool defaults = juce::String(row.name) == "-Default-";
     const std::pair<const char*, double> values[]{
-        {Preamp_Select, row.pre}, {Trim, row.trim},          {Preamp, row.drive},        {Line_Mic, row.mic},
-        {Preamp_Enable, row.preOn}, {Comp_Select, row.comp}, {Threshold, row.thr},       {Ratio, row.ratio},
-        {Recovery, row.rec},      {Gain_Makeup, row.makeup}, {Comp_Mix, row.mix},        {Nuance_Slam, row.slam},
-        {Comp_Enable, row.compOn}, {Eq_Select, row.eq},      {Hi_Freq, row.hiF},         {Hi_Gain, row.hiG},
-        {Mid_Freq, row.midF},     {Mid_Gain, row.midG},      {Mid_HiQ, row.hiQ},         {Low_Freq, row.lowF},
-        {Low_Gain, row.lowG},     {High_Pass, row.hp},       {Low_Pass, row.lp},         {Eq_Enable, row.eqOn},
-        {OverSampling, row.ovs},  {Routing, row.route},      {Analog_Flavor, row.flavor}, {Condition, row.condition},
-        {MasterGain, row.master}, {Power, 1}};
+        {Preamp_Select, row.pre},   {Trim, row.trim},           {Preamp, row.drive},
+        {Line_Mic, row.mic},        {Preamp_Enable, row.preOn}, {Comp_Select, row.comp},
+        {Threshold, row.thr},       {Ratio, row.ratio},         {Recovery, row.rec},
+        {Gain_Makeup, row.makeup},  {Comp_Mix, row.mix},        {Nuance_Slam, row.slam},
+        {Comp_Enable, row.compOn},  {Eq_Select, row.eq},        {Hi_Freq, row.hiF},
+        {Hi_Gain, row.hiG},         {Mid_Freq, row.midF},       {Mid_Gain, row.midG},
+        {Mid_HiQ, row.hiQ},         {Low_Freq, row.lowF},       {Low_Gain, row.lowG},
+        {High_Pass, row.hp},        {Low_Pass, row.lp},         {Eq_Enable, row.eqOn},
+        {OverSampling, row.ovs},    {Routing, row.route},       {Analog_Flavor, row.flavor},
+        {Condition, row.condition}, {MasterGain, row.master},   {Power, 1}};
 
     corvane::Preset_Settings settings;
     for (const auto& [id, real] : values)
@@ -108,8 +110,8 @@ int writePresets(const juce::File& target)
 
     for (const auto& row : factory::rows)
     {
-        const auto text = corvane::makePresetText(row.name, corvane::makePresetVersionText(factoryVersion),
-                                                  settingsFor(host, row));
+        const auto text =
+            corvane::makePresetText(row.name, corvane::makePresetVersionText(factoryVersion), settingsFor(host, row));
         // CR LF line ends, as the plug-in's own writer stores them.
         const auto crlf = text.replace("\r\n", "\n").replace("\n", "\r\n");
         juce::MemoryBlock bytes(crlf.toRawUTF8(), crlf.getNumBytesAsUTF8());

@@ -30,6 +30,7 @@ struct Row
 };
 
 // A row whose name is "-Default-" takes every parameter's default instead of its columns.
+// clang-format off
 inline constexpr Row rows[]{
     // name                      pre trim  drive mic on cmp thr   rat rec mk   mix  slm on eq hiF hiG midF midG  Q  loF loG hp lp on os rt fl cond  master
     {"Drum2 Snare Tight",          1, 0.0f, 22.0f, 0, 1, 1, -6.0f, 3, 0, 5.0f, 100.0f, 0, 1, 1, 2, 2.5f, 4, 3.0f, 1, 4, 2.0f, 3, 4, 1, 0, 1, 2, 40.0f, -1.0f},
@@ -105,6 +106,7 @@ inline constexpr Row rows[]{
     {"Key Old School",             1, 0.0f, 32.0f, 1, 1, 0, -2.0f, 2, 2, 4.0f, 100.0f, 0, 1, 1, 0, 0.0f, 3, 2.0f, 0, 3, 1.5f, 2, 1, 1, 0, 1, 4, 80.0f, -2.0f},
     {"Synth Clean",                2, 0.0f, 10.0f, 0, 1, 1, 6.0f, 0, 1, 1.0f, 100.0f, 0, 1, 2, 3, 1.0f, 0, 0.0f, 0, 0, 0.0f, 1, 5, 1, 1, 1, 0, 10.0f, 0.0f},
 };
+// clang-format on
 
 // Presets that also carry members an earlier release wrote and this one has no parameter for.
 inline constexpr const char* rowsWithRetiredMembers[]{"Drum1 Kick EDM", "MixBus Damage", "Synth EDM Lead",
