@@ -243,3 +243,66 @@ TEST(ContentInstaller, TheGuideOpenedFollowsTheUsersLanguage)
     unsetenv("LC_MESSAGES");
 }
 } // namespace
+
+namespace
+{
+juce::MemoryBlock runArchiver(const juce::StringArray& arguments, const juce::File& output)
+{
+    juce::ChildProcess child;
+    juce::StringArray command{CORVANE_CONTENT_ARCHIVER};
+    command.addArray(arguments);
+    if (!child.start(command, 0) || !child.waitForProcessToFinish(60000) || child.getExitCode() != 0)
+        return {};
+
+    juce::MemoryBlock bytes;
+    output.loadFileAsData(bytes);
+    return bytes;
+}
+
+TEST(ContentInstaller, TheArchivesAreReproducedByteForByte)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("archives");
+    folder.createDirectory();
+
+    const auto presets = folder.getChildFile("presets.zip");
+    EXPECT_EQ(runArchiver({"presets", presets.getFullPathName()}, presets),
+              juce::MemoryBlock(CorvaneData::Corvane_Factory_Presets_zip,
+                                static_cast<size_t>(CorvaneData::Corvane_Factory_Presets_zipSize)));
+
+    const juce::File guides(CORVANE_GUIDE_PDF_DIR);
+    const auto zip = folder.getChildFile("guides.zip");
+    EXPECT_EQ(runArchiver({"zip", zip.getFullPathName(), "Documentation",
+                           guides.getChildFile("Corvane_User_Guide_Japanese.pdf").getFullPathName(),
+                           guides.getChildFile("Corvane_User_Guide.pdf").getFullPathName()},
+                          zip),
+              juce::MemoryBlock(CorvaneData::Corvane_User_Guides_zip,
+                                static_cast<size_t>(CorvaneData::Corvane_User_Guides_zipSize)));
+}
+
+TEST(ContentInstaller, TheGuidesAreWrittenAgainByteForByte)
+{
+    const juce::File sources(CORVANE_GUIDE_SOURCES);
+    const juce::File built(CORVANE_GUIDE_PDF_DIR);
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("guides");
+    folder.createDirectory();
+
+    const struct
+    {
+        const char* source;
+        const char* pdf;
+        const char* font;
+    } guides[]{{"guide_en.txt", "Corvane_User_Guide.pdf", "-"},
+               {"guide_ja.txt", "Corvane_User_Guide_Japanese.pdf", CORVANE_JAPANESE_FONT}};
+    for (const auto& guide : guides)
+    {
+        const auto out = folder.getChildFile(guide.pdf);
+        juce::ChildProcess child;
+        ASSERT_TRUE(child.start(
+            juce::StringArray{CORVANE_GUIDE_PYTHON, sources.getChildFile("make_guide.py").getFullPathName(),
+                              sources.getChildFile(guide.source).getFullPathName(), out.getFullPathName(), guide.font},
+            0));
+        ASSERT_TRUE(child.waitForProcessToFinish(120000));
+        EXPECT_TRUE(out.hasIdenticalContentTo(built.getChildFile(guide.pdf))) << guide.pdf;
+    }
+}
+} // namespace

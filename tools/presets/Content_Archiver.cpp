@@ -20,7 +20,8 @@ namespace
 const juce::String factoryVersion{"1.0.5"};
 const juce::String factoryFolder{"FactoryPreset_v1_0"};
 
-const juce::Time entryTime(2026, 0, 1, 12, 0, 0, 0, false);
+// Built from local fields and written back as local fields, so the bytes do not depend on the time zone.
+const juce::Time entryTime(2026, 0, 1, 12, 0, 0, 0, true);
 
 struct Parameter_Host : juce::AudioProcessor
 {
