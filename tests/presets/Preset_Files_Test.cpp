@@ -169,6 +169,12 @@ TEST(PresetFile, SavingARefusedNameWritesNothingAndReportsFailure)
     EXPECT_EQ(savePreset(*processor, ".."), juce::File());
     EXPECT_EQ(savePreset(*processor, ""), juce::File());
     EXPECT_TRUE(getUserPresetFolder().findChildFiles(juce::File::findFiles, true).isEmpty());
+
+    // A user folder that cannot hold files: the write fails and is reported as failure.
+    getUserPresetFolder().deleteRecursively();
+    getUserPresetFolder().getParentDirectory().createDirectory();
+    ASSERT_TRUE(getUserPresetFolder().replaceWithText("in the way"));
+    EXPECT_EQ(savePreset(*processor, "Bass"), juce::File());
 }
 
 TEST(PresetFile, ExportForcesThePresetExtension)
