@@ -57,12 +57,19 @@ bool writeFile(const juce::File& target, const juce::MemoryBlock& bytes)
     return temporary.moveFileTo(target);
 }
 
+// The build runs several slices of the generator at once: whichever loses the race to create the folder finds it
+// there, which is success, not failure.
+bool makeFolder(const juce::File& folder)
+{
+    return folder.createDirectory().wasOk() || folder.isDirectory();
+}
+
 // Both commands draw with the fonts and write into one folder.
 bool prepare(Image_Art::Fonts& faces, const juce::File& fonts, const juce::File& output)
 {
-    const auto problem = !faces.load(fonts)          ? "cannot load the fonts from " + fonts.getFullPathName()
-                         : !output.createDirectory() ? "cannot create " + output.getFullPathName()
-                                                     : juce::String();
+    const auto problem = !faces.load(fonts)    ? "cannot load the fonts from " + fonts.getFullPathName()
+                         : !makeFolder(output) ? "cannot create " + output.getFullPathName()
+                                               : juce::String();
     if (problem.isNotEmpty())
         fail(problem);
     return problem.isEmpty();
