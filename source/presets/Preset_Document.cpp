@@ -2,7 +2,11 @@
 
 #include "shared_constants/Json_Input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cmath>
 
@@ -52,16 +56,40 @@ juce::String withCrLf(const juce::String& text)
     return result;
 }
 
-bool isRegularFileWithin(const juce::File& file, juce::int64 maxBytes)
+// Reads at most maxBytes + 1 bytes of a regular file (a symlink is followed). The file is opened without blocking and
+// checked on the opened descriptor, so a FIFO or device put in its place between a check and the open is refused
+// rather than read forever.
+std::optional<juce::MemoryBlock> readRegularFile(const juce::File& file, juce::int64 maxBytes)
 {
-    // stat follows a symlink: a link to a regular file reads that file, a link to a FIFO or device is refused like
-    // the FIFO itself (opening one would block or read forever).
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
     struct stat info
     {
     };
-    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
-        return false;
-    return S_ISREG(info.st_mode) && info.st_size <= maxBytes;
+    std::optional<juce::MemoryBlock> result;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes)
+    {
+        juce::MemoryBlock bytes(static_cast<size_t>(maxBytes + 1));
+        size_t total = 0;
+        while (total < bytes.getSize())
+        {
+            const auto n = ::read(fd, static_cast<char*>(bytes.getData()) + total, bytes.getSize() - total);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            total += static_cast<size_t>(n);
+        }
+        if (static_cast<juce::int64>(total) <= maxBytes)
+        {
+            bytes.setSize(total);
+            result = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 std::optional<double> settingValue(const juce::var& value)
@@ -133,19 +161,14 @@ std::optional<Preset_Settings> parsePresetSettings(const juce::String& text)
 
 std::optional<Preset_Settings> readPresetSettings(const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || !isRegularFileWithin(file, Preset_Max_File_Bytes))
+    if (file.getFullPathName().isEmpty())
         return std::nullopt;
 
-    juce::FileInputStream in(file);
-    if (in.failedToOpen())
-        return std::nullopt;
-
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(Preset_Max_File_Bytes + 1));
-    if (static_cast<juce::int64>(bytes.getSize()) > Preset_Max_File_Bytes)
+    const auto bytes = readRegularFile(file, Preset_Max_File_Bytes);
+    if (!bytes)
         return std::nullopt;
 
     return parsePresetSettings(
-        juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize())));
+        juce::String::fromUTF8(static_cast<const char*>(bytes->getData()), static_cast<int>(bytes->getSize())));
 }
 } // namespace corvane
