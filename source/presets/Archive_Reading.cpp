@@ -18,6 +18,20 @@ juce::String realPath(const juce::File& file)
 }
 } // namespace
 
+bool makeFolderInside(const juce::File& folder, const juce::File& target)
+{
+    // The deepest folder that already exists must resolve inside the target, or creating the rest would create it
+    // wherever a symlink on the way points.
+    auto existing = folder;
+    while (!existing.isDirectory() && existing != target && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+    if (!resolvesInside(existing.getChildFile("x"), target))
+        return false;
+    if (!folder.isDirectory() && !folder.createDirectory().wasOk())
+        return false;
+    return resolvesInside(folder.getChildFile("x"), target);
+}
+
 juce::String safeEntryName(const juce::String& entryName)
 {
     const auto name = entryName.replaceCharacter('\\', '/');
@@ -73,7 +87,7 @@ int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Li
 
         if (name.endsWithChar('/'))
         {
-            if (!destination.isDirectory() && !destination.createDirectory().wasOk())
+            if (limits.createFolderEntries && !makeFolderInside(destination, target))
                 ++failed;
             continue;
         }
@@ -95,18 +109,12 @@ int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Li
         if (accept && !accept(name, bytes))
             continue;
 
-        const auto folder = destination.getParentDirectory();
-        auto existing = folder;
-        while (!existing.isDirectory() && existing != target && existing.getParentDirectory() != existing)
-            existing = existing.getParentDirectory();
-        if (!resolvesInside(existing.getChildFile("x"), target))
-            continue;
-        if (!folder.isDirectory() && !folder.createDirectory().wasOk())
+        if (!makeFolderInside(destination.getParentDirectory(), target))
         {
             ++failed;
             continue;
         }
-        if (!resolvesInside(destination, target) || destination.isDirectory())
+        if (destination.isDirectory())
             continue;
 
         if (replaceFileWithBytes(destination, bytes.getData(), bytes.getSize()))

@@ -12,6 +12,9 @@ struct Archive_Limits
 {
     int maxEntries = 4096;
     juce::int64 maxEntryBytes = 64 * 1024;
+    // Folder entries become folders (the installer's "FactoryPreset_v1_0/"); a bank makes only the folders its
+    // preset files need.
+    bool createFolderEntries = true;
 };
 
 // A relative entry name made of plain components ("a/b/c"), or empty when the name is absolute, climbs with "..",
@@ -26,6 +29,10 @@ juce::String safeEntryName(const juce::String& entryName);
 int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Limits& limits,
                   const std::function<bool(const juce::String&, const juce::MemoryBlock&)>& accept = {},
                   int* failures = nullptr);
+
+// Creates `folder` (with its parents) when it resolves inside `target` on disk, symlinks followed. True when it then
+// exists there.
+bool makeFolderInside(const juce::File& folder, const juce::File& target);
 
 // True when `file` lies inside `folder` once every symlink on both paths is resolved (the file need not exist, its
 // folder must).

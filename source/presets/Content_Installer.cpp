@@ -18,7 +18,7 @@ namespace corvane
 namespace
 {
 // The guides hold pictures; a few tens of megabytes is far beyond any of ours.
-constexpr Archive_Limits embeddedLimits{256, 64 * 1024 * 1024};
+constexpr Archive_Limits embeddedLimits{256, 64 * 1024 * 1024, true};
 
 juce::File specialFolder(juce::File::SpecialLocationType type)
 {

@@ -77,7 +77,7 @@ int importBank(const juce::File& archive, const juce::File& root)
                    juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize())))
                    .has_value();
     };
-    return unpackArchive(zip, rootOr(root), {Bank_Max_Entries, Preset_Max_File_Bytes}, isPreset);
+    return unpackArchive(zip, rootOr(root), {Bank_Max_Entries, Preset_Max_File_Bytes, false}, isPreset);
 }
 
 Bank_Choosers::Bank_Choosers() : alive(std::make_shared<bool>(true))

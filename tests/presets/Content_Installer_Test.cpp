@@ -170,6 +170,26 @@ TEST(ContentInstaller, AMissingDocumentsFolderIsCreatedAndAnEmptyArchiveRefused)
     EXPECT_FALSE(installArchive(junk, sizeof(junk), juce::File()));
 }
 
+TEST(ContentInstaller, NothingIsWrittenThroughASymlinkedFolderOfTheTarget)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto target = home.getChildFile("target");
+    const auto outside = home.getChildFile("outside");
+    target.createDirectory();
+    outside.createDirectory();
+    ASSERT_TRUE(outside.createSymbolicLink(target.getChildFile("Linked"), true));
+
+    juce::ZipFile::Builder builder;
+    for (const auto* name : {"Linked/New/", "Linked/New/a.txt", "Linked/b.txt", "Plain/c.txt"})
+        builder.addEntry(new juce::MemoryInputStream("data", 4, true), 0, name, juce::Time());
+    juce::MemoryOutputStream archive;
+    ASSERT_TRUE(builder.writeToStream(archive, nullptr));
+
+    EXPECT_FALSE(installArchive(archive.getData(), archive.getDataSize(), target));
+    EXPECT_TRUE(outside.findChildFiles(juce::File::findFilesAndDirectories, true).isEmpty());
+    EXPECT_EQ(target.getChildFile("Plain/c.txt").loadFileAsString(), "data");
+}
+
 TEST(ContentInstaller, FactoryPresetsLeaveAnalogNoiseAloneAndDefaultRestoresTheDefaults)
 {
     ASSERT_TRUE(installFactoryPresets());

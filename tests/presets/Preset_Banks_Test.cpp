@@ -115,6 +115,8 @@ TEST(PresetBanks, HostileArchivesWriteOnlyTheirValidPresetsInsideTheRoot)
     add("Preset/damaged.Corvane_Preset", "{ not json");
     add("Preset/huge.Corvane_Preset", preset + juce::String::repeatedString(" ", 200 * 1024));
     add("Preset/Good.Corvane_Preset", preset);
+    add("Preset/Empty/", "");
+    add("Preset/Sub/Link/", "");
     builder.addFile(linkSource, 0, "Preset/link.Corvane_Preset");
 
     const auto archive = scratch.getChildFile("bank.zel");
@@ -131,6 +133,7 @@ TEST(PresetBanks, HostileArchivesWriteOnlyTheirValidPresetsInsideTheRoot)
         written.add(file.getRelativePathFrom(root));
     EXPECT_EQ(written, juce::StringArray({"Preset/Good.Corvane_Preset"}));
     EXPECT_FALSE(root.getChildFile("Preset/link.Corvane_Preset").exists());
+    EXPECT_FALSE(root.getChildFile("Preset/Empty").exists());
     EXPECT_EQ(outsideTarget.loadFileAsString(), "keep");
     EXPECT_FALSE(scratch.getChildFile("absolute.Corvane_Preset").exists());
     EXPECT_FALSE(root.getParentDirectory().getChildFile("escape.Corvane_Preset").exists());
