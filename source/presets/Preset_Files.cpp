@@ -90,6 +90,15 @@ juce::String sanitisePresetName(const juce::String& typedName)
     return cleaned;
 }
 
+juce::String offeredPresetName(const juce::String& currentName)
+{
+    if (currentName == "Default" || currentName == "*Default")
+        return {};
+    if (currentName.startsWithChar('*'))
+        return currentName.removeCharacters("*");
+    return currentName;
+}
+
 juce::File userPresetFileFor(const juce::String& typedName)
 {
     const auto name = sanitisePresetName(typedName);

@@ -27,6 +27,10 @@ juce::String presetDisplayName(const juce::String& path);
 // left ("", ".", "..") or the file name would exceed 255 bytes.
 juce::String sanitisePresetName(const juce::String& typedName);
 
+// The name the save panel offers for the current preset name: empty for "Default" and "*Default"; a name that starts
+// with "*" (changed since loading) without any "*"; any other name as it is.
+juce::String offeredPresetName(const juce::String& currentName);
+
 // The user preset file for a typed name: the sanitised name with the preset extension appended (a dot in the name
 // stays part of it), inside the user preset folder. An empty File when the name is refused.
 juce::File userPresetFileFor(const juce::String& typedName);

@@ -123,6 +123,14 @@ TEST(PresetFile, TypedNamesAreSanitised)
               "%100");
 }
 
+TEST(PresetFile, TheSavePanelOffersTheCurrentNameWithoutItsChangeMarks)
+{
+    const std::pair<const char*, const char*> cases[]{
+        {"*Lead*2", "Lead2"}, {"Default", ""}, {"*Default", ""}, {"Bass*", "Bass*"}, {"-Default-", "-Default-"}};
+    for (const auto& [current, offered] : cases)
+        EXPECT_EQ(offeredPresetName(current), juce::String(offered)) << current;
+}
+
 TEST(PresetFile, HostileNamesNeverLeaveTheUserFolder)
 {
     const auto folder = getUserPresetFolder();
