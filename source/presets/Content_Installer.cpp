@@ -20,10 +20,15 @@ namespace
 // The guides hold pictures; a few tens of megabytes is far beyond any of ours.
 constexpr Archive_Limits embeddedLimits{256, 64 * 1024 * 1024, true};
 
+// The platform's folder, or none when it names none or the folder above it (the home folder) does not exist: then
+// there is no user to install for, and creating a home folder would be wrong. A missing documents folder itself is
+// created along with the preset folders.
 juce::File specialFolder(juce::File::SpecialLocationType type)
 {
     const auto folder = juce::File::getSpecialLocation(type);
-    return folder.getFullPathName().isEmpty() ? juce::File() : folder;
+    if (folder.getFullPathName().isEmpty() || !folder.getParentDirectory().isDirectory())
+        return {};
+    return folder;
 }
 
 juce::String environmentValue(const char* name)

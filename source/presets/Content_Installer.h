@@ -13,8 +13,9 @@ namespace corvane
 // file could not be written.
 bool installArchive(const void* data, size_t size, const juce::File& target);
 
-// The embedded factory presets into <Documents>/Kelmora/Corvane/Preset (landing in FactoryPreset_v1_0). Does
-// nothing and returns false when the platform names no documents folder.
+// The embedded factory presets into <Documents>/Kelmora/Corvane/Preset (landing in FactoryPreset_v1_0), creating
+// missing folders. Does nothing and returns false when the platform names no documents folder or the folder that
+// should hold it (the home folder) does not exist.
 bool installFactoryPresets();
 
 // The embedded guides into <application data>/Kelmora/Corvane (landing in Documentation). False as above.

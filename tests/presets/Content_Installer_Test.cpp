@@ -165,6 +165,16 @@ TEST(ContentInstaller, AMissingDocumentsFolderIsCreatedAndAnEmptyArchiveRefused)
     ASSERT_TRUE(installFactoryPresets());
     EXPECT_TRUE(factoryFolder().getChildFile("-Default-.Corvane_Preset").existsAsFile());
 
+    // Without a home folder there is nobody to install for, and nothing is created.
+    const auto home = juce::String::fromUTF8(std::getenv("HOME"));
+    const auto missingHome = juce::File(home).getChildFile("gone");
+    setenv("HOME", missingHome.getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE(installFactoryPresets());
+    EXPECT_FALSE(installUserGuides());
+    EXPECT_FALSE(openUserGuide(true));
+    setenv("HOME", home.toRawUTF8(), 1);
+    EXPECT_FALSE(missingHome.exists());
+
     const char junk[] = "not an archive";
     EXPECT_FALSE(installArchive(junk, sizeof(junk), documents.getChildFile("junk")));
     EXPECT_FALSE(installArchive(junk, sizeof(junk), juce::File()));
