@@ -14,6 +14,18 @@ juce::File rootOr(const juce::File& root)
     return root == juce::File() ? getPresetRootFolder() : root;
 }
 
+// An archive stores times from 1980 to 2107 only; JUCE's writer would shift a negative year offset (undefined) for a
+// file dated earlier.
+juce::Time zipEntryTime(const juce::File& file)
+{
+    const auto time = file.getLastModificationTime();
+    if (time.getYear() < 1980)
+        return juce::Time(1980, 0, 1, 0, 0, 0, 0, true);
+    if (time.getYear() > 2107)
+        return juce::Time(2107, 11, 31, 0, 0, 0, 0, true);
+    return time;
+}
+
 juce::String presetWildcard()
 {
     return "*." + Preset_Extension;
@@ -41,7 +53,10 @@ bool exportBank(const juce::String& bankName, const juce::File& chosen, const ju
     {
         if (file.isSymbolicLink() || !resolvesInside(file, bank))
             continue;
-        builder.addFile(file, 0, file.getRelativePathFrom(base));
+        auto stream = std::make_unique<juce::FileInputStream>(file);
+        if (!stream->openedOk())
+            return false;
+        builder.addEntry(stream.release(), 0, file.getRelativePathFrom(base), zipEntryTime(file));
     }
 
     if (!target.getParentDirectory().isDirectory())

@@ -15,6 +15,9 @@ namespace
 {
 using namespace corvane;
 
+// Archive entries carry a date from 1980 on.
+const juce::Time entryTime(2026, 0, 1, 12, 0, 0, 0, true);
+
 // The factory presets' names in archive order.
 const juce::StringArray factoryNames{"Drum2 Snare Tight",
                                      "Drum1 Kick EDM",
@@ -191,7 +194,7 @@ TEST(ContentInstaller, NothingIsWrittenThroughASymlinkedFolderOfTheTarget)
 
     juce::ZipFile::Builder builder;
     for (const auto* name : {"Linked/New/", "Linked/New/a.txt", "Linked/b.txt", "Plain/c.txt"})
-        builder.addEntry(new juce::MemoryInputStream("data", 4, true), 0, name, juce::Time());
+        builder.addEntry(new juce::MemoryInputStream("data", 4, true), 0, name, entryTime);
     juce::MemoryOutputStream archive;
     ASSERT_TRUE(builder.writeToStream(archive, nullptr));
 

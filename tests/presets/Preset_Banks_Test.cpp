@@ -10,6 +10,9 @@ namespace
 {
 using namespace corvane;
 
+// Archive entries carry a date from 1980 on.
+const juce::Time entryTime(2026, 0, 1, 12, 0, 0, 0, true);
+
 const juce::String preset = "{\"Info\": \"x\", \"settings\": {\"Trim\": 0.25}}";
 
 juce::File temp(const juce::String& name)
@@ -38,6 +41,9 @@ TEST(PresetBanks, ExportHoldsExactlyThePresetFilesStoredAndNamedFromTheRoot)
     const auto root = getPresetRootFolder();
     put(root.getChildFile("Preset/UserPreset/Bass.Corvane_Preset"), preset);
     put(root.getChildFile("Preset/FactoryPreset_v1_0/Pad.Corvane_Preset"), preset);
+    // A file dated before archives can store dates is exported all the same.
+    ASSERT_TRUE(root.getChildFile("Preset/FactoryPreset_v1_0/Pad.Corvane_Preset")
+                    .setLastModificationTime(juce::Time(86400000)));
     put(root.getChildFile("Preset/UserPreset/readme.txt"), "not a preset");
     put(root.getChildFile("Other/x.Corvane_Preset"), preset);
     ASSERT_TRUE(root.getChildFile("Other/x.Corvane_Preset")
@@ -105,7 +111,7 @@ TEST(PresetBanks, HostileArchivesWriteOnlyTheirValidPresetsInsideTheRoot)
     const auto add = [&builder](const juce::String& name, const juce::String& text)
     {
         builder.addEntry(new juce::MemoryInputStream(text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, name,
-                         juce::Time());
+                         entryTime);
     };
     add("../escape.Corvane_Preset", preset);
     add("Preset/../../escape2.Corvane_Preset", preset);
@@ -152,7 +158,7 @@ TEST(PresetBanks, ImportDoesNotWriteThroughASymlinkedFolderInTheRoot)
 
     juce::ZipFile::Builder builder;
     builder.addEntry(new juce::MemoryInputStream(preset.toRawUTF8(), preset.getNumBytesAsUTF8(), true), 0,
-                     "Preset/New/x.Corvane_Preset", juce::Time());
+                     "Preset/New/x.Corvane_Preset", entryTime);
     const auto archive = temp("through_link.zel");
     {
         juce::FileOutputStream out(archive);
