@@ -120,10 +120,11 @@ int main(int argc, char** argv)
     s.add("");
     s.add(
         "Written by `corvane_image_memory` (`scripts/bench.sh` runs it). Bytes of decoded pixels as juce::Image holds "
-        "them (4 bytes a pixel for pictures with alpha), from the embedded PNG data of this build, " +
+        "them (4 bytes a pixel for pictures with alpha, 3 for the opaque ones the generator writes without alpha), "
+        "from "
+        "the embedded PNG data of this build, " +
         juce::String(CorvaneImages::count) + " pictures, " + mb(pngBytes) +
-        " of PNG. The pictures are the generated stand-ins; finished art keeps the sizes, so the decoded figures "
-        "stay the same while the PNG bytes change. Decode times: one thread, juce::ImageFileFormat, load average " +
+        " of PNG (the finished art). Decode times: one thread, juce::ImageFileFormat, load average " +
         juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + " at the time.");
     s.add("");
     s.add("| what | decoded | decode time |");

@@ -161,11 +161,19 @@ if(CORVANE_EMBED_IMAGES)
     set(CORVANE_IMAGE_TOOL_SOURCES
         "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Image_Generator.cpp"
         "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Stand_In_Art.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Art_Table.cpp")
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Art_Table.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Style.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Knob_Art.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Control_Art.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Meter_Art.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Panel_Art.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Browser_Art.cpp")
     juce_add_console_app(corvane_image_generator PRODUCT_NAME "corvane_image_generator")
     target_sources(corvane_image_generator PRIVATE ${CORVANE_IMAGE_TOOL_SOURCES})
     corvane_own_warnings(${CORVANE_IMAGE_TOOL_SOURCES})
     target_compile_definitions(corvane_image_generator PRIVATE JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0)
+    # The layout tables the panels use place the printed scales.
+    target_include_directories(corvane_image_generator PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
     target_link_libraries(corvane_image_generator PRIVATE juce::juce_graphics ZLIB::ZLIB
         juce::juce_recommended_config_flags)
 

@@ -77,20 +77,47 @@ TEST(Embedded_Images, the_special_frame_layouts_match_their_cuts)
     EXPECT_EQ(threshold->height / threshold->usedFrames, threshold->frameHeight);
 }
 
-// The tag is what the frame tests rely on: it must not be read where none was written, nor survive a changed pixel.
+// The tag is what the frame tests rely on: it must not be read where none was written, nor survive a changed pixel,
+// both in the alpha of a translucent picture and in the grey of an opaque one (written without alpha).
 TEST(Embedded_Images, the_frame_tag_reads_back_only_what_was_stamped)
 {
-    juce::Image image(juce::Image::ARGB, 8, 3, true);
-    EXPECT_EQ(Frame_Tag::read(image, 0, 0), -1);
-    for (int index : {0, 1, 7, 8, 63, 64, 400, Frame_Tag::maxIndex})
+    for (auto format : {juce::Image::ARGB, juce::Image::RGB})
     {
-        Frame_Tag::stamp(image, 2, 1, index);
-        EXPECT_EQ(Frame_Tag::read(image, 2, 1), index);
+        juce::Image image(format, 8, 3, true);
+        if (format == juce::Image::RGB)
+            image.clear(image.getBounds(), juce::Colour(0xff202020));
+        EXPECT_EQ(Frame_Tag::read(image, 0, 0), -1);
+        for (int index : {0, 1, 7, 8, 63, 64, 400, Frame_Tag::maxIndex})
+        {
+            Frame_Tag::stamp(image, 2, 1, index);
+            EXPECT_EQ(Frame_Tag::read(image, 2, 1), index);
+        }
+        Frame_Tag::stamp(image, 0, 0, 300);
+        const auto changed = image.getPixelAt(1, 0);
+        image.setPixelAt(1, 0,
+                         format == juce::Image::RGB
+                             ? juce::Colour(changed.getRed(), changed.getGreen(), (juce::uint8)(changed.getBlue() ^ 1))
+                             : juce::Colour::fromRGBA(0, 0, 0, 9));
+        EXPECT_EQ(Frame_Tag::read(image, 0, 0), -1);
+        EXPECT_EQ(Frame_Tag::read(image, 6, 0), -1); // would run past the right edge
     }
-    Frame_Tag::stamp(image, 0, 0, 300);
-    image.setPixelAt(1, 0, juce::Colour::fromRGBA(0, 0, 0, 9));
-    EXPECT_EQ(Frame_Tag::read(image, 0, 0), -1);
-    EXPECT_EQ(Frame_Tag::read(image, 6, 0), -1); // would run past the right edge
+}
+
+// Pictures whose art covers every pixel are written without alpha and decode into 3 bytes a pixel: the decoded memory
+// at editor open depends on it (bench/Image_Memory.cpp).
+TEST(Embedded_Images, the_opaque_pictures_decode_without_alpha)
+{
+    for (auto id :
+         {CorvaneImages::Id::bg_background, CorvaneImages::Id::meter_gr_needle_1, CorvaneImages::Id::meter_gr_needle_2,
+          CorvaneImages::Id::meter_gr_face_1, CorvaneImages::Id::flavor_button_1,
+          CorvaneImages::Id::presetbar_plate_preset, CorvaneImages::Id::bg_plate_stereo_line})
+    {
+        const auto& d = CorvaneImages::get(id);
+        const auto image = juce::ImageFileFormat::loadFrom(d.pointer(), (size_t)d.size());
+        ASSERT_TRUE(image.isValid()) << (int)id;
+        EXPECT_FALSE(image.hasAlphaChannel()) << (int)id;
+        EXPECT_EQ(Frame_Tag::read(image, 0, 0), 0) << (int)id;
+    }
 }
 
 // The build ran the generator once; a second run must write the same bytes, and the plug-in must carry those bytes.

@@ -22,7 +22,18 @@ int fail(const juce::String& message)
     return 1;
 }
 
-// Renders every frame of one entry with its routine and tags each frame with its index.
+bool coversEveryPixel(const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour(x, y).getAlpha() != 255)
+                return false;
+    return true;
+}
+
+// Renders every frame of one entry with its routine and tags each frame with its index. A picture whose art covers
+// every pixel is kept without alpha, so that it is written as RGB and decoded into 3 bytes a pixel.
 juce::Image render(const Image_Manifest::Entry& entry, const Image_Art::Fonts& fonts)
 {
     juce::Image image(juce::Image::ARGB, entry.width, entry.height, true, juce::SoftwareImageType());
@@ -30,14 +41,15 @@ juce::Image render(const Image_Manifest::Entry& entry, const Image_Art::Fonts& f
     for (int frame = 0; frame < entry.frames; ++frame)
     {
         const int top = frame * entry.pitch;
-        {
-            juce::Graphics g(image);
-            g.reduceClipRegion(0, top, entry.width, entry.frameHeight);
-            g.setOrigin(0, top);
-            routine(g, entry, frame, fonts);
-        }
-        Frame_Tag::stamp(image, 0, top, frame);
+        juce::Graphics g(image);
+        g.reduceClipRegion(0, top, entry.width, entry.frameHeight);
+        g.setOrigin(0, top);
+        routine(g, entry, frame, fonts);
     }
+    if (coversEveryPixel(image))
+        image = image.convertedToFormat(juce::Image::RGB);
+    for (int frame = 0; frame < entry.frames; ++frame)
+        Frame_Tag::stamp(image, 0, frame * entry.pitch, frame);
     return image;
 }
 
