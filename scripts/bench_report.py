@@ -70,9 +70,15 @@ lines = ["# Benchmark results", "",
 lines += ["## Targets", "", "| figure | target | reached |", "|---|---|---|"]
 for label, name, target in (("Default settings, 48 kHz, 512-sample blocks (double)", "Default/double/48000/512", 100),
                             ("Default settings, 48 kHz, 512-sample blocks (float)", "Default/float/48000/512", 100),
-                            ("Oversampling IN, 48 kHz, 512-sample blocks (double)", "Oversampling_In/double/48000/512", 50)):
+                            ("Oversampling IN, 48 kHz, 512-sample blocks (double)", "Oversampling_In/double/48000/512", 60),
+                            ("Worst case of the table, 48 kHz, 512-sample blocks (double)", "Worst_Case/double/48000/512",
+                             55),
+                            ("Default settings, 96 kHz, 512-sample blocks (double)", "Default/double/96000/512", 50)):
     v = fig(name, "realtime_x")
     lines.append(f"| {label} | {target}x real time | {'-' if v is None else f'{v:.0f}x'} |")
+small, large = fig("Default/double/48000/64", "ns_per_sample"), fig("Default/double/48000/512", "ns_per_sample")
+lines.append("| Default, 48 kHz: cost per sample of 64-sample blocks over 512-sample blocks | at most 1.3 | " +
+             ("-" if not small or not large else f"{small / large:.2f}") + " |")
 for case in ("Default", "Worst_Case"):
     v = fig(f"Memory/{case}/192000", "heap_prepared_bytes")
     lines.append(f"| Heap of one instance, {case}, prepared at 192 kHz | under 20 MB | {'-' if v is None else mb(v)} |")
@@ -171,5 +177,17 @@ lines += ["## Real-time safety: how it is checked", "",
           "through the vDSO are not system calls and are not trapped.", "",
           "Each detector has a test showing it catches what it looks for. The sanitizer builds skip these "
           "checks: their runtimes own `malloc` and the pthread functions and make system calls of their own.", ""]
+
+# Sections written by other means survive a rerun: the measured before/after of speed work (between the markers) goes
+# after the targets, the editor images' section (corvane_image_memory) at the end.
+previous = open(out_path).read() if os.path.exists(out_path) else ""
+kept = re.search(r"<!-- kept by bench_report.py: begin -->.*?<!-- kept by bench_report.py: end -->\n?", previous,
+                 re.S)
+if kept:
+    at = lines.index("## Real-time factor (seconds of audio per second of CPU)")
+    lines[at:at] = kept.group(0).rstrip("\n").split("\n") + [""]
+images = re.search(r"^## Editor images: decoded memory\n.*", previous, re.S | re.M)
+if images:
+    lines += images.group(0).rstrip("\n").split("\n") + [""]
 
 open(out_path, "w").write("\n".join(lines))

@@ -1,7 +1,11 @@
 #include "dsp/Comp_Core.h"
 
+#include "dsp/Two_Lanes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -31,6 +35,51 @@ inline double filterSample(Biquad_Filter& filter, double x)
     filter.s1 = filter_kit::flushed(filter.b1 * x - filter.a1 * y + filter.s2);
     filter.s2 = filter_kit::flushed(filter.b2 * x - filter.a2 * y);
     return y;
+}
+
+// A pair of sections over interleaved left and right samples, each sample flushed as filterSample() flushes it.
+// Settled, both run in the two lanes of one register with the same operations in the same order as filterSample(),
+// so the results are bit-identical; while either glides, each takes filterSample() sample by sample.
+void filterPairRun(std::array<Biquad_Filter, 2>& pair, double* lanes, int numSamples)
+{
+    auto& l = pair[0];
+    auto& r = pair[1];
+#if defined(__SSE2__)
+    if (!l.ramping && !r.ramping)
+    {
+        using namespace two_lanes;
+        const __m128d b0 = make(l.b0, r.b0), b1 = make(l.b1, r.b1), b2 = make(l.b2, r.b2);
+        const __m128d a1 = make(l.a1, r.a1), a2 = make(l.a2, r.a2);
+        const __m128d threshold = splat(filter_kit::Flush_Threshold);
+        const __m128d infinity = splat(std::numeric_limits<double>::infinity());
+        const __m128d signBit = splat(-0.0);
+        // Kept where finite and beyond the threshold either side; NaN fails both comparisons.
+        const auto flushed = [&](__m128d s)
+        {
+            const __m128d magnitude = _mm_andnot_pd(signBit, s);
+            return _mm_and_pd(s, _mm_and_pd(_mm_cmpgt_pd(magnitude, threshold), _mm_cmplt_pd(magnitude, infinity)));
+        };
+        __m128d s1 = make(l.s1, r.s1), s2 = make(l.s2, r.s2);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const __m128d x = _mm_loadu_pd(lanes + 2 * i);
+            const __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), s1);
+            s1 = flushed(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1, x), _mm_mul_pd(a1, y)), s2));
+            s2 = flushed(_mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, y)));
+            _mm_storeu_pd(lanes + 2 * i, y);
+        }
+        l.s1 = lane0(s1);
+        r.s1 = lane1(s1);
+        l.s2 = lane0(s2);
+        r.s2 = lane1(s2);
+        return;
+    }
+#endif
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lanes[2 * i] = filterSample(l, lanes[2 * i]);
+        lanes[2 * i + 1] = filterSample(r, lanes[2 * i + 1]);
+    }
 }
 
 double roundedToFloat(double v)
@@ -125,6 +174,34 @@ template <typename Visitor> void Comp_Core::withActiveChannel(Visitor&& visit)
         visit(*gainComputerPair);
         break;
     default:
+        break;
+    }
+}
+
+template <typename Run> void Comp_Core::withActiveChannelPointer(Run&& run)
+{
+    switch (static_cast<int>(detectorModel))
+    {
+    case 0:
+        run(optoChannel.get());
+        break;
+    case 1:
+        run(envChannelA.get());
+        break;
+    case 2:
+        run(envChannelB.get());
+        break;
+    case 3:
+        run(envChannelC.get());
+        break;
+    case 4:
+        run(envChannelD.get());
+        break;
+    case 5:
+        run(gainComputerPair.get());
+        break;
+    default:
+        run(static_cast<Opto_Channel*>(nullptr));
         break;
     }
 }
@@ -357,38 +434,53 @@ void Comp_Core::setDepth(const double& amount)
 void Comp_Core::processSample(const int& channels, double& left, double& right, const double& keyLeft,
                               const double& keyRight)
 {
+    const double inLeft = left, inRight = right;
+    double sideLanes[2], keyLanes[2];
+    filterSideChain(&inLeft, &inRight, &keyLeft, &keyRight, 1, sideLanes, keyLanes);
+    withActiveChannelPointer(
+        [&](auto* channel) {
+            processDetected(channel, channels, left, right, Pair{sideLanes[0], sideLanes[1]},
+                            Pair{keyLanes[0], keyLanes[1]});
+        });
+}
+
+void Comp_Core::filterSideChain(const double* inLeft, const double* inRight, const double* keyLeft,
+                                const double* keyRight, int numSamples, double* sideLanes, double* keyLanes)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        sideLanes[2 * i] = externalKey ? keyLeft[i] : inLeft[i];
+        sideLanes[2 * i + 1] = externalKey ? keyRight[i] : inRight[i];
+    }
+
+    if (highPassFrequency >= 20.0)
+        filterPairRun(highPass, sideLanes, numSamples);
+    std::copy(sideLanes, sideLanes + 2 * numSamples, keyLanes);
+
+    double* shaped = inputMode == 2 ? sideLanes : keyLanes;
+    if (eqLowOn)
+        filterPairRun(eqLow, shaped, numSamples);
+    if (eqHighOn)
+        filterPairRun(eqHigh, shaped, numSamples);
+    if (voicingAmount > 0.0 || voicingAlwaysOn)
+        filterPairRun(voicingFilter, shaped, numSamples);
+}
+
+template <typename Channel>
+void Comp_Core::processDetected(Channel* channel, const int& channels, double& left, double& right,
+                                const Pair& filteredSide, const Pair& filteredKey)
+{
     // The per-sample states live in locals, copied element by element, and reach the members once at the end: a
     // whole-pair copy of a pair just written element by element stalls on store forwarding.
     const Pair input{left, right};
     Pair dry = input;
     Pair parallel = input;
     Pair side{};
-    side[0] = externalKey ? keyLeft : left;
-    side[1] = externalKey ? keyRight : right;
+    side[0] = filteredSide[0];
+    side[1] = filteredSide[1];
     Pair key{};
-    key[0] = side[0];
-    key[1] = side[1];
-
-    if (highPassFrequency >= 20.0)
-    {
-        for (size_t i = 0; i < 2; ++i)
-            side[i] = filterSample(highPass[i], side[i]);
-        key[0] = side[0];
-        key[1] = side[1];
-    }
-
-    Pair& shaped = inputMode == 2 ? side : key;
-    const auto runPair = [&](std::array<Biquad_Filter, 2>& pair)
-    {
-        for (size_t i = 0; i < 2; ++i)
-            shaped[i] = filterSample(pair[i], shaped[i]);
-    };
-    if (eqLowOn)
-        runPair(eqLow);
-    if (eqHighOn)
-        runPair(eqHigh);
-    if (voicingAmount > 0.0 || voicingAlwaysOn)
-        runPair(voicingFilter);
+    key[0] = filteredKey[0];
+    key[1] = filteredKey[1];
 
     Pair detectorInput{};
     if (inputMode == 0)
@@ -403,23 +495,22 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
         detectorInput = feedbackState;
 
     double resultLeft = gainLeft, resultRight = gainRight;
-    withActiveChannel(
-        [&](auto& channel)
+    if (channel != nullptr)
+    {
+        if (channels == 2 && link)
         {
-            if (channels == 2 && link)
-            {
-                resultLeft = resultRight = channel.cells[0].processTwo(detectorInput[0], detectorInput[1]);
-            }
-            else if (channels == 2)
-            {
-                resultLeft = channel.cells[0].processOne(detectorInput[0]);
-                resultRight = channel.cells[1].processOne(detectorInput[1]);
-            }
-            else
-            {
-                resultLeft = channel.cells[0].processOne(detectorInput[0]);
-            }
-        });
+            resultLeft = resultRight = channel->cells[0].processTwo(detectorInput[0], detectorInput[1]);
+        }
+        else if (channels == 2)
+        {
+            resultLeft = channel->cells[0].processOne(detectorInput[0]);
+            resultRight = channel->cells[1].processOne(detectorInput[1]);
+        }
+        else
+        {
+            resultLeft = channel->cells[0].processOne(detectorInput[0]);
+        }
+    }
     resultLeft = std::max(resultLeft, floorGain);
     resultRight = std::max(resultRight, floorGain);
 
@@ -435,11 +526,12 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
 
         const double offset =
             std::abs(thresholdFollow) < 0.00005 ? 0.0 : thresholdFollow * std::sqrt(std::min(gainLeft, gainRight));
-        setThresholdOffset(offset);
+        if (channel != nullptr)
+            channel->setThresholdOffset(offset);
     }
 
-    if (attackMod != 0.0 || releaseMod != 0.0)
-        setDepth(1.0 - std::min(gainLeft, gainRight));
+    if ((attackMod != 0.0 || releaseMod != 0.0) && channel != nullptr)
+        channel->setDepth(1.0 - std::min(gainLeft, gainRight));
 
     if (parallelAmount1 > 0.0)
     {
@@ -477,7 +569,7 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
         feedbackState[i] = side[i] + parallelOut1[i] + parallelOut2[i];
     }
 
-    if (static_cast<int>(detectorModel) == 5)
+    if constexpr (std::is_same_v<Channel, Gain_Computer_Pair>)
     {
         for (auto& x : out)
         {
@@ -573,9 +665,26 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
             analyseCrest(keyRight, key.getNumSamples());
     }
 
+    // The side chain's filters run ahead over a short run, on the stack, then detection sample by sample. The run
+    // reads each input and key sample before the detection writes it back (the key may be the buffer itself).
     const int channels = stereo ? 2 : 1;
-    for (int i = 0; i < key.getNumSamples() && i < n; ++i)
-        processSample(channels, left[i], right[i], keyLeft[i], keyRight[i]);
+    const int count = std::min(key.getNumSamples(), n);
+    constexpr int run = 64;
+    alignas(16) double sideLanes[2 * run];
+    alignas(16) double keyLanes[2 * run];
+    withActiveChannelPointer(
+        [&](auto* channel)
+        {
+            for (int start = 0; start < count; start += run)
+            {
+                const int m = std::min(run, count - start);
+                filterSideChain(left + start, right + start, keyLeft + start, keyRight + start, m, sideLanes, keyLanes);
+                for (int i = 0; i < m; ++i)
+                    processDetected(channel, channels, left[start + i], right[start + i],
+                                    Pair{sideLanes[2 * i], sideLanes[2 * i + 1]},
+                                    Pair{keyLanes[2 * i], keyLanes[2 * i + 1]});
+            }
+        });
 
     if (sideChainListen)
         return;

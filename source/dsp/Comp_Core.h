@@ -73,6 +73,12 @@ struct Comp_Core
     void setVoicingFilter(const double& setting);
     void setSidechainHighPass();
     void processSample(const int& channels, double& left, double& right, const double& keyLeft, const double& keyRight);
+    // The side chain's filters over a run of samples, ahead of the detection: they see only the input and the key,
+    // never the gain, so a run of them gives what sample-by-sample processing gives. Writes the filtered side and key
+    // signals, left and right interleaved (2 * numSamples values each). Each filter's states are flushed after every
+    // sample, as a run of one-sample blocks would leave them.
+    void filterSideChain(const double* inLeft, const double* inRight, const double* keyLeft, const double* keyRight,
+                         int numSamples, double* sideLanes, double* keyLanes);
     void analyseCrest(const double* channel, const int& numSamples);
     void setThresholdOffset(const double& dB);
     void setDepth(const double& amount);
@@ -137,4 +143,11 @@ struct Comp_Core
   private:
     void updateVoicingFrequency();
     template <typename Visitor> void withActiveChannel(Visitor&& visit);
+    // The active detector channel as a pointer of its own type, once for a whole run of samples; a null pointer
+    // where the model number names none (no detection).
+    template <typename Run> void withActiveChannelPointer(Run&& run);
+    // One sample from its filtered side and key signals on: detection, gain, the parallel paths and the output.
+    template <typename Channel>
+    void processDetected(Channel* channel, const int& channels, double& left, double& right, const Pair& filteredSide,
+                         const Pair& filteredKey);
 };

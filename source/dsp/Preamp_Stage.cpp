@@ -94,6 +94,7 @@ Preamp_Stage::Preamp_Stage()
         unit->model4->shortPolynomial = true;
         unit->model13->useLibrarySine = true;
         unit->model14->useLibrarySine = true;
+        unit->setExactMath(false);
         return unit;
     };
     firstUnit = makeUnit();
@@ -185,6 +186,12 @@ void Preamp_Stage::updateGain(double newGainDb)
     inputGain = dbToGain(inputOffsetDb + trimDb + highDriveInputDb);
     outputGain = dbToGain(outputDb);
     setCondition(conditionAmount);
+}
+
+void Preamp_Stage::setExactMath(bool exact)
+{
+    firstUnit->setExactMath(exact);
+    secondUnit->setExactMath(exact);
 }
 
 void Preamp_Stage::setTrim(double newTrimDb)

@@ -24,6 +24,9 @@ struct Preamp_Stage
     void setCondition(double amount);
     // Sets trimDb and the input gain from the current voicing offsets.
     void setTrim(double newTrimDb);
+    // The library's sine and arctangent in the curves (exact), or their accurate stand-ins (the default: the output
+    // moves by less than -140 dB of full scale). Processing stopped.
+    void setExactMath(bool exact);
     void process(juce::AudioBuffer<double>& buffer);
     // Before processing: the drive follows the output dynamics' reduction (its left gain factor) of the last block,
     // scaled by the model's drive factor and by the condition's drive amount.

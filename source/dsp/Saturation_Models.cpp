@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace saturation
 {
@@ -11,6 +12,97 @@ double sinePoly5(double u) noexcept
 {
     const double u2 = u * u;
     return u * (1.0 + u2 * (0.00761000020429492 * u2 - 0.1660500019788742));
+}
+
+double accurateSine(double v) noexcept
+{
+    constexpr double pi = 3.141592653589793, halfPi = 1.5707963267948966;
+    const double a = std::abs(v);
+    if (!(a <= pi))
+        return std::sin(v);
+    const double r = a > halfPi ? pi - a : a;
+    const double r2 = r * r;
+    // 1 / n! for the odd n from 3 to 21, alternating.
+    const double p =
+        r * (1.0 + r2 * (-1.6666666666666666e-1 +
+                         r2 * (8.3333333333333332e-3 +
+                               r2 * (-1.9841269841269841e-4 +
+                                     r2 * (2.7557319223985893e-6 +
+                                           r2 * (-2.5052108385441720e-8 +
+                                                 r2 * (1.6059043836821613e-10 +
+                                                       r2 * (-7.6471637318198164e-13 +
+                                                             r2 * (2.8114572543455206e-15 +
+                                                                   r2 * (-8.2206352466243295e-18 +
+                                                                         r2 * 1.9572941063391263e-20))))))))));
+    return std::copysign(p, v);
+}
+
+namespace
+{
+// atan(k / 8) for k = 0 ... 8, from the library, once when the library loads.
+const std::array<double, 9> eighthArcTangents = []
+{
+    std::array<double, 9> values{};
+    for (size_t k = 0; k < values.size(); ++k)
+        values[k] = std::atan(static_cast<double>(k) * 0.125);
+    return values;
+}();
+} // namespace
+
+double accurateArcTangent(double v) noexcept
+{
+    constexpr double halfPi = 1.5707963267948966;
+    const double a = std::abs(v);
+    if (!(a < std::numeric_limits<double>::infinity()))
+        return std::atan(v);
+    const bool inverted = a > 1.0;
+    const double t = inverted ? 1.0 / a : a;
+    const int k = static_cast<int>(t * 8.0 + 0.5);
+    const double c = static_cast<double>(k) * 0.125;
+    // atan(t) = atan(c) + atan(u), |u| <= 1/16.
+    const double u = (t - c) / (1.0 + t * c);
+    const double u2 = u * u;
+    const double p =
+        u *
+        (1.0 + u2 * (-1.0 / 3.0 +
+                     u2 * (1.0 / 5.0 + u2 * (-1.0 / 7.0 + u2 * (1.0 / 9.0 + u2 * (-1.0 / 11.0 + u2 * (1.0 / 13.0)))))));
+    const double r = eighthArcTangents[static_cast<size_t>(k)] + p;
+    return std::copysign(inverted ? halfPi - r : r, v);
+}
+
+void accurateArcTangentPair(double& first, double& second) noexcept
+{
+#if defined(__SSE2__)
+    using namespace two_lanes;
+    const __m128d v = make(first, second);
+    const __m128d signBit = splat(-0.0), one = splat(1.0);
+    const __m128d a = _mm_andnot_pd(signBit, v);
+    if (_mm_movemask_pd(_mm_cmplt_pd(a, splat(std::numeric_limits<double>::infinity()))) == 3)
+    {
+        const __m128d inverted = _mm_cmpgt_pd(a, one);
+        const __m128d t = _mm_or_pd(_mm_and_pd(inverted, _mm_div_pd(one, a)), _mm_andnot_pd(inverted, a));
+        const __m128i k = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, splat(8.0)), splat(0.5)));
+        const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(k), splat(0.125));
+        const __m128d u = _mm_div_pd(_mm_sub_pd(t, c), _mm_add_pd(one, _mm_mul_pd(t, c)));
+        const __m128d u2 = _mm_mul_pd(u, u);
+        const double q[]{-1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0};
+        __m128d p = _mm_mul_pd(u2, splat(q[5]));
+        for (int j = 4; j >= 0; --j)
+            p = _mm_mul_pd(u2, _mm_add_pd(splat(q[j]), p));
+        p = _mm_mul_pd(u, _mm_add_pd(one, p));
+        const auto k0 = static_cast<size_t>(_mm_cvtsi128_si32(k));
+        const auto k1 = static_cast<size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)));
+        const __m128d r = _mm_add_pd(make(eighthArcTangents[k0], eighthArcTangents[k1]), p);
+        const __m128d folded =
+            _mm_or_pd(_mm_and_pd(inverted, _mm_sub_pd(splat(1.5707963267948966), r)), _mm_andnot_pd(inverted, r));
+        const __m128d result = _mm_or_pd(_mm_andnot_pd(signBit, folded), _mm_and_pd(signBit, v));
+        first = lane0(result);
+        second = lane1(result);
+        return;
+    }
+#endif
+    first = accurateArcTangent(first);
+    second = accurateArcTangent(second);
 }
 
 double sinePoly11(double u) noexcept
@@ -1000,7 +1092,8 @@ void Sat_Model_13::prepare(double fs)
 
 double Sat_Model_13::shape(double x) const
 {
-    const auto S = [this](double v) { return useLibrarySine ? std::sin(v) : sinePoly5(v); };
+    const auto S = [this](double v)
+    { return useLibrarySine ? (exactLibrarySine ? std::sin(v) : accurateSine(v)) : sinePoly5(v); };
     const double b = clampTo(S(clampTo(x, clipLevel)), clipLevel);
     return S(b);
 }
@@ -1029,7 +1122,7 @@ void Sat_Model_14::prepare(double fs)
 double Sat_Model_14::shape(double x) const
 {
     const double c = clampTo(x, clipLevel);
-    return useLibrarySine ? std::sin(c) : sinePoly5(c);
+    return useLibrarySine ? (exactLibrarySine ? std::sin(c) : accurateSine(c)) : sinePoly5(c);
 }
 
 void Sat_Model_14::processMono(double* channel, int n)
@@ -1037,7 +1130,61 @@ void Sat_Model_14::processMono(double* channel, int n)
     processNoiseWordMono(*this, channel, n, [this](double x) { return shape(x); });
 }
 
+namespace
+{
+#if defined(__SSE2__)
+// accurateSine() of both lanes at once, with its operations in its order: bit-identical to it lane by lane. False,
+// computing nothing, where a lane lies beyond pi (or is not a number): the caller then takes accurateSine() itself.
+bool accurateSineTwo(__m128d v, __m128d& result) noexcept
+{
+    using namespace two_lanes;
+    const __m128d signBit = splat(-0.0), pi = splat(3.141592653589793);
+    const __m128d a = _mm_andnot_pd(signBit, v);
+    if (_mm_movemask_pd(_mm_cmple_pd(a, pi)) != 3)
+        return false;
+    const __m128d reflect = _mm_cmpgt_pd(a, splat(1.5707963267948966));
+    const __m128d r = _mm_or_pd(_mm_and_pd(reflect, _mm_sub_pd(pi, a)), _mm_andnot_pd(reflect, a));
+    const __m128d r2 = _mm_mul_pd(r, r);
+    const double c[]{-1.6666666666666666e-1,  8.3333333333333332e-3,  -1.9841269841269841e-4,  2.7557319223985893e-6,
+                     -2.5052108385441720e-8,  1.6059043836821613e-10, -7.6471637318198164e-13, 2.8114572543455206e-15,
+                     -8.2206352466243295e-18, 1.9572941063391263e-20};
+    __m128d p = _mm_mul_pd(r2, splat(c[9]));
+    for (int k = 8; k >= 0; --k)
+        p = _mm_mul_pd(r2, _mm_add_pd(splat(c[k]), p));
+    p = _mm_mul_pd(r, _mm_add_pd(splat(1.0), p));
+    result = _mm_or_pd(_mm_andnot_pd(signBit, p), _mm_and_pd(signBit, v));
+    return true;
+}
+#endif
+} // namespace
+
 void Sat_Model_14::processStereo(double* left, double* right, int n)
 {
+#if defined(__SSE2__)
+    // The shipped curve (accurateSine) runs both channels in the two lanes of one register.
+    if (useLibrarySine && !exactLibrarySine)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double xL = substituteNearZero(left[i], wordLeft, Small_Threshold, Small_Scale);
+            const double xR = substituteNearZero(right[i], wordRight, Small_Threshold, Small_Scale);
+            const double cL = clampTo(xL * factorLeft, clipLevel), cR = clampTo(xR * factorRight, clipLevel);
+            __m128d y;
+            if (accurateSineTwo(two_lanes::make(cL, cR), y))
+            {
+                lastLeft = left[i] = two_lanes::lane0(y);
+                lastRight = right[i] = two_lanes::lane1(y);
+            }
+            else
+            {
+                lastLeft = left[i] = accurateSine(cL);
+                lastRight = right[i] = accurateSine(cR);
+            }
+            xorshift32(wordLeft);
+            xorshift32(wordRight);
+        }
+        return;
+    }
+#endif
     processNoiseWordStereo(*this, left, right, n, [this](double x) { return shape(x); });
 }

@@ -16,6 +16,17 @@ namespace saturation
 double sinePoly5(double u) noexcept;
 double sinePoly11(double u) noexcept;
 
+// The library's sine and arctangent to within a few units in the last place, without its call, its rounding-mode
+// guard and its branches: the preamp's curves call them for every sample of both channels. accurateSine() reflects
+// into [0, pi/2] and takes the odd Taylor series to the 21st power; accurateArcTangent() reduces to [0, 1], then
+// around the nearest eighth (whose arctangents the library works out once, at load), and takes the series to the
+// 13th power. Arguments outside the range they are built for (a sine beyond pi, NaN, infinities) go to the library.
+double accurateSine(double v) noexcept;
+double accurateArcTangent(double v) noexcept;
+// accurateArcTangent() of two values at once (in the two lanes of one register where the build has them), each
+// bit-identical to it.
+void accurateArcTangentPair(double& first, double& second) noexcept;
+
 // P(min(|v|, 1.57079633)), negated unless v > 0.
 template <typename Poly> double sineClip(double v, Poly poly) noexcept
 {
@@ -303,6 +314,8 @@ struct Sat_Model_13 : Noise_Word_Model
 
     double clipLevel = 0.0;
     bool useLibrarySine = false;
+    // With the library's sine: the call itself, or accurateSine() (the exact path stays for the tests that pin it).
+    bool exactLibrarySine = true;
 
   private:
     double shape(double x) const;
@@ -318,6 +331,8 @@ struct Sat_Model_14 : Noise_Word_Model
 
     double clipLevel = 0.0;
     bool useLibrarySine = false;
+    // With the library's sine: the call itself, or accurateSine() (the exact path stays for the tests that pin it).
+    bool exactLibrarySine = true;
 
   private:
     double shape(double x) const;

@@ -19,6 +19,11 @@ double clamp1(double x)
 
 // Wave_Shaper ----------------------------------------------------------------------------------------------------
 
+double Wave_Shaper::arcTangent(double v) const noexcept
+{
+    return exactArcTangent ? std::atan(v) : saturation::accurateArcTangent(v);
+}
+
 double Wave_Shaper::shape(double x)
 {
     // The scale constants are single-precision values widened to double; they are part of each curve's voicing.
@@ -32,7 +37,7 @@ double Wave_Shaper::shape(double x)
                       : (x - 0.33333333 * x * x * x) * 0.6000000238418579;
         break;
     case 2:
-        y = std::atan(k * x) * 0.6366197723675814;
+        y = arcTangent(k * x) * 0.6366197723675814;
         break;
     case 3:
         y = clamp1(x) * 0.550000011920929;
@@ -60,7 +65,7 @@ double Wave_Shaper::shape(double x)
         y = clamp1(x) * 0.6800000071525574;
         break;
     case 8:
-        y = (x >= -1.0 && x <= 1.0 ? x : std::atan(x)) * 0.800000011920929;
+        y = (x >= -1.0 && x <= 1.0 ? x : arcTangent(x)) * 0.800000011920929;
         break;
     case 9:
         y = std::abs(x) < 3.141592653589793 ? std::sin(x) * 0.9 : sign(x) * 0.9;
@@ -87,7 +92,7 @@ double Wave_Shaper::shape(double x)
         y = x / std::sqrt(x * x + 1.2);
         break;
     case 16:
-        y = std::atan(atanDrive * inputBias * x) * atanScale * outputBias;
+        y = arcTangent(atanDrive * inputBias * x) * atanScale * outputBias;
         break;
     case 17:
         y = x > 1.0    ? 0.5299999713897705
@@ -109,7 +114,7 @@ double Wave_Shaper::shape(double x)
     case 22:
     {
         const double u = k * x;
-        y = u >= 0.0 ? std::atan(u) / 1.5707963267948966 * 0.65 : std::atan(u) / 1.5707963267948966 * 0.1 * 0.65;
+        y = u >= 0.0 ? arcTangent(u) / 1.5707963267948966 * 0.65 : arcTangent(u) / 1.5707963267948966 * 0.1 * 0.65;
         break;
     }
     case 23:
@@ -121,7 +126,7 @@ double Wave_Shaper::shape(double x)
             y = x * 0.3499999940395355;
         break;
     case 24:
-        y = (x > 1.0 ? std::atan(x) : std::max(x, -0.2)) * 0.800000011920929;
+        y = (x > 1.0 ? arcTangent(x) : std::max(x, -0.2)) * 0.800000011920929;
         break;
     case 25:
     {
@@ -338,6 +343,14 @@ void Saturation_Unit::setBias(double bias, double skew)
     stereoSkew = skew;
 }
 
+void Saturation_Unit::setExactMath(bool exact)
+{
+    for (auto& shaper : shapers)
+        shaper->exactArcTangent = exact;
+    model13->exactLibrarySine = exact;
+    model14->exactLibrarySine = exact;
+}
+
 void Saturation_Unit::shapeCurves(juce::AudioBuffer<double>& buffer, int n)
 {
     if (numChannels == 1)
@@ -354,10 +367,31 @@ void Saturation_Unit::shapeCurves(juce::AudioBuffer<double>& buffer, int n)
         auto* left = buffer.getWritePointer(0);
         auto* right = buffer.getWritePointer(1);
         const double leftScale = (1.0 - 0.2 * biasAmount), rightScale = (1.0 + 0.2 * biasAmount);
-        for (int i = 0; i < n; ++i)
+        auto& l = *shapers[0];
+        auto& r = *shapers[1];
+        if (model == 16 && !l.exactArcTangent && !r.exactArcTangent && n > 0)
         {
-            left[i] = leftScale * shapers[0]->shape(left[i]) * (1.0 - stereoSkew);
-            right[i] = rightScale * shapers[1]->shape(right[i]) * (1.0 + stereoSkew);
+            // The shipped arctangent curve takes both channels' arctangents at once, with shape()'s arithmetic.
+            const double driveLeft = l.atanDrive * l.inputBias, driveRight = r.atanDrive * r.inputBias;
+            for (int i = 0; i < n; ++i)
+            {
+                double yl = driveLeft * left[i], yr = driveRight * right[i];
+                saturation::accurateArcTangentPair(yl, yr);
+                l.lastInput = left[i];
+                r.lastInput = right[i];
+                l.lastOutput = yl * l.atanScale * l.outputBias;
+                r.lastOutput = yr * r.atanScale * r.outputBias;
+                left[i] = leftScale * l.lastOutput * (1.0 - stereoSkew);
+                right[i] = rightScale * r.lastOutput * (1.0 + stereoSkew);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = leftScale * l.shape(left[i]) * (1.0 - stereoSkew);
+                right[i] = rightScale * r.shape(right[i]) * (1.0 + stereoSkew);
+            }
         }
     }
 

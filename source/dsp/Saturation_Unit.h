@@ -24,6 +24,11 @@ struct Wave_Shaper
     double inputBias = 1.0, outputBias = 1.0;
     double atanScale = 0.636619772367581;
     double atanDrive = 1.3;
+    // The library's arctangent, or saturation::accurateArcTangent() (the exact path stays for the tests that pin it).
+    bool exactArcTangent = true;
+
+  private:
+    double arcTangent(double v) const noexcept;
 };
 
 struct Saturation_Unit
@@ -36,6 +41,8 @@ struct Saturation_Unit
     void setRate(double sampleRate);
     void setModel(int newModel, double newDrive, double parameter, double newMix, double newPostGain, bool postOn);
     void setBias(double bias, double skew);
+    // The library's sine and arctangent in every curve (exact), or their accurate polynomial stand-ins.
+    void setExactMath(bool exact);
     void process(juce::AudioBuffer<double>& buffer, bool mixOutside);
     void applyGainsAndMix(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<double>& dry);
 

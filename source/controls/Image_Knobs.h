@@ -1,0 +1,68 @@
+// The two picture sliders every knob is built on: a filmstrip frame picked by the value (Multi_Image_Knob) and one
+// picture turned about its centre (Single_Image_Knob2). Dragging, the wheel and parameter binding are juce::Slider's;
+// the owning knob sets them up. Message thread only.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class Multi_Image_Knob : public juce::Slider
+{
+  public:
+    Multi_Image_Knob() = default;
+    ~Multi_Image_Knob() override;
+
+    // Call after the slider's range is final and whenever the strip changes; does not repaint.
+    void setFilmstrip(const juce::Image& newStrip, int frames, bool isHorizontal);
+    // The draw size for the editor scale `scale`; repaints.
+    void updateDrawSize(float scale);
+    // The frame of the current value; repaints only when repaintPending is set.
+    void updateFrame();
+
+    void paint(juce::Graphics& g) override;
+
+    juce::Image strip;
+    int frameCount = 0;
+    bool horizontal = true;
+    int frameWidth = 0, frameHeight = 0;
+    int sourceX = 0, sourceY = 0;
+    int drawMargin = 1;
+    float scaledDrawMargin = 1.0f;
+    int frameIndex = 0;
+    int drawWidth = 0, drawHeight = 0;
+    double linearFactor = 1.0;
+    bool repaintPending = false;
+};
+
+std::unique_ptr<Multi_Image_Knob> makeMultiImageKnob(int drawMargin);
+
+class Single_Image_Knob2 : public juce::Slider
+{
+  public:
+    Single_Image_Knob2();
+    ~Single_Image_Knob2() override;
+
+    // Stores the turn (degrees) and recomputes the angle from the current value; does not repaint.
+    void updateAngle(double newAngleRangeDegrees);
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // The conversion factor this knob uses for every degree (a rounded 1/180).
+    static constexpr double degreeFactor = 0.00555556;
+
+    juce::Image image;
+    double startAngleDegrees = 0.0;
+    double angleRangeDegrees = 1.0;
+    double startAngle = 0.0;
+    double angle = 1.0;
+    bool skewEnabled = false;
+    double skewCentre = 1.0;
+    double normalisedValue = 1.0;
+    double skewExponent = 1.0;
+    int drawMargin = 1;
+    double drawWidth = 1.0, drawHeight = 1.0;
+};
+
+std::unique_ptr<Single_Image_Knob2> makeSingleImageKnob2(int drawMargin);

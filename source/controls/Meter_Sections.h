@@ -1,0 +1,88 @@
+// The editor's two meter layers. Meter_Master (above the background) holds the eight level bars, the compressor's
+// gain-reduction needle and the preamp's drive lamp, and its 18 ms timer moves every meter of both layers.
+// Meter_Over (above the top layer) holds eight glows riding on the same levels, with no timer of its own.
+//
+// Every read of a processor meter advances that meter's display ramp by one step, so the display smoothing runs at the
+// rate of these reads: each tick reads grMeter once and the four level meters' left and right readers once for the
+// glows; every second tick reads the level meters once more for the bars and the drive meter once. Message thread.
+#pragma once
+
+#include "controls/Image_Meters.h"
+#include "editor/Image_Sets.h"
+
+#include <array>
+#include <memory>
+
+class Kavo_Plugin_Template;
+class Meter_Over;
+
+class Meter_Master : public juce::Component, private juce::Timer
+{
+  public:
+    static constexpr int tickMs = 18;
+    static constexpr int fullSweepTicks = 30; // the needle's whole sweep is repainted every 30th tick
+    static constexpr int needleFrames = 401;
+    static constexpr int lampFrames = 101;
+    // +0.6 dB: the peak bars read a little hot.
+    static constexpr double peakFactor = 1.0715193052376064;
+
+    explicit Meter_Master(Kavo_Plugin_Template& processor);
+    ~Meter_Master() override;
+
+    // The RMS bars span top - 130 .. top - 16 dB; the peak bars stay at -48 .. +1 dB.
+    void setMeterRanges(int top);
+    void layoutMeters();
+    void loadStripImage();
+    void loadMeterImages(int style);
+    void applyMeterImages(int style);
+    void enableImageBuffering();
+
+    void visibilityChanged() override;
+    void paint(juce::Graphics&) override {}
+    void paintOverChildren(juce::Graphics&) override {}
+    void resized() override {}
+
+    // One timer tick; the timer calls it every 18 ms.
+    void timerCallback() override;
+
+    Kavo_Plugin_Template& processor;
+    Main_Image_Set imageSet;
+    std::array<std::unique_ptr<One_ImageMeter>, 8> bars; // bar i + 1
+    std::unique_ptr<juce::ImageComponent> grBackground;
+    std::unique_ptr<Multi_ImageMeter> grNeedle;
+    std::unique_ptr<Multi_ImageMeter> driveLamp;
+    juce::Image grFace1, grFace2;
+    juce::Image grStrip1, grStrip2;
+    juce::Image driveStrip;
+    int grBoxWidth = 100, grBoxHeight = 100;
+    int tickCount = 0;
+    bool barPhase = false;
+    float grRepaintX = 13, grRepaintY = 12, grRepaintBase = 50, grRepaintSpan = 50, grRepaintFull = 50,
+          grRepaintHeight = 50;
+    float driveRepaintX = 2, driveRepaintY = 3, driveRepaintWidth = 24, driveRepaintHeight = 24;
+    Meter_Over* meterOver = nullptr;
+    bool imageBufferingDone = false;
+
+  private:
+    void updateBars();
+};
+
+class Meter_Over : public juce::Component
+{
+  public:
+    explicit Meter_Over(Kavo_Plugin_Template& processor);
+    ~Meter_Over() override;
+
+    // The RMS glows span top - 150 .. top - 15.75 dB; the peak glows stay at -50.5 .. +1 dB.
+    void setMeterRanges(int top);
+    void layoutMeters();
+    // Reads the eight levels; the glows are redrawn only inside areas other components repaint.
+    void updateLevels();
+
+    void paint(juce::Graphics&) override {}
+    void resized() override {}
+
+    Kavo_Plugin_Template& processor;
+    Main_Image_Set imageSet;
+    std::array<std::unique_ptr<One_ImageMeter>, 8> glows; // glow i + 1
+};

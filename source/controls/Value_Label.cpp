@@ -1,0 +1,231 @@
+#include "controls/Value_Label.h"
+
+#include "shared_constants/Shared_Constants.h"
+
+LabelLookAndFeel::LabelLookAndFeel()
+{
+    setColour(juce::Label::textColourId, juce::Colour(0xFFC0C0C0));
+    setColour(juce::Label::backgroundColourId, corvane::Colour_Clear);
+    setColour(juce::Label::backgroundWhenEditingColourId, corvane::Colour_Clear);
+    setColour(juce::Label::outlineColourId, corvane::Colour_Clear);
+    setColour(juce::Label::textWhenEditingColourId, juce::Colour(0xFFE8AC2A));
+    setColour(juce::Label::outlineWhenEditingColourId, corvane::Colour_Clear);
+    setColour(juce::TextEditor::highlightColourId, corvane::Colour_Clear);
+    setColour(juce::TextEditor::highlightedTextColourId, juce::Colour(0xFFE8AC2A));
+    setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xFF808080));
+    setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xFFFFFFFF));
+    setColour(juce::TextEditor::textColourId, juce::Colour(0xFFFFFFFF));
+    setColour(juce::TextEditor::shadowColourId, juce::Colour(0xFFFFFFFF));
+    setColour(juce::CaretComponent::caretColourId, juce::Colour(0xFF808080));
+}
+
+Center_TextEditor::Center_TextEditor(const juce::String& name) : juce::TextEditor(name)
+{
+    addComponentListener(this);
+    addListener(this);
+}
+
+Center_TextEditor::~Center_TextEditor()
+{
+    removeListener(this);
+    removeComponentListener(this);
+}
+
+void Center_TextEditor::recentre()
+{
+    const double textWidth = getTextWidth(), textHeight = getTextHeight();
+    const double parentWidth = getParentWidth(), parentHeight = getParentHeight();
+    setBounds((int)(parentWidth * 0.5 - textWidth * 0.5 - 1.5), (int)(parentHeight * 0.5 - textHeight * 0.5 - 1.3),
+              (int)(textWidth + 3.0), (int)textHeight);
+}
+
+void Center_TextEditor::componentMovedOrResized(juce::Component&, bool, bool)
+{
+    recentre();
+}
+
+void Center_TextEditor::textEditorTextChanged(juce::TextEditor&)
+{
+    recentre();
+}
+
+CustomLabel::CustomLabel(float fontSizeInDesignUnits) : fontSize(fontSizeInDesignUnits)
+{
+    setFont(corvane::Font_URW_Form_Bold.getFont().withHeight(fontSize * 1.1f));
+    setJustificationType(juce::Justification::centred);
+    // The knob opens the editor on double-click; a loss of focus commits like Return.
+    setEditable(false, false, false);
+}
+
+CustomLabel::~CustomLabel() = default;
+
+namespace
+{
+// The label's editing colours reach its editor only where the label or its look-and-feel names them (JUCE keeps
+// this step private to juce::Label, so it is repeated here).
+void copyColourIfSpecified(juce::Label& label, juce::TextEditor& editor, int colourId, int targetColourId)
+{
+    if (label.isColourSpecified(colourId) || label.getLookAndFeel().isColourSpecified(colourId))
+        editor.setColour(targetColourId, label.findColour(colourId));
+}
+} // namespace
+
+juce::TextEditor* CustomLabel::createEditorComponent()
+{
+    auto* textEditor = new Center_TextEditor(getName());
+    textEditor->applyFontToAllText(getLookAndFeel().getLabelFont(*this));
+    copyAllExplicitColoursTo(*textEditor);
+    copyColourIfSpecified(*this, *textEditor, textWhenEditingColourId, juce::TextEditor::textColourId);
+    copyColourIfSpecified(*this, *textEditor, backgroundWhenEditingColourId, juce::TextEditor::backgroundColourId);
+    copyColourIfSpecified(*this, *textEditor, outlineWhenEditingColourId, juce::TextEditor::focusedOutlineColourId);
+    return textEditor;
+}
+
+std::unique_ptr<CustomLabel> makeCustomLabel(float fontSize)
+{
+    return std::make_unique<CustomLabel>(fontSize);
+}
+
+Knob_Kavo_Basic::~Knob_Kavo_Basic() = default;
+
+void Knob_Kavo_Basic::showValueLabel(juce::Label& label, juce::Component& background)
+{
+    if (background.isVisible())
+        return;
+    if (labelFading)
+    {
+        animator.fadeIn(&background, 50);
+        animator.fadeIn(&label, 50);
+    }
+    else
+    {
+        background.setVisible(true);
+        label.setVisible(true);
+    }
+    addAndMakeVisible(background);
+    addAndMakeVisible(label);
+}
+
+void Knob_Kavo_Basic::hideValueLabel(juce::Label& label, juce::Component& background)
+{
+    if (!background.isVisible())
+        return;
+    if (labelFading)
+    {
+        animator.fadeOut(&background, 60);
+        animator.fadeOut(&label, 60);
+    }
+    else
+    {
+        background.setVisible(false);
+        label.setVisible(false);
+    }
+    label.setText({}, juce::dontSendNotification);
+}
+
+void Knob_Kavo_Basic::fixNegativeZeroText(juce::Slider& knob, juce::Label& label, int decimalsShown)
+{
+    static const double thresholds[] = {0.5, 0.05, 0.005, 0.0005};
+    static const char* const zeros[] = {"0", "0.0", "0.00", "0.000"};
+    if (decimalsShown < 0 || decimalsShown > 3)
+        return;
+    const double value = knob.getValue();
+    if (value > -thresholds[decimalsShown] && value < 0.0)
+        label.setText(juce::String(zeros[decimalsShown]) + suffix, juce::dontSendNotification);
+}
+
+juce::String Knob_Kavo_Basic::numberText(double value, int decimalsShown) const
+{
+    return juce::String((double)valueScale * value, decimalsShown) + suffix;
+}
+
+void Knob_Kavo_Basic::writeValueText(juce::Slider& knob, juce::Label& label, int decimalsShown, bool endTextsAlways)
+{
+    const double value = knob.getValue();
+    juce::String text;
+    if (valueLabelMode == 3)
+    {
+        const bool useMin = endTextsAlways || minText.isNotEmpty();
+        const bool useMax = endTextsAlways || maxText.isNotEmpty();
+        if (!useMin && !useMax)
+            return;
+        if (useMin && value <= minValue)
+            text = minText;
+        else if (useMax && value >= maxValue)
+            text = maxText;
+        else
+            text = numberText(value, decimalsShown);
+    }
+    else
+    {
+        text = numberText(value, decimalsShown);
+    }
+    label.setText(text, juce::dontSendNotification);
+}
+
+void Knob_Kavo_Basic::showValueOnChange(juce::Slider& knob, juce::Label& label, juce::Component& background)
+{
+    showValueLabel(label, background);
+    writeValueText(knob, label, decimals, false);
+    fixNegativeZeroText(knob, label, decimals);
+}
+
+void Knob_Kavo_Basic::showValueOnDragStart(juce::Slider& knob, juce::Label& label, juce::Component& background)
+{
+    if (!knob.isMouseButtonDown())
+        return;
+    showValueLabel(label, background);
+    writeValueText(knob, label, decimals, false);
+    fixNegativeZeroText(knob, label, decimals);
+    labelShown = true;
+}
+
+void Knob_Kavo_Basic::showResetValue(juce::Slider& knob, juce::Label& label, juce::Component& background)
+{
+    if (label.isMouseOver(false) || label.isBeingEdited())
+        return;
+    showValueLabel(label, background);
+    knob.setValue(resetValue, juce::sendNotificationAsync);
+    writeValueText(knob, label, decimals, true);
+    fixNegativeZeroText(knob, label, decimals);
+    labelShown = true;
+}
+
+void Knob_Kavo_Basic::rewriteEditedValue(juce::Slider& knob, juce::Label& label, juce::Component&)
+{
+    if (label.isMouseOver(false) || label.isBeingEdited())
+        return;
+    writeValueText(knob, label, decimals, true);
+    fixNegativeZeroText(knob, label, decimals);
+    labelShown = true;
+}
+
+void Knob_Kavo_Basic::showValueOnDoubleClick(juce::Slider& knob, juce::Label& label, juce::Component& background,
+                                             int decimalsShown)
+{
+    if (!knob.isMouseOverOrDragging())
+        return;
+    showValueLabel(label, background);
+    writeValueText(knob, label, decimalsShown, true);
+    fixNegativeZeroText(knob, label, decimalsShown);
+    label.showEditor();
+}
+
+void Knob_Kavo_Basic::showValueOnWheel(juce::Slider& knob, juce::Label& label, juce::Component& background)
+{
+    if (!knob.isMouseOver(false))
+        return;
+    showValueLabel(label, background);
+    writeValueText(knob, label, decimals, true);
+    fixNegativeZeroText(knob, label, decimals);
+    labelShown = true;
+}
+
+void Knob_Kavo_Basic::showValueOnHover(juce::Slider& knob, juce::Label& label, juce::Component& background)
+{
+    if (label.isMouseOver(false) || label.isBeingEdited() || knob.isMouseButtonDown() || !knob.isMouseOver(false))
+        return;
+    showValueLabel(label, background);
+    writeValueText(knob, label, decimals, false);
+    fixNegativeZeroText(knob, label, decimals);
+}

@@ -1,0 +1,91 @@
+// The value pop-up of the parameter knobs: the label (CustomLabel) whose text can be typed over, the editor it opens
+// (Center_TextEditor, which keeps itself centred while the user types), the colours of both (LabelLookAndFeel), and
+// the base of the knob (Knob_Kavo_Basic) with the label settings and one text writer per event. When the pop-up shows
+// and hides is the knob's business (Knob_Kavo_Mod). Message thread only.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// Colours of the value labels and their editors; the section panels use it for their own labels too.
+class LabelLookAndFeel : public juce::LookAndFeel_V4
+{
+  public:
+    LabelLookAndFeel();
+};
+
+class Center_TextEditor : public juce::TextEditor, public juce::ComponentListener, public juce::TextEditor::Listener
+{
+  public:
+    explicit Center_TextEditor(const juce::String& name);
+    ~Center_TextEditor() override;
+
+    // Centres itself on the parent (the label) around its text.
+    void recentre();
+
+    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+    void textEditorTextChanged(juce::TextEditor& editor) override;
+};
+
+class CustomLabel : public juce::Label
+{
+  public:
+    explicit CustomLabel(float fontSizeInDesignUnits);
+    ~CustomLabel() override;
+
+    float fontSize;
+
+  protected:
+    juce::TextEditor* createEditorComponent() override;
+};
+
+std::unique_ptr<CustomLabel> makeCustomLabel(float fontSize);
+
+class Knob_Kavo_Basic : public juce::Component
+{
+  public:
+    Knob_Kavo_Basic() = default;
+    ~Knob_Kavo_Basic() override;
+
+    // Show and hide the plate and label together (faded with labelFading); hiding also empties the text.
+    void showValueLabel(juce::Label& label, juce::Component& background);
+    void hideValueLabel(juce::Label& label, juce::Component& background);
+    // A value just below zero would read "-0.0": writes the unsigned zero for 0 to 3 decimals.
+    void fixNegativeZeroText(juce::Slider& knob, juce::Label& label, int decimalsShown);
+
+    // The writers, one per event. Each checks its own precondition and writes the text of the current value.
+    void showValueOnChange(juce::Slider& knob, juce::Label& label, juce::Component& background);
+    void showValueOnDragStart(juce::Slider& knob, juce::Label& label, juce::Component& background);
+    void showResetValue(juce::Slider& knob, juce::Label& label, juce::Component& background);
+    void rewriteEditedValue(juce::Slider& knob, juce::Label& label, juce::Component& background);
+    void showValueOnDoubleClick(juce::Slider& knob, juce::Label& label, juce::Component& background, int decimalsShown);
+    void showValueOnWheel(juce::Slider& knob, juce::Label& label, juce::Component& background);
+    void showValueOnHover(juce::Slider& knob, juce::Label& label, juce::Component& background);
+
+    // The number text of `value` with `decimalsShown` decimals, scaled and suffixed.
+    juce::String numberText(double value, int decimalsShown) const;
+    // Writes the text for the current value. `endTextsAlways`: mode 3 shows an end text at or past each end even when
+    // that text is empty (reset, typed value, double-click, wheel); otherwise an empty end text gives the number.
+    void writeValueText(juce::Slider& knob, juce::Label& label, int decimalsShown, bool endTextsAlways);
+
+    bool labelShown = false;
+    juce::Image knobImage;
+    juce::Image labelImage;
+    int valueLabelMode = 0; // 0 none, 1 number, 3 end texts with the number between them
+    int decimals = 0;
+    float valueScale = 1.0f;
+    juce::String suffix;
+    float resetValue = 1.0f;
+    juce::String minText;
+    double minValue = 0.0;
+    juce::String maxText;
+    double maxValue = 1.0;
+    juce::String parameterID;
+    int labelDelayMs = 0;
+    bool valueLabelEnabled = false;
+    int dragFactor = 250;
+    bool resetArmed = false;
+    bool labelFading = false;
+    juce::ComponentAnimator animator;
+};

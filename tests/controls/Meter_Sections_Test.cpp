@@ -1,0 +1,255 @@
+// The editor's meter layers on a processor: layout at scale 1, how often each tick reads the processor's meters (each
+// read advances a display ramp), the needle and lamp frames read back from the strips' frame tags, the ranges, and a
+// snapshot of both layers written to the build tree.
+#include "Frame_Tag.h"
+#include "controls/Meter_Sections.h"
+#include "dsp/Level_Meter.h"
+#include "processor/Kavo_Plugin_Template.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int rampSteps = 1000;
+
+// A meter whose display ramp moves 1/1000 of the way per read, so its next read tells how often it was read.
+void countReads(Level_Meter& meter, double from, double to)
+{
+    meter.prepared = true;
+    meter.outLeft = from;
+    meter.outRight = from;
+    meter.setDisplaySteps(0.0f, 1.0f); // no smoothing: every ramp jumps to `from`
+    meter.getLeftLevel();
+    meter.getRightLevel();
+    meter.getMaxLevel();
+    meter.setDisplaySteps((float)rampSteps, 1.0f);
+    meter.getLeftLevel(); // applies the new length; the ramps stay at `from`
+    meter.getRightLevel();
+    meter.getMaxLevel();
+    meter.outLeft = to;
+    meter.outRight = to;
+}
+
+void countDriveReads(Drive_Meter& meter)
+{
+    meter.prepare(0.0f, 1.0f);
+    meter.getLevel();
+    meter.prepare((float)rampSteps, 1.0f);
+    meter.getLevel();
+    meter.value = 1.0;
+}
+
+// Reads taken since countReads, the probe read itself excluded (one step of the ramp is a read).
+int readsOf(double probe, double from, double to)
+{
+    return juce::roundToInt((probe - from) / (to - from) * rampSteps) - 1;
+}
+
+struct Meter_Fixture : ::testing::Test
+{
+    Kavo_Plugin_Template processor;
+    std::unique_ptr<Meter_Master> master;
+    std::unique_ptr<Meter_Over> over;
+
+    void SetUp() override
+    {
+        processor.uiScale = 1.0f;
+        // As the editor builds them.
+        master = std::make_unique<Meter_Master>(processor);
+        master->setMeterRanges(0);
+        over = std::make_unique<Meter_Over>(processor);
+        over->setMeterRanges(0);
+        master->meterOver = over.get();
+        master->setBounds(0, 0, 1456, 832);
+        over->setBounds(0, 0, 1456, 832);
+        master->layoutMeters();
+        over->layoutMeters();
+    }
+
+    void TearDown() override
+    {
+        over.reset();
+        master.reset();
+    }
+
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            master->timerCallback();
+    }
+};
+
+TEST_F(Meter_Fixture, LayoutAtScaleOne)
+{
+    EXPECT_EQ(master->bars[0]->getBounds(), juce::Rectangle<int>(99, 214, 25, 489));
+    EXPECT_EQ(master->bars[3]->getBounds(), juce::Rectangle<int>(153, 214, 26, 489));
+    EXPECT_EQ(master->grNeedle->getBounds(), juce::Rectangle<int>(454, 177, 192, 99));
+    EXPECT_EQ(master->grBackground->getBounds(), master->grNeedle->getBounds());
+    EXPECT_EQ(master->driveLamp->getBounds(), juce::Rectangle<int>(221, 528, 28, 28));
+    EXPECT_EQ(over->glows[0]->getBounds(), juce::Rectangle<int>(78, 189, 64, 510));
+    EXPECT_EQ(over->glows[7]->getBounds(), juce::Rectangle<int>(1314, 189, 64, 510));
+
+    // Markers: bar 1 at 1.1 x scale, bar 2 at the plain scale, bar 8 through the bar-image setter.
+    EXPECT_EQ(master->bars[0]->zoneColumnHigh, 4);
+    EXPECT_EQ(master->bars[0]->markerOffsetY, -14);
+    EXPECT_FLOAT_EQ(master->bars[1]->markerWidth, 18.0f);
+    EXPECT_EQ(master->bars[7]->zoneColumnHigh, -1);
+    EXPECT_EQ(master->bars[7]->zoneColumnLow, 4);
+    EXPECT_EQ(master->bars[0]->drawMode, 3);
+}
+
+TEST_F(Meter_Fixture, GainReductionBoxIsSquareUntilAFaceIsApplied)
+{
+    processor.compModel = 5; // neither style
+    Meter_Master fresh(processor);
+    EXPECT_EQ(fresh.grBoxWidth, 100);
+    EXPECT_EQ(fresh.grBoxHeight, 100);
+    fresh.loadMeterImages(2);
+    const auto face = fresh.grFace2;
+    fresh.loadMeterImages(2);
+    EXPECT_TRUE(fresh.grFace2 == face) << "a loaded style is not fetched again";
+    fresh.applyMeterImages(2);
+    EXPECT_EQ(fresh.grBoxWidth, 192);
+    EXPECT_EQ(fresh.grBoxHeight, 99);
+}
+
+TEST_F(Meter_Fixture, EachTickReadsEveryMeterAsOftenAsItsDisplayNeeds)
+{
+    countReads(*processor.grMeter, 1.0, 0.0);
+    for (auto* meter : {processor.inputPeakMeter.get(), processor.inputRmsMeter.get(), processor.outputPeakMeter.get(),
+                        processor.outputRmsMeter.get()})
+        countReads(*meter, 0.0, 1.0);
+    countDriveReads(*processor.driveMeter);
+
+    const int tickCount = 7; // bars on ticks 1, 3, 5, 7
+    ticks(tickCount);
+    EXPECT_EQ(master->tickCount, tickCount);
+
+    EXPECT_EQ(readsOf(processor.grMeter->getMaxLevel(), 1.0, 0.0), 7) << "gain reduction: once per tick";
+    for (auto* meter : {processor.inputPeakMeter.get(), processor.inputRmsMeter.get(), processor.outputPeakMeter.get(),
+                        processor.outputRmsMeter.get()})
+    {
+        EXPECT_EQ(readsOf(meter->getLeftLevel(), 0.0, 1.0), 7 + 4) << "glows every tick, bars every second";
+        EXPECT_EQ(readsOf(meter->getRightLevel(), 0.0, 1.0), 7 + 4);
+        EXPECT_EQ(readsOf(meter->getMaxLevel(), 0.0, 1.0), 0) << "the level bars never read the larger channel";
+    }
+    EXPECT_EQ(readsOf(processor.driveMeter->getLevel(), 0.0, 1.0), 4) << "drive: with the bars";
+}
+
+TEST_F(Meter_Fixture, OpenPanelFreezesBothLayersButKeepsTheTickCount)
+{
+    countReads(*processor.inputPeakMeter, 0.0, 1.0);
+    countReads(*processor.grMeter, 1.0, 0.0);
+    processor.panelOpen = true;
+    ticks(5);
+    EXPECT_EQ(master->tickCount, 5);
+    EXPECT_EQ(readsOf(processor.inputPeakMeter->getLeftLevel(), 0.0, 1.0), 0);
+    EXPECT_EQ(readsOf(processor.grMeter->getMaxLevel(), 1.0, 0.0), 0);
+
+    processor.panelOpen = false;
+    master->meterOver = nullptr;
+    countReads(*processor.inputPeakMeter, 0.0, 1.0);
+    ticks(2);
+    EXPECT_EQ(readsOf(processor.inputPeakMeter->getLeftLevel(), 0.0, 1.0), 1) << "bars only, without the glow layer";
+    EXPECT_FALSE(master->barPhase) << "the sixth tick showed the bars, the seventh did not";
+}
+
+TEST_F(Meter_Fixture, NeedleAndLampFramesReadBackFromTheStrips)
+{
+    const struct
+    {
+        double gain;
+        int frame;
+    } needleCases[] = {{1.0, 400}, {0.5, 280}, {0.1, 0}, {0.05, 0}};
+    processor.grMeter->setDisplaySteps(0.0f, 1.0f);
+    processor.grMeter->prepared = true;
+    for (const auto& c : needleCases)
+    {
+        processor.grMeter->outLeft = c.gain;
+        processor.grMeter->outRight = c.gain;
+        master->timerCallback();
+        const auto& needle = *master->grNeedle;
+        EXPECT_EQ(Frame_Tag::read(needle.strip, (int)needle.sourceX, (int)needle.sourceY), c.frame) << c.gain;
+    }
+
+    const struct
+    {
+        double drive;
+        int frame;
+    } lampCases[] = {{0.1, 26}, {1.0, 100}, {0.0, 0}};
+    processor.driveMeter->prepare(0.0f, 1.0f);
+    for (const auto& c : lampCases)
+    {
+        processor.driveMeter->value = c.drive;
+        master->barPhase = false;
+        master->timerCallback();
+        const auto& lamp = *master->driveLamp;
+        EXPECT_EQ(Frame_Tag::read(lamp.strip, (int)lamp.sourceX, (int)lamp.sourceY), c.frame) << c.drive;
+    }
+}
+
+TEST_F(Meter_Fixture, PeakBarsReadHotAndRmsRangesFollowTheMeterScale)
+{
+    for (auto* meter : {processor.inputPeakMeter.get(), processor.inputRmsMeter.get()})
+    {
+        meter->setDisplaySteps(0.0f, 1.0f);
+        meter->prepared = true;
+        meter->outLeft = 1.0;
+        meter->outRight = 1.0;
+    }
+    master->barPhase = false;
+    master->timerCallback();
+    EXPECT_NEAR(master->bars[0]->position, 48.6 / 49.0, 1e-4) << "+0.6 dB on the peak bars";
+    EXPECT_NEAR(over->glows[0]->position, 51.1 / 51.5, 1e-4);
+
+    const struct
+    {
+        int top;
+        float masterMin, masterMax, overMin, overMax;
+    } ranges[] = {{0, -130.0f, -16.0f, -150.0f, -15.75f},
+                  {2, -128.0f, -14.0f, -148.0f, -13.75f},
+                  {-7, -137.0f, -23.0f, -157.0f, -22.75f}};
+    for (const auto& r : ranges)
+    {
+        master->setMeterRanges(r.top);
+        over->setMeterRanges(r.top);
+        EXPECT_EQ(master->bars[1]->minDb, r.masterMin);
+        EXPECT_EQ(master->bars[1]->maxDb, r.masterMax);
+        EXPECT_EQ(master->bars[1]->curve, 13.0f);
+        EXPECT_EQ(over->glows[2]->minDb, r.overMin);
+        EXPECT_EQ(over->glows[2]->maxDb, r.overMax);
+        EXPECT_EQ(master->bars[4]->minDb, -48.0f) << "the peak ranges stay";
+        EXPECT_EQ(over->glows[4]->minDb, -50.5f);
+    }
+}
+
+TEST_F(Meter_Fixture, SnapshotOfBothLayers)
+{
+    for (auto* meter : {processor.inputPeakMeter.get(), processor.inputRmsMeter.get(), processor.outputPeakMeter.get(),
+                        processor.outputRmsMeter.get(), processor.grMeter.get()})
+    {
+        meter->setDisplaySteps(0.0f, 1.0f);
+        meter->prepared = true;
+        meter->outLeft = 0.5;
+        meter->outRight = 0.25;
+    }
+    processor.driveMeter->prepare(0.0f, 1.0f);
+    processor.driveMeter->value = 0.3;
+    master->timerCallback();
+
+    juce::Image snapshot(juce::Image::ARGB, 1456, 832, true);
+    {
+        juce::Graphics g(snapshot);
+        g.fillAll(juce::Colours::darkgrey);
+        master->paintEntireComponent(g, false);
+        over->paintEntireComponent(g, false);
+    }
+    const juce::File folder(CORVANE_SNAPSHOT_DIR);
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("meter_sections.png");
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    ASSERT_TRUE(stream.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(snapshot, stream));
+}
+} // namespace
