@@ -54,12 +54,12 @@ endforeach()
 juce_add_binary_data(corvane_binary_data
     HEADER_NAME Corvane_BinaryData.h
     NAMESPACE CorvaneData
-    SOURCES ${CORVANE_FONTS} ${CORVANE_CONTENT})
+    SOURCES ${CORVANE_FONTS} ${CORVANE_CONTENT} ${CORVANE_PRESET_CONTENT})
 
 # JUCE's rule depends only on its list of inputs; it must also rerun when the content itself is regenerated.
 add_custom_command(
     OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_corvane_binary_data/JuceLibraryCode/BinaryData1.cpp"
     APPEND
-    DEPENDS ${CORVANE_CONTENT} ${CORVANE_FONTS})
+    DEPENDS ${CORVANE_CONTENT} ${CORVANE_FONTS} ${CORVANE_PRESET_CONTENT})
 
 set_target_properties(corvane_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -18,6 +18,7 @@ packages=(
     clang-format
     ca-certificates
     fonts-urw-base35
+    python3-reportlab fonts-ipafont-gothic
 )
 if [ "${1:-}" = "--bench" ]; then
     packages+=(valgrind)

@@ -1,0 +1,139 @@
+#include "presets/Content_Installer.h"
+
+#include "presets/Archive_Reading.h"
+#include "shared_constants/Shared_Constants.h"
+
+#include "Corvane_BinaryData.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace corvane
+{
+namespace
+{
+// The guides hold pictures; a few tens of megabytes is far beyond any of ours.
+constexpr Archive_Limits embeddedLimits{256, 64 * 1024 * 1024, true};
+
+// The platform's folder, or none when it names none or the folder above it (the home folder) does not exist: then
+// there is no user to install for, and creating a home folder would be wrong. A missing documents folder itself is
+// created along with the preset folders.
+juce::File specialFolder(juce::File::SpecialLocationType type)
+{
+    const auto folder = juce::File::getSpecialLocation(type);
+    if (folder.getFullPathName().isEmpty() || !folder.getParentDirectory().isDirectory())
+        return {};
+    return folder;
+}
+
+juce::String environmentValue(const char* name)
+{
+    const auto* value = std::getenv(name);
+    return value == nullptr ? juce::String() : juce::String::fromUTF8(value);
+}
+} // namespace
+
+bool installArchive(const void* data, size_t size, const juce::File& target)
+{
+    if (data == nullptr || size == 0 || target == juce::File())
+        return false;
+    if (!target.isDirectory() && !target.createDirectory().wasOk())
+        return false;
+
+    juce::ZipFile zip(new juce::MemoryInputStream(data, size, false), true);
+    if (zip.getNumEntries() == 0)
+        return false;
+
+    int failures = 0;
+    unpackArchive(zip, target, embeddedLimits, {}, &failures);
+    return failures == 0;
+}
+
+bool installFactoryPresets()
+{
+    const auto documents = specialFolder(juce::File::userDocumentsDirectory);
+    if (documents == juce::File())
+        return false;
+
+    return installArchive(CorvaneData::Corvane_Factory_Presets_zip,
+                          static_cast<size_t>(CorvaneData::Corvane_Factory_Presets_zipSize),
+                          documents.getChildFile(Base_Path + "/Preset"));
+}
+
+bool installUserGuides()
+{
+    const auto appData = specialFolder(juce::File::userApplicationDataDirectory);
+    if (appData == juce::File())
+        return false;
+
+    return installArchive(CorvaneData::Corvane_User_Guides_zip,
+                          static_cast<size_t>(CorvaneData::Corvane_User_Guides_zipSize),
+                          appData.getChildFile(Base_Path));
+}
+
+bool userLanguageIsJapanese()
+{
+    for (const auto* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    {
+        const auto value = environmentValue(name);
+        if (value.isEmpty())
+            continue;
+        const auto language = value.upToFirstOccurrenceOf("_", false, false)
+                                  .upToFirstOccurrenceOf(".", false, false)
+                                  .upToFirstOccurrenceOf("@", false, false);
+        return language == "ja";
+    }
+    return false;
+}
+
+juce::File userGuideFile(bool japanese)
+{
+    const auto appData = specialFolder(juce::File::userApplicationDataDirectory);
+    if (appData == juce::File())
+        return {};
+    return appData.getChildFile(japanese ? Documentation_Path_Ja : Documentation_Path_En);
+}
+
+bool launchDocument(const juce::File& document, bool waitForExit)
+{
+    if (!document.existsAsFile())
+        return false;
+
+    std::string program = "xdg-open";
+    std::string path = document.getFullPathName().toStdString();
+    char* argv[] = {program.data(), path.data(), nullptr};
+
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+
+    const auto reap = [child]
+    {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+    };
+
+    if (waitForExit)
+        reap();
+    else
+        std::thread(reap).detach();
+    return true;
+}
+
+bool openUserGuide(bool waitForExit)
+{
+    installUserGuides();
+
+    const auto guide = userGuideFile(userLanguageIsJapanese());
+    if (guide == juce::File() || !guide.existsAsFile())
+        return false;
+    return launchDocument(guide, waitForExit);
+}
+} // namespace corvane

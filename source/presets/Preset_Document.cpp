@@ -1,0 +1,174 @@
+#include "presets/Preset_Document.h"
+
+#include "shared_constants/Json_Input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cmath>
+
+namespace corvane
+{
+juce::String makePresetInfoText(const juce::String& name)
+{
+    return "Preset Name" + name;
+}
+
+juce::String makePresetVersionText(const juce::String& version)
+{
+    return "Version " + version;
+}
+
+juce::String makePresetText(const juce::String& name, const juce::String& versionText, const Preset_Settings& settings)
+{
+    auto settingsObject = std::make_unique<juce::DynamicObject>();
+    for (const auto& setting : settings)
+        settingsObject->setProperty(setting.id, setting.value);
+
+    auto root = std::make_unique<juce::DynamicObject>();
+    root->setProperty("Info", makePresetInfoText(name));
+    root->setProperty("Corvane", versionText);
+    root->setProperty("settings", juce::var(settingsObject.release()));
+
+    return juce::JSON::toString(juce::var(root.release()));
+}
+
+namespace
+{
+juce::String withCrLf(const juce::String& text)
+{
+    juce::String result;
+    result.preallocateBytes(text.getNumBytesAsUTF8() + 256);
+
+    juce::juce_wchar previous = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c == '\n' && previous != '\r')
+            result << "\r\n";
+        else
+            result << juce::String::charToString(c);
+        previous = c;
+    }
+    return result;
+}
+
+// Reads at most maxBytes + 1 bytes of a regular file (a symlink is followed). The file is opened without blocking and
+// checked on the opened descriptor, so a FIFO or device put in its place between a check and the open is refused
+// rather than read forever.
+std::optional<juce::MemoryBlock> readRegularFile(const juce::File& file, juce::int64 maxBytes)
+{
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
+    struct stat info
+    {
+    };
+    std::optional<juce::MemoryBlock> result;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes)
+    {
+        juce::MemoryBlock bytes(static_cast<size_t>(maxBytes + 1));
+        size_t total = 0;
+        while (total < bytes.getSize())
+        {
+            const auto n = ::read(fd, static_cast<char*>(bytes.getData()) + total, bytes.getSize() - total);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            total += static_cast<size_t>(n);
+        }
+        if (static_cast<juce::int64>(total) <= maxBytes)
+        {
+            bytes.setSize(total);
+            result = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+std::optional<double> settingValue(const juce::var& value)
+{
+    double number = 0.0;
+    if (value.isBool())
+        number = static_cast<bool>(value) ? 1.0 : 0.0;
+    else if (value.isInt() || value.isInt64() || value.isDouble())
+        number = static_cast<double>(value);
+    else if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        if (!text.containsOnly("0123456789+-.eE") || !text.containsAnyOf("0123456789"))
+            return std::nullopt;
+        number = text.getDoubleValue();
+    }
+    else
+        return std::nullopt;
+
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return juce::jlimit(0.0, 1.0, number);
+}
+} // namespace
+
+bool replaceFileWithBytes(const juce::File& target, const void* bytes, size_t size)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory() || !target.getParentDirectory().isDirectory())
+        return false;
+
+    // juce::FileOutputStream appends to an existing file; the temporary file is new, so it holds exactly `bytes`.
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 16384);
+        if (out.failedToOpen())
+            return false;
+        if (size > 0 && !out.write(bytes, size))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool replaceFileWithCrLfText(const juce::File& target, const juce::String& text)
+{
+    const auto converted = withCrLf(text);
+    return replaceFileWithBytes(target, converted.toRawUTF8(), converted.getNumBytesAsUTF8());
+}
+
+std::optional<Preset_Settings> parsePresetSettings(const juce::String& text)
+{
+    const auto parsed = parseOutsideJson(text);
+    auto* root = parsed.getDynamicObject();
+    if (root == nullptr)
+        return std::nullopt;
+
+    auto* settings = root->getProperty("settings").getDynamicObject();
+    if (settings == nullptr)
+        return std::nullopt;
+
+    Preset_Settings result;
+    for (const auto& member : settings->getProperties())
+        if (const auto value = settingValue(member.value))
+            result.push_back({member.name.toString(), *value});
+    return result;
+}
+
+std::optional<Preset_Settings> readPresetSettings(const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return std::nullopt;
+
+    const auto bytes = readRegularFile(file, Preset_Max_File_Bytes);
+    if (!bytes)
+        return std::nullopt;
+
+    return parsePresetSettings(
+        juce::String::fromUTF8(static_cast<const char*>(bytes->getData()), static_cast<int>(bytes->getSize())));
+}
+} // namespace corvane

@@ -1,0 +1,341 @@
+#include "presets/Content_Installer.h"
+
+#include "presets/Preset_Document.h"
+#include "presets/Preset_Files.h"
+#include "processor/Kavo_Plugin_Template.h"
+#include "support/Test_Helpers.h"
+
+#include "Corvane_BinaryData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using namespace corvane;
+
+// Archive entries carry a date from 1980 on.
+const juce::Time entryTime(2026, 0, 1, 12, 0, 0, 0, true);
+
+// The factory presets' names in archive order.
+const juce::StringArray factoryNames{"Drum2 Snare Tight",
+                                     "Drum1 Kick EDM",
+                                     "MixBus Mid Drive",
+                                     "Master Acoustic",
+                                     "MixBus Legend Console",
+                                     "Synth Drive",
+                                     "Acoustic British Vintage",
+                                     "Synth Vintage Lead",
+                                     "MixBus Lo-Fi",
+                                     "Acoustic Vintage Rock",
+                                     "Per Vintage",
+                                     "Guitar Crunch Rhythm",
+                                     "Guitar Heavy Lead",
+                                     "Drum1 Kick Modern",
+                                     "Master Indie",
+                                     "Strings Pop's Quartet",
+                                     "Bass Modern",
+                                     "Drum1 Kick Acoustic",
+                                     "Per Low Push",
+                                     "Drum3 HH Acoustic",
+                                     "Synth Lo-Fi",
+                                     "Synth Vintage Rhythm",
+                                     "Vocal Modern Rock",
+                                     "Bass DI",
+                                     "Strings Legend Console",
+                                     "Drum2 Snare Acoustic",
+                                     "Guitar Heavy Rhythm",
+                                     "MixBus Modern Push",
+                                     "Drum7 Bus Vintage Kits",
+                                     "Drum7 Bus Acoustic Kits",
+                                     "Drum5 Room Aggressive",
+                                     "Drum3 HH Digital",
+                                     "MixBus Vintage Console",
+                                     "Bass Amp",
+                                     "Vocal Natural",
+                                     "Per Modern",
+                                     "Vocal Female Rock",
+                                     "Master Natural",
+                                     "Piano Pop's Backing",
+                                     "Drum5 Room Acoustic",
+                                     "Piano Acoustic",
+                                     "Synth EDM Lead",
+                                     "Master Country",
+                                     "Master Pops",
+                                     "Drum6 OH Acoustic",
+                                     "-Default-",
+                                     "Vocal Male Rock",
+                                     "Drum6 OH Modern Console",
+                                     "MixBus Damage",
+                                     "Piano Legend Console",
+                                     "Drum4 Tom Bright",
+                                     "Synth EDM Rhythm",
+                                     "Guitar Crunch Lead",
+                                     "Drum2 Snare Vintage",
+                                     "Synth Modern Lead",
+                                     "MixBus British Texture",
+                                     "Key Lo-Fi",
+                                     "Synth Modern Rhythm",
+                                     "Drum4 Tom Rock",
+                                     "Vocal Male Pops",
+                                     "Master Rock",
+                                     "Bass Vintage",
+                                     "Guitar Clean",
+                                     "Vocal Female Pops",
+                                     "Acoustic Natural Texture",
+                                     "Strings Vintage Drive",
+                                     "Guitar Arpeggio",
+                                     "Guitar Crunch Cutting",
+                                     "Drum2 Snare Lo-Fi",
+                                     "Key Vintage",
+                                     "Key Old School",
+                                     "Synth Clean"};
+
+juce::StringArray archiveEntries(const void* data, int size)
+{
+    juce::ZipFile zip(new juce::MemoryInputStream(data, static_cast<size_t>(size), false), true);
+    juce::StringArray names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add(zip.getEntry(i)->filename);
+    return names;
+}
+
+juce::File factoryFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+        .getChildFile("Kelmora/Corvane/Preset/FactoryPreset_v1_0");
+}
+
+TEST(ContentInstaller, TheEmbeddedArchivesHoldTheirEntriesInOrder)
+{
+    juce::StringArray expected{"FactoryPreset_v1_0/"};
+    for (const auto& name : factoryNames)
+        expected.add("FactoryPreset_v1_0/" + name + ".Corvane_Preset");
+    EXPECT_EQ(archiveEntries(CorvaneData::Corvane_Factory_Presets_zip, CorvaneData::Corvane_Factory_Presets_zipSize),
+              expected);
+
+    EXPECT_EQ(archiveEntries(CorvaneData::Corvane_User_Guides_zip, CorvaneData::Corvane_User_Guides_zipSize),
+              juce::StringArray({"Documentation/", "Documentation/Corvane_User_Guide_Japanese.pdf",
+                                 "Documentation/Corvane_User_Guide.pdf"}));
+}
+
+TEST(ContentInstaller, FactoryPresetsInstallAsExactlyTheSeventyTwoFilesOfAnEarlierRelease)
+{
+    ASSERT_TRUE(installFactoryPresets());
+    const auto files = factoryFolder().findChildFiles(juce::File::findFilesAndDirectories, true, "*");
+    ASSERT_EQ(files.size(), 72);
+
+    int withRetiredMembers = 0;
+    for (const auto& name : factoryNames)
+    {
+        const auto file = factoryFolder().getChildFile(name + ".Corvane_Preset");
+        const auto text = file.loadFileAsString();
+        EXPECT_TRUE(
+            text.startsWith("{\r\n  \"Info\": \"Preset Name" + name + "\",\r\n  \"Corvane\": \"Version 1.0.5\""))
+            << name;
+        EXPECT_FALSE(text.contains("Analog Noise")) << name;
+        EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n')) << name;
+
+        const auto settings = readPresetSettings(file);
+        ASSERT_TRUE(settings.has_value()) << name;
+        int unknown = 0;
+        for (const auto& setting : *settings)
+            unknown += (ParamId::indexOf(setting.id.toStdString()) < 0 && setting.id != "reduction") ? 1 : 0;
+        withRetiredMembers += unknown > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(withRetiredMembers, 4);
+}
+
+TEST(ContentInstaller, ReinstallingRestoresFactoryFilesAndKeepsTheUsersOwn)
+{
+    ASSERT_TRUE(installFactoryPresets());
+    const auto bassDi = factoryFolder().getChildFile("Bass DI.Corvane_Preset");
+    const auto original = bassDi.loadFileAsString();
+    bassDi.replaceWithText("changed by the user");
+    const auto own = factoryFolder().getChildFile("Mine.Corvane_Preset");
+    own.replaceWithText("{}");
+
+    ASSERT_TRUE(installFactoryPresets());
+    EXPECT_EQ(bassDi.loadFileAsString(), original);
+    EXPECT_EQ(own.loadFileAsString(), "{}");
+}
+
+TEST(ContentInstaller, AMissingDocumentsFolderIsCreatedAndAnEmptyArchiveRefused)
+{
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    documents.deleteRecursively();
+    ASSERT_TRUE(installFactoryPresets());
+    EXPECT_TRUE(factoryFolder().getChildFile("-Default-.Corvane_Preset").existsAsFile());
+
+    // Without a home folder there is nobody to install for, and nothing is created.
+    const auto home = juce::String::fromUTF8(std::getenv("HOME"));
+    const auto missingHome = juce::File(home).getChildFile("gone");
+    setenv("HOME", missingHome.getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE(installFactoryPresets());
+    EXPECT_FALSE(installUserGuides());
+    EXPECT_FALSE(openUserGuide(true));
+    setenv("HOME", home.toRawUTF8(), 1);
+    EXPECT_FALSE(missingHome.exists());
+
+    const char junk[] = "not an archive";
+    EXPECT_FALSE(installArchive(junk, sizeof(junk), documents.getChildFile("junk")));
+    EXPECT_FALSE(installArchive(junk, sizeof(junk), juce::File()));
+}
+
+TEST(ContentInstaller, NothingIsWrittenThroughASymlinkedFolderOfTheTarget)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto target = home.getChildFile("target");
+    const auto outside = home.getChildFile("outside");
+    target.createDirectory();
+    outside.createDirectory();
+    ASSERT_TRUE(outside.createSymbolicLink(target.getChildFile("Linked"), true));
+
+    juce::ZipFile::Builder builder;
+    for (const auto* name : {"Linked/New/", "Linked/New/a.txt", "Linked/b.txt", "Plain/c.txt"})
+        builder.addEntry(new juce::MemoryInputStream("data", 4, true), 0, name, entryTime);
+    juce::MemoryOutputStream archive;
+    ASSERT_TRUE(builder.writeToStream(archive, nullptr));
+
+    EXPECT_FALSE(installArchive(archive.getData(), archive.getDataSize(), target));
+    EXPECT_TRUE(outside.findChildFiles(juce::File::findFilesAndDirectories, true).isEmpty());
+    EXPECT_EQ(target.getChildFile("Plain/c.txt").loadFileAsString(), "data");
+}
+
+TEST(ContentInstaller, FactoryPresetsLeaveAnalogNoiseAloneAndDefaultRestoresTheDefaults)
+{
+    ASSERT_TRUE(installFactoryPresets());
+    auto processor = corvane_test::makeProcessor();
+    const auto defaults = corvane_test::normalisedValues(*processor);
+    auto& noise = corvane_test::parameter(*processor, "Analog Noise");
+    noise.setValueNotifyingHost(1.0f);
+
+    Preset_Info info;
+    ASSERT_TRUE(loadPresetFile(*processor, factoryFolder().getChildFile("MixBus Damage.Corvane_Preset"), false, info));
+    EXPECT_FLOAT_EQ(noise.getValue(), 1.0f);
+    EXPECT_NE(corvane_test::normalisedValues(*processor), defaults);
+
+    ASSERT_TRUE(loadPresetFile(*processor, factoryFolder().getChildFile("-Default-.Corvane_Preset"), false, info));
+    noise.setValueNotifyingHost(noise.getDefaultValue());
+    EXPECT_EQ(corvane_test::normalisedValues(*processor), defaults);
+}
+
+// The language decides the guide; an xdg-open stub first on PATH records what it was asked to open.
+TEST(ContentInstaller, TheGuideOpenedFollowsTheUsersLanguage)
+{
+    const auto bin =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch").getChildFile("stub_bin");
+    bin.createDirectory();
+    const auto record = bin.getChildFile("record.txt");
+    const auto stub = bin.getChildFile("xdg-open");
+    stub.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.getFullPathName() + "\"\n", false,
+                         false, "\n");
+    stub.setExecutePermission(true);
+
+    const auto path = juce::String::fromUTF8(std::getenv("PATH"));
+    setenv("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
+
+    const struct
+    {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* guide;
+    } cases[]{
+        {"", "", "ja_JP.UTF-8", "Corvane_User_Guide_Japanese.pdf"},
+        {"", "", "en_US.UTF-8", "Corvane_User_Guide.pdf"},
+        {"", "", "", "Corvane_User_Guide.pdf"},
+        {"", "ja_JP.UTF-8", "en_GB.UTF-8", "Corvane_User_Guide_Japanese.pdf"},
+        {"C", "ja_JP.UTF-8", "ja_JP.UTF-8", "Corvane_User_Guide.pdf"},
+        {"ja", "", "", "Corvane_User_Guide_Japanese.pdf"},
+        {"", "", "jam_XX", "Corvane_User_Guide.pdf"},
+    };
+    for (const auto& c : cases)
+    {
+        setenv("LC_ALL", c.lcAll, 1);
+        setenv("LC_MESSAGES", c.lcMessages, 1);
+        setenv("LANG", c.lang, 1);
+        record.deleteFile();
+
+        ASSERT_TRUE(openUserGuide(true)) << c.lang;
+        juce::StringArray lines;
+        lines.addLines(record.loadFileAsString());
+        ASSERT_GE(lines.size(), 2) << c.lang;
+        EXPECT_EQ(lines[0], "1") << c.lang;
+        EXPECT_EQ(lines[1], userGuideFile(juce::String(c.guide).contains("Japanese")).getFullPathName()) << c.lang;
+        EXPECT_TRUE(lines[1].endsWith(c.guide)) << c.lang;
+    }
+
+    juce::MemoryBlock pdf;
+    ASSERT_TRUE(userGuideFile(true).loadFileAsData(pdf));
+    EXPECT_TRUE(pdf.toString().startsWith("%PDF-"));
+
+    setenv("PATH", path.toRawUTF8(), 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+}
+} // namespace
+
+namespace
+{
+juce::MemoryBlock runArchiver(const juce::StringArray& arguments, const juce::File& output)
+{
+    juce::ChildProcess child;
+    juce::StringArray command{CORVANE_CONTENT_ARCHIVER};
+    command.addArray(arguments);
+    if (!child.start(command, 0) || !child.waitForProcessToFinish(60000) || child.getExitCode() != 0)
+        return {};
+
+    juce::MemoryBlock bytes;
+    output.loadFileAsData(bytes);
+    return bytes;
+}
+
+TEST(ContentInstaller, TheArchivesAreReproducedByteForByte)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("archives");
+    folder.createDirectory();
+
+    const auto presets = folder.getChildFile("presets.zip");
+    EXPECT_EQ(runArchiver({"presets", presets.getFullPathName()}, presets),
+              juce::MemoryBlock(CorvaneData::Corvane_Factory_Presets_zip,
+                                static_cast<size_t>(CorvaneData::Corvane_Factory_Presets_zipSize)));
+
+    const juce::File guides(CORVANE_GUIDE_PDF_DIR);
+    const auto zip = folder.getChildFile("guides.zip");
+    EXPECT_EQ(runArchiver({"zip", zip.getFullPathName(), "Documentation",
+                           guides.getChildFile("Corvane_User_Guide_Japanese.pdf").getFullPathName(),
+                           guides.getChildFile("Corvane_User_Guide.pdf").getFullPathName()},
+                          zip),
+              juce::MemoryBlock(CorvaneData::Corvane_User_Guides_zip,
+                                static_cast<size_t>(CorvaneData::Corvane_User_Guides_zipSize)));
+}
+
+TEST(ContentInstaller, TheGuidesAreWrittenAgainByteForByte)
+{
+    const juce::File sources(CORVANE_GUIDE_SOURCES);
+    const juce::File built(CORVANE_GUIDE_PDF_DIR);
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("guides");
+    folder.createDirectory();
+
+    const struct
+    {
+        const char* source;
+        const char* pdf;
+        const char* font;
+    } guides[]{{"guide_en.txt", "Corvane_User_Guide.pdf", "-"},
+               {"guide_ja.txt", "Corvane_User_Guide_Japanese.pdf", CORVANE_JAPANESE_FONT}};
+    for (const auto& guide : guides)
+    {
+        const auto out = folder.getChildFile(guide.pdf);
+        juce::ChildProcess child;
+        ASSERT_TRUE(child.start(
+            juce::StringArray{CORVANE_GUIDE_PYTHON, sources.getChildFile("make_guide.py").getFullPathName(),
+                              sources.getChildFile(guide.source).getFullPathName(), out.getFullPathName(), guide.font},
+            0));
+        ASSERT_TRUE(child.waitForProcessToFinish(120000));
+        EXPECT_TRUE(out.hasIdenticalContentTo(built.getChildFile(guide.pdf))) << guide.pdf;
+    }
+}
+} // namespace
