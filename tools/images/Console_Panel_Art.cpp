@@ -6,6 +6,7 @@
 #include "panels/Panel_Layouts.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace Console_Art
 {
@@ -124,49 +125,169 @@ void drawSectionPanels(juce::Graphics& g, const Entry& e, int, const Fonts&)
     cornerScrews(g, eqFace, 11.0f, 10.0f);
 }
 
+namespace
+{
+// The faces the overlay covers, in its own pixels (one design unit each).
+const juce::Rectangle<float> agedFaces[] = {preampFace, compFace, eqFace, masterFace, footRail, presetRail};
+
+// Where hands turn things: the axes and outer radii of the knobs for this compressor model, in design units.
+struct Knob_Spot
+{
+    juce::Point<float> centre;
+    float radius;
+};
+
+juce::Point<float> sectionOrigin(const char* strip)
+{
+    const juce::String name(strip);
+    const auto origin = name.startsWith("comp")     ? Panel_Layouts::compOrigin
+                        : name.startsWith("eq")     ? Panel_Layouts::eqOrigin
+                        : name.startsWith("master") ? Panel_Layouts::masterOrigin
+                                                    : Panel_Layouts::preampOrigin;
+    return {origin.x, origin.y};
+}
+
+juce::Array<Knob_Spot> knobSpots(int comp)
+{
+    juce::Array<Knob_Spot> spots;
+    const auto otherModel = juce::String("_m") + juce::String(1 - comp);
+    for (const auto& k : Panel_Layouts::steppedKnobs)
+        if (!juce::String(k.strip).endsWith(otherModel))
+            spots.add({sectionOrigin(k.strip) + juce::Point<float>(k.centre.x, k.centre.y), 30.0f});
+    for (const auto& k : Panel_Layouts::scaledKnobs)
+        spots.add({sectionOrigin(k.strip) + juce::Point<float>(k.centre.x, k.centre.y), k.radius});
+    return spots;
+}
+
+juce::Array<juce::Point<float>> screwSpots()
+{
+    juce::Array<juce::Point<float>> spots;
+    for (const auto& f : agedFaces)
+        for (auto c : {f.getTopLeft(), f.getTopRight(), f.getBottomLeft(), f.getBottomRight()})
+            spots.add(c +
+                      juce::Point<float>(c.x < f.getCentreX() ? 11.0f : -11.0f, c.y < f.getCentreY() ? 11.0f : -11.0f));
+    return spots;
+}
+
+// Distance to the nearest face edge, and to the nearest face corner, from inside or out.
+std::pair<float, float> edgeAndCornerDistance(float x, float y)
+{
+    float edge = 1.0e6f, corner = 1.0e6f;
+    for (const auto& f : agedFaces)
+    {
+        const float dx = juce::jmin(std::abs(x - f.getX()), std::abs(x - f.getRight()));
+        const float dy = juce::jmin(std::abs(y - f.getY()), std::abs(y - f.getBottom()));
+        const bool withinX = x > f.getX() - 12.0f && x < f.getRight() + 12.0f;
+        const bool withinY = y > f.getY() - 12.0f && y < f.getBottom() + 12.0f;
+        if (withinY)
+            edge = juce::jmin(edge, dx);
+        if (withinX)
+            edge = juce::jmin(edge, dy);
+        if (withinX && withinY)
+            corner = juce::jmin(corner, std::sqrt(dx * dx + dy * dy));
+    }
+    return {edge, corner};
+}
+} // namespace
+
 void drawAged(juce::Graphics& g, const Entry& e, int, const Fonts&)
 {
-    // Wear that grows with the overlay's alpha: grime gathered in patches and at the face edges, fine scratches,
-    // chipped paint near the screws. The legends lie above this layer and stay readable at full age.
+    // Shown at the Condition knob's alpha, so half strength (the default) must read as a gentle patina and full
+    // strength as gear that has seen years of sessions. Wear goes where hands and time put it: grime settles at the
+    // face edges, in the corners and around the screws, hairlines gather round the knobs, and the middle of a face
+    // only fades. The legends lie above this layer and stay readable at full age.
     const int comp = e.name.fromFirstOccurrenceOf("_c", false, false).getIntValue();
     const int eq = e.name.fromFirstOccurrenceOf("_e", false, false).getIntValue();
     const int seed = 300 + comp * 10 + eq;
+    const auto knobs = knobSpots(comp);
+    const auto screws = screwSpots();
+
     juce::Image grime(juce::Image::ARGB, e.width, e.frameHeight, true, juce::SoftwareImageType());
     {
         juce::Image::BitmapData data(grime, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < e.frameHeight; y += 1)
-            for (int x = 0; x < e.width; x += 1)
+        const auto dirt = juce::Colour(0xff2a1e12), faded = juce::Colour(0xffb8b0a0);
+        for (int y = 0; y < e.frameHeight; ++y)
+            for (int x = 0; x < e.width; ++x)
             {
                 const float fx = (float)x, fy = (float)y;
-                const float n = smoothNoise(fx / 140.0f, fy / 140.0f, seed) * 0.55f +
-                                smoothNoise(fx / 34.0f, fy / 34.0f, seed + 1) * 0.3f + hash(x, y, seed + 2) * 0.15f;
+                const auto [edge, corner] = edgeAndCornerDistance(fx, fy);
+                float screwDistance = 1.0e6f;
+                for (auto s : screws)
+                    screwDistance = juce::jmin(screwDistance, s.getDistanceFrom({fx, fy}));
+                // Dirt is thickest in the seams and corners and thins out within a finger's width of them.
+                const float settled = juce::jmax(std::exp(-edge / 20.0f) * 0.6f, std::exp(-corner / 48.0f),
+                                                 std::exp(-juce::jmax(0.0f, screwDistance - 6.0f) / 9.0f) * 0.85f);
+                const float n = smoothNoise(fx / 46.0f, fy / 46.0f, seed) * 0.6f +
+                                smoothNoise(fx / 12.0f, fy / 12.0f, seed + 1) * 0.28f + hash(x, y, seed + 2) * 0.12f;
+                const float patchy = juce::jlimit(0.0f, 1.0f, 0.25f + (n - 0.45f) * 2.2f);
                 // Fades out towards the overlay's right and lower edges, where the chassis continues uncovered.
-                const float fade = juce::jlimit(0.0f, 1.0f, juce::jmin(e.width - x, e.frameHeight - y) / 60.0f);
-                const float a = juce::jlimit(0.0f, 0.5f, (n - 0.5f) * 1.6f) * fade;
-                data.setPixelColour(x, y, juce::Colour(0xff2a1e12).withAlpha(a));
+                const float fade = juce::jlimit(0.0f, 1.0f, (float)juce::jmin(e.width - x, e.frameHeight - y) / 60.0f);
+                const float dirtAlpha = juce::jlimit(0.0f, 0.6f, settled * patchy * 0.9f) * fade;
+                // Paint and anodising bleached a little by years of light, faint and soft over the whole face.
+                const float bleach = 0.08f * smoothNoise(fx / 180.0f, fy / 180.0f, seed + 3) * fade;
+                const auto c =
+                    faded.withAlpha(bleach).interpolatedWith(dirt, dirtAlpha / (dirtAlpha + bleach + 1.0e-6f));
+                data.setPixelColour(x, y, c.withAlpha(juce::jmin(1.0f, dirtAlpha + bleach)));
             }
     }
     g.drawImageAt(grime, 0, 0);
 
-    // Scratches: thin bright hairlines, mostly near where hands go (the knob rows).
-    for (int i = 0; i < 260; ++i)
+    // Hairlines: short arcs round the knobs, where fingers and rings brush the paint while turning them.
+    const auto hairline = juce::Colour(0xffe8e0d0);
+    for (int i = 0; i < 110; ++i)
     {
-        const float x = hash(i, 11, seed) * (float)e.width, y = 130.0f + hash(i, 12, seed) * 600.0f;
-        const float a = (hash(i, 13, seed) - 0.5f) * 2.4f, len = 8.0f + hash(i, 14, seed) * 40.0f;
-        g.setColour(juce::Colour(0xffe8e0d0).withAlpha(0.12f + 0.2f * hash(i, 15, seed)));
-        g.drawLine(x, y, x + std::cos(a) * len, y + std::sin(a) * len, 0.6f);
+        const auto& k = knobs.getReference(i % knobs.size());
+        const float angle = hash(i, 11, seed) * juce::MathConstants<float>::twoPi;
+        const float r = k.radius + 2.0f + hash(i, 12, seed) * 16.0f;
+        const float sweep = (3.0f + hash(i, 14, seed) * 9.0f) / r;
+        juce::Path arc;
+        arc.addCentredArc(k.centre.x, k.centre.y, r, r, 0.0f, angle, angle + sweep, true);
+        g.setColour(hairline.withAlpha(0.14f + 0.2f * hash(i, 15, seed)));
+        g.strokePath(arc, juce::PathStrokeType(0.5f));
     }
-    // Chipped paint at the face edges.
-    for (int i = 0; i < 120; ++i)
+    // A few straight ones along the face edges, where racks, hands and cables rub.
+    for (int i = 0; i < 60; ++i)
     {
+        const auto& f = agedFaces[i % (int)std::size(agedFaces)];
         const float t = hash(i, 21, seed);
-        const bool vertical = hash(i, 22, seed) > 0.5f;
-        const float edgeX =
-            vertical ? (hash(i, 23, seed) > 0.5f ? compFace.getX() : eqFace.getRight()) : 381.0f + t * 700.0f;
-        const float edgeY = vertical ? 132.0f + t * 570.0f : (hash(i, 23, seed) > 0.5f ? 132.0f : 714.0f);
-        const float r = 1.0f + hash(i, 24, seed) * 3.5f;
+        const int side = (int)(hash(i, 22, seed) * 4.0f);
+        const float inset = 3.0f + hash(i, 23, seed) * 14.0f;
+        const juce::Point<float> p =
+            side == 0   ? juce::Point<float>(f.getX() + t * f.getWidth(), f.getY() + inset)
+            : side == 1 ? juce::Point<float>(f.getX() + t * f.getWidth(), f.getBottom() - inset)
+            : side == 2 ? juce::Point<float>(f.getX() + inset, f.getY() + t * f.getHeight())
+                        : juce::Point<float>(f.getRight() - inset, f.getY() + t * f.getHeight());
+        // Mostly along the edge, a few degrees off it.
+        const float along = side < 2 ? 0.0f : juce::MathConstants<float>::halfPi;
+        const float a = along + (hash(i, 24, seed) - 0.5f) * 0.5f, len = 4.0f + hash(i, 25, seed) * 12.0f;
+        g.setColour(hairline.withAlpha(0.12f + 0.18f * hash(i, 26, seed)));
+        g.drawLine(p.x, p.y, p.x + std::cos(a) * len, p.y + std::sin(a) * len, 0.45f);
+    }
+    // Screwdriver slips: a tiny bright nick beside some screw heads.
+    for (int i = 0; i < screws.size(); ++i)
+    {
+        if (hash(i, 31, seed) < 0.55f)
+            continue;
+        const auto s = screws[i];
+        const float a = hash(i, 32, seed) * juce::MathConstants<float>::twoPi;
+        const float r0 = 6.5f, r1 = r0 + 2.0f + hash(i, 33, seed) * 4.0f;
+        g.setColour(hairline.withAlpha(0.3f));
+        g.drawLine(s.x + std::cos(a) * r0, s.y + std::sin(a) * r0, s.x + std::cos(a) * r1, s.y + std::sin(a) * r1,
+                   0.5f);
+    }
+    // Chipped paint: a few small flakes at the painted faces' corners.
+    for (int i = 0; i < 26; ++i)
+    {
+        const auto& f = hash(i, 41, seed) < 0.5f ? compFace : eqFace;
+        const bool left = hash(i, 42, seed) < 0.5f, top = hash(i, 43, seed) < 0.5f;
+        const float along = 4.0f + hash(i, 44, seed) * 40.0f;
+        const bool onVertical = hash(i, 45, seed) < 0.5f;
+        const float cx = left ? f.getX() : f.getRight(), cy = top ? f.getY() : f.getBottom();
+        const float x = onVertical ? cx : cx + (left ? along : -along);
+        const float y = onVertical ? cy + (top ? along : -along) : cy;
+        const float r = 0.6f + hash(i, 46, seed) * 1.2f;
         g.setColour(juce::Colour(0xffa8a198).withAlpha(0.5f));
-        g.fillEllipse(edgeX - r, edgeY - r * 0.7f, r * 2.0f, r * 1.4f);
+        g.fillEllipse(x - r, y - r * 0.7f, r * 2.0f, r * 1.4f);
     }
 }
 
@@ -320,25 +441,32 @@ void drawPanelPrint(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     }
     if (n.startsWith("comp_meter_ageing"))
     {
-        // Yellowed glass, dust, a hairline crack: drawn over the window at the Condition knob's alpha.
+        // Glass that has aged with the console, drawn over the window at the Condition knob's alpha: a faint warm
+        // tint deepening towards the rim, dust settled in the corners, and one short hairline crack from the bezel.
         const auto window = juce::Rectangle<float>(7.5f, 7.5f, 225.0f, 114.0f);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffc8a040).withAlpha(0.28f), window.getCentreX(),
-                                               window.getCentreY(), juce::Colour(0xff5a3a10).withAlpha(0.5f),
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffc8a040).withAlpha(0.06f), window.getCentreX(),
+                                               window.getCentreY(), juce::Colour(0xff5a3a10).withAlpha(0.26f),
                                                window.getX(), window.getY(), true));
         g.fillRoundedRectangle(window, 6.0f);
-        for (int i = 0; i < 160; ++i)
+        const int seed = 500 + model;
+        for (int i = 0; i < 70; ++i)
         {
-            const float x = window.getX() + hash(i, 1, 500 + model) * window.getWidth();
-            const float y = window.getY() + hash(i, 2, 500 + model) * window.getHeight();
-            g.setColour(juce::Colour(0xff30281c).withAlpha(0.25f + 0.3f * hash(i, 3, 500 + model)));
-            g.fillEllipse(x, y, 1.2f, 1.2f);
+            // Dust drifts into the corners: each speck sits near one, further out the rarer.
+            const bool left = hash(i, 4, seed) < 0.5f, top = hash(i, 5, seed) < 0.4f;
+            const float dx = hash(i, 1, seed) * hash(i, 6, seed) * window.getWidth() * 0.45f;
+            const float dy = hash(i, 2, seed) * hash(i, 7, seed) * window.getHeight() * 0.6f;
+            const float x = left ? window.getX() + 2.0f + dx : window.getRight() - 2.0f - dx;
+            const float y = top ? window.getY() + 2.0f + dy : window.getBottom() - 2.0f - dy;
+            const float r = 0.5f + 0.5f * hash(i, 8, seed);
+            g.setColour(juce::Colour(0xff30281c).withAlpha(0.18f + 0.22f * hash(i, 3, seed)));
+            g.fillEllipse(x - r, y - r, r * 2.0f, r * 2.0f);
         }
         juce::Path crack;
-        crack.startNewSubPath(window.getRight() - 4.0f, window.getY() + 10.0f);
-        crack.lineTo(window.getRight() - 30.0f, window.getY() + 34.0f);
-        crack.lineTo(window.getRight() - 38.0f, window.getY() + 60.0f);
-        g.setColour(juce::Colours::white.withAlpha(0.35f));
-        g.strokePath(crack, juce::PathStrokeType(0.7f));
+        crack.startNewSubPath(window.getRight() - 3.0f, window.getY() + 9.0f);
+        crack.lineTo(window.getRight() - 14.0f, window.getY() + 19.0f);
+        crack.lineTo(window.getRight() - 18.0f, window.getY() + 30.0f);
+        g.setColour(juce::Colours::white.withAlpha(0.22f));
+        g.strokePath(crack, juce::PathStrokeType(0.5f));
         return;
     }
 }
