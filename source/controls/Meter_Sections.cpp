@@ -64,6 +64,11 @@ template <typename Row> double readLevel(Kavo_Plugin_Template& processor, const 
     return row.peak ? level * Meter_Master::peakFactor : level;
 }
 
+// The drive lamp strip of each preamp model.
+constexpr CorvaneImages::Id lampStrips[3] = {CorvaneImages::Id::meter_drive_lamp_m0,
+                                             CorvaneImages::Id::meter_drive_lamp_m1,
+                                             CorvaneImages::Id::meter_drive_lamp_m2};
+
 void repaintWhole(juce::Component& component)
 {
     if (component.getWidth() > 0 && component.getHeight() > 0)
@@ -75,6 +80,7 @@ Meter_Master::Meter_Master(Kavo_Plugin_Template& p)
     : processor(p), grBackground(std::make_unique<juce::ImageComponent>()),
       grNeedle(std::make_unique<Multi_ImageMeter>()), driveLamp(std::make_unique<Multi_ImageMeter>())
 {
+    setInterceptsMouseClicks(false, false);
     grBackground->setImagePlacement(juce::RectanglePlacement::centred);
     grNeedle->setRange(-20.0f, 0.0f, 1.0f, true);
 
@@ -107,6 +113,26 @@ Meter_Master::Meter_Master(Kavo_Plugin_Template& p)
 Meter_Master::~Meter_Master()
 {
     stopTimer();
+}
+
+std::vector<CorvaneImages::Id> Meter_Master::picturesToOpenWith(const Kavo_Plugin_Template& p)
+{
+    using Id = CorvaneImages::Id;
+    std::vector<Id> ids(std::begin(CorvaneImages::mainSet), std::end(CorvaneImages::mainSet));
+    const int compModel = p.compModel.load();
+    if (compModel == 0)
+        ids.insert(ids.end(), {Id::meter_gr_face_1, Id::meter_gr_needle_1});
+    else if (compModel == 1)
+        ids.insert(ids.end(), {Id::meter_gr_face_2, Id::meter_gr_needle_2});
+    const int preampModel = p.preampModel.load();
+    if (preampModel >= 0 && preampModel <= 2)
+        ids.push_back(lampStrips[(size_t)preampModel]);
+    return ids;
+}
+
+void Meter_Master::setOverlay(Overlay* overlay)
+{
+    meterOver = dynamic_cast<Meter_Over*>(overlay);
 }
 
 void Meter_Master::setMeterRanges(int top)
@@ -174,12 +200,9 @@ void Meter_Master::layoutMeters()
 
 void Meter_Master::loadStripImage()
 {
-    static constexpr CorvaneImages::Id lampStrips[3] = {CorvaneImages::Id::meter_drive_lamp_m0,
-                                                        CorvaneImages::Id::meter_drive_lamp_m1,
-                                                        CorvaneImages::Id::meter_drive_lamp_m2};
     const int model = processor.preampModel.load();
     if (model >= 0 && model <= 2)
-        driveStrip = fetchImage(lampStrips[model]);
+        driveStrip = fetchImage(lampStrips[(size_t)model]);
     driveLamp->setImage(driveStrip, lampFrames, true, false);
 }
 
@@ -275,6 +298,7 @@ void Meter_Master::updateBars()
 
 Meter_Over::Meter_Over(Kavo_Plugin_Template& p) : processor(p)
 {
+    setInterceptsMouseClicks(false, false);
     for (auto& glow : glows)
     {
         glow = std::make_unique<One_ImageMeter>();

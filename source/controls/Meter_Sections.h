@@ -4,19 +4,24 @@
 //
 // Every read of a processor meter advances that meter's display ramp by one step, so the display smoothing runs at the
 // rate of these reads: each tick reads grMeter once and the four level meters' left and right readers once for the
-// glows; every second tick reads the level meters once more for the bars and the drive meter once. Message thread.
+// glows; every second tick reads the level meters once more for the bars and the drive meter once. Nothing else may
+// read those meters while the layers live. Message thread.
+//
+// Both are the editor's meter parts themselves (Editor_Parts.h): full-size layers that let the mouse through.
 #pragma once
 
 #include "controls/Image_Meters.h"
+#include "editor/Editor_Parts.h"
 #include "editor/Image_Sets.h"
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class Kavo_Plugin_Template;
 class Meter_Over;
 
-class Meter_Master : public juce::Component, private juce::Timer
+class Meter_Master : public corvane::Meter_Layer, private juce::Timer
 {
   public:
     static constexpr int tickMs = 18;
@@ -29,13 +34,20 @@ class Meter_Master : public juce::Component, private juce::Timer
     explicit Meter_Master(Kavo_Plugin_Template& processor);
     ~Meter_Master() override;
 
+    // The pictures both layers fetch when built for the processor's current models (the whole Main_Image_Set, the
+    // gain-reduction face and needle of the compressor model, the drive lamp of the preamp model), so that an opening
+    // editor can decode them side by side beforehand.
+    static std::vector<CorvaneImages::Id> picturesToOpenWith(const Kavo_Plugin_Template& processor);
+
     // The RMS bars span top - 130 .. top - 16 dB; the peak bars stay at -48 .. +1 dB.
-    void setMeterRanges(int top);
-    void layoutMeters();
-    void loadStripImage();
-    void loadMeterImages(int style);
-    void applyMeterImages(int style);
-    void enableImageBuffering();
+    void setMeterRanges(int top) override;
+    void layoutMeters() override;
+    void loadStripImage() override;
+    void loadMeterImages(int style) override;
+    void applyMeterImages(int style) override;
+    void enableImageBuffering() override;
+    // A glow layer of another kind is not driven.
+    void setOverlay(Overlay* overlay) override;
 
     void visibilityChanged() override;
     void paint(juce::Graphics&) override {}
@@ -67,15 +79,15 @@ class Meter_Master : public juce::Component, private juce::Timer
     void updateBars();
 };
 
-class Meter_Over : public juce::Component
+class Meter_Over : public corvane::Meter_Layer::Overlay
 {
   public:
     explicit Meter_Over(Kavo_Plugin_Template& processor);
     ~Meter_Over() override;
 
     // The RMS glows span top - 150 .. top - 15.75 dB; the peak glows stay at -50.5 .. +1 dB.
-    void setMeterRanges(int top);
-    void layoutMeters();
+    void setMeterRanges(int top) override;
+    void layoutMeters() override;
     // Reads the eight levels; the glows are redrawn only inside areas other components repaint.
     void updateLevels();
 

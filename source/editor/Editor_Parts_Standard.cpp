@@ -1,4 +1,5 @@
 // The implementation of each of the editor's parts in the plug-in. A part's own component replaces its stub here.
+#include "controls/Meter_Sections.h"
 #include "editor/Editor_Parts.h"
 #include "editor/Editor_Stubs.h"
 
@@ -7,10 +8,10 @@ namespace corvane
 Editor_Parts Editor_Parts::standard()
 {
     Editor_Parts parts;
-    parts.meterMaster = [](Kavo_Plugin_Template&) -> std::unique_ptr<Meter_Layer>
-    { return std::make_unique<Stub_Meter_Layer>(); };
-    parts.meterOver = [](Kavo_Plugin_Template&) -> std::unique_ptr<Meter_Layer::Overlay>
-    { return std::make_unique<Stub_Meter_Overlay>(); };
+    parts.meterMaster = [](Kavo_Plugin_Template& processor) -> std::unique_ptr<Meter_Layer>
+    { return std::make_unique<Meter_Master>(processor); };
+    parts.meterOver = [](Kavo_Plugin_Template& processor) -> std::unique_ptr<Meter_Layer::Overlay>
+    { return std::make_unique<Meter_Over>(processor); };
     parts.browser = [](Kavo_Plugin_Template&) -> std::unique_ptr<Main_Content>
     { return std::make_unique<Stub_Main_Content>(); };
     parts.overlay = [](Kavo_Plugin_Template&) -> std::unique_ptr<Diagnostic_Overlay>

@@ -6,27 +6,6 @@
 
 namespace corvane
 {
-class Stub_Meter_Layer final : public Meter_Layer
-{
-  public:
-    Stub_Meter_Layer();
-    void setMeterRanges(int) override {}
-    void loadStripImage() override {}
-    void loadMeterImages(int) override {}
-    void applyMeterImages(int) override {}
-    void layoutMeters() override {}
-    void enableImageBuffering() override {}
-    void setOverlay(Overlay*) override {}
-};
-
-class Stub_Meter_Overlay final : public Meter_Layer::Overlay
-{
-  public:
-    Stub_Meter_Overlay();
-    void setMeterRanges(int) override {}
-    void layoutMeters() override {}
-};
-
 class Stub_Main_Content final : public Main_Content, private Options_Menu, private Section_Panels
 {
   public:

@@ -26,13 +26,23 @@ std::vector<juce::Image> prefetchImages(const std::vector<CorvaneImages::Id>& id
             missing.push_back(id);
     }
 
+    // Taken up largest first: a long strip started last would keep every other worker waiting for it. The result
+    // keeps the order of first mention.
+    std::vector<size_t> order(missing.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&missing](size_t a, size_t b)
+                     { return CorvaneImages::get(missing[a]).size() > CorvaneImages::get(missing[b]).size(); });
+
     // Workers only decode; the cache is filled from this thread afterwards, so they never touch it.
     std::vector<juce::Image> decoded(missing.size());
     std::atomic<size_t> next{0};
     const auto work = [&]
     {
-        for (auto i = next++; i < missing.size(); i = next++)
+        for (auto k = next++; k < order.size(); k = next++)
         {
+            const auto i = order[k];
             const auto& d = CorvaneImages::get(missing[i]);
             decoded[i] = juce::ImageFileFormat::loadFrom(d.pointer(), (size_t)d.size());
         }

@@ -1,6 +1,7 @@
 // Kavo_Plugin_Template_Editor: construction, the start-up timer, request servicing in paint, and the lifetime.
 #include "editor/Kavo_Plugin_Template_Editor.h"
 
+#include "controls/Meter_Sections.h"
 #include "editor/Image_Prefetch.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
@@ -53,8 +54,12 @@ Kavo_Plugin_Template_Editor::Kavo_Plugin_Template_Editor(Kavo_Plugin_Template& p
 
     processor.hostKind = hostKindFor(juce::PluginHostType(), processor.hostKind);
 
-    // The background layers' pictures decoded side by side; the layers then find them in the cache.
-    const auto prefetched = corvane::prefetchImages(UI_BG_and_Panel::picturesToOpenWith(processor));
+    // The pictures of the background layers and the meters decoded side by side; the layers then find them in the
+    // cache.
+    auto opening = UI_BG_and_Panel::picturesToOpenWith(processor);
+    const auto meterPictures = Meter_Master::picturesToOpenWith(processor);
+    opening.insert(opening.end(), meterPictures.begin(), meterPictures.end());
+    const auto prefetched = corvane::prefetchImages(opening);
 
     const int meterTop = (int)corvane::meterScale;
     background = std::make_unique<UI_BG_and_Panel>(processor);

@@ -40,6 +40,8 @@ class Kavo_Plugin_Template_Editor : public juce::AudioProcessorEditor, private j
     bool isOptionsDirty() const { return optionsDirty; }
     UI_BG_and_Panel& backgroundLayer() { return *background; }
     corvane::Main_Content& mainContent() { return *browser; }
+    corvane::Meter_Layer& meterLayer() { return *meterMaster; }
+    corvane::Meter_Layer::Overlay& meterOverlay() { return *meterOver; }
 
   private:
     void timerCallback() override;

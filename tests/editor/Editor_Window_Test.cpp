@@ -2,6 +2,8 @@
 // serves requests and calls its parts, the corner resizer, and opening it again and again.
 #include "editor/Editor_Test_Helpers.h"
 
+#include "controls/Meter_Sections.h"
+#include "dsp/Level_Meter.h"
 #include "update/Latest_Version_Checker.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +141,65 @@ TEST_F(Editor_Window, stacks_its_five_layers_over_the_whole_window_under_the_cor
     }
     EXPECT_EQ(order, (Calls{"background", "meterMaster", "topLayer", "meterOver", "browser", "corner"}));
     EXPECT_EQ(parts.meterMaster->overlay, parts.meterOver);
+}
+
+TEST_F(Editor_Window, hosts_the_real_meters_at_its_scale_driven_by_their_own_timer_and_clear_of_the_mouse)
+{
+    Editor_Fixture f;
+    auto& editor = f.openAndSettle(false);
+
+    auto* master = dynamic_cast<Meter_Master*>(&editor.meterLayer());
+    auto* over = dynamic_cast<Meter_Over*>(&editor.meterOverlay());
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(master->meterOver, over) << "the glows ride on the bars' timer";
+
+    // Laid out at the settled scale of this screen, not at the design size.
+    const double s = f.processor->uiScale;
+    ASSERT_LT(s, 0.9);
+    EXPECT_EQ(master->getBounds(), editor.getLocalBounds());
+    EXPECT_EQ(over->getBounds(), editor.getLocalBounds());
+    EXPECT_EQ(master->bars[0]->getPosition(), juce::Point<int>((int)(99 * s), (int)(214 * s)));
+    EXPECT_EQ(master->bars[7]->getPosition(), juce::Point<int>((int)(1333 * s), (int)(214 * s)));
+    EXPECT_EQ(master->grNeedle->getPosition(), juce::Point<int>((int)(454 * s), (int)(177.5 * s)));
+    EXPECT_EQ(master->driveLamp->getPosition(), juce::Point<int>((int)(221 * s), (int)(528 * s)));
+    EXPECT_EQ(over->glows[7]->getPosition(), juce::Point<int>((int)(1314 * s), (int)(189 * s)));
+
+    // Display only: a click on a bar goes to whatever lies below both meter layers.
+    const auto onBar = master->bars[0]->getBounds().getCentre();
+    auto* hit = editor.getComponentAt(onBar);
+    EXPECT_FALSE(hit == master || master->isParentOf(hit) || hit == over || over->isParentOf(hit));
+
+    // 0 dBFS on the input peak meter, -6 dB on the others, their display ramps jumping; only the layers' timer reads
+    // them from here on.
+    const auto feed = [](Level_Meter& meter, double level)
+    {
+        meter.setDisplaySteps(0.0f, 1.0f);
+        meter.prepared = true;
+        meter.outLeft = level;
+        meter.outRight = level;
+    };
+    feed(*f.processor->inputPeakMeter, 1.0);
+    for (auto* other :
+         {f.processor->inputRmsMeter.get(), f.processor->outputPeakMeter.get(), f.processor->outputRmsMeter.get()})
+        feed(*other, 0.5);
+    const auto& bar = *master->bars[0];
+    const auto& glow = *over->glows[0];
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return bar.position > 0.9 && glow.position > 0.9; },
+                                               std::chrono::seconds(5)))
+        << "bar " << bar.position << ", glow " << glow.position;
+    EXPECT_NEAR(bar.position, (0.6 + 48.0) / 49.0, 1e-3) << "+0.6 dB on the -48 .. +1 dB bar";
+    EXPECT_NEAR(glow.position, (0.6 + 50.5) / 51.5, 1e-3) << "+0.6 dB on the -50.5 .. +1 dB glow";
+    EXPECT_NEAR(master->bars[3]->position, bar.position, 1e-6) << "the right channel's bar";
+
+    // The lit meters in their wells, for people to look at.
+    const auto folder = juce::File(CORVANE_SNAPSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile("editor_meters_lit_1920x1080.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(f.paint(), out));
 }
 
 TEST_F(Editor_Window, builds_its_parts_with_the_meter_scale_truncated_and_buffers_images_once_from_its_timer)
