@@ -57,8 +57,12 @@ Id plateFor(const Kavo_Plugin_Template& processor)
                   : (mic ? Id::bg_plate_mono_mic : Id::bg_plate_mono_line);
 }
 
+// From the parameter, like the plate: the processor's copy is only brought up to date by the audio callback, so an
+// editor opened before the host plays would show full age whatever "Condition" says.
 float conditionAlpha(const Kavo_Plugin_Template& processor)
 {
+    if (const auto* condition = processor.valueTreeState.getRawParameterValue(ParamId::Condition))
+        return juce::jlimit(0.0f, 1.0f, condition->load() * 0.01f);
     return (float)processor.conditionOverlayAlpha.load();
 }
 } // namespace

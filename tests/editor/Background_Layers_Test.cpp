@@ -112,8 +112,11 @@ TEST_F(Background_Layers, the_condition_overlay_follows_while_moving_and_is_buff
     auto& editor = f.openAndSettle();
     auto& background = editor.backgroundLayer();
     ASSERT_NE(background.overlay().getCachedComponentImage(), nullptr) << "buffered once from the start-up timer";
+    EXPECT_NEAR(background.overlay().getAlpha(), 0.5f, 1.0f / 255)
+        << "the default Condition, although no audio has been processed yet";
 
-    f.processor->conditionOverlayAlpha = 0.25;
+    auto& condition = *f.processor->valueTreeState.getParameter(ParamId::Condition);
+    condition.setValueNotifyingHost(condition.convertTo0to1(25.0f));
     f.processor->bgOverlayUpdate = true;
     f.paint();
     EXPECT_NEAR(background.overlay().getAlpha(), 0.25f, 1.0f / 255);
@@ -121,7 +124,7 @@ TEST_F(Background_Layers, the_condition_overlay_follows_while_moving_and_is_buff
     EXPECT_EQ(background.panel().getCachedComponentImage(), nullptr);
     EXPECT_TRUE(f.processor->bgOverlayUpdate.load()) << "the panel clears it, not the editor";
 
-    f.processor->conditionOverlayAlpha = 0.4;
+    condition.setValueNotifyingHost(condition.convertTo0to1(40.0f));
     f.processor->bgOverlayRebuffer = true;
     f.paint();
     EXPECT_NEAR(background.overlay().getAlpha(), 0.4f, 1.0f / 255);
