@@ -3,6 +3,7 @@
 // replaces) its section of bench/RESULTS.md. Needs a display (scripts/bench.sh runs it under xvfb-run).
 //
 //     corvane_editor_open <RESULTS.md>
+#include "Results_Section.h"
 #include "editor/Image_Sets.h"
 #include "editor/Kavo_Plugin_Template_Editor.h"
 #include "processor/Kavo_Plugin_Template.h"
@@ -194,26 +195,7 @@ int main(int argc, char** argv)
     juce::File(home).deleteRecursively();
 
     const juce::File results(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
-    auto lines = juce::StringArray::fromLines(results.loadFileAsString());
-    const int start = lines.indexOf(s[0]);
-    if (start >= 0)
-    {
-        int end = start + 1;
-        while (end < lines.size() && !lines[end].startsWith("## "))
-            ++end;
-        lines.removeRange(start, end - start);
-        lines.insert(start, s.joinIntoString("\n"));
-    }
-    else
-    {
-        while (!lines.isEmpty() && lines[lines.size() - 1].isEmpty())
-            lines.remove(lines.size() - 1);
-        lines.add("");
-        lines.add(s.joinIntoString("\n"));
-    }
-    const auto text = lines.joinIntoString("\n").trimEnd() + "\n";
-    juce::TemporaryFile temporary(results);
-    if (!temporary.getFile().replaceWithText(text, false, false, "\n") || !temporary.overwriteTargetFileWithTemporary())
+    if (!corvane_bench::replaceResultsSection(results, s))
     {
         std::fprintf(stderr, "corvane_editor_open: cannot write %s\n", results.getFullPathName().toRawUTF8());
         result = 1;

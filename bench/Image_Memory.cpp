@@ -5,6 +5,7 @@
 //
 // The editor does not exist yet, so "after opening" is the list of pictures its components fetch while they are
 // built, as their designs give them (openingSet below); cached renderings of buffered components come on top.
+#include "Results_Section.h"
 #include "editor/Image_Sets.h"
 
 #include <juce_core/juce_core.h>
@@ -165,28 +166,8 @@ int main(int argc, char** argv)
     }
     s.add("");
 
-    // Replace the section if it is there, else append it.
     const juce::File results(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
-    auto lines = juce::StringArray::fromLines(results.loadFileAsString());
-    const int start = lines.indexOf(s[0]);
-    if (start >= 0)
-    {
-        int end = start + 1;
-        while (end < lines.size() && !lines[end].startsWith("## "))
-            ++end;
-        lines.removeRange(start, end - start);
-        lines.insert(start, s.joinIntoString("\n"));
-    }
-    else
-    {
-        while (!lines.isEmpty() && lines[lines.size() - 1].isEmpty())
-            lines.remove(lines.size() - 1);
-        lines.add("");
-        lines.add(s.joinIntoString("\n"));
-    }
-    const auto text = lines.joinIntoString("\n").trimEnd() + "\n";
-    juce::TemporaryFile temporary(results);
-    if (!temporary.getFile().replaceWithText(text, false, false, "\n") || !temporary.overwriteTargetFileWithTemporary())
+    if (!corvane_bench::replaceResultsSection(results, s))
     {
         std::fprintf(stderr, "corvane_image_memory: cannot write %s\n", results.getFullPathName().toRawUTF8());
         return 1;
