@@ -3,7 +3,7 @@
 #include "browser/Browser_Lock.h"
 #include "browser/PatchBrowser.h"
 #include "controls/Image_Buttons.h"
-#include "editor/Menu_Section.h"
+#include "browser/Menu_Section_Stand_In.h"
 #include "panels/KnobMaster.h"
 #include "presets/Content_Installer.h"
 #include "presets/Preset_Files.h"
@@ -48,7 +48,7 @@ bool isOver(const juce::Component* c) { return c != nullptr && c->isMouseOver();
 BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p)
     : processor(p), stateTree(p.valueTreeState.state)
 {
-    listLookAndFeel.setScrollbarSlim(5, 0.2f);
+    listLookAndFeel.setSlimScrollbar(0.2f);
 
     knobMaster = std::make_unique<KnobMaster>(processor);
     for (auto* b : {knobMaster->undoButton.get(), knobMaster->redoButton.get(), knobMaster->previousButton.get(),

@@ -19,6 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <utility>
 #include <memory>
 
 class Kavo_Plugin_Template;

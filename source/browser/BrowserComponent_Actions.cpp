@@ -4,7 +4,7 @@
 #include "browser/Browser_Lock.h"
 #include "browser/PatchBrowser.h"
 #include "controls/Image_Buttons.h"
-#include "editor/Menu_Section.h"
+#include "browser/Menu_Section_Stand_In.h"
 #include "panels/KnobMaster.h"
 #include "presets/Content_Installer.h"
 #include "presets/Preset_Files.h"
