@@ -3,7 +3,7 @@
 #include "browser/Browser_Lock.h"
 #include "browser/PatchBrowser.h"
 #include "controls/Image_Buttons.h"
-#include "browser/Menu_Section_Stand_In.h"
+#include "editor/Menu_Section.h"
 #include "panels/KnobMaster.h"
 #include "presets/Content_Installer.h"
 #include "presets/Preset_Files.h"
@@ -81,7 +81,7 @@ BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p)
     factoryTabButton = makeClickArea(this);
     userTabButton = makeClickArea(this);
 
-    optionsMenu = std::make_unique<Menu_Section>(processor);
+    optionsMenu = std::make_unique<corvane::Menu_Section>(processor);
     optionsMenu->setAlwaysOnTop(true);
     savePanel = std::make_unique<SaveSection>(processor);
     savePanel->listener = this;
@@ -125,7 +125,7 @@ BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p)
 
     savePanel->shown = false;
     deletePanel->shown = false;
-    optionsMenu->openFlag = false;
+    optionsMenu->open = false;
 
     addMouseListener(this, true);
     addKeyListener(this);
@@ -283,7 +283,7 @@ void BrowserComponent::handleAsyncUpdate()
     bool anyClosed = false;
     anyClosed |= std::exchange(savePanel->closedFlag, false);
     anyClosed |= std::exchange(deletePanel->closedFlag, false);
-    anyClosed |= std::exchange(optionsMenu->closedFlag, false);
+    anyClosed |= std::exchange(optionsMenu->closedNotice, false);
     if (anyClosed)
         deletePanel->setFileToDelete({});
     lowerPanelOpenWhenAllClosed();
@@ -380,7 +380,7 @@ bool BrowserComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
 
     if (optionsMenu->isVisible())
     {
-        optionsMenu->openFlag = false;
+        optionsMenu->open = false;
         optionsMenu->stopTimer();
         optionsMenu->animateShowState();
         return true;
@@ -413,7 +413,7 @@ void BrowserComponent::mouseEnter(const juce::MouseEvent&)
         {
             optionsMenu->layoutMenu();
             if (!std::exchange(menuImagesBuffered, true))
-                optionsMenu->bufferImages();
+                optionsMenu->enableImageBuffering();
         }
     if (isOver(knobMaster->savePanelButton.get()) || isOver(paneSaveButton.get()))
         savePanel->loadImages();

@@ -24,7 +24,10 @@
 
 class Kavo_Plugin_Template;
 class KnobMaster;
+namespace corvane
+{
 class Menu_Section;
+} // namespace corvane
 class PatchBrowser;
 class Browser_Lock;
 class On_Off_Push_Image_Button;
@@ -110,7 +113,7 @@ class BrowserComponent : public corvane::Main_Content,
     std::unique_ptr<PatchBrowser> factoryListA, userListA, factoryListB, userListB;
     std::unique_ptr<Browser_Lock> lockPanel;
     std::unique_ptr<KnobMaster> knobMaster;
-    std::unique_ptr<Menu_Section> optionsMenu;
+    std::unique_ptr<corvane::Menu_Section> optionsMenu;
     std::unique_ptr<SaveSection> savePanel;
     std::unique_ptr<DeleteSection> deletePanel;
     std::unique_ptr<On_Off_Push_Image_Button> lockToggle;

@@ -4,7 +4,7 @@
 #include "browser/Browser_Lock.h"
 #include "browser/PatchBrowser.h"
 #include "controls/Image_Buttons.h"
-#include "browser/Menu_Section_Stand_In.h"
+#include "editor/Menu_Section.h"
 #include "panels/KnobMaster.h"
 #include "presets/Content_Installer.h"
 #include "presets/Preset_Files.h"
@@ -107,7 +107,7 @@ void BrowserComponent::toggleOptionsMenu()
     if (optionsMenu->isVisible())
     {
         optionsMenu->stopTimer();
-        optionsMenu->openFlag = false;
+        optionsMenu->open = false;
     }
     else
     {
@@ -116,7 +116,7 @@ void BrowserComponent::toggleOptionsMenu()
         optionsMenu->setVisible(true);
         if (optionsMenu->isShowing())
             optionsMenu->grabKeyboardFocus();
-        optionsMenu->openFlag = true;
+        optionsMenu->open = true;
     }
     optionsMenu->animateShowState();
 }
