@@ -280,11 +280,10 @@ void BrowserComponent::handleAsyncUpdate()
         updateUndoRedoButtons();
     }
 
-    bool anyClosed = false;
-    anyClosed |= std::exchange(savePanel->closedFlag, false);
-    anyClosed |= std::exchange(deletePanel->closedFlag, false);
-    anyClosed |= std::exchange(optionsMenu->closedNotice, false);
-    if (anyClosed)
+    savePanel->closedFlag = false;
+    optionsMenu->closedNotice = false;
+    // A closed delete panel forgets its file, so that nothing can delete it later without a new choice.
+    if (std::exchange(deletePanel->closedFlag, false))
         deletePanel->setFileToDelete({});
     lowerPanelOpenWhenAllClosed();
 

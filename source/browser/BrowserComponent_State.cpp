@@ -185,25 +185,23 @@ void BrowserComponent::syncBrowserState()
     {
         processor.patchNameFromTreeA = false;
         processor.patchNameFromTreeB = false;
-        for (int slot = 0; slot < 2; ++slot)
+        const int slot = state.abState;
+        state.showsUser(slot) = true;
+        state.factoryRow(slot) = -1;
+        setPatchEdited(slot == 0 ? "A" : "B", false);
+        auto& user = userList(slot);
+        if (state.userRow(slot) == -1)
         {
-            state.showsUser(slot) = true;
-            state.factoryRow(slot) = -1;
-            setPatchEdited(slot == 0 ? "A" : "B", false);
-            auto& user = userList(slot);
-            if (state.userRow(slot) == -1)
-            {
-                user.searchEditor->setVisible(true);
-                user.searchButton->setVisible(false);
-                if (user.isShowing())
-                    user.searchEditor->grabKeyboardFocus();
-            }
-            if (user.patchList->getNumSelectedRows() > 0)
-            {
-                factoryList(slot).patchList->deselectAllRows();
-                state.factoryName(slot) = {};
-                factoryList(slot).storedRow = -1;
-            }
+            user.searchEditor->setVisible(true);
+            user.searchButton->setVisible(false);
+            if (user.isShowing())
+                user.searchEditor->grabKeyboardFocus();
+        }
+        if (user.patchList->getNumSelectedRows() > 0)
+        {
+            factoryList(slot).patchList->deselectAllRows();
+            state.factoryName(slot) = {};
+            factoryList(slot).storedRow = -1;
         }
         savePanel->saveRequested = false;
     }

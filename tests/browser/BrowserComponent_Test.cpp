@@ -7,6 +7,7 @@
 #include "browser/DeleteSection.h"
 #include "browser/SaveSection.h"
 #include "controls/Image_Buttons.h"
+#include "editor/Menu_Section.h"
 #include "presets/Preset_Files.h"
 #include "shared_constants/Shared_Constants.h"
 
