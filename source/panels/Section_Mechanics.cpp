@@ -2,6 +2,7 @@
 
 #include "controls/Knob_Kavo_Mod.h"
 #include "controls/Stepped_Knobs.h"
+#include "shared_constants/Shared_Constants.h"
 
 #include <cmath>
 
@@ -20,6 +21,13 @@ int R(double designValue, float uiScale)
 int imageSize(int pixels, double fraction, float uiScale, double offset)
 {
     return static_cast<int>(std::trunc(pixels * fraction * static_cast<double>(uiScale) + offset));
+}
+
+std::unique_ptr<juce::Label> makeClearLabel()
+{
+    auto label = std::make_unique<juce::Label>();
+    label->setColour(juce::Label::backgroundColourId, corvane::Colour_Clear);
+    return label;
 }
 
 bool anyUnderMouse(std::initializer_list<const juce::Component*> components)

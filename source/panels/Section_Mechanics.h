@@ -44,6 +44,9 @@ struct Design
     }
 };
 
+// An empty label with a clear background: the panels' backdrop and hover areas.
+std::unique_ptr<juce::Label> makeClearLabel();
+
 // True when any of the components is directly under the pointer (its children not counted).
 bool anyUnderMouse(std::initializer_list<const juce::Component*> components);
 
