@@ -76,6 +76,12 @@ BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p)
     userListA = makeList(true);
     factoryListB = makeList(false);
     userListB = makeList(true);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        auto& list = *lists()[i];
+        loadTransactions[i] = std::make_unique<Load_Transaction>(*this, list);
+        list.patchModel->listener = loadTransactions[i].get();
+    }
 
     browseButton = makeClickArea(this);
     factoryTabButton = makeClickArea(this);
@@ -135,6 +141,8 @@ BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p)
 BrowserComponent::~BrowserComponent()
 {
     cancelPendingUpdate();
+    for (size_t i = 0; i < 4; ++i)
+        lists()[i]->patchModel->listener = lists()[i];
     stateTree.removeListener(this);
     removeKeyListener(this);
     removeMouseListener(this);
@@ -527,4 +535,19 @@ int BrowserComponent::rowNamed(const PatchBrowser& list, const juce::String& nam
         if (corvane::presetDisplayName(paths[i]) == name)
             return i;
     return -1;
+}
+
+void BrowserComponent::flushParametersToTree() { processor.valueTreeState.copyState(); }
+
+void BrowserComponent::Load_Transaction::fileListSelectionChanged(corvane::FileListBoxModel* model)
+{
+    const bool loads = list.loadOnSelect && !owner.actionTransactionOpen && list.patchList->getNumSelectedRows() > 0;
+    if (loads)
+    {
+        owner.flushParametersToTree();
+        owner.processor.undoManager.beginNewTransaction("AAA");
+    }
+    list.fileListSelectionChanged(model);
+    if (loads)
+        owner.flushParametersToTree();
 }

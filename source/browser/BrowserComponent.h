@@ -12,6 +12,7 @@
 #include "browser/Browser_Look_And_Feels.h"
 #include "browser/Browser_State.h"
 #include "browser/DeleteSection.h"
+#include "presets/Preset_Lists.h"
 #include "browser/SaveSection.h"
 #include "editor/Editor_Parts.h"
 #include "editor/Image_Sets.h"
@@ -140,7 +141,25 @@ class BrowserComponent : public corvane::Main_Content,
     int undoRedoMember = 4;
     int abMember = 17;
 
+    // Copies parameter changes that the parameter tree has not yet recorded into it now, so that they land in the
+    // undo transaction they belong to rather than in whichever is open when the tree's own timer gets to them.
+    void flushParametersToTree();
+
   private:
+    // Sits between a list's model and the list: a selection that is about to load a preset first closes the undo
+    // transaction before it and opens its own, and the preset's values are recorded in it before anything else can
+    // open another.
+    struct Load_Transaction final : corvane::FileListBoxModel::Listener
+    {
+        Load_Transaction(BrowserComponent& o, PatchBrowser& l) : owner(o), list(l) {}
+        void fileListSelectionChanged(corvane::FileListBoxModel* model) override;
+        BrowserComponent& owner;
+        PatchBrowser& list;
+    };
+    std::array<std::unique_ptr<Load_Transaction>, 4> loadTransactions;
+    // Set while a preset-bar action holds its own transaction for every load it makes.
+    bool actionTransactionOpen = false;
+
     void handleAsyncUpdate() override;
 
     // Lists by slot (0 = A, 1 = B) and kind.

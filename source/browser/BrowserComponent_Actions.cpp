@@ -151,11 +151,13 @@ void BrowserComponent::restoreFactoryPresets()
 void BrowserComponent::switchSlot(int slot)
 {
     processor.browserParameterChange = true;
+    flushParametersToTree();
     processor.undoManager.beginNewTransaction("AAA");
     if (slot != state.abState)
     {
         processor.swapAbSnapshot();
         state.abState = slot;
+        flushParametersToTree();
     }
     showAbImage(corvane::abPlateMember(state.abState));
     labelDirty = true;
@@ -301,10 +303,12 @@ void BrowserComponent::stepPreset(int direction)
     processor.patchNameFromTreeB = false;
     // One undo step takes back the whole step: the parameters the preset set and the browser state the next
     // service writes.
+    flushParametersToTree();
     processor.undoManager.beginNewTransaction("AAA");
     for (auto* list : lists())
         list->loadOnSelect = true;
     setPatchEdited(slot == 0 ? "A" : "B", false);
+    actionTransactionOpen = true;
 
     if (state.showsUser(slot))
     {
@@ -323,6 +327,8 @@ void BrowserComponent::stepPreset(int direction)
         state.factoryName(slot) = list.getPatchName();
     }
 
+    actionTransactionOpen = false;
+    flushParametersToTree();
     for (auto* list : lists())
         list->loadOnSelect = false;
     labelDirty = true;
@@ -350,6 +356,8 @@ void BrowserComponent::undoAction()
     if (anyFromFile)
         for (auto* list : lists())
             list->loadedFromFile = false;
+    // A control moved just before the click must be in the history before undo picks the step to revert.
+    flushParametersToTree();
     processor.undoManager.undo();
     showAbImage(corvane::abPlateMember(state.abState));
     labelDirty = true;

@@ -83,10 +83,11 @@ class Browser_Host
     void clickRow(PatchBrowser& list, int row)
     {
         list.patchList->scrollToEnsureRowIsOnscreen(row);
-        auto* rowComponent = list.patchList->getComponentForRowNumber(row);
-        if (rowComponent == nullptr)
-            throw std::runtime_error("row not on screen");
-        click(*rowComponent);
+        if (row < 0 || row >= list.patchModel->getNumRows() || !list.isShowing())
+            throw std::runtime_error(("row " + juce::String(row) + " of " +
+                                      juce::String(list.patchModel->getNumRows()) + " cannot be clicked")
+                                         .toStdString());
+        click(*list.patchList, list.patchList->getRowPosition(row, true).getCentre());
     }
 
     // The browse button (the preset name), then the message loop until the fade-in has ended.
