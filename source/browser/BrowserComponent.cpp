@@ -387,9 +387,7 @@ bool BrowserComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
 
     if (optionsMenu->isVisible())
     {
-        optionsMenu->open = false;
-        optionsMenu->stopTimer();
-        optionsMenu->animateShowState();
+        closeOptionsMenu();
         return true;
     }
     if (deletePanel->isVisible())

@@ -189,6 +189,7 @@ class BrowserComponent : public corvane::Main_Content,
     void toggleSavePanel();
     void openDeletePanel();
     void toggleOptionsMenu();
+    void closeOptionsMenu();
     void toggleLockPanel();
     void restoreFactoryPresets();
     void switchSlot(int slot);

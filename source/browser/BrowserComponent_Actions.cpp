@@ -106,18 +106,24 @@ void BrowserComponent::toggleOptionsMenu()
 {
     if (optionsMenu->isVisible())
     {
-        optionsMenu->stopTimer();
-        optionsMenu->open = false;
+        closeOptionsMenu();
+        return;
     }
-    else
-    {
+    optionsMenu->startTimer(100);
+    processor.panelOpen = true;
+    optionsMenu->setVisible(true);
+    if (optionsMenu->isShowing())
+        optionsMenu->grabKeyboardFocus();
+    optionsMenu->open = true;
+    optionsMenu->animateShowState();
+}
+
+void BrowserComponent::closeOptionsMenu()
+{
+    // The menu hides itself from its timer once its fade-out has run, so the timer keeps going until then.
+    optionsMenu->open = false;
+    if (!optionsMenu->isTimerRunning())
         optionsMenu->startTimer(100);
-        processor.panelOpen = true;
-        optionsMenu->setVisible(true);
-        if (optionsMenu->isShowing())
-            optionsMenu->grabKeyboardFocus();
-        optionsMenu->open = true;
-    }
     optionsMenu->animateShowState();
 }
 

@@ -201,6 +201,7 @@ TEST_F(Browser_Main_Content, ab_switch_swaps_the_values_and_one_undo_returns_to_
     auto& km = *b.knobMaster;
     setValue(h, "Trim", 0.8f);
     const auto slotA = normalisedValues(*h.processor);
+    h.browser->flushParametersToTree();
     h.processor->undoManager.clearUndoHistory();
 
     h.click(*km.slotBButton);
