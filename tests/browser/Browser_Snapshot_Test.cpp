@@ -31,6 +31,7 @@ void click(juce::Component& editor, juce::Component& target, juce::int64& time)
     const auto p = editor.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
     auto* peer = editor.getPeer();
     ASSERT_NE(peer, nullptr);
+    juce::Desktop::setMousePosition(editor.localPointToGlobal(p).roundToInt());
     for (const auto mods : {juce::ModifierKeys(), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
                             juce::ModifierKeys()})
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,

@@ -112,6 +112,9 @@ class Browser_Host
         auto* peer = window.getPeer();
         if (peer == nullptr)
             throw std::runtime_error("window not on the desktop");
+        // The screen's pointer goes there too: the desktop polls it and would otherwise send its own moves from
+        // wherever it was left (hovering a list away, say).
+        juce::Desktop::setMousePosition(window.localPointToGlobal(position).roundToInt());
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                eventTime);
