@@ -424,6 +424,9 @@ void KnobMaster::buttonClicked(juce::Button* button)
             flavorSelector->openRequested = true;
         }
         flavorSelector->openClose();
+        // Escape reaches this layer's key listener only from a focused component inside it.
+        if (flavorSelector->isShowing())
+            flavorSelector->grabKeyboardFocus();
     }
 }
 

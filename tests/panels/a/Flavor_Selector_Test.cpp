@@ -48,6 +48,7 @@ TEST_F(Flavor_Selector, opens_chooses_undoes_and_closes_on_escape)
     EXPECT_EQ(popup().storedChoiceId, 3);
     EXPECT_TRUE(buttonShowsChoice(3));
     EXPECT_TRUE(popup().isVisible()) << "a single click chooses without closing unless asked to";
+    ASSERT_TRUE(runMessagesUntil([this] { return processor->undoManager.canUndo(); }, std::chrono::seconds(2)));
 
     ASSERT_TRUE(processor->undoManager.undo());
     EXPECT_EQ(choiceIndex(*processor, ParamId::Analog_Flavor), 0);
@@ -109,6 +110,7 @@ TEST(Flavor_Selector_Alone, a_closed_popup_hides_itself_after_its_animations_wit
     auto processor = corvane_test::makeProcessor();
     KnobMaster strip(*processor);
     strip.setBounds(0, 0, 1456, 832);
+    strip.setVisible(true);
     auto& popup = *strip.flavorSelector;
 
     popup.loadImages();

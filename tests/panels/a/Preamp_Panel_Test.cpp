@@ -50,8 +50,9 @@ TEST_F(Preamp_Panel, clicking_another_model_is_one_undo_step_and_undo_brings_bac
     undo().clearUndoHistory();
     click(*preamp().preampSelectButton->toggles[2]);
     expectShowsModel(2);
-    ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return choiceIndex(*processor, ParamId::Preamp_Select) == 2; },
-                                               std::chrono::seconds(2)));
+    EXPECT_EQ(choiceIndex(*processor, ParamId::Preamp_Select), 2);
+    // The parameter tree records the change from its timer.
+    ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return undo().canUndo(); }, std::chrono::seconds(2)));
     EXPECT_EQ(undo().getUndoDescription(), "AAA");
 
     ASSERT_TRUE(undo().undo());
@@ -118,8 +119,8 @@ TEST_F(Preamp_Panel, line_mic_clicks_record_only_real_changes_and_always_refresh
     openStrip();
     undo().clearUndoHistory();
     click(*preamp().lineMicButton->toggle2);
-    ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return choiceIndex(*processor, ParamId::Line_Mic) == 1; },
-                                               std::chrono::seconds(2)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return undo().canUndo(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(choiceIndex(*processor, ParamId::Line_Mic), 1);
     EXPECT_TRUE(preamp().lineMicPlate->getImage() == fetchImage(Id::preamp_linemic_plate_stereo_mic));
     EXPECT_EQ(undo().getUndoDescription(), "AAA");
 
