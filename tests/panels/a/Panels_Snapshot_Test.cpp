@@ -36,6 +36,7 @@ TEST_F(Panels_Snapshot, the_hosted_editor_shows_each_preamp_model)
     auto& km = editorStrip(f);
     ASSERT_TRUE(km.isShowing() || km.isVisible());
     EXPECT_EQ(km.getBounds(), f.editor->getLocalBounds()) << "the strip covers the whole design area";
+    writeSnapshot(f.paint(), "panels_strip_default.png");
     for (int model = 0; model < 3; ++model)
     {
         corvane_test::setFromOutside(*f.processor, ParamId::Preamp_Select, (float)model);

@@ -3,6 +3,9 @@
 #include "panels/a/Strip_Fixture.h"
 
 #include "controls/Knob_Kavo_Mod.h"
+#include "support/Chain_Helpers.h"
+
+#include <thread>
 
 namespace
 {
@@ -166,4 +169,106 @@ TEST_F(Preamp_Panel, a_released_knob_gives_up_its_value_label_once_the_pointer_r
     EXPECT_FALSE(trim.valueLabel->isVisible());
     EXPECT_EQ(preamp().preampKnob->labelHideState, 3) << "every knob of the panel is served together";
 }
+} // namespace
+
+namespace
+{
+enum class Way
+{
+    Click,
+    Undo,
+    Automation
+};
+
+class Model_Change_Audio : public corvane_test::Strip_Test, public ::testing::WithParamInterface<Way>
+{
+  protected:
+    static constexpr int block = 256;
+
+    static std::vector<std::vector<double>> silence(int blocks)
+    {
+        return std::vector<std::vector<double>>(2, std::vector<double>((size_t)(blocks * block)));
+    }
+
+    static std::vector<std::vector<double>> tone()
+    {
+        std::vector<std::vector<double>> signal(2, std::vector<double>(4096));
+        for (size_t i = 0; i < signal[0].size(); ++i)
+        {
+            signal[0][i] = 0.4 * std::sin(0.031 * (double)i);
+            signal[1][i] = 0.3 * std::sin(0.017 * (double)i);
+        }
+        return signal;
+    }
+
+    // Prepared, seeded, one block played: a host that is already running.
+    static void startPlaying(Kavo_Plugin_Template& p)
+    {
+        corvane_test::prepare(p, 48000.0, block);
+        p.seedRandomSources(7);
+        corvane_test::run(p, silence(1), block);
+    }
+};
+
+TEST_P(Model_Change_Audio, a_model_reached_with_the_editor_open_sounds_like_a_fresh_instance_restored_with_it)
+{
+    openStrip();
+    startPlaying(*processor);
+    switch (GetParam())
+    {
+    case Way::Click:
+        click(*preamp().preampSelectButton->toggles[2]);
+        break;
+    case Way::Undo:
+        click(*preamp().preampSelectButton->toggles[2]);
+        ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return processor->undoManager.canUndo(); },
+                                                   std::chrono::seconds(2)));
+        processor->undoManager.clearUndoHistory();
+        click(*preamp().preampSelectButton->toggles[1]);
+        ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return processor->undoManager.canUndo(); },
+                                                   std::chrono::seconds(2)));
+        ASSERT_TRUE(processor->undoManager.undo());
+        break;
+    case Way::Automation:
+    {
+        // From a thread of the host's, as automation arrives.
+        std::thread host([this] { setFromOutside(*processor, ParamId::Preamp_Select, 2.0f); });
+        host.join();
+        ASSERT_TRUE(
+            corvane_test::runMessagesUntil([this] { return preamp().currentModel() == 2; }, std::chrono::seconds(2)));
+        break;
+    }
+    }
+    ASSERT_EQ(choiceIndex(*processor, ParamId::Preamp_Select), 2);
+    EXPECT_EQ(preamp().currentModel(), 2);
+    EXPECT_TRUE(preamp().modelPlate->getImage() == fetchImage(Id::preamp_model_plate_m2));
+
+    // Two seconds of silence let the switch fade and the new model's gain glides settle before the comparison.
+    corvane_test::run(*processor, silence(376), block);
+    const auto live = corvane_test::run(*processor, tone(), block);
+
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    auto fresh = corvane_test::makeProcessor();
+    fresh->setStateInformation(state.getData(), (int)state.getSize());
+    startPlaying(*fresh);
+    corvane_test::run(*fresh, silence(376), block);
+    const auto restored = corvane_test::run(*fresh, tone(), block);
+
+    double worst = 0.0;
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < live[ch].size(); ++i)
+            worst = std::max(worst, std::abs(live[ch][i] - restored[ch][i]));
+    EXPECT_LT(worst, 1e-6);
+    processor->releaseResources();
+    fresh->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Model_Change_Audio, ::testing::Values(Way::Click, Way::Undo, Way::Automation),
+                         [](const ::testing::TestParamInfo<Way>& c)
+                         {
+                             return c.param == Way::Click  ? std::string("click")
+                                    : c.param == Way::Undo ? std::string("undo")
+                                                           : std::string("automation");
+                         });
 } // namespace
