@@ -155,6 +155,7 @@ AF_Anime::AF_Anime(Kavo_Plugin_Template& p) : processor(p)
     storedChoiceId = comboBox->getSelectedId();
 
     flavorMeter = std::make_unique<For_Anime_Meter>(processor);
+    setWantsKeyboardFocus(true);
 
     addAndMakeVisible(*backdrop);
     addAndMakeVisible(*selectionHighlight);

@@ -111,8 +111,12 @@ bool Model_Selector::choose(int choice, juce::UndoManager& undoManager)
 {
     if (current() == choice)
         return false;
+    // The attachment opens an unnamed transaction of its own when it sets the parameter, and the parameter tree
+    // records the change later, from its timer; naming the transaction after the attachment has acted makes that
+    // record land in a transaction called "AAA".
     undoManager.beginNewTransaction(transactionName);
-    slider->setValue(choice, juce::sendNotificationAsync);
+    slider->setValue(choice, juce::sendNotificationSync);
+    undoManager.beginNewTransaction(transactionName);
     return true;
 }
 } // namespace Section_Mechanics
