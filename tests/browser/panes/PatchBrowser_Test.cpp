@@ -292,6 +292,34 @@ TEST_F(PatchBrowser_Fixture, LoadFromFileLoadsTheChosenFileAndCancelChangesNothi
     EXPECT_NEAR(trim(), 0.25f, 1e-4f);
 }
 
+TEST_F(PatchBrowser_Fixture, HiddenListButtonsFollowTheBankSelectionAndCloseThePane)
+{
+    auto& p = openPane(false);
+    // Never children of the pane, so no user reaches them; they are kept in step all the same.
+    for (auto* b : {p.importBankButton.get(), p.exportBankButton.get(), p.allBanksButton.get(),
+                    p.allFoldersButton.get(), p.clearSearchButton.get(), p.doneButton.get()})
+        EXPECT_EQ(b->getParentComponent(), nullptr);
+
+    ASSERT_GE(p.bankModel->getNumRows(), 1);
+    EXPECT_FALSE(p.exportBankButton->isEnabled());
+    p.bankList->selectRow(0);
+    EXPECT_TRUE(p.exportBankButton->isEnabled());
+    EXPECT_EQ(p.folderModel->paths, juce::StringArray(factoryFolder.getFullPathName(), userFolder.getFullPathName()));
+    p.buttonClicked(p.allBanksButton.get());
+    EXPECT_EQ(p.bankList->getNumSelectedRows(), 0);
+    EXPECT_FALSE(p.exportBankButton->isEnabled());
+
+    for (auto* closer : {p.clearSearchButton.get(), p.doneButton.get()})
+    {
+        p.setVisible(true);
+        p.searchEditor->setText("bass", false);
+        p.buttonClicked(closer);
+        EXPECT_FALSE(p.isVisible());
+        EXPECT_TRUE(p.searchEditor->isEmpty());
+        EXPECT_TRUE(p.wasHidden);
+    }
+}
+
 TEST_F(PatchBrowser_Fixture, ChildrenSitAtTheirDesignPlaces)
 {
     auto& p = openPane(true);
