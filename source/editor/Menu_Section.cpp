@@ -492,7 +492,8 @@ void Menu_Section::paint(juce::Graphics&)
 
 void Menu_Section::showUpdateResult()
 {
-    if (updateCheckPending)
+    // Once a download is offered it stays offered for the life of this menu.
+    if (updateCheckPending || !downloadLink.isEmpty())
         return;
 
     const int status = updateCheckStatus.load(std::memory_order_acquire);
