@@ -16,7 +16,10 @@
 namespace
 {
 // A bound in pixels: the design value times the scale, truncated.
-int T(double designValue, double scale) { return static_cast<int>(designValue * scale); }
+int T(double designValue, double scale)
+{
+    return static_cast<int>(designValue * scale);
+}
 
 std::unique_ptr<juce::TextButton> makeClickArea(juce::Button::Listener* listener)
 {
@@ -42,11 +45,13 @@ std::unique_ptr<juce::Label> makeNameLabel(juce::Colour colour, juce::LookAndFee
     return l;
 }
 
-bool isOver(const juce::Component* c) { return c != nullptr && c->isMouseOver(); }
+bool isOver(const juce::Component* c)
+{
+    return c != nullptr && c->isMouseOver();
+}
 } // namespace
 
-BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p)
-    : processor(p), stateTree(p.valueTreeState.state)
+BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p) : processor(p), stateTree(p.valueTreeState.state)
 {
     listLookAndFeel.setSlimScrollbar(0.2f);
 
@@ -133,6 +138,11 @@ BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p)
     deletePanel->shown = false;
     optionsMenu->open = false;
 
+    for (juce::Component* panel :
+         {static_cast<juce::Component*>(savePanel.get()), static_cast<juce::Component*>(deletePanel.get()),
+          static_cast<juce::Component*>(optionsMenu.get())})
+        panel->addComponentListener(this);
+
     addMouseListener(this, true);
     addKeyListener(this);
     paintedOnce = false;
@@ -141,6 +151,10 @@ BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p)
 BrowserComponent::~BrowserComponent()
 {
     cancelPendingUpdate();
+    for (juce::Component* panel :
+         {static_cast<juce::Component*>(savePanel.get()), static_cast<juce::Component*>(deletePanel.get()),
+          static_cast<juce::Component*>(optionsMenu.get())})
+        panel->removeComponentListener(this);
     for (size_t i = 0; i < 4; ++i)
         lists()[i]->patchModel->listener = lists()[i];
     stateTree.removeListener(this);
@@ -171,10 +185,19 @@ BrowserComponent::~BrowserComponent()
     knobMaster.reset();
 }
 
-corvane::Section_Panels& BrowserComponent::panels() { return *knobMaster; }
-corvane::Options_Menu& BrowserComponent::menu() { return *optionsMenu; }
+corvane::Section_Panels& BrowserComponent::panels()
+{
+    return *knobMaster;
+}
+corvane::Options_Menu& BrowserComponent::menu()
+{
+    return *optionsMenu;
+}
 
-bool BrowserComponent::takeLockPanelChanged() { return std::exchange(lockPanel->changed, false); }
+bool BrowserComponent::takeLockPanelChanged()
+{
+    return std::exchange(lockPanel->changed, false);
+}
 
 void BrowserComponent::applyAnimationOption()
 {
@@ -222,9 +245,8 @@ void BrowserComponent::layoutContent()
     lockPanel->setBounds(T(870, s), T(153, s), T(150, s), T(350, s));
     restoreFactoryButton->setBounds(T(878, s), T(471, s), T(140, s), T(20, s));
 
-    const auto labelFont = corvane::Font_Baloo2_Bold.getFont()
-                               .withHeight(static_cast<float>(14.2 * s))
-                               .withExtraKerningFactor(0.02f);
+    const auto labelFont =
+        corvane::Font_Baloo2_Bold.getFont().withHeight(static_cast<float>(14.2 * s)).withExtraKerningFactor(0.02f);
     for (auto* label : {presetNameLabel.get(), presetNameShadowLabel.get()})
     {
         label->setFont(labelFont);
@@ -234,9 +256,9 @@ void BrowserComponent::layoutContent()
     presetNameShadowLabel->setBounds(static_cast<int>(634.5 * s + 0.3), T(86.5, s), T(187, s), T(20, s));
     browseButton->setBounds(T(632, s), T(77, s), T(184, s), T(32, s));
 
-    for (juce::Component* panel : {static_cast<juce::Component*>(savePanel.get()),
-                                   static_cast<juce::Component*>(deletePanel.get()),
-                                   static_cast<juce::Component*>(optionsMenu.get())})
+    for (juce::Component* panel :
+         {static_cast<juce::Component*>(savePanel.get()), static_cast<juce::Component*>(deletePanel.get()),
+          static_cast<juce::Component*>(optionsMenu.get())})
         panel->setBounds(getLocalBounds());
 
     factoryTabButton->setBounds(T(601, s), T(114, s), T(110, s), T(25, s));
@@ -312,6 +334,11 @@ void BrowserComponent::handleAsyncUpdate()
     }
 }
 
+void BrowserComponent::componentVisibilityChanged(juce::Component&)
+{
+    lowerPanelOpenWhenAllClosed();
+}
+
 void BrowserComponent::lowerPanelOpenWhenAllClosed()
 {
     // The meters stand still while panelOpen is set, so it must fall as soon as the last panel has gone, however it
@@ -376,7 +403,10 @@ void BrowserComponent::paintOverChildren(juce::Graphics& g)
     }
 }
 
-void BrowserComponent::timerCallback() { stopTimer(); }
+void BrowserComponent::timerCallback()
+{
+    stopTimer();
+}
 
 // Keys and mouse -----------------------------------------------------------------------------------------------------
 
@@ -456,8 +486,7 @@ void BrowserComponent::mouseDown(const juce::MouseEvent&)
         showUndoRedoImage(corvane::undoRedoPressedMember(true, true, um.canRedo()));
     if (isOver(knobMaster->redoButton.get()) && um.canRedo())
         showUndoRedoImage(corvane::undoRedoPressedMember(false, um.canUndo(), true));
-    if (isOver(browseButton.get()) || isOver(knobMaster->previousButton.get()) ||
-        isOver(knobMaster->nextButton.get()))
+    if (isOver(browseButton.get()) || isOver(knobMaster->previousButton.get()) || isOver(knobMaster->nextButton.get()))
         processor.panelReloadRequest = true;
 }
 
@@ -499,10 +528,14 @@ int& BrowserComponent::rowOf(int listIndex)
 {
     switch (listIndex)
     {
-    case 0: return state.factoryRowA;
-    case 1: return state.userRowA;
-    case 2: return state.factoryRowB;
-    default: return state.userRowB;
+    case 0:
+        return state.factoryRowA;
+    case 1:
+        return state.userRowA;
+    case 2:
+        return state.factoryRowB;
+    default:
+        return state.userRowB;
     }
 }
 
@@ -535,7 +568,10 @@ int BrowserComponent::rowNamed(const PatchBrowser& list, const juce::String& nam
     return -1;
 }
 
-void BrowserComponent::flushParametersToTree() { processor.valueTreeState.copyState(); }
+void BrowserComponent::flushParametersToTree()
+{
+    processor.valueTreeState.copyState();
+}
 
 void BrowserComponent::Load_Transaction::fileListSelectionChanged(corvane::FileListBoxModel* model)
 {

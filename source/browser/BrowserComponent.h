@@ -12,16 +12,16 @@
 #include "browser/Browser_Look_And_Feels.h"
 #include "browser/Browser_State.h"
 #include "browser/DeleteSection.h"
-#include "presets/Preset_Lists.h"
 #include "browser/SaveSection.h"
 #include "editor/Editor_Parts.h"
 #include "editor/Image_Sets.h"
+#include "presets/Preset_Lists.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <utility>
 #include <memory>
+#include <utility>
 
 class Kavo_Plugin_Template;
 class KnobMaster;
@@ -40,7 +40,8 @@ class BrowserComponent : public corvane::Main_Content,
                          public SaveSection::Listener,
                          public DeleteSection::Listener,
                          public juce::ValueTree::Listener,
-                         private juce::AsyncUpdater
+                         private juce::AsyncUpdater,
+                         private juce::ComponentListener
 {
   public:
     explicit BrowserComponent(Kavo_Plugin_Template& processor);
@@ -161,6 +162,9 @@ class BrowserComponent : public corvane::Main_Content,
     bool actionTransactionOpen = false;
 
     void handleAsyncUpdate() override;
+    // The panels' visibility: the meters' pause ends the moment the last panel is gone, whether or not anything
+    // repaints afterwards.
+    void componentVisibilityChanged(juce::Component& component) override;
 
     // Lists by slot (0 = A, 1 = B) and kind.
     PatchBrowser& factoryList(int slot) const { return slot == 0 ? *factoryListA : *factoryListB; }

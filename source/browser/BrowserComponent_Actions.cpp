@@ -54,7 +54,8 @@ void BrowserComponent::buttonClicked(juce::Button* button)
     assignUndoRedoActions();
 }
 
-// Panels ---------------------------------------------------------------------------------------------------------------
+// Panels
+// ---------------------------------------------------------------------------------------------------------------
 
 void BrowserComponent::openSavePanel()
 {
@@ -152,7 +153,8 @@ void BrowserComponent::restoreFactoryPresets()
         list->refreshAllLists();
 }
 
-// A/B and copy ---------------------------------------------------------------------------------------------------------
+// A/B and copy
+// ---------------------------------------------------------------------------------------------------------
 
 void BrowserComponent::switchSlot(int slot)
 {
@@ -218,7 +220,8 @@ void BrowserComponent::copySlot()
     processor.captureParameters(processor.abSnapshot);
 }
 
-// Lists ----------------------------------------------------------------------------------------------------------------
+// Lists
+// ----------------------------------------------------------------------------------------------------------------
 
 void BrowserComponent::showListFor(int slot, bool userKind)
 {
@@ -265,7 +268,8 @@ void BrowserComponent::browse()
     }
     else
     {
-        for (juce::Component* c : {static_cast<juce::Component*>(&list), static_cast<juce::Component*>(lockToggle.get())})
+        for (juce::Component* c :
+             {static_cast<juce::Component*>(&list), static_cast<juce::Component*>(lockToggle.get())})
         {
             if (c->getParentComponent() != this)
                 addChildComponent(c);
@@ -341,7 +345,8 @@ void BrowserComponent::stepPreset(int direction)
     repaintLabelsAndPlate();
 }
 
-// Undo and redo --------------------------------------------------------------------------------------------------------
+// Undo and redo
+// --------------------------------------------------------------------------------------------------------
 
 void BrowserComponent::assignUndoRedoActions()
 {
@@ -395,7 +400,8 @@ void BrowserComponent::updateUndoRedoButtons()
         showUndoRedoImage(member);
 }
 
-// Save and delete results ----------------------------------------------------------------------------------------------
+// Save and delete results
+// ----------------------------------------------------------------------------------------------
 
 void BrowserComponent::presetSaved(const juce::String& path)
 {

@@ -101,7 +101,8 @@ void BrowserComponent::syncBrowserState()
 
         for (juce::Component* c :
              {static_cast<juce::Component*>(factoryTabButton.get()), static_cast<juce::Component*>(userTabButton.get()),
-              static_cast<juce::Component*>(paneSaveButton.get()), static_cast<juce::Component*>(paneDeleteButton.get()),
+              static_cast<juce::Component*>(paneSaveButton.get()),
+              static_cast<juce::Component*>(paneDeleteButton.get()),
               static_cast<juce::Component*>(loadFileButton.get()), static_cast<juce::Component*>(exportButton.get()),
               static_cast<juce::Component*>(lockToggle.get())})
         {

@@ -30,18 +30,21 @@ void Browser_State::writeTo(juce::ValueTree& tree, juce::UndoManager* undoManage
 
 void Browser_State::readFrom(const juce::ValueTree& tree)
 {
-    for (const auto* id : {&ids::Undo_Change_AB, &ids::Undo_Factory_or_UserA, &ids::Undo_Factory_or_UserB,
-                           &ids::Undo_PatchSelect_Factory_A, &ids::Undo_PatchSelect_User_A,
-                           &ids::Undo_PatchSelect_Factory_B, &ids::Undo_PatchSelect_User_B,
-                           &ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A, &ids::Undo_PatchName_Factory_B,
-                           &ids::Undo_PatchName_User_B, &ids::Patch_Edit_A, &ids::Patch_Edit_B})
+    for (const auto* id :
+         {&ids::Undo_Change_AB, &ids::Undo_Factory_or_UserA, &ids::Undo_Factory_or_UserB,
+          &ids::Undo_PatchSelect_Factory_A, &ids::Undo_PatchSelect_User_A, &ids::Undo_PatchSelect_Factory_B,
+          &ids::Undo_PatchSelect_User_B, &ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A,
+          &ids::Undo_PatchName_Factory_B, &ids::Undo_PatchName_User_B, &ids::Patch_Edit_A, &ids::Patch_Edit_B})
         mirror(tree, *id);
 }
 
 namespace
 {
 // A row as the tree holds it; a missing property reads 0 like every other missing number.
-int rowValue(const juce::var& v) { return v.isVoid() ? 0 : static_cast<int>(v); }
+int rowValue(const juce::var& v)
+{
+    return v.isVoid() ? 0 : static_cast<int>(v);
+}
 } // namespace
 
 bool Browser_State::mirror(const juce::ValueTree& tree, const juce::Identifier& property)
@@ -89,7 +92,10 @@ juce::String slotPresetName(bool rowSelected, const juce::String& selectedFile, 
     return name;
 }
 
-juce::String presetLabelText(const juce::String& name, bool edited) { return edited ? "*" + name : name; }
+juce::String presetLabelText(const juce::String& name, bool edited)
+{
+    return edited ? "*" + name : name;
+}
 
 int undoRedoPlateMember(bool canUndo, bool canRedo)
 {

@@ -55,7 +55,10 @@ int undoRedoPlateMember(bool canUndo, bool canRedo);
 int undoRedoPressedMember(bool undoHeld, bool canUndo, bool canRedo);
 
 // The A/B plate picture for the active slot: 17 (A) or 20 (B).
-inline int abPlateMember(int abState) { return abState == 0 ? 17 : 20; }
+inline int abPlateMember(int abState)
+{
+    return abState == 0 ? 17 : 20;
+}
 
 // The resize overlay's text: "Resize : N%" with N = (uiScale - (defaultUiScale - 1)) x 100, rounded.
 juce::String resizeOverlayText(double uiScale, double defaultUiScale);

@@ -31,7 +31,10 @@ class Browser_Main_Content : public ::testing::Test
     }
 };
 
-juce::String labelText(Browser_Host& h) { return h.browser->presetNameLabel->getText(); }
+juce::String labelText(Browser_Host& h)
+{
+    return h.browser->presetNameLabel->getText();
+}
 
 // The factory presets' display names in list order, read the way the list reads them.
 juce::StringArray factoryNames(PatchBrowser& list)
@@ -42,7 +45,10 @@ juce::StringArray factoryNames(PatchBrowser& list)
     return names;
 }
 
-float value(Browser_Host& h, const char* id) { return corvane_test::parameter(*h.processor, id).getValue(); }
+float value(Browser_Host& h, const char* id)
+{
+    return corvane_test::parameter(*h.processor, id).getValue();
+}
 void setValue(Browser_Host& h, const char* id, float v)
 {
     corvane_test::parameter(*h.processor, id).setValueNotifyingHost(v);
@@ -59,10 +65,22 @@ TEST_F(Browser_Main_Content, children_sit_at_their_design_bounds_times_the_scale
         juce::Rectangle<int> lockToggle, lockPanel, nameLabel, browse, factoryTab, userTab, lockRow1;
     };
     const Case cases[]{
-        {1.0f, {828, 333, 29, 34}, {870, 153, 150, 350}, {632, 84, 187, 20}, {632, 77, 184, 32}, {601, 114, 110, 25},
-         {736, 114, 110, 25}, {18, 61, 78, 17}},
-        {2.0f, {1656, 666, 58, 67}, {1740, 306, 300, 700}, {1265, 168, 374, 40}, {1264, 154, 368, 64},
-         {1202, 228, 220, 50}, {1472, 228, 220, 50}, {36, 122, 156, 35}},
+        {1.0f,
+         {828, 333, 29, 34},
+         {870, 153, 150, 350},
+         {632, 84, 187, 20},
+         {632, 77, 184, 32},
+         {601, 114, 110, 25},
+         {736, 114, 110, 25},
+         {18, 61, 78, 17}},
+        {2.0f,
+         {1656, 666, 58, 67},
+         {1740, 306, 300, 700},
+         {1265, 168, 374, 40},
+         {1264, 154, 368, 64},
+         {1202, 228, 220, 50},
+         {1472, 228, 220, 50},
+         {36, 122, 156, 35}},
     };
     for (const auto& c : cases)
     {
@@ -114,7 +132,8 @@ TEST_F(Browser_Main_Content, while_the_flavor_popup_is_open_labels_and_state_wai
     EXPECT_EQ(labelText(h), "*Default");
 }
 
-// Browse and load -------------------------------------------------------------------------------------------------------
+// Browse and load
+// -------------------------------------------------------------------------------------------------------
 
 TEST_F(Browser_Main_Content, browse_opens_the_slots_list_and_a_row_click_loads_that_preset_and_names_the_slot)
 {
@@ -160,9 +179,9 @@ TEST_F(Browser_Main_Content, closing_the_last_list_takes_the_pane_buttons_away_a
     EXPECT_FALSE(b.factoryListA->isVisible());
     for (auto* list : {b.factoryListA.get(), b.userListA.get(), b.factoryListB.get(), b.userListB.get()})
         EXPECT_FALSE(list->loadOnSelect);
-    for (juce::Component* c : {static_cast<juce::Component*>(b.paneSaveButton.get()),
-                               static_cast<juce::Component*>(b.lockToggle.get()),
-                               static_cast<juce::Component*>(b.lockPanel.get())})
+    for (juce::Component* c :
+         {static_cast<juce::Component*>(b.paneSaveButton.get()), static_cast<juce::Component*>(b.lockToggle.get()),
+          static_cast<juce::Component*>(b.lockPanel.get())})
         EXPECT_EQ(c->getParentComponent(), nullptr);
     EXPECT_FALSE(h.processor->browserParameterChange);
 }
@@ -191,7 +210,8 @@ TEST_F(Browser_Main_Content, next_and_previous_from_default_land_on_the_second_a
     }
 }
 
-// A/B, copy, undo and redo ----------------------------------------------------------------------------------------------
+// A/B, copy, undo and redo
+// ----------------------------------------------------------------------------------------------
 
 TEST_F(Browser_Main_Content, ab_switch_swaps_the_values_and_one_undo_returns_to_a_then_redo_to_b)
 {
@@ -290,7 +310,8 @@ TEST_F(Browser_Main_Content, undoing_a_row_click_reselects_the_earlier_row_witho
     EXPECT_TRUE(h.processor->undoManager.canRedo()) << "nothing was recorded on top of the undo";
 }
 
-// Locks ---------------------------------------------------------------------------------------------------------------------
+// Locks
+// ---------------------------------------------------------------------------------------------------------------------
 
 TEST_F(Browser_Main_Content, a_set_lock_opens_the_lock_panel_with_the_list_and_keeps_its_parameter_through_a_load)
 {
@@ -330,7 +351,8 @@ TEST_F(Browser_Main_Content, the_lock_toggle_flips_lock_check_only_once_faded_in
     EXPECT_TRUE(b.takeLockToggleChanged());
 }
 
-// Panels, Escape and the meters -----------------------------------------------------------------------------------------------
+// Panels, Escape and the meters
+// -----------------------------------------------------------------------------------------------
 
 TEST_F(Browser_Main_Content, escape_closes_the_topmost_panel_first_and_is_not_consumed_otherwise)
 {
@@ -347,11 +369,25 @@ TEST_F(Browser_Main_Content, escape_closes_the_topmost_panel_first_and_is_not_co
     EXPECT_TRUE(b.keyPressed(escape, &b));
     runMessagesUntil([&] { return !b.optionsMenu->isVisible(); }, std::chrono::seconds(5));
     EXPECT_FALSE(b.optionsMenu->isVisible());
+    EXPECT_FALSE(h.processor->panelOpen) << "the meters run again as soon as the menu is gone, paint or no paint";
     EXPECT_TRUE(b.factoryListA->isVisible()) << "only the menu closes";
     EXPECT_TRUE(b.keyPressed(escape, &b));
     EXPECT_FALSE(b.factoryListA->isVisible());
+
+    // The delete panel comes before the lists.
+    const auto file = corvane::savePreset(*h.processor, "Escape Me");
+    h.openBrowser();
+    h.click(*b.userTabButton);
     h.settle();
-    EXPECT_FALSE(h.processor->panelOpen) << "the meters run again once the panels are gone";
+    h.clickRow(*b.userListA, b.userListA->patchModel->indexOfFile(file.getFullPathName()));
+    h.click(*b.paneDeleteButton);
+    ASSERT_TRUE(b.deletePanel->isVisible());
+    EXPECT_TRUE(b.keyPressed(escape, &b));
+    EXPECT_TRUE(b.userListA->isVisible());
+    runMessagesUntil([&] { return !b.deletePanel->isVisible(); }, std::chrono::seconds(5));
+    h.settle();
+    EXPECT_FALSE(h.processor->panelOpen);
+    EXPECT_TRUE(file.existsAsFile());
 
     b.setVisible(false);
     EXPECT_FALSE(b.keyPressed(escape, &b));
@@ -418,7 +454,8 @@ TEST_F(Browser_Main_Content, delete_removes_the_chosen_user_preset_and_the_panel
     EXPECT_TRUE(b.deletePanel->fileToDelete.isEmpty()) << "the target does not outlive the panel";
 }
 
-// Host restore -------------------------------------------------------------------------------------------------------------
+// Host restore
+// -------------------------------------------------------------------------------------------------------------
 
 TEST_F(Browser_Main_Content, a_project_saved_on_a_user_preset_in_slot_b_reopens_with_that_name_in_slot_a)
 {
@@ -450,7 +487,8 @@ TEST_F(Browser_Main_Content, a_project_saved_on_a_user_preset_in_slot_b_reopens_
     (void)before;
 }
 
-// Resize overlay ----------------------------------------------------------------------------------------------------------
+// Resize overlay
+// ----------------------------------------------------------------------------------------------------------
 
 TEST_F(Browser_Main_Content, a_resize_after_the_first_paint_shows_the_overlay_until_its_timer_ends)
 {
@@ -464,4 +502,51 @@ TEST_F(Browser_Main_Content, a_resize_after_the_first_paint_shows_the_overlay_un
     EXPECT_TRUE(h.browser->isTimerRunning());
     EXPECT_EQ(image.getPixelAt(3, 3).getARGB(), 0xFF0B1214u);
     EXPECT_TRUE(runMessagesUntil([&] { return !h.browser->isTimerRunning(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(Browser_Main_Content, the_delete_key_in_a_user_list_opens_the_delete_panel_for_the_chosen_file)
+{
+    Browser_Host h;
+    h.settle();
+    auto& b = *h.browser;
+    const auto file = corvane::savePreset(*h.processor, "Keyed Away");
+    h.openBrowser();
+    h.click(*b.userTabButton);
+    h.settle();
+    h.clickRow(*b.userListA, b.userListA->patchModel->indexOfFile(file.getFullPathName()));
+    ASSERT_TRUE(b.userListA->patchList->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    h.settle();
+    ASSERT_TRUE(b.deletePanel->isVisible());
+    EXPECT_TRUE(h.processor->panelOpen);
+    EXPECT_EQ(b.deletePanel->fileToDelete, file.getFullPathName());
+    EXPECT_FALSE(b.userListA->patchModel->deleteRequested);
+}
+
+TEST_F(Browser_Main_Content, a_held_undo_button_keeps_its_pressed_plate_until_released_and_hovering_a_slot_hides_lists)
+{
+    Browser_Host h;
+    h.settle();
+    auto& b = *h.browser;
+    auto& km = *b.knobMaster;
+    // Both undo and redo possible: two switches, one undone.
+    h.click(*km.slotBButton);
+    h.settle();
+    h.click(*km.slotAButton);
+    h.settle();
+    h.click(*km.undoButton);
+    h.settle();
+    ASSERT_EQ(b.undoRedoMember, 7);
+
+    h.press(*km.undoButton);
+    EXPECT_EQ(b.undoRedoMember, 9);
+    h.settle();
+    EXPECT_EQ(b.undoRedoMember, 9) << "the service leaves a held plate alone";
+    h.release(*km.undoButton);
+    h.settle();
+    EXPECT_EQ(b.undoRedoMember, 6) << "released over the button: undone, only redo is left";
+
+    h.openBrowser();
+    ASSERT_TRUE(b.factoryListA->isVisible());
+    h.hover(*km.slotBButton);
+    EXPECT_FALSE(b.factoryListA->isVisible());
 }

@@ -32,8 +32,8 @@ void click(juce::Component& editor, juce::Component& target, juce::int64& time)
     auto* peer = editor.getPeer();
     ASSERT_NE(peer, nullptr);
     juce::Desktop::setMousePosition(editor.localPointToGlobal(p).roundToInt());
-    for (const auto mods : {juce::ModifierKeys(), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                            juce::ModifierKeys()})
+    for (const auto mods :
+         {juce::ModifierKeys(), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys()})
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                time += 1000);

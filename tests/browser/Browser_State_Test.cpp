@@ -109,8 +109,7 @@ TEST(Browser_State, the_slot_name_comes_from_the_selected_file_or_the_stored_nam
         const char* expected;
     };
     const Case cases[]{
-        {true, "/home/u/Documents/Kelmora/Corvane/Preset/UserPreset/Vox.take.Corvane_Preset", "old", false,
-         "Vox.take"},
+        {true, "/home/u/Documents/Kelmora/Corvane/Preset/UserPreset/Vox.take.Corvane_Preset", "old", false, "Vox.take"},
         {true, "", "old", false, "Default"},
         {true, "", "old", true, "Search"},
         {false, "", "Kept", false, "Kept"},
