@@ -44,8 +44,13 @@ void BrowserComponent::buttonClicked(juce::Button* button)
     else if (button == exportButton.get())
         savePanel->exportPresetWithChooser();
     else if (button == loadFileButton.get())
+    {
+        // The chosen file loads later, from the chooser's callback; its values belong to a step of their own.
+        flushParametersToTree();
+        processor.undoManager.beginNewTransaction("AAA");
         (state.showsUser(state.abState) ? userList(state.abState) : factoryList(state.abState))
             .importPresetWithChooser();
+    }
     else if (button == km.previousButton.get())
         stepPreset(-1);
     else if (button == km.nextButton.get())
