@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using corvane_test::Expected_Bounds;
@@ -129,6 +131,50 @@ TEST(Knob2_Comp, a_model_change_from_outside_shows_at_once_without_audio)
     EXPECT_TRUE(f.processor->compMeterImagesRequest[1].load());
     EXPECT_EQ(f.panel->ratioKnob->knobImage, picture(CorvaneImages::Id::comp_ratio_strip_m1));
     f.snapshot("panels_comp_model1.png");
+}
+
+TEST(Knob2_Comp, a_model_changed_by_click_undo_or_automation_sounds_like_a_restored_instance)
+{
+    // Host automation reaches only the parameter; a click and an undo must add nothing of their own to the sound.
+    const std::pair<const char*, std::function<void(Fixture&)>> ways[] = {
+        {"automation", [](Fixture& f) { f.setFromOutside(ParamId::Comp_Select, 1.0f); }},
+        {"click", [](Fixture& f) { f.click(*f.panel->compSelectButton->toggle2); }},
+        {"undo",
+         [](Fixture& f)
+         {
+             const int steps = f.undoSteps();
+             f.click(*f.panel->compSelectButton->toggle2);
+             ASSERT_TRUE(f.waitForUndoSteps(steps + 1));
+             f.click(*f.panel->compSelectButton->toggle1);
+             ASSERT_TRUE(f.waitForUndoSteps(steps + 2));
+             f.processor->undoManager.undo();
+         }},
+    };
+    std::vector<std::vector<double>> automated;
+    for (const auto& [way, change] : ways)
+    {
+        Fixture f;
+        // A heavy setting, so that the two models sound clearly apart.
+        f.setFromOutside(ParamId::Threshold, -20.0f);
+        ASSERT_TRUE(f.waitForUndoSteps(1));
+        corvane_test::prepareForListening(*f.processor);
+        change(f);
+        ASSERT_TRUE(
+            runMessagesUntil([&] { return f.param(ParamId::Comp_Select).getValue() == 1.0f; }, std::chrono::seconds(5)))
+            << way;
+        expectShows(*f.panel, 1);
+
+        const auto heard = corvane_test::run(*f.processor, corvane_test::listeningProgramme(), 256);
+        if (automated.empty())
+            automated = heard;
+        // Two instances given the same automation already differ by a few 1e-9 (the first instance of a process
+        // differs from later ones); anything the panel added to the sound would be far larger.
+        EXPECT_LT(corvane_test::largestDifference(heard, automated), 1.0e-7) << way;
+        // A switch made while prepared settles within a few blocks to what a restored project plays.
+        EXPECT_LT(corvane_test::largestDifference(heard, corvane_test::restoredInstanceOutput(*f.processor), 2048),
+                  1.0e-5)
+            << way;
+    }
 }
 
 TEST(Knob2_Comp, the_wear_overlay_follows_condition_without_audio)

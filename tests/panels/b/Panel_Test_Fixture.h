@@ -3,7 +3,7 @@
 #pragma once
 
 #include "controls/Control_Test_Window.h"
-#include "support/Test_Helpers.h"
+#include "support/Chain_Helpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -83,6 +83,50 @@ template <typename Panel> struct Panel_Fixture
     Control_Test_Window window;
     std::unique_ptr<Panel> panel;
 };
+
+// Prepares a processor as a host does before the editor changes anything, with its random draws fixed.
+inline void prepareForListening(Kavo_Plugin_Template& processor)
+{
+    processor.seedRandomSources(7);
+    prepare(processor, 48000.0, 256);
+}
+
+// A programme of tone bursts over a little noise, the same on every call.
+inline std::vector<std::vector<double>> listeningProgramme()
+{
+    std::vector<std::vector<double>> input(2, std::vector<double>(12000));
+    juce::Random random(3);
+    for (size_t i = 0; i < input[0].size(); ++i)
+    {
+        const double tone = 0.4 * std::sin(0.031 * (double)i) * (i % 3000 < 1500 ? 1.0 : 0.1);
+        input[0][i] = tone + 0.05 * (random.nextDouble() - 0.5);
+        input[1][i] = 0.8 * tone + 0.05 * (random.nextDouble() - 0.5);
+    }
+    return input;
+}
+
+// What a fresh instance restored from `processor`'s state plays of the programme.
+inline std::vector<std::vector<double>> restoredInstanceOutput(Kavo_Plugin_Template& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    auto fresh = makeProcessor();
+    fresh->setStateInformation(state.getData(), (int)state.getSize());
+    fresh->takeUpHandedOverState();
+    prepareForListening(*fresh);
+    return run(*fresh, listeningProgramme(), 256);
+}
+
+// The largest difference between two outputs from sample `from` on.
+inline double largestDifference(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b,
+                                size_t from = 0)
+{
+    double largest = 0.0;
+    for (size_t ch = 0; ch < a.size(); ++ch)
+        for (size_t i = from; i < a[ch].size(); ++i)
+            largest = std::max(largest, std::abs(a[ch][i] - b[ch][i]));
+    return largest;
+}
 
 // The share of pixels that differ between two pictures of one size (1 when the sizes differ).
 inline double differingShare(const juce::Image& a, const juce::Image& b)
