@@ -2,6 +2,7 @@
 
 #include "controls/Knob_Kavo_Mod.h"
 #include "controls/Stepped_Knobs.h"
+#include "shared_constants/Shared_Constants.h"
 
 #include <cmath>
 
@@ -20,6 +21,13 @@ int R(double designValue, float uiScale)
 int imageSize(int pixels, double fraction, float uiScale, double offset)
 {
     return static_cast<int>(std::trunc(pixels * fraction * static_cast<double>(uiScale) + offset));
+}
+
+std::unique_ptr<juce::Label> makeClearLabel()
+{
+    auto label = std::make_unique<juce::Label>();
+    label->setColour(juce::Label::backgroundColourId, corvane::Colour_Clear);
+    return label;
 }
 
 bool anyUnderMouse(std::initializer_list<const juce::Component*> components)
@@ -103,8 +111,12 @@ bool Model_Selector::choose(int choice, juce::UndoManager& undoManager)
 {
     if (current() == choice)
         return false;
+    // The attachment opens an unnamed transaction of its own when it sets the parameter, and the parameter tree
+    // records the change later, from its timer; naming the transaction after the attachment has acted makes that
+    // record land in a transaction called "AAA".
     undoManager.beginNewTransaction(transactionName);
-    slider->setValue(choice, juce::sendNotificationAsync);
+    slider->setValue(choice, juce::sendNotificationSync);
+    undoManager.beginNewTransaction(transactionName);
     return true;
 }
 } // namespace Section_Mechanics

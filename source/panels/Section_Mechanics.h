@@ -44,6 +44,9 @@ struct Design
     }
 };
 
+// An empty label with a clear background: the panels' backdrop and hover areas.
+std::unique_ptr<juce::Label> makeClearLabel();
+
 // True when any of the components is directly under the pointer (its children not counted).
 bool anyUnderMouse(std::initializer_list<const juce::Component*> components);
 
@@ -96,9 +99,9 @@ class Model_Selector
     // The parameter's current index as the hidden slider holds it.
     int current() const;
 
-    // A click on the toggle of index `choice`: when it differs from the current one, opens the undo transaction
-    // "AAA" and moves the slider (asynchronous notification; the attachment then sets the parameter within that
-    // transaction). Returns whether anything changed. Clicking the current choice records nothing.
+    // A click on the toggle of index `choice`: when it differs from the current one, moves the slider (the
+    // attachment sets the parameter and the listener hears the change before this returns) within one undo
+    // transaction named "AAA". Returns whether anything changed. Clicking the current choice records nothing.
     bool choose(int choice, juce::UndoManager& undoManager);
 
     bool owns(const juce::Slider* s) const { return s == slider.get(); }
