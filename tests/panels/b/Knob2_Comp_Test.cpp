@@ -115,7 +115,6 @@ TEST(Knob2_Comp, a_model_click_sets_the_parameter_shows_the_model_and_opens_one_
     EXPECT_EQ(f.param(ParamId::Threshold).getCurrentValueAsText(),
               f.param(ParamId::Threshold).getText(f.param(ParamId::Threshold).convertTo0to1(-5.0f), 100));
     expectShows(*f.panel, 0);
-    f.snapshot("panels_comp_model0.png");
 }
 
 TEST(Knob2_Comp, a_model_change_from_outside_shows_at_once_without_audio)
@@ -130,7 +129,6 @@ TEST(Knob2_Comp, a_model_change_from_outside_shows_at_once_without_audio)
     expectShows(*f.panel, 1);
     EXPECT_TRUE(f.processor->compMeterImagesRequest[1].load());
     EXPECT_EQ(f.panel->ratioKnob->knobImage, picture(CorvaneImages::Id::comp_ratio_strip_m1));
-    f.snapshot("panels_comp_model1.png");
 }
 
 TEST(Knob2_Comp, a_model_changed_by_click_undo_or_automation_sounds_like_a_restored_instance)

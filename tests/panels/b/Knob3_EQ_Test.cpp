@@ -105,7 +105,6 @@ TEST(Knob3_EQ, a_model_click_sets_the_parameter_shows_the_model_and_opens_one_un
     ASSERT_TRUE(
         runMessagesUntil([&] { return f.param(ParamId::Eq_Select).getValue() == 1.0f; }, std::chrono::seconds(5)));
     EXPECT_TRUE(f.waitForUndoSteps(stepsBefore + 1));
-    f.snapshot("panels_eq_model2.png");
 
     // The model in use: laid out again, nothing recorded.
     f.click(*f.panel->eqSelectButton->toggles[2]);
@@ -115,7 +114,6 @@ TEST(Knob3_EQ, a_model_click_sets_the_parameter_shows_the_model_and_opens_one_un
 
     f.processor->undoManager.undo();
     expectShows(*f.panel, 0);
-    f.snapshot("panels_eq_model0.png");
 
     f.processor->undoManager.redo();
     expectShows(*f.panel, 2);
@@ -127,7 +125,6 @@ TEST(Knob3_EQ, a_model_change_from_outside_shows_at_once_without_audio)
     f.setFromOutside(ParamId::Eq_Select, 1.0f);
     EXPECT_EQ(f.processor->eqModel.load(), 0);
     expectShows(*f.panel, 1);
-    f.snapshot("panels_eq_model1.png");
 
     // A resize lays out the model shown, hover zones included.
     f.processor->uiScale = 1.25f;

@@ -81,7 +81,7 @@ TEST(Knob4_Mas, condition_moved_from_outside_raises_both_overlay_requests)
 
     // With the pointer away from the knob, the panel's paint settles the background request; the compressor
     // panel's request is that panel's to serve.
-    f.snapshot("panels_master_section.png");
+    f.paint();
     EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
     EXPECT_TRUE(f.processor->compOverlayUpdate.load());
 }

@@ -65,20 +65,6 @@ template <typename Panel> struct Panel_Fixture
     // One paint of the panel and its children, as a repaint of the window does.
     juce::Image paint() { return panel->createComponentSnapshot(panel->getLocalBounds(), true, 1.0f); }
 
-    // The panel as the screen shows it, written to the build tree's snapshot folder.
-    juce::Image snapshot(const juce::String& fileName)
-    {
-        const auto image = paint();
-        const auto folder = juce::File(CORVANE_SNAPSHOT_DIR);
-        folder.createDirectory();
-        auto file = folder.getChildFile(fileName);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream(image, out);
-        return image;
-    }
-
     std::unique_ptr<Kavo_Plugin_Template> processor;
     Control_Test_Window window;
     std::unique_ptr<Panel> panel;
