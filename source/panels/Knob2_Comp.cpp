@@ -1,12 +1,10 @@
 #include "panels/Knob2_Comp.h"
 
-#include "panels/Panel_Layouts.h"
+#include "panels/Layout_Rows.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
-
-#include <cstring>
 
 namespace
 {
@@ -73,25 +71,6 @@ constexpr std::array<size_t, 6> selectorZones{1, 3, 4, 6, 7, 8};
 const std::array<Box, 10>& stepBoxes(int model)
 {
     return model == 0 ? Panel_Layouts::compStepButtonsModel0 : Panel_Layouts::compStepButtonsModel1;
-}
-
-// The layout rows the artwork was drawn to, found by their picture names.
-const Panel_Layouts::Scaled_Knob& scaledRow(const char* strip)
-{
-    for (auto& row : Panel_Layouts::scaledKnobs)
-        if (std::strcmp(row.strip, strip) == 0)
-            return row;
-    jassertfalse;
-    return Panel_Layouts::scaledKnobs[0];
-}
-
-const Panel_Layouts::Stepped_Knob& steppedRow(const char* strip)
-{
-    for (auto& row : Panel_Layouts::steppedKnobs)
-        if (std::strcmp(row.strip, strip) == 0)
-            return row;
-    jassertfalse;
-    return Panel_Layouts::steppedKnobs[0];
 }
 
 std::unique_ptr<juce::Label> makeClearLabel()
@@ -378,7 +357,7 @@ void Knob2_Comp::showModel(int model)
     show(*modelPlate, g.panelImage);
     modelPlate->setBounds(d.imageBounds(d.R(3), d.R(1), g.panelImage, 0.8, 0.0));
 
-    const auto& threshold = scaledRow("comp_threshold_strip_m*");
+    const auto& threshold = Layout_Rows::scaled("comp_threshold_strip_m*");
     show(*thresholdPlate, g.thresholdPlateImage);
     thresholdPlate->setBounds(plateBounds(d, threshold.plateAt, g.thresholdPlateImage, 0.0));
     thresholdKnob->setKnobImage(g.thresholdStrip, continuousFrames, 0, 0, threshold.knobScale, false);
@@ -388,7 +367,7 @@ void Knob2_Comp::showModel(int model)
     const auto placeStepped = [&](Knob_Kavo_Simple& knob, juce::ImageComponent& plate, const juce::Image& plateImage,
                                   const juce::Image& strip, const char* rowName)
     {
-        const auto& row = steppedRow(rowName);
+        const auto& row = Layout_Rows::stepped(rowName);
         show(plate, plateImage);
         plate.setBounds(plateBounds(d, row.plateAt, plateImage, 0.0));
         knob.setKnobImage(strip, steppedFrames, 0, 0, Panel_Layouts::imageFraction, false);
@@ -399,13 +378,13 @@ void Knob2_Comp::showModel(int model)
     placeStepped(*recoveryKnob, *recoveryPlate, g.recoveryPlateImage, g.recoveryStrip,
                  model == 0 ? "comp_recovery_strip_m0" : "comp_recovery_strip_m1");
 
-    const auto& makeup = scaledRow("comp_makeup_strip_m*");
+    const auto& makeup = Layout_Rows::scaled("comp_makeup_strip_m*");
     show(*makeupPlate, g.makeupPlateImage);
     makeupPlate->setBounds(plateBounds(d, makeup.plateAt, g.makeupPlateImage, 0.0));
     makeupKnob->setKnobImage(g.makeupStrip, continuousFrames, 0, 0, makeup.knobScale, false);
     makeupKnob->setBounds(knobBounds(d, makeup.control));
 
-    const auto& mix = scaledRow("comp_mix_strip_m*");
+    const auto& mix = Layout_Rows::scaled("comp_mix_strip_m*");
     show(*mixPlate, g.mixPlateImage);
     mixPlate->setBounds(plateBounds(d, mix.plateAt, g.mixPlateImage, 0.0));
     mixKnob->setKnobImage(g.mixStrip, continuousFrames, 0, 0, mix.knobScale, false);

@@ -1,11 +1,9 @@
 #include "panels/Knob3_EQ.h"
 
-#include "panels/Panel_Layouts.h"
+#include "panels/Layout_Rows.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
-
-#include <cstring>
 
 namespace
 {
@@ -116,24 +114,6 @@ constexpr std::array<Model_Labels, Knob3_EQ::modelCount> valueLabels{{
 
 // Model 0's gain knobs are taller than the layout row: their value labels sit lower.
 constexpr float model0GainKnobHeight = 112.0f;
-
-const Panel_Layouts::Scaled_Knob& scaledRow(const char* strip)
-{
-    for (auto& row : Panel_Layouts::scaledKnobs)
-        if (std::strcmp(row.strip, strip) == 0)
-            return row;
-    jassertfalse;
-    return Panel_Layouts::scaledKnobs[0];
-}
-
-const Panel_Layouts::Stepped_Knob& steppedRow(const char* strip)
-{
-    for (auto& row : Panel_Layouts::steppedKnobs)
-        if (std::strcmp(row.strip, strip) == 0)
-            return row;
-    jassertfalse;
-    return Panel_Layouts::steppedKnobs[0];
-}
 
 std::unique_ptr<juce::Label> makeClearLabel()
 {
@@ -408,7 +388,7 @@ void Knob3_EQ::showModel(int model)
     const auto placeStepped = [&](Knob_Kavo_Simple& knob, juce::ImageComponent& plate, const juce::Image& plateImage,
                                   const juce::Image& strip, const char* rowName)
     {
-        const auto& row = steppedRow(rowName);
+        const auto& row = Layout_Rows::stepped(rowName);
         show(plate, plateImage);
         plate.setBounds(d.imageBounds(d.T(row.plateAt.x), d.T(row.plateAt.y), plateImage, 0.8, 1.0));
         knob.setKnobImage(strip, row.steps, 0, 0, Panel_Layouts::imageFraction, false);
@@ -420,7 +400,7 @@ void Knob3_EQ::showModel(int model)
     const auto placeGain = [&](Knob_Kavo_Mod& knob, juce::ImageComponent& plate, const juce::Image& plateImage,
                                const juce::Image& strip, const char* rowName)
     {
-        const auto& row = scaledRow(rowName);
+        const auto& row = Layout_Rows::scaled(rowName);
         show(plate, plateImage);
         plate.setBounds(d.imageBounds(d.R(row.plateAt.x), d.R(row.plateAt.y), plateImage, 0.8, 1.0));
         knob.setKnobImage(strip, gainFrames, 0, 0, row.knobScale, false);

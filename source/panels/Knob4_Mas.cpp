@@ -1,6 +1,6 @@
 #include "panels/Knob4_Mas.h"
 
-#include "panels/Panel_Layouts.h"
+#include "panels/Layout_Rows.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
@@ -73,7 +73,8 @@ Knob4_Mas::Knob4_Mas(Kavo_Plugin_Template& p) : processor(p)
 
     conditionScale = makeStaticImage(imageSet[108]);
     conditionKnob = std::make_unique<Knob_Kavo_Mod>(processor, ParamId::Condition, conditionDragFactor, 12.0f, 1200, 0);
-    conditionKnob->setKnobImage(imageSet[107], 81, 0, 0, 0.8f, false);
+    conditionKnob->setKnobImage(imageSet[107], 81, 0, 0, Layout_Rows::scaled("master_condition_strip").knobScale,
+                                false);
     conditionKnob->setValueLabelEndTexts(1, 1.0f, {}, 50.0f, "NEW", conditionKnob->knob->getMinimum(), "AGED",
                                          conditionKnob->knob->getMaximum());
     conditionKnob->knob->addListener(this);
@@ -81,7 +82,7 @@ Knob4_Mas::Knob4_Mas(Kavo_Plugin_Template& p) : processor(p)
     masterGainScale = makeStaticImage(imageSet[110]);
     masterGainKnob =
         std::make_unique<Knob_Kavo_Mod>(processor, ParamId::MasterGain, masterGainDragFactor, 12.6f, 1200, 0);
-    masterGainKnob->setKnobImage(imageSet[109], 121, 0, 0, 1.0f, false);
+    masterGainKnob->setKnobImage(imageSet[109], 121, 0, 0, Layout_Rows::scaled("master_gain_strip").knobScale, false);
     masterGainKnob->setValueLabelNumber(1, 1.0f, "dB", 0.0f);
     masterGainKnob->setPrecisionBonus();
     masterGainKnob->knob->addListener(this);
@@ -170,10 +171,16 @@ void Knob4_Mas::layoutControls()
     routingButton->setBounds(d.imageBounds(d.R(50.3), d.R(129), imageSet[91], 0.8, -1.0));
     routingBackdrop->setBounds(d.imageBounds(d.R(50.3), d.R(129), imageSet[105], 0.8, 0.0));
     routingStrip->setBounds(d.R(50.7), d.R(246), d.width(imageSet[106], 0.8, 0.0), d.height(imageSet[106], 0.8, 1.0));
-    conditionScale->setBounds(d.imageBounds(d.R(53.5), d.R(276), imageSet[108], 0.8, 1.0));
-    conditionKnob->setBounds(d.R(53.5), d.R(276), d.R(100), d.R(100));
-    masterGainScale->setBounds(d.imageBounds(d.R(44), d.R(381), imageSet[110], 0.8, 0.0));
-    masterGainKnob->setBounds(d.R(44), d.R(381), d.R(105), d.R(120));
+    const auto& condition = Layout_Rows::scaled("master_condition_strip");
+    conditionScale->setBounds(
+        d.imageBounds(d.R(condition.plateAt.x), d.R(condition.plateAt.y), imageSet[108], 0.8, 1.0));
+    conditionKnob->setBounds(d.R(condition.control.x), d.R(condition.control.y), d.R(condition.control.w),
+                             d.R(condition.control.h));
+    const auto& masterGain = Layout_Rows::scaled("master_gain_strip");
+    masterGainScale->setBounds(
+        d.imageBounds(d.R(masterGain.plateAt.x), d.R(masterGain.plateAt.y), imageSet[110], 0.8, 0.0));
+    masterGainKnob->setBounds(d.R(masterGain.control.x), d.R(masterGain.control.y), d.R(masterGain.control.w),
+                              d.R(masterGain.control.h));
     powerBackdrop->setBounds(d.imageBounds(d.R(46), d.R(490), imageSet[111], 0.8, 1.0));
     powerButton->setBounds(d.imageBounds(d.T(39), d.R(490), imageSet[36], 0.8, 1.0));
     powerButton->setBounds(d.imageBounds(d.T(0), d.T(0), imageSet[36], 0.8, 0.0), {d.T(34), d.T(22), d.T(64), d.T(72)});
