@@ -184,6 +184,7 @@ void DeleteSection::showFailure(const juce::String& text)
 
 void DeleteSection::close()
 {
+    failureLabel->setVisible(false);
     shown = false;
     animateShowState();
     closedFlag = true;
