@@ -42,6 +42,7 @@ std::array<juce::Component*, 5> DeleteSection::fadingChildren() const
 void DeleteSection::setFileToDelete(const juce::String& path)
 {
     fileToDelete = path;
+    nameLabel->setText(path.isEmpty() ? juce::String() : corvane::presetDisplayName(path), juce::dontSendNotification);
     failureLabel->setText({}, juce::dontSendNotification);
     failureLabel->setVisible(false);
     repaint();
