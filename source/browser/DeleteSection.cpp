@@ -42,6 +42,7 @@ std::array<juce::Component*, 5> DeleteSection::fadingChildren() const
 void DeleteSection::setFileToDelete(const juce::String& path)
 {
     fileToDelete = path;
+    nameLabel->setText(path.isEmpty() ? juce::String() : corvane::presetDisplayName(path), juce::dontSendNotification);
     failureLabel->setText({}, juce::dontSendNotification);
     failureLabel->setVisible(false);
     repaint();
@@ -184,6 +185,7 @@ void DeleteSection::showFailure(const juce::String& text)
 
 void DeleteSection::close()
 {
+    failureLabel->setVisible(false);
     shown = false;
     animateShowState();
     closedFlag = true;

@@ -245,6 +245,7 @@ void SaveSection::showFailure(const juce::String& text)
 
 void SaveSection::close()
 {
+    failureLabel->setVisible(false);
     shown = false;
     animateShowState();
     closedFlag = true;

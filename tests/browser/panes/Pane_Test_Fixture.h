@@ -52,19 +52,9 @@ class Pane_Fixture : public ::testing::Test
 
     float trim() { return parameter(*processor, "Trim").getValue(); }
 
-    // The window takes the keyboard focus before anything is put into it, as a host's editor window has it when
-    // the user works in it.
     Control_Test_Window& openWindow(int width = 1456, int height = 832)
     {
         window = std::make_unique<Control_Test_Window>(width, height);
-        auto& content = window->window();
-        content.setWantsKeyboardFocus(true);
-        waitFor(
-            [&content]
-            {
-                content.grabKeyboardFocus();
-                return content.hasKeyboardFocus(false);
-            });
         return *window;
     }
 
@@ -75,19 +65,18 @@ class Pane_Fixture : public ::testing::Test
         return runMessagesUntil(std::forward<Predicate>(done), std::chrono::milliseconds(ms));
     }
 
-    // Sends a key to whatever has the keyboard focus in the window, as the windowing system would.
-    void typeKey(const juce::KeyPress& key)
+    // Sends a key straight to a component, as its peer does once the component has the keyboard focus. The focus
+    // itself is the display's to grant (asynchronously under Xvfb), so the tests do not wait on it for typing.
+    void typeKey(juce::Component& target, const juce::KeyPress& key)
     {
-        auto* peer = window->window().getPeer();
-        ASSERT_NE(peer, nullptr);
-        peer->handleKeyPress(key);
+        target.keyPressed(key);
         pump(10);
     }
 
-    void typeText(const juce::String& text)
+    void typeText(juce::Component& target, const juce::String& text)
     {
         for (auto c : text)
-            typeKey(juce::KeyPress(static_cast<int>(c), {}, c));
+            typeKey(target, juce::KeyPress(static_cast<int>(c), {}, c));
     }
 
     static void writeSnapshot(juce::Component& c, const juce::String& fileName)

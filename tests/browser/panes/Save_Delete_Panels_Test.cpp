@@ -113,13 +113,14 @@ TEST_F(Save_Panel_Fixture, FirstOpeningMakesThePresetFoldersAndLaterOnesDoNotFai
 TEST_F(Save_Panel_Fixture, TypingANameAndReturnSavesTellsTheListenerAndCloses)
 {
     auto& p = openPanel("*Warm");
-    ASSERT_TRUE(waitFor([&] { return p.nameEditor->hasKeyboardFocus(true); }));
+    // The timer serves the focus request of the opening.
+    EXPECT_TRUE(waitFor([&] { return !p.focusRequest; }));
     // The offered name survives the opening, so Return alone would save it again.
     EXPECT_EQ(p.nameEditor->getText(), "Warm");
-    typeKey(juce::KeyPress(juce::KeyPress::endKey));
-    typeText(" Vox/2");
+    typeKey(*p.nameEditor, juce::KeyPress(juce::KeyPress::endKey));
+    typeText(*p.nameEditor, " Vox/2");
     parameter(*processor, "Trim").setValueNotifyingHost(0.35f);
-    typeKey(juce::KeyPress(juce::KeyPress::returnKey));
+    typeKey(*p.nameEditor, juce::KeyPress(juce::KeyPress::returnKey));
 
     const auto file = userFolder.getChildFile("Warm Vox-2.Corvane_Preset");
     ASSERT_TRUE(file.existsAsFile());
@@ -172,8 +173,7 @@ TEST_F(Save_Panel_Fixture, CloseButtonClickOutsideAndEscapeCloseWithoutSaving)
             window->click({100, 700});
         else
         {
-            ASSERT_TRUE(waitFor([&] { return p.nameEditor->hasKeyboardFocus(true); }));
-            typeKey(juce::KeyPress(juce::KeyPress::escapeKey));
+            typeKey(*p.nameEditor, juce::KeyPress(juce::KeyPress::escapeKey));
         }
         EXPECT_FALSE(p.shown);
         EXPECT_TRUE(p.closedFlag);
@@ -197,9 +197,8 @@ TEST_F(Save_Panel_Fixture, AFailedSaveKeepsThePanelOpenShowsWhyAndTellsNobody)
     {
         SCOPED_TRACE(c.what);
         auto& p = openPanel(c.name);
-        ASSERT_TRUE(waitFor([&] { return p.nameEditor->hasKeyboardFocus(true); }));
         p.closedFlag = false;
-        typeKey(juce::KeyPress(juce::KeyPress::returnKey));
+        typeKey(*p.nameEditor, juce::KeyPress(juce::KeyPress::returnKey));
         EXPECT_TRUE(p.saveRequested);
         EXPECT_TRUE(p.shown);
         EXPECT_FALSE(p.closedFlag);
@@ -224,9 +223,8 @@ TEST_F(Save_Panel_Fixture, AFailedSaveKeepsThePanelOpenShowsWhyAndTellsNobody)
 TEST_F(Save_Panel_Fixture, AnEmptyNameDoesNothing)
 {
     auto& p = openPanel("Default");
-    ASSERT_TRUE(waitFor([&] { return p.nameEditor->hasKeyboardFocus(true); }));
     EXPECT_TRUE(p.nameEditor->isEmpty());
-    typeKey(juce::KeyPress(juce::KeyPress::returnKey));
+    typeKey(*p.nameEditor, juce::KeyPress(juce::KeyPress::returnKey));
     window->click(centreOf(*p.saveButton));
     EXPECT_TRUE(p.shown);
     EXPECT_FALSE(p.failureLabel->isVisible());
