@@ -326,10 +326,15 @@ TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)
     click(*menu->downloadButton);
     EXPECT_EQ(xdgOpen.calls().joinIntoString("|"), "https://www.kelmora.com/get?v=1.1.0|--end--");
 
+    // The web-site link goes the same way.
+    click(*menu->webLink);
+    EXPECT_EQ(xdgOpen.calls().joinIntoString("|"),
+              "https://www.kelmora.com/get?v=1.1.0|--end--|" + juce::String(Maker_Web_Site) + "|--end--");
+
     // A link that reached the checker some other way still has to pass the rule before anything is launched.
     menu->downloadLink = juce::URL("https://www.kelmora.com/$(reboot)");
     menu->buttonClicked(menu->downloadButton.get());
-    EXPECT_EQ(xdgOpen.calls().size(), 2);
+    EXPECT_EQ(xdgOpen.calls().size(), 4);
 
     checker.latestVersion = {};
     checker.downloadUrl = {};
@@ -375,11 +380,17 @@ TEST(Menu_Update_Check, NothingIsAskedUntilCheckNow)
     menu.open = true;
     menu.animateShowState();
 
+    // A second press while the check is still waiting for the server is ignored: one check, two requests.
+    server.holdReplies();
     window.click(window.centreOf(*menu.checkNowButton));
     EXPECT_FALSE(updateCheckPending);
+    ASSERT_TRUE(runMessagesUntil([&] { return server.connections() == 1; }, std::chrono::seconds(10)));
+    window.click(window.centreOf(*menu.checkNowButton));
+    server.releaseReplies();
     ASSERT_TRUE(runMessagesUntil([&] { return menu.statusLabel->getText() == "v 1.0.10"; }, std::chrono::seconds(30)));
     EXPECT_EQ(server.requests().joinIntoString("|"), "/download/kelmora_updater|/download/kelmora_updater_sub");
     EXPECT_EQ(menu.downloadLink.toString(true), "https://www.kelmora.com/get/1.0.10");
+    EXPECT_TRUE(menu.downloadButton->isVisible());
 
     LatestVersionCheckerAndUpdater::getInstance().waitForThreadToExit(10000);
     LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses::compiledIn());

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -96,6 +97,10 @@ class Loopback_Server : private juce::Thread
         }
         if (!listener.createListener(0, "127.0.0.1"))
             throw std::runtime_error("cannot listen on loopback");
+        gate.signal();
+        // A client that hangs up in the middle of a large reply (the checker's size cap) must cost the server one
+        // failed write, not the test process.
+        std::signal(SIGPIPE, SIG_IGN);
         startThread();
     }
 
@@ -121,6 +126,11 @@ class Loopback_Server : private juce::Thread
         const std::lock_guard<std::mutex> lock(mutex);
         replies[path] = std::move(reply);
     }
+
+    // While held, an accepted connection waits before its request is read, so a test can act while a check is
+    // certainly in progress.
+    void holdReplies() { gate.reset(); }
+    void releaseReplies() { gate.signal(); }
 
     // Paths of the requests read, and connections accepted (a refused handshake counts only here).
     juce::StringArray requests() const
@@ -178,6 +188,9 @@ class Loopback_Server : private juce::Thread
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 ++accepted;
+            }
+            while (!gate.wait(20) && !threadShouldExit())
+            {
             }
 
             // A client that stops talking must not hold the server thread.
@@ -240,6 +253,7 @@ class Loopback_Server : private juce::Thread
     std::map<juce::String, Canned_Reply> replies;
     juce::StringArray asked;
     int accepted = 0;
+    juce::WaitableEvent gate{true};
 };
 
 // A script put first on PATH in place of the desktop's xdg-open: it records each call's arguments, one per line,
