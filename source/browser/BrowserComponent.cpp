@@ -224,7 +224,9 @@ void BrowserComponent::setLayoutMode(int mode, int)
 void BrowserComponent::layoutContent()
 {
     const double s = processor.uiScale;
-    if (paintedOnce)
+    // The overlay answers a resize the user makes. The editor's own size settling right after it opens is not one:
+    // it would hide the whole editor behind "Resize" for the first 700 ms of every opening.
+    if (paintedOnce && processor.scaleSettled)
         processor.browserListsShown = true;
 
     knobMaster->setBounds(getLocalBounds());

@@ -502,6 +502,12 @@ TEST_F(Browser_Main_Content, a_resize_after_the_first_paint_shows_the_overlay_un
     EXPECT_TRUE(h.browser->isTimerRunning());
     EXPECT_EQ(image.getPixelAt(3, 3).getARGB(), 0xFF0B1214u);
     EXPECT_TRUE(runMessagesUntil([&] { return !h.browser->isTimerRunning(); }, std::chrono::seconds(5)));
+
+    // The editor settling its size right after opening is no resize of the user's.
+    h.processor->scaleSettled = false;
+    h.browser->layoutContent();
+    h.snapshot();
+    EXPECT_FALSE(h.browser->isTimerRunning());
 }
 
 TEST_F(Browser_Main_Content, the_delete_key_in_a_user_list_opens_the_delete_panel_for_the_chosen_file)

@@ -23,6 +23,8 @@ class Browser_Host
     {
         processor->uiScale = scale;
         processor->defaultUiScale = 1.0f;
+        // As the editor leaves it once its size has settled after opening.
+        processor->scaleSettled = true;
         window.setOpaque(true);
         window.setSize(static_cast<int>(1456 * scale), static_cast<int>(832 * scale));
         browser = std::make_unique<BrowserComponent>(*processor);
