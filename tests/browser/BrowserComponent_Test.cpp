@@ -556,3 +556,36 @@ TEST_F(Browser_Main_Content, a_held_undo_button_keeps_its_pressed_plate_until_re
     h.hover(*km.slotBButton);
     EXPECT_FALSE(b.factoryListA->isVisible());
 }
+
+TEST_F(Browser_Main_Content, a_restored_choice_is_found_by_its_name_when_new_files_have_moved_the_rows)
+{
+    juce::MemoryBlock project;
+    juce::String chosenName;
+    {
+        Browser_Host h;
+        h.settle();
+        h.openBrowser();
+        chosenName = factoryNames(*h.browser->factoryListA)[3];
+        h.clickRow(*h.browser->factoryListA, 3);
+        h.settle(3);
+        ASSERT_EQ(labelText(h), chosenName);
+        h.processor->getStateInformation(project);
+    }
+
+    // A preset that sorts first pushes every row down by one.
+    const auto early = corvane::getFactoryPresetFolder().getChildFile("0 Early." + corvane::Preset_Extension);
+    ASSERT_TRUE(corvane::getFactoryPresetFolder()
+                    .getChildFile("-Default-." + corvane::Preset_Extension)
+                    .copyFileTo(early));
+
+    Browser_Host h;
+    ASSERT_EQ(factoryNames(*h.browser->factoryListA).indexOf(chosenName), 4);
+    h.processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    const auto restored = normalisedValues(*h.processor);
+    h.settle(3);
+    EXPECT_EQ(h.browser->factoryListA->patchList->getSelectedRow(0), 4);
+    EXPECT_EQ(labelText(h), chosenName);
+    EXPECT_EQ(static_cast<int>(h.property(ids::Undo_PatchSelect_Factory_A)), 4);
+    EXPECT_EQ(normalisedValues(*h.processor), restored);
+    early.deleteFile();
+}
