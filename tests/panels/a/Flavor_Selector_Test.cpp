@@ -142,8 +142,13 @@ TEST_F(Flavor_Selector, once_closed_the_popup_lets_clicks_through_to_the_strip)
         << "the click reached the model selector under the closed pop-up";
 }
 
-TEST(Flavor_Meter, all_four_glows_follow_the_left_output_channel)
+class Flavor_Meter : public ::testing::TestWithParam<int>
 {
+};
+
+TEST_P(Flavor_Meter, all_four_glows_follow_the_left_output_channel_only)
+{
+    const int signalChannel = GetParam();
     auto processor = corvane_test::makeProcessor();
     processor->uiScale = 1.0f;
     For_Anime_Meter meter(*processor);
@@ -159,13 +164,24 @@ TEST(Flavor_Meter, all_four_glows_follow_the_left_output_channel)
     {
         buffer.clear();
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample(1, i, 0.5f * std::sin(0.05f * (float)(i + block * 256)));
+            buffer.setSample(signalChannel, i, 0.5f * std::sin(0.05f * (float)(i + block * 256)));
         processor->processBlock(buffer, midi);
     }
     meter.setVisible(true);
-    meter.timerCallback();
+    // Each tick moves the display ramps one step; a few ticks let them reach the level.
+    for (int tick = 0; tick < 30; ++tick)
+        meter.timerCallback();
     for (auto& glow : meter.glows)
-        EXPECT_LT(glow->position, 0.01) << "a signal only on the right channel leaves the meter at rest";
+    {
+        if (signalChannel == 0)
+            EXPECT_GT(glow->position, 0.1) << "a signal on the left channel moves every glow";
+        else
+            EXPECT_LT(glow->position, 0.01) << "a signal only on the right channel leaves the meter at rest";
+    }
     processor->releaseResources();
 }
+
+INSTANTIATE_TEST_SUITE_P(Channels, Flavor_Meter, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& c)
+                         { return c.param == 0 ? std::string("left") : std::string("right"); });
 } // namespace

@@ -127,3 +127,50 @@ TEST(Master_Panel, an_update_found_before_opening_shows_the_badge_at_once_and_on
     corvane_test::resetOptionsWorld();
 }
 } // namespace
+
+namespace
+{
+class Preset_Bar : public corvane_test::Strip_Test
+{
+  protected:
+    bool shows(const juce::ImageComponent& c, int member) { return c.getImage() == strip->imageSet[member]; }
+};
+
+TEST_F(Preset_Bar, overlay_pictures_follow_hover_press_click_and_leaving)
+{
+    openStrip();
+    const auto away = window->centreOf(*strip->hoverLabels[7]);
+
+    const auto previous = window->centreOf(*strip->previousButton);
+    window->moveTo(previous);
+    EXPECT_TRUE(shows(*strip->stepPlate, 15)) << "hover over previous";
+    window->press(previous);
+    EXPECT_TRUE(shows(*strip->stepPlate, 13)) << "previous held down";
+    window->release(previous);
+    EXPECT_TRUE(shows(*strip->stepPlate, 15)) << "previous clicked";
+    window->moveTo(away);
+    EXPECT_TRUE(shows(*strip->stepPlate, 12)) << "pointer gone";
+
+    const auto copy = window->centreOf(*strip->copyButton);
+    window->moveTo(copy);
+    window->press(copy);
+    EXPECT_TRUE(shows(*strip->copySaveImage, 24));
+    window->release(copy);
+    EXPECT_TRUE(shows(*strip->copySaveImage, 23)) << "a click over the button restores the plate";
+
+    const auto save = window->centreOf(*strip->savePanelButton);
+    window->moveTo(save);
+    window->press(save);
+    EXPECT_TRUE(shows(*strip->copySaveImage, 25));
+    window->dragTo(away);
+    window->release(away);
+    window->moveTo(away.translated(5, 0));
+    EXPECT_TRUE(shows(*strip->copySaveImage, 23)) << "a release elsewhere restores it once the pointer has left";
+
+    const auto options = window->centreOf(*strip->optionsButtons[0]);
+    window->click(options);
+    EXPECT_TRUE(shows(*strip->optionsImage, 27));
+    window->moveTo(away);
+    EXPECT_TRUE(shows(*strip->optionsImage, 26));
+}
+} // namespace
