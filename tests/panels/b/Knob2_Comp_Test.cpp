@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -208,6 +209,58 @@ TEST(Knob2_Comp, resting_between_the_selector_toggles_fetches_both_makeup_strips
     f.window.moveTo(f.window.centreOf(zone));
     EXPECT_FALSE(f.processor->compMeterImagesRequest[0].load());
     EXPECT_FALSE(f.processor->compMeterImagesRequest[1].load());
+}
+
+TEST(Knob2_Comp, a_knob_under_the_pointer_takes_the_value_labels_of_its_listed_neighbours_only)
+{
+    using Label_Knob = std::unique_ptr<Knob_Kavo_Mod> Knob2_Comp::*;
+    struct Case
+    {
+        const char* pointerOver;
+        juce::Component* (*target)(Knob2_Comp&);
+        std::vector<Label_Knob> hidden, kept;
+    };
+    const Case cases[] = {
+        {"Ratio",
+         [](Knob2_Comp& p) -> juce::Component* { return p.ratioKnob->knob.get(); },
+         {&Knob2_Comp::thresholdKnob},
+         {&Knob2_Comp::makeupKnob, &Knob2_Comp::mixKnob}},
+        {"Recovery",
+         [](Knob2_Comp& p) -> juce::Component* { return p.recoveryKnob->knob.get(); },
+         {&Knob2_Comp::makeupKnob},
+         {&Knob2_Comp::thresholdKnob, &Knob2_Comp::mixKnob}},
+        {"Comp Mix",
+         [](Knob2_Comp& p) -> juce::Component* { return p.mixKnob->knob.get(); },
+         {&Knob2_Comp::makeupKnob},
+         {&Knob2_Comp::thresholdKnob}},
+        {"Gain Makeup",
+         [](Knob2_Comp& p) -> juce::Component* { return p.makeupKnob->knob.get(); },
+         {&Knob2_Comp::mixKnob},
+         {&Knob2_Comp::thresholdKnob}},
+    };
+    Fixture f;
+    for (const auto& c : cases)
+    {
+        // Park the pointer in a gap, then show the labels of every value-label knob it will not be over.
+        f.window.moveTo(f.window.centreOf(*f.panel->hoverLabels[13]));
+        auto* target = c.target(*f.panel);
+        for (auto member : {&Knob2_Comp::thresholdKnob, &Knob2_Comp::makeupKnob, &Knob2_Comp::mixKnob})
+        {
+            auto& knob = *(f.panel.get()->*member);
+            if (knob.knob.get() != target)
+                knob.showValueLabel(*knob.valueLabel, *knob.labelBackground);
+        }
+        f.window.moveTo(f.window.centreOf(*target));
+        for (auto member : c.hidden)
+            EXPECT_FALSE((f.panel.get()->*member)->valueLabel->isVisible()) << "pointer over " << c.pointerOver;
+        for (auto member : c.kept)
+            EXPECT_TRUE((f.panel.get()->*member)->valueLabel->isVisible()) << "pointer over " << c.pointerOver;
+        for (auto member : {&Knob2_Comp::thresholdKnob, &Knob2_Comp::makeupKnob, &Knob2_Comp::mixKnob})
+        {
+            auto& knob = *(f.panel.get()->*member);
+            knob.hideValueLabel(*knob.valueLabel, *knob.labelBackground);
+        }
+    }
 }
 
 TEST(Knob2_Comp, the_step_option_moves_threshold_and_makeup_in_two_decibel_steps)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using corvane_test::Expected_Bounds;
@@ -132,5 +134,51 @@ TEST(Knob3_EQ, a_model_change_from_outside_shows_at_once_without_audio)
     expectShows(*f.panel, 1);
     EXPECT_EQ(f.panel->hiGainKnob->getBounds(), juce::Rectangle<int>(266, 171, 131, 131));
     EXPECT_EQ(f.panel->hoverLabels[7]->getBounds(), juce::Rectangle<int>(12, 256, 425, 77));
+}
+TEST(Knob3_EQ, a_gain_knob_under_the_pointer_takes_the_value_labels_of_its_neighbours_only)
+{
+    struct Case
+    {
+        std::unique_ptr<Knob_Kavo_Mod> Knob3_EQ::*pointerOver;
+        std::vector<std::unique_ptr<Knob_Kavo_Mod> Knob3_EQ::*> hidden, kept;
+    };
+    const Case cases[] = {
+        {&Knob3_EQ::lowGainKnob, {&Knob3_EQ::midGainKnob}, {&Knob3_EQ::hiGainKnob}},
+        {&Knob3_EQ::hiGainKnob, {&Knob3_EQ::midGainKnob}, {&Knob3_EQ::lowGainKnob}},
+        {&Knob3_EQ::midGainKnob, {&Knob3_EQ::hiGainKnob, &Knob3_EQ::lowGainKnob}, {}},
+    };
+    Fixture f;
+    for (const auto& c : cases)
+    {
+        // Park the pointer in a gap, then show the labels of every knob the pointer is not over.
+        f.window.moveTo(f.window.centreOf(*f.panel->hoverLabels[15]));
+        for (auto member : {&Knob3_EQ::hiGainKnob, &Knob3_EQ::midGainKnob, &Knob3_EQ::lowGainKnob})
+        {
+            auto& knob = *(f.panel.get()->*member);
+            if (member != c.pointerOver)
+                knob.showValueLabel(*knob.valueLabel, *knob.labelBackground);
+        }
+        auto& target = *(f.panel.get()->*c.pointerOver);
+        f.window.moveTo(f.window.centreOf(*target.knob));
+        for (auto member : c.hidden)
+            EXPECT_FALSE((f.panel.get()->*member)->valueLabel->isVisible());
+        for (auto member : c.kept)
+        {
+            auto& knob = *(f.panel.get()->*member);
+            EXPECT_TRUE(knob.valueLabel->isVisible());
+            knob.hideValueLabel(*knob.valueLabel, *knob.labelBackground);
+        }
+    }
+}
+
+TEST(Knob3_EQ, a_reload_request_fetches_every_missing_model_group_and_is_cleared)
+{
+    Fixture f;
+    ASSERT_FALSE(f.panel->modelImages[2].modelImagesFetched) << "opening fetches the shown model's pictures only";
+    f.processor->panelReloadRequest = true;
+    f.paint();
+    for (const auto& group : f.panel->modelImages)
+        EXPECT_TRUE(group.modelImagesFetched);
+    EXPECT_FALSE(f.processor->panelReloadRequest.load());
 }
 } // namespace

@@ -93,6 +93,20 @@ TEST_F(Sections_In_Editor, a_compressor_model_from_outside_brings_its_meter_styl
     }
 }
 
+TEST_F(Sections_In_Editor, condition_moved_from_outside_ages_the_meter_frame_at_the_next_paint)
+{
+    Editor_Fixture f;
+    auto& strip = open(f);
+    for (const float condition : {20.0f, 90.0f})
+    {
+        setFromOutside(*f.processor, ParamId::Condition, condition);
+        f.paint();
+        EXPECT_NEAR(strip.compPanel->meterAgeingOverlay->getAlpha(), condition * 0.01f, 1.0f / 255.0f);
+        EXPECT_FALSE(f.processor->compOverlayUpdate.load());
+        EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
+    }
+}
+
 TEST_F(Sections_In_Editor, the_editor_shows_each_eq_model)
 {
     Editor_Fixture f;
