@@ -357,6 +357,11 @@ LatestVersionCheckerAndUpdater& LatestVersionCheckerAndUpdater::getInstance()
     return *created;
 }
 
+bool LatestVersionCheckerAndUpdater::hasInstance()
+{
+    return instancePointer.load() != nullptr;
+}
+
 void LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses newAddresses)
 {
     configuredAddresses() = newAddresses;

@@ -74,6 +74,9 @@ class LatestVersionCheckerAndUpdater : public juce::Thread
     // Message thread only.
     static LatestVersionCheckerAndUpdater& getInstance();
 
+    // Whether the process-wide instance exists (it is created by getInstance and deleted with the last processor).
+    static bool hasInstance();
+
     // The addresses the process-wide instance asks (the compiled-in ones unless a test sets others). Message thread,
     // while no check runs.
     static void setServerAddresses(Update_Server_Addresses addresses);

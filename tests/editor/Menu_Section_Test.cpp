@@ -4,6 +4,7 @@
 #include "controls/Control_Test_Window.h"
 #include "editor/Editor_Test_Helpers.h"
 #include "editor/Menu_Section.h"
+#include "presets/Content_Installer.h"
 #include "support/Tls_Loopback_Server.h"
 #include "update/Latest_Version_Checker.h"
 
@@ -278,6 +279,17 @@ TEST_F(Menu_Window, TheDiagnosticTriggerWorksOnlyWhilePowerIsOff)
     processor->powerOn = false;
     click(*menu->debugButton);
     EXPECT_TRUE(processor->showDebugOverlay);
+}
+
+TEST_F(Menu_Window, TheGuideButtonOpensTheInstalledGuide)
+{
+    openMenu();
+    Xdg_Open_Stub xdgOpen;
+    click(*menu->guideButton);
+    ASSERT_TRUE(runMessagesUntil([&] { return xdgOpen.calls().contains("--end--"); }, std::chrono::seconds(10)));
+    const auto opened = juce::File(xdgOpen.calls()[0]);
+    EXPECT_EQ(opened, userGuideFile(false));
+    EXPECT_TRUE(opened.existsAsFile());
 }
 
 TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)

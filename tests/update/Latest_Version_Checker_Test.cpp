@@ -4,6 +4,7 @@
 #include "shared_constants/Json_Input.h"
 #include "shared_constants/Shared_Constants.h"
 
+#include "support/Test_Helpers.h"
 #include "support/Tls_Loopback_Server.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,27 @@ TEST(Update_Instance, OneInstanceForTheProcess)
     EXPECT_EQ(&first, &second);
     // The download link of this build is read from "corvane1-linux".
     EXPECT_STREQ(LatestVersionCheckerAndUpdater::getPlatformTag(), "linux");
+}
+
+TEST_F(Update_Check, TheLastProcessorGoingStopsARunningCheck)
+{
+    LatestVersionCheckerAndUpdater::setServerAddresses(
+        {server.address("/p"), server.address("/s"), authority->authorityFile()});
+    auto first = std::make_unique<Update_Checker_Lifetime>();
+    auto second = std::make_unique<Update_Checker_Lifetime>();
+
+    // A check that is certainly still waiting for the server when the processors go.
+    server.holdReplies();
+    LatestVersionCheckerAndUpdater::getInstance().startThread();
+    ASSERT_TRUE(runMessagesUntil([this] { return server.connections() == 1; }, std::chrono::seconds(10)));
+
+    first.reset();
+    EXPECT_TRUE(LatestVersionCheckerAndUpdater::hasInstance()) << "another processor still lives";
+    second.reset();
+    EXPECT_FALSE(LatestVersionCheckerAndUpdater::hasInstance());
+
+    server.releaseReplies();
+    LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses::compiledIn());
 }
 
 TEST(Json_Input, NestingIsBoundedOutsideStrings)
