@@ -574,9 +574,8 @@ TEST_F(Browser_Main_Content, a_restored_choice_is_found_by_its_name_when_new_fil
 
     // A preset that sorts first pushes every row down by one.
     const auto early = corvane::getFactoryPresetFolder().getChildFile("0 Early." + corvane::Preset_Extension);
-    ASSERT_TRUE(corvane::getFactoryPresetFolder()
-                    .getChildFile("-Default-." + corvane::Preset_Extension)
-                    .copyFileTo(early));
+    ASSERT_TRUE(
+        corvane::getFactoryPresetFolder().getChildFile("-Default-." + corvane::Preset_Extension).copyFileTo(early));
 
     Browser_Host h;
     ASSERT_EQ(factoryNames(*h.browser->factoryListA).indexOf(chosenName), 4);
