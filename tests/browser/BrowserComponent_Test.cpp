@@ -112,10 +112,14 @@ TEST_F(Browser_Main_Content, a_fresh_instance_shows_default_and_a_touched_contro
     EXPECT_EQ(static_cast<int>(h.property(ids::Undo_PatchSelect_Factory_A)), -1);
     EXPECT_EQ(h.property(ids::Undo_PatchName_Factory_A).toString(), "Default");
 
+    // A paint only asks for the service; the tree is written when the message loop runs it.
     h.processor->controlTouched = true;
+    h.snapshot();
+    EXPECT_FALSE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
+    EXPECT_TRUE(
+        runMessagesUntil([&] { return static_cast<bool>(h.property(ids::Patch_Edit_A)); }, std::chrono::seconds(5)));
     h.settle();
     EXPECT_EQ(labelText(h), "*Default");
-    EXPECT_TRUE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
     EXPECT_FALSE(h.processor->controlTouched);
 }
 
