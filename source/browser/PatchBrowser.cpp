@@ -329,7 +329,9 @@ void PatchBrowser::visibilityChanged()
             searchEditor->grabKeyboardFocus();
         bankList->updateContent();
         folderList->updateContent();
-        patchList->updateContent();
+        // The search was emptied silently when the pane was hidden, so clearing it again changes no text and
+        // notifies nobody: the list would open still filtered by the old search.
+        refreshPatchList();
     }
     else
     {

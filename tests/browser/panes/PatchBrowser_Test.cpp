@@ -238,6 +238,22 @@ TEST_F(PatchBrowser_Fixture, LeavingTheListForAnEmptyPartOfThePaneHidesIt)
     }
 }
 
+TEST_F(PatchBrowser_Fixture, EscapeInTheSearchFieldHidesThePaneAndEmptiesTheSearch)
+{
+    auto& p = openPane(false);
+    typeText(*p.searchEditor, "bass");
+    ASSERT_EQ(p.patchModel->getNumRows(), 2);
+    typeKey(*p.searchEditor, juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(waitFor([&] { return !p.isVisible(); }));
+    EXPECT_TRUE(p.wasHidden);
+    EXPECT_TRUE(p.searchEditor->isEmpty());
+
+    // Shown again, the whole folder is listed.
+    p.setVisible(true);
+    pump();
+    EXPECT_EQ(p.patchModel->getNumRows(), 6);
+}
+
 TEST_F(PatchBrowser_Fixture, SearchButtonRemembersTheRowAndHoverCloseRestoresItWithoutLoading)
 {
     auto& p = openPane(false);
