@@ -4,6 +4,7 @@
 
 #include "dsp/Level_Meter.h"
 #include "processor/Options.h"
+#include "support/Chain_Helpers.h"
 
 namespace
 {
@@ -184,4 +185,27 @@ TEST_P(Flavor_Meter, all_four_glows_follow_the_left_output_channel_only)
 INSTANTIATE_TEST_SUITE_P(Channels, Flavor_Meter, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& c)
                          { return c.param == 0 ? std::string("left") : std::string("right"); });
+} // namespace
+
+namespace
+{
+using corvane_test::setFromOutside;
+
+TEST_F(Flavor_Selector, a_flavor_set_from_outside_moves_the_button_at_once_and_the_chain_at_the_next_block)
+{
+    openStrip();
+    corvane_test::prepare(*processor, 48000.0, 256);
+    std::vector<std::vector<double>> silence(2, std::vector<double>(256));
+    corvane_test::run(*processor, silence, 256);
+    ASSERT_EQ(processor->flavorNumber.load(), 1);
+
+    setFromOutside(*processor, ParamId::Analog_Flavor, 4.0f);
+    // No message loop and no paint: the button follows the parameter through the hidden combo box.
+    EXPECT_EQ(popup().storedChoiceId, 5);
+    EXPECT_TRUE(buttonShowsChoice(5));
+
+    corvane_test::run(*processor, silence, 256);
+    EXPECT_EQ(processor->flavorNumber.load(), 5) << "the chain takes the parameter's flavor, not the one shown before";
+    processor->releaseResources();
+}
 } // namespace
