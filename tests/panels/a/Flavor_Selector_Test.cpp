@@ -102,6 +102,14 @@ TEST_F(Flavor_Selector, a_press_between_the_plates_neither_chooses_nor_closes_an
     window->click({954, 300});
     EXPECT_FALSE(popup().openRequested);
     ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
+
+    // Open again; leaving the panel for the area only the outside label covers closes it too.
+    click(*strip->flavorButton->button);
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(popup().openRequested);
+    window->moveTo({600, 700});
+    EXPECT_FALSE(popup().openRequested);
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
 }
 
 TEST(Flavor_Selector_Alone, a_closed_popup_hides_itself_after_its_animations_without_any_paint)
