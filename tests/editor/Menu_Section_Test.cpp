@@ -168,6 +168,8 @@ TEST_F(Menu_Window, FadesInClosesOnTheBackdropAndHidesAfterTheFade)
 
 TEST_F(Menu_Window, TogglesChangeTheirOptionRaiseTheirFlagAndResetRestoresThem)
 {
+    if (!CorvaneImages::embedded)
+        GTEST_SKIP() << "no pictures in this build: the toggles sized from their pictures have no area to click";
     openMenu();
     struct Case
     {
@@ -294,6 +296,8 @@ TEST_F(Menu_Window, TheGuideButtonOpensTheInstalledGuide)
 
 TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)
 {
+    if (!CorvaneImages::embedded)
+        GTEST_SKIP() << "no pictures in this build: the toggles sized from their pictures have no area to click";
     openMenu();
     Xdg_Open_Stub xdgOpen;
     auto& checker = LatestVersionCheckerAndUpdater::getInstance();
@@ -393,11 +397,20 @@ TEST(Menu_Update_Check, NothingIsAskedUntilCheckNow)
     menu.animateShowState();
 
     // A second press while the check is still waiting for the server is ignored: one check, two requests.
+    // Without pictures the button has no area under the pointer; the press then comes from the button itself.
+    const auto pressCheckNow = [&]
+    {
+        if (CorvaneImages::embedded)
+            window.click(window.centreOf(*menu.checkNowButton));
+        else
+            menu.checkNowButton->triggerClick();
+        Control_Test_Window::pump(std::chrono::milliseconds(50));
+    };
     server.holdReplies();
-    window.click(window.centreOf(*menu.checkNowButton));
+    pressCheckNow();
     EXPECT_FALSE(updateCheckPending);
     ASSERT_TRUE(runMessagesUntil([&] { return server.connections() == 1; }, std::chrono::seconds(10)));
-    window.click(window.centreOf(*menu.checkNowButton));
+    pressCheckNow();
     server.releaseReplies();
     ASSERT_TRUE(runMessagesUntil([&] { return menu.statusLabel->getText() == "v 1.0.10"; }, std::chrono::seconds(30)));
     EXPECT_EQ(server.requests().joinIntoString("|"), "/download/kelmora_updater|/download/kelmora_updater_sub");
