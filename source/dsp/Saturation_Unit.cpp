@@ -1,6 +1,7 @@
 #include "dsp/Saturation_Unit.h"
 
 #include "dsp/Buffer_View.h"
+#include "dsp/Steady_Gain.h"
 
 #include <cmath>
 #include <limits>
@@ -20,33 +21,6 @@ double clamp1(double x)
 {
     return std::min(1.0, std::max(-1.0, x));
 }
-
-// A gain as AudioBuffer::applyGain applies it: 0 clears to +0 (where a product could give -0 or NaN); any other gain
-// multiplies, and 1 leaves the sample bit for bit. The fused passes below apply it to one sample or, in the two lanes
-// of a register, to two, and stay bit-identical to the buffer-wide passes they replace.
-struct Steady_Gain
-{
-    explicit Steady_Gain(double g) noexcept : gain(g)
-    {
-#if defined(__SSE2__)
-        factor = _mm_set1_pd(g);
-        keep = g == 0.0 ? _mm_setzero_pd() : _mm_castsi128_pd(_mm_set1_epi32(-1));
-#endif
-    }
-
-    double operator()(double v) const noexcept
-    {
-        return gain == 0.0 ? 0.0 : v * gain;
-    }
-#if defined(__SSE2__)
-    __m128d operator()(__m128d v) const noexcept
-    {
-        return _mm_and_pd(_mm_mul_pd(v, factor), keep);
-    }
-    __m128d factor, keep;
-#endif
-    double gain;
-};
 
 // The guard against non-finite samples: they become +0.
 inline double finiteOrZero(double v) noexcept
