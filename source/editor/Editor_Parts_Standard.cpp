@@ -12,8 +12,8 @@ Editor_Parts Editor_Parts::standard()
     { return std::make_unique<Meter_Master>(processor); };
     parts.meterOver = [](Kavo_Plugin_Template& processor) -> std::unique_ptr<Meter_Layer::Overlay>
     { return std::make_unique<Meter_Over>(processor); };
-    parts.browser = [](Kavo_Plugin_Template&) -> std::unique_ptr<Main_Content>
-    { return std::make_unique<Stub_Main_Content>(); };
+    parts.browser = [](Kavo_Plugin_Template& processor) -> std::unique_ptr<Main_Content>
+    { return std::make_unique<Stub_Main_Content>(processor); };
     parts.overlay = [](Kavo_Plugin_Template&) -> std::unique_ptr<Diagnostic_Overlay>
     { return std::make_unique<Stub_Diagnostic_Overlay>(); };
     return parts;

@@ -4,19 +4,26 @@
 
 #include "editor/Editor_Parts.h"
 
+#include <memory>
+
+class KnobMaster;
+
 namespace corvane
 {
-class Stub_Main_Content final : public Main_Content, private Options_Menu, private Section_Panels
+// Until the preset browser exists, the main content is the channel strip alone: a real KnobMaster over the whole
+// design area, with the preset bar's buttons doing nothing yet.
+class Stub_Main_Content final : public Main_Content, private Options_Menu
 {
   public:
-    Stub_Main_Content();
+    explicit Stub_Main_Content(Kavo_Plugin_Template& processor);
+    ~Stub_Main_Content() override;
     void setLayoutMode(int, int) override {}
-    void layoutContent() override {}
+    void layoutContent() override;
     bool isListTimerRunning() const override { return false; }
     bool takeLockToggleChanged() override { return false; }
     bool takeLockPanelChanged() override { return false; }
     void applyAnimationOption() override {}
-    Section_Panels& panels() override { return *this; }
+    Section_Panels& panels() override;
     Options_Menu& menu() override { return *this; }
 
   private:
@@ -24,16 +31,8 @@ class Stub_Main_Content final : public Main_Content, private Options_Menu, priva
     void setWeightKnobValue(double) override {}
     void setMeterKnobValue(double) override {}
 
-    void setPanelsVisible(bool) override {}
-    void applySliderWeight() override {}
-    void enableImageBuffering() override {}
-    void setPreampKnobSteps(bool) override {}
-    void applyStepOption() override {}
-    void updateLineMicPlate() override {}
-    void setFlavorMeterRanges(int) override {}
-    void layoutFlavorPopup() override {}
-
     Menu_Changes menuChanges;
+    std::unique_ptr<KnobMaster> knobMaster;
 };
 
 class Stub_Diagnostic_Overlay final : public Diagnostic_Overlay
