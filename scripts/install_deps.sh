@@ -13,7 +13,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgtk-3-dev
     libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    zlib1g-dev
+    zlib1g-dev libssl-dev openssl
     xvfb xauth
     clang-format
     ca-certificates

@@ -1,5 +1,6 @@
 // The implementation of each of the editor's parts in the plug-in. A part's own component replaces its stub here.
 #include "controls/Meter_Sections.h"
+#include "editor/Diagnostic_Overlay.h"
 #include "editor/Editor_Parts.h"
 #include "editor/Editor_Stubs.h"
 
@@ -14,8 +15,8 @@ Editor_Parts Editor_Parts::standard()
     { return std::make_unique<Meter_Over>(processor); };
     parts.browser = [](Kavo_Plugin_Template& processor) -> std::unique_ptr<Main_Content>
     { return std::make_unique<Stub_Main_Content>(processor); };
-    parts.overlay = [](Kavo_Plugin_Template&) -> std::unique_ptr<Diagnostic_Overlay>
-    { return std::make_unique<Stub_Diagnostic_Overlay>(); };
+    parts.overlay = [](Kavo_Plugin_Template& processor) -> std::unique_ptr<Diagnostic_Overlay>
+    { return std::make_unique<Editor_Diagnostic_Overlay>(processor); };
     return parts;
 }
 } // namespace corvane

@@ -22,6 +22,7 @@
 #include "dsp/Flavor_Tables.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
+#include "update/Latest_Version_Checker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -124,6 +125,8 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     // construction and by setStateInformation (any host thread); taken and cleared by the audio thread.
     std::atomic<bool> applyParametersPending{true};
     bool showDebugOverlay = false;
+    // The update checker lives while any processor does and is stopped with the last one.
+    corvane::Update_Checker_Lifetime updateCheckerLifetime;
     // Set by setStateInformation (host thread); read and cleared by the preset browser (message thread).
     std::atomic<bool> stateRestored{false};
     // Written by prepareToPlay and the audio thread's latency update; read by the editor's overlay.

@@ -6,6 +6,13 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
 #ifndef CORVANE_UPDATE_SERVER
 #define CORVANE_UPDATE_SERVER ""
 #endif
@@ -15,6 +22,13 @@ namespace corvane
 namespace
 {
 std::atomic<LatestVersionCheckerAndUpdater*> instancePointer{nullptr};
+std::atomic<int> lifetimeHolders{0}; // processors alive
+
+Update_Server_Addresses& configuredAddresses()
+{
+    static Update_Server_Addresses addresses = Update_Server_Addresses::compiledIn();
+    return addresses;
+}
 
 // The leading-integer rule: blanks skipped, an optional sign, digits up to the first non-digit; none gives 0.
 // Saturates instead of overflowing on absurdly long digit runs.
@@ -89,11 +103,6 @@ bool splitAddress(const juce::String& address, Address_Parts& parts)
     return parts.host.isNotEmpty() && parts.host.containsOnly("abcdefghijklmnopqrstuvwxyz0123456789.-");
 }
 
-bool isLoopbackHost(const juce::String& host)
-{
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-}
-
 struct Capped_Body
 {
     juce::MemoryBlock* body;
@@ -121,6 +130,12 @@ struct Curl_Handle
     CURL* handle;
 };
 
+// Lets a stopping thread (the last processor going away) end a transfer at once instead of waiting for its deadline.
+int abortWhenThreadStops(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return juce::Thread::currentThreadShouldExit() ? 1 : 0;
+}
+
 enum class Fetch_Outcome
 {
     body,
@@ -128,8 +143,9 @@ enum class Fetch_Outcome
     failed
 };
 
-// One HTTP GET without following redirects; on a redirect `next` receives the absolute target.
-Fetch_Outcome getOnce(const juce::String& address, juce::MemoryBlock& body, juce::String& next)
+// One HTTPS GET without following redirects; on a redirect `next` receives the absolute target.
+Fetch_Outcome getOnce(const juce::String& address, const juce::String& caFile, long timeLeftMs, juce::MemoryBlock& body,
+                      juce::String& next)
 {
     Curl_Handle curl;
     if (curl.handle == nullptr)
@@ -140,11 +156,16 @@ Fetch_Outcome getOnce(const juce::String& address, juce::MemoryBlock& body, juce
     const auto timeoutSeconds = (long)(LatestVersionCheckerAndUpdater::Connection_Timeout_Ms / 1000);
     const bool configured =
         curl_easy_setopt(h, CURLOPT_URL, address.toRawUTF8()) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, (long)CURL_SSLVERSION_TLSv1_2) == CURLE_OK &&
+        (caFile.isEmpty() || curl_easy_setopt(h, CURLOPT_CAINFO, caFile.toRawUTF8()) == CURLE_OK) &&
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeLeftMs) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, abortWhenThreadStops) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, (long)LatestVersionCheckerAndUpdater::Connection_Timeout_Ms) ==
             CURLE_OK &&
         // A server that connects and then stalls must not hold the check (and the editor's close) for ever.
@@ -176,17 +197,23 @@ namespace
 {
 // The request loop follows redirects itself rather than letting the library do it, so that every hop is held to
 // the address rule before it is contacted: a redirect to plain HTTP or to a malformed address ends the request.
-bool fetchCapped(const juce::String& address, juce::MemoryBlock& body)
+bool fetchCapped(const juce::String& address, const juce::String& caFile, juce::MemoryBlock& body)
 {
+    const auto deadline =
+        juce::Time::getMillisecondCounterHiRes() + LatestVersionCheckerAndUpdater::Request_Deadline_Ms;
     juce::String current = address;
     for (int hop = 0; hop <= LatestVersionCheckerAndUpdater::Max_Redirects; ++hop)
     {
         if (current.isEmpty() || !isAllowedUpdateAddress(current))
             return false;
 
+        const auto timeLeftMs = (long)(deadline - juce::Time::getMillisecondCounterHiRes());
+        if (timeLeftMs <= 0)
+            return false;
+
         body.reset();
         juce::String next;
-        switch (getOnce(current, body, next))
+        switch (getOnce(current, caFile, timeLeftMs, body, next))
         {
         case Fetch_Outcome::body:
             return true;
@@ -213,8 +240,16 @@ bool Latest_Version_Info::isNewerThanCurrent() const
     return isVersionNewer(Version_String, version);
 }
 
+bool isWellFormedVersion(const juce::String& version)
+{
+    return version.isNotEmpty() && version.length() <= Max_Version_Chars && version.containsOnly("0123456789.");
+}
+
 bool isVersionNewer(const juce::String& current, const juce::String& candidate)
 {
+    if (!isWellFormedVersion(candidate))
+        return false;
+
     const auto ours = juce::StringArray::fromTokens(current, ".", "");
     const auto theirs = juce::StringArray::fromTokens(candidate, ".", "");
 
@@ -233,7 +268,7 @@ Update_Server_Addresses Update_Server_Addresses::compiledIn()
     const juce::String server{CORVANE_UPDATE_SERVER};
     if (server.isEmpty())
         return {};
-    return {server + "/download/kelmora_updater", server + "/download/kelmora_updater_sub"};
+    return {server + "/download/kelmora_updater", server + "/download/kelmora_updater_sub", {}};
 }
 
 bool isAllowedUpdateAddress(const juce::String& address)
@@ -241,13 +276,63 @@ bool isAllowedUpdateAddress(const juce::String& address)
     Address_Parts parts;
     if (!splitAddress(address, parts))
         return false;
-    return parts.scheme == "https" || (parts.scheme == "http" && isLoopbackHost(parts.host));
+    return parts.scheme == "https";
 }
 
-bool isAllowedDownloadLink(const juce::String& link)
+bool isAllowedExternalLink(const juce::String& link, const juce::String& domain)
 {
+    // Blanks and control characters are refused by splitAddress; these would mean something to a shell or to a
+    // desktop launcher that passes the address on.
+    if (link.containsAnyOf("\"'`$\\<>|;{}^"))
+        return false;
+
     Address_Parts parts;
-    return splitAddress(link, parts) && parts.scheme == "https";
+    if (!splitAddress(link, parts) || parts.scheme != "https")
+        return false;
+
+    const auto wanted = domain.toLowerCase();
+    return wanted.isNotEmpty() && (parts.host == wanted || parts.host.endsWith("." + wanted));
+}
+
+bool launchExternalLink(const juce::String& link, bool waitForExit)
+{
+    if (!isAllowedExternalLink(link))
+        return false;
+
+    std::string program = "xdg-open";
+    std::string argument = link.toStdString();
+    char* argv[] = {program.data(), argument.data(), nullptr};
+
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+
+    const auto reap = [child]
+    {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+    };
+
+    if (waitForExit)
+        reap();
+    else
+        std::thread(reap).detach();
+    return true;
+}
+
+Update_Checker_Lifetime::Update_Checker_Lifetime()
+{
+    ++lifetimeHolders;
+}
+
+Update_Checker_Lifetime::~Update_Checker_Lifetime()
+{
+    if (--lifetimeHolders > 0)
+        return;
+    // The destructor stops the thread (a running transfer ends at its next progress call) and clears the pointer.
+    delete instancePointer.load();
 }
 
 LatestVersionCheckerAndUpdater::LatestVersionCheckerAndUpdater(Update_Server_Addresses addressesIn)
@@ -267,14 +352,29 @@ LatestVersionCheckerAndUpdater& LatestVersionCheckerAndUpdater::getInstance()
     if (auto* existing = instancePointer.load())
         return *existing;
 
-    auto* created = new LatestVersionCheckerAndUpdater();
+    auto* created = new LatestVersionCheckerAndUpdater(configuredAddresses());
     instancePointer.exchange(created);
     return *created;
 }
 
+bool LatestVersionCheckerAndUpdater::hasInstance()
+{
+    return instancePointer.load() != nullptr;
+}
+
+void LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses newAddresses)
+{
+    configuredAddresses() = newAddresses;
+    if (auto* existing = instancePointer.load())
+    {
+        const juce::ScopedLock serialised(existing->checkLock);
+        existing->addresses = std::move(newAddresses);
+    }
+}
+
 const char* LatestVersionCheckerAndUpdater::getPlatformTag()
 {
-    return "win";
+    return "linux";
 }
 
 void LatestVersionCheckerAndUpdater::run()
@@ -299,7 +399,7 @@ void LatestVersionCheckerAndUpdater::checkForNewVersion()
     if (record->isNewerThanCurrent())
     {
         latestVersion = record->version;
-        downloadUrl = isAllowedDownloadLink(record->downloadUrl) ? record->downloadUrl : juce::String();
+        downloadUrl = isAllowedExternalLink(record->downloadUrl) ? record->downloadUrl : juce::String();
         updateCheckStatus.store(1, std::memory_order_release);
     }
     else
@@ -311,7 +411,7 @@ void LatestVersionCheckerAndUpdater::checkForNewVersion()
 std::unique_ptr<Latest_Version_Info> LatestVersionCheckerAndUpdater::fetchLatestVersionInfo(const juce::String& address)
 {
     juce::MemoryBlock body;
-    if (!fetchCapped(address, body))
+    if (!fetchCapped(address, addresses.certificateAuthorityFile, body))
         return nullptr;
 
     const auto parsed = parseOutsideJson(

@@ -1,6 +1,11 @@
 // Asks the update server whether a version newer than ours exists. Nothing is downloaded or installed: a found
 // update only publishes its version and a download link that the options menu offers to open.
 //
+// Every request is HTTPS with the peer's certificate and host name checked, redirects are followed by hand and only to
+// HTTPS, a reply body is capped at Max_Reply_Bytes and its JSON nesting is checked before parsing, and a request has
+// an overall deadline. The version text must be digits and dots; the download link must be an HTTPS address on the
+// maker's domain with nothing a command line could misread.
+//
 // The outcome goes to the process-wide values of processor/Options.h: `updateCheckStatus` (1 newer, 2 no usable
 // reply, 3 up to date) is stored with release semantics after `latestVersion` and `downloadUrl`, so a reader that
 // acquires 1 also sees both strings.
@@ -19,8 +24,8 @@ struct Latest_Version_Info
     Latest_Version_Info(juce::String versionIn, juce::String notesIn, juce::String downloadUrlIn,
                         juce::String newReleaseIn);
 
-    // Compares the first three dot-separated parts numerically ("1.0.10" is newer than "1.0.7"); missing parts and
-    // parts that are not numbers count as 0.
+    // Compares the first three dot-separated parts numerically ("1.0.10" is newer than "1.0.7"); missing parts count
+    // as 0. A version text that is not digits and dots is never newer.
     bool isNewerThanCurrent() const;
 
     juce::String version;
@@ -32,12 +37,22 @@ struct Latest_Version_Info
 // True when `candidate` is newer than `current` by the rule of isNewerThanCurrent.
 bool isVersionNewer(const juce::String& current, const juce::String& candidate);
 
+// Digits and dots only, at most Max_Version_Chars characters, not empty.
+inline constexpr int Max_Version_Chars = 32;
+bool isWellFormedVersion(const juce::String& version);
+
+// The maker's domain: download links and the menu's web link may only point at it (or a host under it).
+inline constexpr const char* Maker_Domain = "kelmora.com";
+inline constexpr const char* Maker_Web_Site = "https://www.kelmora.com/";
+
 // The two addresses asked in turn. Builds configured for tests have none, so no test or CI run can reach the
-// outside world; tests give a loopback server's addresses instead.
+// outside world; tests give a loopback server's addresses instead, with the certificate authority that signed that
+// server's certificate (trusted for these requests only; empty: the system's store).
 struct Update_Server_Addresses
 {
     juce::String primary;
     juce::String secondary;
+    juce::String certificateAuthorityFile;
 
     static Update_Server_Addresses compiledIn();
 };
@@ -49,6 +64,8 @@ class LatestVersionCheckerAndUpdater : public juce::Thread
     static constexpr int Max_Reply_Bytes = 64 * 1024;
     static constexpr int Connection_Timeout_Ms = 5000;
     static constexpr int Max_Redirects = 5;
+    // The whole of one request, redirects included: a server that trickles its reply cannot hold the check.
+    static constexpr int Request_Deadline_Ms = 10000;
 
     explicit LatestVersionCheckerAndUpdater(Update_Server_Addresses addresses = Update_Server_Addresses::compiledIn());
     ~LatestVersionCheckerAndUpdater() override;
@@ -57,14 +74,22 @@ class LatestVersionCheckerAndUpdater : public juce::Thread
     // Message thread only.
     static LatestVersionCheckerAndUpdater& getInstance();
 
+    // Whether the process-wide instance exists (it is created by getInstance and deleted with the last processor).
+    static bool hasInstance();
+
+    // The addresses the process-wide instance asks (the compiled-in ones unless a test sets others). Message thread,
+    // while no check runs.
+    static void setServerAddresses(Update_Server_Addresses addresses);
+
     // One check: the primary address, then the secondary one when the first gives no usable reply. Runs on this
-    // object's thread (the automatic check) or on the message thread (Check Now); a check started while another
-    // runs waits for it, so results are never written by two checks at once.
+    // object's thread (the automatic check and the menu's Check Now); a check started directly while another runs
+    // waits for it, so results are never written by two checks at once.
     void checkForNewVersion();
 
     // One request; nothing when no usable reply came back.
     std::unique_ptr<Latest_Version_Info> fetchLatestVersionInfo(const juce::String& address);
 
+    // The reply key suffix of this build's download link: "linux" (the Windows build asks for "win").
     static const char* getPlatformTag();
 
     // Written by the check before it publishes status 1; read by the editor and menu after acquiring status 1.
@@ -80,10 +105,26 @@ class LatestVersionCheckerAndUpdater : public juce::Thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LatestVersionCheckerAndUpdater)
 };
 
-// Where a request may go: HTTPS anywhere, or plain HTTP to this machine's loopback interface (the tests' server).
-// Every redirect target is held to the same rule, so a reply can never move the check onto plain HTTP.
+// Keeps the process-wide checker alive while any processor exists: each processor holds one. When the last one
+// goes, the checker's thread is stopped and the instance deleted, so no check runs into the library's unloading.
+class Update_Checker_Lifetime
+{
+  public:
+    Update_Checker_Lifetime();
+    ~Update_Checker_Lifetime();
+    Update_Checker_Lifetime(const Update_Checker_Lifetime&) = delete;
+    Update_Checker_Lifetime& operator=(const Update_Checker_Lifetime&) = delete;
+};
+
+// Where a request may go: HTTPS only. Every redirect target is held to the same rule, so a reply can never move the
+// check onto plain HTTP.
 bool isAllowedUpdateAddress(const juce::String& address);
 
-// The download link is opened in the user's web browser, so only an absolute HTTPS address is kept.
-bool isAllowedDownloadLink(const juce::String& link);
+// A link opened in the user's web browser: an absolute HTTPS address on `domain` or a host under it, with no quotes,
+// '$', backticks, backslashes, blanks or control characters.
+bool isAllowedExternalLink(const juce::String& link, const juce::String& domain = Maker_Domain);
+
+// Opens an allowed link with xdg-open, started with an argument vector (never a shell); the child is reaped by a
+// helper thread, or here when `waitForExit` (tests). False when the link is refused or nothing could be started.
+bool launchExternalLink(const juce::String& link, bool waitForExit = false);
 } // namespace corvane

@@ -4,6 +4,9 @@
 #include "shared_constants/Json_Input.h"
 #include "shared_constants/Shared_Constants.h"
 
+#include "support/Test_Helpers.h"
+#include "support/Tls_Loopback_Server.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,122 +15,29 @@
 #include <thread>
 
 using namespace corvane;
+using namespace corvane_test;
 
 namespace
 {
-struct Canned_Reply
-{
-    Canned_Reply() = default;
-    Canned_Reply(int statusIn, juce::String bodyIn, juce::String locationIn = {})
-        : status(statusIn), body(std::move(bodyIn)), location(std::move(locationIn))
-    {
-    }
+// Host names outside loopback appear below only as text: download links inside replies (never fetched; the tests
+// that open one put a recording stand-in for xdg-open first on PATH) and addresses the checker must refuse before
+// connecting, in the reserved ".example" domain, which never resolves.
+constexpr const char* goodLink = "https://www.kelmora.com/get/Corvane-linux.tar.gz";
 
-    int status = 0; // 0: not set up, answered with 404
-    juce::String body;
-    juce::String location; // sent as a Location header when not empty
-};
-
-// A one-request-per-connection HTTP server on 127.0.0.1 that answers each path from a table and remembers the
-// paths it was asked for. Paths it does not know get a 404.
-class Loopback_Server : private juce::Thread
-{
-  public:
-    Loopback_Server() : juce::Thread("LoopbackUpdateServer")
-    {
-        if (!listener.createListener(0, "127.0.0.1"))
-            throw std::runtime_error("cannot listen on loopback");
-        startThread();
-    }
-
-    ~Loopback_Server() override
-    {
-        signalThreadShouldExit();
-        stopThread(5000);
-        listener.close();
-    }
-
-    juce::String address(const juce::String& path) const
-    {
-        return "http://127.0.0.1:" + juce::String(listener.getBoundPort()) + path;
-    }
-
-    void answer(const juce::String& path, Canned_Reply reply)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        replies[path] = std::move(reply);
-    }
-
-    juce::StringArray requests() const
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return asked;
-    }
-
-  private:
-    void run() override
-    {
-        while (!threadShouldExit())
-        {
-            if (listener.waitUntilReady(true, 20) != 1)
-                continue;
-            std::unique_ptr<juce::StreamingSocket> client(listener.waitForNextConnection());
-            if (client != nullptr)
-                serve(*client);
-        }
-    }
-
-    void serve(juce::StreamingSocket& client)
-    {
-        juce::String request;
-        char buffer[1024];
-        while (!request.contains("\r\n\r\n") && client.waitUntilReady(true, 2000) == 1)
-        {
-            const auto got = client.read(buffer, (int)sizeof(buffer), false);
-            if (got <= 0)
-                break;
-            request += juce::String::fromUTF8(buffer, got);
-        }
-
-        const auto path = request.fromFirstOccurrenceOf(" ", false, false).upToFirstOccurrenceOf(" ", false, false);
-        Canned_Reply reply{404, "not here"};
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            asked.add(path);
-            if (auto found = replies.find(path); found != replies.end())
-                reply = found->second;
-        }
-
-        const auto body = reply.body.toStdString();
-        juce::String head = "HTTP/1.1 " + juce::String(reply.status) + " Whatever\r\n";
-        if (reply.location.isNotEmpty())
-            head << "Location: " << reply.location << "\r\n";
-        head << "Content-Type: application/json\r\nContent-Length: " << (int)body.size()
-             << "\r\nConnection: close\r\n\r\n";
-        const auto headText = head.toStdString();
-        client.write(headText.data(), (int)headText.size());
-        client.write(body.data(), (int)body.size());
-    }
-
-    juce::StreamingSocket listener;
-    mutable std::mutex mutex;
-    std::map<juce::String, Canned_Reply> replies;
-    juce::StringArray asked;
-};
-
-// Host names outside loopback appear below only as text: download links inside replies (never fetched) and addresses
-// the checker must refuse before connecting. They are in the reserved ".example" domain, which never resolves.
-juce::String versionDocument(const juce::String& version, const juce::String& link = "https://kelmora.example/get")
+juce::String versionDocument(const juce::String& version, const juce::String& link = goodLink)
 {
     juce::String doc = "{\"corvane1\": \"" + version + "\", \"corvane1-Notes\": \"fixes\"";
     if (link.isNotEmpty())
-        doc << ", \"corvane1-win\": \"" << link << "\"";
+        doc << ", \"corvane1-linux\": \"" << link << "\"";
     return doc + ", \"new-release\": \"\", \"other\": [1, 2]}";
 }
 
 class Update_Check : public ::testing::Test
 {
   protected:
+    static void SetUpTestSuite() { authority = std::make_unique<Throwaway_Authority>(); }
+    static void TearDownTestSuite() { authority.reset(); }
+
     void SetUp() override
     {
         // A proxy from the environment would take loopback requests elsewhere.
@@ -139,10 +49,12 @@ class Update_Check : public ::testing::Test
     LatestVersionCheckerAndUpdater checker(const juce::String& primaryPath = "/download/kelmora_updater",
                                            const juce::String& secondaryPath = "/download/kelmora_updater_sub")
     {
-        return LatestVersionCheckerAndUpdater({server.address(primaryPath), server.address(secondaryPath)});
+        return LatestVersionCheckerAndUpdater(
+            {server.address(primaryPath), server.address(secondaryPath), authority->authorityFile()});
     }
 
-    Loopback_Server server;
+    static inline std::unique_ptr<Throwaway_Authority> authority;
+    Loopback_Server server{authority.get()};
 };
 } // namespace
 
@@ -154,13 +66,22 @@ TEST(Update_Version_Order, ComparesTheFirstThreePartsNumerically)
         bool newer;
     };
     const Case cases[] = {
-        {"1.0.10", true},   {"1.1", true},
-        {"2", true},        {"1.0.8", true},
-        {" 1.0.8", true},   {"1.0.8-rc", true},
-        {"1.0.7", false},   {"0.9.9", false},
-        {"1.0.7.1", false}, {"1.0", false},
-        {"beta", false},    {"", false},
-        {"-1.5.0", false},  {"99999999999999999999999.0.0", true},
+        {"1.0.10", true},
+        {"1.1", true},
+        {"2", true},
+        {"1.0.8", true},
+        {"1.0.7", false},
+        {"0.9.9", false},
+        {"1.0.7.1", false},
+        {"1.0", false},
+        {"beta", false},
+        {"", false},
+        // Only digits and dots, at most 32 characters; a huge part is clamped rather than overflowing.
+        {" 1.0.8", false},
+        {"1.0.8-rc", false},
+        {"-1.5.0", false},
+        {"99999999999999999999999.0.0", true},
+        {"2.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0", false},
     };
     for (const auto& c : cases)
     {
@@ -170,7 +91,7 @@ TEST(Update_Version_Order, ComparesTheFirstThreePartsNumerically)
     EXPECT_EQ(Version_String, "1.0.7");
 }
 
-TEST(Update_Addresses, OnlyHttpsOrLoopbackHttpIsContacted)
+TEST(Update_Addresses, OnlyHttpsIsContacted)
 {
     struct Case
     {
@@ -180,9 +101,9 @@ TEST(Update_Addresses, OnlyHttpsOrLoopbackHttpIsContacted)
     const Case cases[] = {
         {"https://updates.kelmora.example/download/kelmora_updater", true},
         {"HTTPS://updates.kelmora.example:8443/x", true},
-        {"http://127.0.0.1:8080/x", true},
-        {"http://localhost/x", true},
-        {"http://[::1]:80/x", true},
+        {"https://127.0.0.1:8443/x", true},
+        {"http://127.0.0.1:8080/x", false},
+        {"http://localhost/x", false},
         {"http://updates.kelmora.example/x", false},
         {"http://127.0.0.1@evil.example/x", false},
         {"https://user@updates.kelmora.example/x", false},
@@ -195,11 +116,47 @@ TEST(Update_Addresses, OnlyHttpsOrLoopbackHttpIsContacted)
     };
     for (const auto& c : cases)
         EXPECT_EQ(isAllowedUpdateAddress(c.address), c.allowed) << c.address;
+}
 
-    EXPECT_TRUE(isAllowedDownloadLink("https://kelmora.example/get/Corvane.zip"));
-    EXPECT_FALSE(isAllowedDownloadLink("http://kelmora.example/get"));
-    EXPECT_FALSE(isAllowedDownloadLink("file:///usr/bin/xterm"));
-    EXPECT_FALSE(isAllowedDownloadLink("--help"));
+// Links that would be handed to the desktop: only HTTPS on the maker's domain, and nothing a launcher or a shell could
+// read as more than one address.
+const char* const hostileLinks[] = {
+    "http://www.kelmora.com/get",
+    "file:///usr/bin/xterm",
+    "--help",
+    "https://kelmora.example/get",
+    "https://kelmora.com.evil.example/get",
+    "https://evilkelmora.com/get",
+    "https://www.kelmora.com@evil.example/get",
+    "https://www.kelmora.com/get\"; touch /tmp/owned; \"",
+    "https://www.kelmora.com/$(touch /tmp/owned)",
+    "https://www.kelmora.com/`id`",
+    "https://www.kelmora.com/a'b",
+    "https://www.kelmora.com/a\\b",
+    "https://www.kelmora.com/a b",
+    "https://www.kelmora.com/a\nb",
+    "https://www.kelmora.com/a\tb",
+};
+
+TEST(Update_Links, OnlyPlainHttpsLinksOnTheMakersDomainAreOpened)
+{
+    EXPECT_TRUE(isAllowedExternalLink(goodLink));
+    EXPECT_TRUE(isAllowedExternalLink("https://kelmora.com/"));
+    EXPECT_TRUE(isAllowedExternalLink(Maker_Web_Site));
+    for (const auto* link : hostileLinks)
+        EXPECT_FALSE(isAllowedExternalLink(link)) << link;
+}
+
+TEST(Update_Links, ALinkIsLaunchedAsOneArgumentWithoutAShell)
+{
+    corvane_test::Xdg_Open_Stub xdgOpen;
+    for (const auto* link : hostileLinks)
+        EXPECT_FALSE(launchExternalLink(link, true)) << link;
+    EXPECT_TRUE(xdgOpen.calls().isEmpty()) << xdgOpen.calls().joinIntoString("|");
+
+    const juce::String withQuery = "https://www.kelmora.com/get?os=linux&v=1.1.0#top";
+    ASSERT_TRUE(launchExternalLink(withQuery, true));
+    EXPECT_EQ(xdgOpen.calls().joinIntoString("|"), withQuery + "|--end--");
 }
 
 TEST(Update_Addresses, TestBuildsCompileInNoServer)
@@ -226,30 +183,26 @@ TEST_F(Update_Check, PublishesTheOutcomeOfThePrimaryOrElseTheSecondaryReply)
         const char* version;
         const char* link;
     };
-    const auto big = versionDocument("1.2.0") + juce::String::repeatedString(" ", 70 * 1024);
+    const auto big = versionDocument("1.2.0") + juce::String::repeatedString(" ", 1024 * 1024);
     const auto deep = juce::String::repeatedString("[", 100000);
     const Case cases[] = {
-        {"newer on primary", {200, versionDocument("1.2.0")}, {}, 1, "1.2.0", "https://kelmora.example/get"},
+        {"newer on primary", {200, versionDocument("1.2.0")}, {}, 1, "1.2.0", goodLink},
+        {"newer 1.0.10", {200, versionDocument("1.0.10")}, {}, 1, "1.0.10", goodLink},
+        {"newer 1.1", {200, versionDocument("1.1")}, {}, 1, "1.1", goodLink},
+        {"newer 2", {200, versionDocument("2")}, {}, 1, "2", goodLink},
+        {"same with a fourth part", {200, versionDocument("1.0.7.1")}, {}, 3, "", ""},
+        {"not a version", {200, versionDocument("beta")}, {}, 3, "", ""},
         {"up to date", {200, versionDocument("1.0.7")}, {}, 3, "", ""},
         {"older", {200, versionDocument("0.9.9")}, {}, 3, "", ""},
-        {"primary missing, secondary newer",
-         {404, "gone"},
-         {200, versionDocument("1.0.10")},
-         1,
-         "1.0.10",
-         "https://kelmora.example/get"},
-        {"primary not JSON",
-         {200, "<html>"},
-         {200, versionDocument("1.0.8")},
-         1,
-         "1.0.8",
-         "https://kelmora.example/get"},
+        {"primary missing, secondary newer", {404, "gone"}, {200, versionDocument("1.0.10")}, 1, "1.0.10", goodLink},
+        {"primary not JSON", {200, "<html>"}, {200, versionDocument("1.0.8")}, 1, "1.0.8", goodLink},
         {"both fail", {500, "{}"}, {404, "{}"}, 2, "", ""},
         {"array reply", {200, "[\"1.2.0\"]"}, {}, 2, "", ""},
         {"missing version key", {200, "{\"corvane2\": \"9.0.0\"}"}, {}, 2, "", ""},
         {"empty version", {200, versionDocument("")}, {}, 2, "", ""},
         {"no download link", {200, versionDocument("1.1.0", "")}, {}, 1, "1.1.0", ""},
         {"download link not https", {200, versionDocument("1.1.0", "file:///usr/bin/xterm")}, {}, 1, "1.1.0", ""},
+        {"download link elsewhere", {200, versionDocument("1.1.0", "https://127.0.0.1/x")}, {}, 1, "1.1.0", ""},
         {"oversized reply", {200, big}, {}, 2, "", ""},
         {"nesting bomb", {200, deep}, {}, 2, "", ""},
         {"numeric version", {200, "{\"corvane1\": 2}"}, {}, 1, "2", ""},
@@ -281,7 +234,27 @@ TEST_F(Update_Check, AnUpToDateReplyKeepsTheVersionFoundEarlier)
     check.checkForNewVersion();
     EXPECT_EQ(updateCheckStatus.load(), 3);
     EXPECT_EQ(check.latestVersion, "1.3.0");
-    EXPECT_EQ(check.downloadUrl, "https://kelmora.example/get");
+    EXPECT_EQ(check.downloadUrl, goodLink);
+}
+
+TEST_F(Update_Check, OnlyTheAuthorityTheCheckIsGivenIsTrusted)
+{
+    server.answer("/p", {200, versionDocument("1.2.0")});
+    server.answer("/s", {200, versionDocument("1.2.0")});
+
+    // A certificate from an authority the check does not know: both requests fail at the handshake.
+    Throwaway_Authority stranger;
+    LatestVersionCheckerAndUpdater untrusting({server.address("/p"), server.address("/s"), stranger.authorityFile()});
+    untrusting.checkForNewVersion();
+    EXPECT_EQ(updateCheckStatus.load(), 2);
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    // The system's store knows nothing of the throwaway authority either.
+    LatestVersionCheckerAndUpdater systemStore({server.address("/p"), server.address("/s"), {}});
+    systemStore.checkForNewVersion();
+    EXPECT_EQ(updateCheckStatus.load(), 2);
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(Update_Check, RedirectsAreFollowedOnlyWhereARequestMayGo)
@@ -295,13 +268,23 @@ TEST_F(Update_Check, RedirectsAreFollowedOnlyWhereARequestMayGo)
     EXPECT_EQ(updateCheckStatus.load(), 1);
     EXPECT_EQ(check.latestVersion, "1.4.0");
 
-    // A redirect off loopback onto plain HTTP is never contacted: the request fails and the secondary answers.
-    server.answer("/p", {307, "", "http://updates.kelmora.example/download/kelmora_updater"});
+    // A redirect onto plain HTTP is never contacted, not even on loopback: the request fails and the secondary
+    // answers.
+    Loopback_Server plain(nullptr);
+    plain.answer("/download/kelmora_updater", {200, versionDocument("9.0.0")});
+    server.answer("/p", {307, "", plain.address("/download/kelmora_updater")});
     server.answer("/s", {200, versionDocument("1.0.7")});
     const auto before = server.requests().size();
     check.checkForNewVersion();
     EXPECT_EQ(updateCheckStatus.load(), 3);
     EXPECT_EQ(server.requests().size() - before, 2);
+    EXPECT_EQ(plain.connections(), 0);
+
+    // Nor is a plain HTTP address given directly.
+    LatestVersionCheckerAndUpdater plainCheck({plain.address("/download/kelmora_updater"), {}, {}});
+    plainCheck.checkForNewVersion();
+    EXPECT_EQ(updateCheckStatus.load(), 2);
+    EXPECT_EQ(plain.connections(), 0);
 
     // A redirect loop ends after the allowed number of hops.
     server.answer("/p", {302, "", "/p"});
@@ -319,15 +302,15 @@ TEST_F(Update_Check, NobodyListeningCountsAsNoReply)
     const auto port = closed.getBoundPort();
     closed.close();
 
-    const auto address = "http://127.0.0.1:" + juce::String(port) + "/download/kelmora_updater";
-    LatestVersionCheckerAndUpdater check({address, address + "_sub"});
+    const auto address = "https://127.0.0.1:" + juce::String(port) + "/download/kelmora_updater";
+    LatestVersionCheckerAndUpdater check({address, address + "_sub", authority->authorityFile()});
     check.checkForNewVersion();
     EXPECT_EQ(updateCheckStatus.load(), 2);
 }
 
 TEST_F(Update_Check, TheThreadAndCheckNowDoNotWriteTheResultAtOnce)
 {
-    server.answer("/p", {200, versionDocument("1.5.0", "https://kelmora.example/a")});
+    server.answer("/p", {200, versionDocument("1.5.0", "https://www.kelmora.com/a")});
     auto check = checker("/p", "/s");
     EXPECT_EQ(check.getThreadName(), "VersionChecker");
 
@@ -337,7 +320,7 @@ TEST_F(Update_Check, TheThreadAndCheckNowDoNotWriteTheResultAtOnce)
 
     EXPECT_EQ(updateCheckStatus.load(std::memory_order_acquire), 1);
     EXPECT_EQ(check.latestVersion, "1.5.0");
-    EXPECT_EQ(check.downloadUrl, "https://kelmora.example/a");
+    EXPECT_EQ(check.downloadUrl, "https://www.kelmora.com/a");
     EXPECT_EQ(server.requests().size(), 2);
 }
 
@@ -346,7 +329,29 @@ TEST(Update_Instance, OneInstanceForTheProcess)
     auto& first = LatestVersionCheckerAndUpdater::getInstance();
     auto& second = LatestVersionCheckerAndUpdater::getInstance();
     EXPECT_EQ(&first, &second);
-    EXPECT_STREQ(LatestVersionCheckerAndUpdater::getPlatformTag(), "win");
+    // The download link of this build is read from "corvane1-linux".
+    EXPECT_STREQ(LatestVersionCheckerAndUpdater::getPlatformTag(), "linux");
+}
+
+TEST_F(Update_Check, TheLastProcessorGoingStopsARunningCheck)
+{
+    LatestVersionCheckerAndUpdater::setServerAddresses(
+        {server.address("/p"), server.address("/s"), authority->authorityFile()});
+    auto first = std::make_unique<Update_Checker_Lifetime>();
+    auto second = std::make_unique<Update_Checker_Lifetime>();
+
+    // A check that is certainly still waiting for the server when the processors go.
+    server.holdReplies();
+    LatestVersionCheckerAndUpdater::getInstance().startThread();
+    ASSERT_TRUE(runMessagesUntil([this] { return server.connections() == 1; }, std::chrono::seconds(10)));
+
+    first.reset();
+    EXPECT_TRUE(LatestVersionCheckerAndUpdater::hasInstance()) << "another processor still lives";
+    second.reset();
+    EXPECT_FALSE(LatestVersionCheckerAndUpdater::hasInstance());
+
+    server.releaseReplies();
+    LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses::compiledIn());
 }
 
 TEST(Json_Input, NestingIsBoundedOutsideStrings)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -135,6 +136,48 @@ TEST(Knob3_EQ, a_model_change_from_outside_shows_at_once_without_audio)
     EXPECT_EQ(f.panel->hiGainKnob->getBounds(), juce::Rectangle<int>(266, 171, 131, 131));
     EXPECT_EQ(f.panel->hoverLabels[7]->getBounds(), juce::Rectangle<int>(12, 256, 425, 77));
 }
+TEST(Knob3_EQ, a_model_changed_by_click_undo_or_automation_sounds_like_a_restored_instance)
+{
+    // Host automation reaches only the parameter; a click and an undo must add nothing of their own to the sound.
+    const std::pair<const char*, std::function<void(Fixture&)>> ways[] = {
+        {"automation", [](Fixture& f) { f.setFromOutside(ParamId::Eq_Select, 2.0f); }},
+        {"click", [](Fixture& f) { f.click(*f.panel->eqSelectButton->toggles[2]); }},
+        {"undo",
+         [](Fixture& f)
+         {
+             const int steps = f.undoSteps();
+             f.click(*f.panel->eqSelectButton->toggles[2]);
+             ASSERT_TRUE(f.waitForUndoSteps(steps + 1));
+             f.click(*f.panel->eqSelectButton->toggles[1]);
+             ASSERT_TRUE(f.waitForUndoSteps(steps + 2));
+             f.processor->undoManager.undo();
+         }},
+    };
+    std::vector<std::vector<double>> automated;
+    for (const auto& [way, change] : ways)
+    {
+        Fixture f;
+        // Strong bands, so that the models sound clearly apart.
+        f.setFromOutside(ParamId::Hi_Gain, 12.0f);
+        f.setFromOutside(ParamId::Low_Gain, -10.0f);
+        ASSERT_TRUE(runMessagesUntil([&] { return f.undoSteps() >= 1; }, std::chrono::seconds(5)));
+        corvane_test::prepareForListening(*f.processor);
+        change(f);
+        ASSERT_TRUE(
+            runMessagesUntil([&] { return f.param(ParamId::Eq_Select).getValue() == 1.0f; }, std::chrono::seconds(5)))
+            << way;
+        expectShows(*f.panel, 2);
+
+        const auto heard = corvane_test::run(*f.processor, corvane_test::listeningProgramme(), 256);
+        if (automated.empty())
+            automated = heard;
+        EXPECT_LT(corvane_test::largestDifference(heard, automated), 1.0e-7) << way;
+        EXPECT_LT(corvane_test::largestDifference(heard, corvane_test::restoredInstanceOutput(*f.processor), 2048),
+                  1.0e-5)
+            << way;
+    }
+}
+
 TEST(Knob3_EQ, a_gain_knob_under_the_pointer_takes_the_value_labels_of_its_neighbours_only)
 {
     struct Case

@@ -54,6 +54,22 @@ TEST(Knob4_Mas, a_click_on_a_push_button_sets_its_parameter_and_arms_the_master_
     }
 }
 
+TEST(Knob4_Mas, an_oversampling_click_switches_the_chain_at_the_next_block_without_a_paint)
+{
+    Fixture f;
+    corvane_test::prepareForListening(*f.processor);
+    ASSERT_FALSE(f.processor->oversamplingOn.load());
+    const int latencyBefore = f.processor->getLatencySamples();
+
+    f.click(*f.panel->overSamplingButton->button);
+    EXPECT_FALSE(f.processor->oversamplingOn.load()) << "nothing is rebuilt inside the click";
+
+    corvane_test::run(*f.processor, corvane_test::listeningProgramme(), 256);
+    f.processor->reportPendingLatency();
+    EXPECT_TRUE(f.processor->oversamplingOn.load());
+    EXPECT_GT(f.processor->getLatencySamples(), latencyBefore);
+}
+
 TEST(Knob4_Mas, power_shows_the_parameter_state_after_a_click)
 {
     Fixture f;
