@@ -1,4 +1,5 @@
 // The implementation of each of the editor's parts in the plug-in. A part's own component replaces its stub here.
+#include "browser/BrowserComponent.h"
 #include "controls/Meter_Sections.h"
 #include "editor/Diagnostic_Overlay.h"
 #include "editor/Editor_Parts.h"
@@ -14,7 +15,7 @@ Editor_Parts Editor_Parts::standard()
     parts.meterOver = [](Kavo_Plugin_Template& processor) -> std::unique_ptr<Meter_Layer::Overlay>
     { return std::make_unique<Meter_Over>(processor); };
     parts.browser = [](Kavo_Plugin_Template& processor) -> std::unique_ptr<Main_Content>
-    { return std::make_unique<Stub_Main_Content>(processor); };
+    { return std::make_unique<BrowserComponent>(processor); };
     parts.overlay = [](Kavo_Plugin_Template& processor) -> std::unique_ptr<Diagnostic_Overlay>
     { return std::make_unique<Editor_Diagnostic_Overlay>(processor); };
     return parts;

@@ -4,6 +4,7 @@
 
 #include "dsp/Level_Meter.h"
 #include "processor/Options.h"
+#include "support/Chain_Helpers.h"
 
 namespace
 {
@@ -101,6 +102,14 @@ TEST_F(Flavor_Selector, a_press_between_the_plates_neither_chooses_nor_closes_an
     window->click({954, 300});
     EXPECT_FALSE(popup().openRequested);
     ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
+
+    // Open again; leaving the panel for the area only the outside label covers closes it too.
+    click(*strip->flavorButton->button);
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(popup().openRequested);
+    window->moveTo({600, 700});
+    EXPECT_FALSE(popup().openRequested);
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
 }
 
 TEST(Flavor_Selector_Alone, a_closed_popup_hides_itself_after_its_animations_without_any_paint)
@@ -184,4 +193,27 @@ TEST_P(Flavor_Meter, all_four_glows_follow_the_left_output_channel_only)
 INSTANTIATE_TEST_SUITE_P(Channels, Flavor_Meter, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& c)
                          { return c.param == 0 ? std::string("left") : std::string("right"); });
+} // namespace
+
+namespace
+{
+using corvane_test::setFromOutside;
+
+TEST_F(Flavor_Selector, a_flavor_set_from_outside_moves_the_button_at_once_and_the_chain_at_the_next_block)
+{
+    openStrip();
+    corvane_test::prepare(*processor, 48000.0, 256);
+    std::vector<std::vector<double>> silence(2, std::vector<double>(256));
+    corvane_test::run(*processor, silence, 256);
+    ASSERT_EQ(processor->flavorNumber.load(), 1);
+
+    setFromOutside(*processor, ParamId::Analog_Flavor, 4.0f);
+    // No message loop and no paint: the button follows the parameter through the hidden combo box.
+    EXPECT_EQ(popup().storedChoiceId, 5);
+    EXPECT_TRUE(buttonShowsChoice(5));
+
+    corvane_test::run(*processor, silence, 256);
+    EXPECT_EQ(processor->flavorNumber.load(), 5) << "the chain takes the parameter's flavor, not the one shown before";
+    processor->releaseResources();
+}
 } // namespace

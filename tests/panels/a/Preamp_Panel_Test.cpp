@@ -272,3 +272,22 @@ INSTANTIATE_TEST_SUITE_P(Ways, Model_Change_Audio, ::testing::Values(Way::Click,
                                                            : std::string("automation");
                          });
 } // namespace
+
+namespace
+{
+TEST_F(Preamp_Panel, the_step_option_makes_the_preamp_knob_move_in_five_db_steps_and_back)
+{
+    openStrip();
+    auto& knob = *preamp().preampKnob->knob;
+    strip->setPreampKnobSteps(true);
+    EXPECT_DOUBLE_EQ(knob.getMinimum(), -20.0);
+    EXPECT_DOUBLE_EQ(knob.getMaximum(), 80.0);
+    knob.setValue(12.3, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ(knob.getValue(), 10.0);
+    EXPECT_NEAR(processor->valueTreeState.getRawParameterValue(ParamId::Preamp)->load(), 10.0f, 1e-4f);
+
+    strip->setPreampKnobSteps(false);
+    knob.setValue(12.3, juce::sendNotificationSync);
+    EXPECT_NEAR(knob.getValue(), 12.3, 1e-9);
+}
+} // namespace

@@ -1,0 +1,94 @@
+// The browser inside the real editor: the hosted window's main content is the browser with the master panel, the
+// panes and the options menu. Writes snapshots of the open browser, the save panel and the lock panel into the build
+// tree for people to look at; the checks are on behaviour, not pixels.
+#include "editor/Editor_Test_Helpers.h"
+
+#include "browser/BrowserComponent.h"
+#include "browser/Browser_Lock.h"
+#include "browser/PatchBrowser.h"
+#include "browser/SaveSection.h"
+#include "panels/KnobMaster.h"
+#include "presets/Content_Installer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void writeSnapshot(const juce::Image& image, const char* name)
+{
+    const juce::File folder(CORVANE_SNAPSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+}
+
+// Press and release on a component of the editor, through the editor's peer.
+void click(juce::Component& editor, juce::Component& target, juce::int64& time)
+{
+    const auto p = editor.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
+    auto* peer = editor.getPeer();
+    ASSERT_NE(peer, nullptr);
+    juce::Desktop::setMousePosition(editor.localPointToGlobal(p).roundToInt());
+    for (const auto mods :
+         {juce::ModifierKeys(), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys()})
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time += 1000);
+}
+} // namespace
+
+TEST(Browser_In_Editor, the_hosted_editor_shows_the_browser_and_its_panels_and_the_meters_run_again_after_them)
+{
+    corvane_test::resetOptionsWorld();
+    ASSERT_TRUE(corvane::installFactoryPresets());
+    corvane_test::Editor_Fixture f;
+    auto& editor = f.open(false);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    ASSERT_TRUE(f.waitForTimer());
+    f.paint();
+
+    auto* browser = dynamic_cast<BrowserComponent*>(&editor.mainContent());
+    ASSERT_NE(browser, nullptr) << "the editor's main content is the browser";
+    auto& b = *browser;
+    juce::int64 time = juce::Time::currentTimeMillis();
+    const auto settle = [&]
+    {
+        f.paint();
+        b.serviceNow();
+        f.paint();
+        b.serviceNow();
+    };
+    settle();
+    EXPECT_EQ(b.presetNameLabel->getText(), "Default");
+
+    click(editor, *b.browseButton, time);
+    corvane_test::runMessagesUntil([&] { return !b.listAnimator.isAnimating(); }, std::chrono::seconds(5));
+    settle();
+    ASSERT_TRUE(b.factoryListA->isVisible());
+    writeSnapshot(f.paint(), "browser_open.png");
+
+    click(editor, *b.lockToggle, time);
+    settle();
+    EXPECT_TRUE(b.lockPanel->isVisible());
+    writeSnapshot(f.paint(), "browser_lock_panel.png");
+    click(editor, *b.lockToggle, time);
+    settle();
+
+    click(editor, *b.knobMaster->savePanelButton, time);
+    corvane_test::runMessagesUntil([&] { return !b.savePanel->animator.isAnimating(); }, std::chrono::seconds(5));
+    settle();
+    ASSERT_TRUE(b.savePanel->isVisible());
+    EXPECT_TRUE(f.processor->panelOpen) << "the meters pause under the panel";
+    writeSnapshot(f.paint(), "browser_save_panel.png");
+
+    click(editor, *b.knobMaster->savePanelButton, time);
+    corvane_test::runMessagesUntil([&] { return !b.savePanel->isVisible(); }, std::chrono::seconds(5));
+    settle();
+    EXPECT_FALSE(b.savePanel->isVisible());
+    EXPECT_FALSE(f.processor->panelOpen) << "a stuck flag would freeze the meters";
+    f.close();
+}
