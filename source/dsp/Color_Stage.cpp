@@ -1,6 +1,7 @@
 #include "dsp/Color_Stage.h"
 
 #include "dsp/Buffer_View.h"
+#include "dsp/Steady_Gain.h"
 
 #include <algorithm>
 
@@ -130,15 +131,36 @@ void Color_Stage::process(juce::AudioBuffer<double>& buffer)
     saturator->setModel(saturationModel, shapedDrive, 1.0, wetMix, 0.0, false);
     saturator->process(wetBuffer, false);
 
-    buffer.applyGain(1.0 - parallelMix);
-    wetBuffer.applyGain(parallelMix);
-    const bool dryCleared = buffer.hasBeenCleared();
-    for (int ch = 0; ch < juce::jmin(numChannels, channels); ++ch)
+    if (!buffer.hasBeenCleared() && !wetBuffer.hasBeenCleared() && channels <= numChannels &&
+        wetBuffer.getNumChannels() == channels && wetBuffer.getNumSamples() == n)
     {
-        if (dryCleared)
-            buffer.copyFrom(ch, 0, wetBuffer, ch, 0, n);
-        else
-            buffer.addFrom(ch, 0, wetBuffer, ch, 0, n);
+        // The two gains and the sum in one pass, as the separate passes below would leave them.
+        const Steady_Gain dryGain(1.0 - parallelMix), wetGain(parallelMix);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* out = buffer.getWritePointer(ch);
+            const auto* wet = wetBuffer.getReadPointer(ch);
+            int i = 0;
+#if defined(__SSE2__)
+            for (; i + 2 <= n; i += 2)
+                _mm_storeu_pd(out + i, _mm_add_pd(dryGain(_mm_loadu_pd(out + i)), wetGain(_mm_loadu_pd(wet + i))));
+#endif
+            for (; i < n; ++i)
+                out[i] = dryGain(out[i]) + wetGain(wet[i]);
+        }
+    }
+    else
+    {
+        buffer.applyGain(1.0 - parallelMix);
+        wetBuffer.applyGain(parallelMix);
+        const bool dryCleared = buffer.hasBeenCleared();
+        for (int ch = 0; ch < juce::jmin(numChannels, channels); ++ch)
+        {
+            if (dryCleared)
+                buffer.copyFrom(ch, 0, wetBuffer, ch, 0, n);
+            else
+                buffer.addFrom(ch, 0, wetBuffer, ch, 0, n);
+        }
     }
 
     if (emphasisRuns())

@@ -1,5 +1,6 @@
 #include "dsp/Comp_Core.h"
 
+#include "dsp/Steady_Gain.h"
 #include "dsp/Two_Lanes.h"
 
 #include <algorithm>
@@ -718,6 +719,26 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
         }
         if (saturationDrive > 0.0)
             msSaturator->process(buffer);
+    }
+
+    if (outputGain == outputGainPrevious && mix < 1.0 && !buffer.hasBeenCleared() && !dryBuffer.hasBeenCleared() &&
+        dryBuffer.getNumChannels() == buffer.getNumChannels() && dryBuffer.getNumSamples() == n)
+    {
+        // The output gain, both shares of the mix and their sum in one pass, as the separate passes below leave them.
+        const Steady_Gain output(outputGain), wet(mix), dry(1.0 - mix);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            auto* out = buffer.getWritePointer(ch);
+            const auto* in = dryBuffer.getReadPointer(ch);
+            int i = 0;
+#if defined(__SSE2__)
+            for (; i + 2 <= n; i += 2)
+                _mm_storeu_pd(out + i, _mm_add_pd(wet(output(_mm_loadu_pd(out + i))), dry(_mm_loadu_pd(in + i))));
+#endif
+            for (; i < n; ++i)
+                out[i] = wet(output(out[i])) + dry(in[i]);
+        }
+        return;
     }
 
     if (outputGain == outputGainPrevious)

@@ -1,6 +1,7 @@
 #include "dsp/Comp_Section.h"
 
 #include "dsp/Buffer_View.h"
+#include "dsp/Steady_Gain.h"
 
 #include <algorithm>
 #include <array>
@@ -356,6 +357,44 @@ void Comp_Section::injectHarmonics(juce::AudioBuffer<double>& buffer, double amo
     }
 }
 
+void Comp_Section::finishInOnePass(juce::AudioBuffer<double>& buffer, bool harmonics, double amount, double low,
+                                   double high)
+{
+    // The harmonics, the steady make-up gain and both shares of the mix, each sample through them in the order of the
+    // separate passes; the clamp keeps std::clamp's answers, a NaN included.
+    const int n = buffer.getNumSamples();
+    const Steady_Gain makeup(makeupGain), wet(wetGain), dry(1.0 - wetGain);
+    const auto clamped = [&](double v) { return std::clamp(v, low, high); };
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* out = buffer.getWritePointer(ch);
+        const auto* in = dryBuffer.getReadPointer(ch);
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128d lowV = _mm_set1_pd(low), highV = _mm_set1_pd(high), amountV = _mm_set1_pd(amount);
+        for (; i + 2 <= n; i += 2)
+        {
+            __m128d v = _mm_loadu_pd(out + i);
+            if (harmonics)
+            {
+                const __m128d below = _mm_cmplt_pd(v, lowV), above = _mm_cmplt_pd(highV, v);
+                __m128d c = _mm_or_pd(_mm_and_pd(above, highV), _mm_andnot_pd(above, v));
+                c = _mm_or_pd(_mm_and_pd(below, lowV), _mm_andnot_pd(below, c));
+                v = _mm_add_pd(v, _mm_mul_pd(c, amountV));
+            }
+            _mm_storeu_pd(out + i, _mm_add_pd(wet(makeup(v)), dry(_mm_loadu_pd(in + i))));
+        }
+#endif
+        for (; i < n; ++i)
+        {
+            double v = out[i];
+            if (harmonics)
+                v = v + clamped(v) * amount;
+            out[i] = wet(makeup(v)) + dry(in[i]);
+        }
+    }
+}
+
 void Comp_Section::process(juce::AudioBuffer<double>& buffer)
 {
     // A tiny per-block jitter of the measured depth, standing in for the drift of analogue parts.
@@ -409,16 +448,21 @@ void Comp_Section::processEnabled(juce::AudioBuffer<double>& buffer, double jitt
     if (encode)
         msMatrix->decode(buffer);
 
-    if (harmonicsOn)
-    {
-        const double d3 = depth * depth * depth;
-        if (slam)
-            injectHarmonics(buffer, d3 * condition * 0.0437, -0.1, 0.01);
-        else
-            injectHarmonics(buffer, d3 * condition * 0.0456, -0.01, 0.1);
-    }
+    const double d3 = depth * depth * depth;
+    const double harmonicAmount = slam ? d3 * condition * 0.0437 : d3 * condition * 0.0456;
+    const double harmonicLow = slam ? -0.1 : -0.01, harmonicHigh = slam ? 0.01 : 0.1;
 
     const int channels = buffer.getNumChannels();
+    if (makeupGain == makeupPrevious && wetGain == wetPrevious && channels <= numChannels && !buffer.hasBeenCleared() &&
+        !dryBuffer.hasBeenCleared() && dryBuffer.getNumChannels() == channels && dryBuffer.getNumSamples() == n)
+    {
+        finishInOnePass(buffer, harmonicsOn, harmonicAmount, harmonicLow, harmonicHigh);
+        return;
+    }
+
+    if (harmonicsOn)
+        injectHarmonics(buffer, harmonicAmount, harmonicLow, harmonicHigh);
+
     if (makeupGain == makeupPrevious)
     {
         buffer.applyGain(makeupGain);

@@ -83,6 +83,9 @@ struct Comp_Section
     void seedJitter(juce::int64 seed) noexcept { jitterRandom.setSeed(seed); }
 
   private:
+    // After the core, with steady make-up and mix gains: what injectHarmonics(), the gain passes and the dry sum give,
+    // in one pass.
+    void finishInOnePass(juce::AudioBuffer<double>& buffer, bool harmonics, double amount, double low, double high);
     void injectHarmonics(juce::AudioBuffer<double>& buffer, double amount, double low, double high);
     void processEnabled(juce::AudioBuffer<double>& buffer, double jitter);
     void processDisabled(juce::AudioBuffer<double>& buffer, double jitter);

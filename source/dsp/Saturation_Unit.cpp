@@ -1,8 +1,14 @@
 #include "dsp/Saturation_Unit.h"
 
 #include "dsp/Buffer_View.h"
+#include "dsp/Steady_Gain.h"
 
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -14,6 +20,64 @@ double sign(double x)
 double clamp1(double x)
 {
     return std::min(1.0, std::max(-1.0, x));
+}
+
+// The guard against non-finite samples: they become +0.
+inline double finiteOrZero(double v) noexcept
+{
+    return std::isfinite(v) ? v : 0.0;
+}
+
+#if defined(__SSE2__)
+inline __m128d finiteOrZero(__m128d v) noexcept
+{
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    return _mm_and_pd(v, _mm_cmplt_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::infinity())));
+}
+#endif
+
+inline double load(const double* p, double) noexcept
+{
+    return *p;
+}
+
+inline void store(double* p, double v) noexcept
+{
+    *p = v;
+}
+
+inline double add(double a, double b) noexcept
+{
+    return a + b;
+}
+
+#if defined(__SSE2__)
+inline __m128d load(const double* p, __m128d) noexcept
+{
+    return _mm_loadu_pd(p);
+}
+
+inline void store(double* p, __m128d v) noexcept
+{
+    _mm_storeu_pd(p, v);
+}
+
+inline __m128d add(__m128d a, __m128d b) noexcept
+{
+    return _mm_add_pd(a, b);
+}
+#endif
+
+// step(x) over n samples of data, two at a time where SSE2 is there; step takes a double or an __m128d.
+template <typename Step> void forEachSample(double* data, int n, Step&& step)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_pd(data + i, step(_mm_loadu_pd(data + i), i));
+#endif
+    for (; i < n; ++i)
+        data[i] = step(data[i], i);
 }
 } // namespace
 
@@ -413,18 +477,38 @@ void Saturation_Unit::process(juce::AudioBuffer<double>& buffer, bool mixOutside
     const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
 
-    if (!mixOutside)
-        copyIntoWorkBuffer(dryBuffer, buffer);
-
     // applyGainRamp and applyGain skip a buffer marked clear, as JUCE defines them.
-    if (lastDrive != drive || std::isnan(lastDrive) || std::isnan(drive))
+    const bool driveRamps = lastDrive != drive || std::isnan(lastDrive) || std::isnan(drive);
+    if (!mixOutside && !driveRamps && !buffer.hasBeenCleared())
     {
-        buffer.applyGainRamp(0, n, lastDrive, drive);
-        lastDrive = drive;
+        // The dry copy and the steady drive in one pass over the input.
+        dryBuffer.setSize(channels, n, false, false, true);
+        const Steady_Gain gain(drive);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* dry = dryBuffer.getWritePointer(ch);
+            forEachSample(buffer.getWritePointer(ch), n,
+                          [&](auto x, int i)
+                          {
+                              store(dry + i, x);
+                              return gain(x);
+                          });
+        }
     }
     else
     {
-        buffer.applyGain(drive);
+        if (!mixOutside)
+            copyIntoWorkBuffer(dryBuffer, buffer);
+
+        if (driveRamps)
+        {
+            buffer.applyGainRamp(0, n, lastDrive, drive);
+            lastDrive = drive;
+        }
+        else
+        {
+            buffer.applyGain(drive);
+        }
     }
 
     if (measurePeak)
@@ -447,28 +531,59 @@ void Saturation_Unit::process(juce::AudioBuffer<double>& buffer, bool mixOutside
         shapeSubModel(buffer, n);
     }
 
+    // The guard against non-finite samples, the left/right skew and, unless the caller mixes, the dry/wet mix: one
+    // pass over each channel, with the operations of the separate passes in their order.
+    const bool skewed = numChannels == 2 && model < 0 && stereoSkew != 0.0 && channels >= 2;
+    const bool mixHere = !mixOutside && mixesInOnePass(buffer, dryBuffer);
     for (int ch = 0; ch < juce::jmin(numChannels, channels); ++ch)
     {
+        const double skew = !skewed ? 1.0 : ch == 0 ? 1.0 - stereoSkew : ch == 1 ? 1.0 + stereoSkew : 1.0;
         auto* data = buffer.getWritePointer(ch);
-        for (int i = 0; i < n; ++i)
-            if (!std::isfinite(data[i]))
-                data[i] = 0.0;
+        if (mixHere)
+        {
+            mixChannel(data, dryBuffer.getReadPointer(ch), n, true, skew);
+            continue;
+        }
+        const Steady_Gain gain(skew);
+        forEachSample(data, n, [&](auto x, int) { return gain(finiteOrZero(x)); });
     }
 
-    if (numChannels == 2 && model < 0 && stereoSkew != 0.0 && channels >= 2)
-    {
-        buffer.applyGain(0, 0, n, 1.0 - stereoSkew);
-        buffer.applyGain(1, 0, n, 1.0 + stereoSkew);
-    }
-
-    if (!mixOutside)
+    if (!mixOutside && !mixHere)
         applyGainsAndMix(buffer, dryBuffer);
+}
+
+bool Saturation_Unit::mixesInOnePass(const juce::AudioBuffer<double>& buffer,
+                                     const juce::AudioBuffer<double>& dry) const noexcept
+{
+    // The steady mix of buffers holding data, channel for channel; ramps and cleared buffers take the general path.
+    const double wet = static_cast<double>(mix);
+    const int channels = buffer.getNumChannels();
+    return lastWetGain == wet && lastDryAmount == wet && !buffer.hasBeenCleared() && !dry.hasBeenCleared() &&
+           channels <= numChannels && dry.getNumChannels() == channels && dry.getNumSamples() == buffer.getNumSamples();
+}
+
+void Saturation_Unit::mixChannel(double* data, const double* dry, int n, bool guard, double preGain) const noexcept
+{
+    const double wet = static_cast<double>(mix);
+    const Steady_Gain pre(preGain), wetGain(wet), dryGain(1.0 - wet), post(model < 0 && postGainOn ? postGain : 1.0);
+    const auto mixed = [&](auto x, auto d) { return post(add(wetGain(pre(x)), dryGain(d))); };
+    if (guard)
+        forEachSample(data, n, [&](auto x, int i) { return mixed(finiteOrZero(x), load(dry + i, x)); });
+    else
+        forEachSample(data, n, [&](auto x, int i) { return mixed(x, load(dry + i, x)); });
 }
 
 void Saturation_Unit::applyGainsAndMix(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<double>& dry)
 {
     const int n = buffer.getNumSamples();
     const double wet = static_cast<double>(mix);
+
+    if (mixesInOnePass(buffer, dry))
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            mixChannel(buffer.getWritePointer(ch), dry.getReadPointer(ch), n, false, 1.0);
+        return;
+    }
 
     if (lastWetGain != wet)
     {

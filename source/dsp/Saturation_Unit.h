@@ -44,6 +44,8 @@ struct Saturation_Unit
     // The library's sine and arctangent in every curve (exact), or their accurate polynomial stand-ins.
     void setExactMath(bool exact);
     void process(juce::AudioBuffer<double>& buffer, bool mixOutside);
+    // Wet gain on buffer, dry gain on dry, their sum, then the post gain. dry is the caller's scratch: its contents
+    // afterwards are unspecified.
     void applyGainsAndMix(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<double>& dry);
 
     juce::AudioBuffer<double> dryBuffer;
@@ -84,4 +86,8 @@ struct Saturation_Unit
     template <typename Visitor> bool visitSubModel(int number, Visitor&& visit);
     void shapeCurves(juce::AudioBuffer<double>& buffer, int n);
     void shapeSubModel(juce::AudioBuffer<double>& buffer, int n);
+    bool mixesInOnePass(const juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& dry) const noexcept;
+    // One channel through the guard against non-finite samples (where guard says), preGain, and the steady mix with
+    // its dry copy.
+    void mixChannel(double* data, const double* dry, int n, bool guard, double preGain) const noexcept;
 };

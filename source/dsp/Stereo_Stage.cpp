@@ -1,4 +1,5 @@
 #include "dsp/Stereo_Stage.h"
+#include "dsp/Steady_Gain.h"
 #include "dsp/Two_Lanes.h"
 
 #include <algorithm>
@@ -55,7 +56,43 @@ double Ms_Saturator::cosine(double a) const
                             u * (-0.001388839678838849 + u * (2.476090048730839e-05 + u * -2.605000020139414e-07))));
 }
 
+namespace
+{
+// The unscaled pass: no gain at all, rather than a gain of 1.
+struct No_Gain
+{
+    double operator()(double v) const noexcept { return v; }
+#if defined(__SSE2__)
+    __m128d operator()(__m128d v) const noexcept
+    {
+        return v;
+    }
+#endif
+};
+} // namespace
+
 void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
+{
+    run(buffer, No_Gain{}, No_Gain{});
+}
+
+void Ms_Saturator::process(juce::AudioBuffer<double>& buffer, double preGain, double postGain)
+{
+    // applyGain skips a buffer marked clear, reaches channels the saturator leaves alone and scales a channel shared
+    // by two pointers twice: those take the separate passes.
+    const int expected = numChannels == 2 ? 2 : 1;
+    if (buffer.hasBeenCleared() || buffer.getNumChannels() != expected ||
+        (expected == 2 && buffer.getReadPointer(0) == buffer.getReadPointer(1)))
+    {
+        buffer.applyGain(preGain);
+        process(buffer);
+        buffer.applyGain(postGain);
+        return;
+    }
+    run(buffer, Steady_Gain(preGain), Steady_Gain(postGain));
+}
+
+template <typename Gain> void Ms_Saturator::run(juce::AudioBuffer<double>& buffer, const Gain& pre, const Gain& post)
 {
     if (buffer.getNumChannels() < 1)
         return;
@@ -100,7 +137,7 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
         alignas(16) double zs[2];
         for (; i + 1 < n; i += 2)
         {
-            const __m128d l = _mm_loadu_pd(left + i), r = _mm_loadu_pd(right + i);
+            const __m128d l = pre(_mm_loadu_pd(left + i)), r = pre(_mm_loadu_pd(right + i));
             const __m128d m = _mm_add_pd(l, r);
             __m128d s = _mm_sub_pd(l, r);
 
@@ -134,15 +171,15 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
             const __m128d outLeft = _mm_mul_pd(_mm_add_pd(z, m), half);
             const __m128d outRight = _mm_mul_pd(_mm_sub_pd(m, z), half);
             // With one channel, right is left and, as below, the second store is the one that stays.
-            _mm_storeu_pd(left + i, outLeft);
-            _mm_storeu_pd(right + i, outRight);
+            _mm_storeu_pd(left + i, post(outLeft));
+            _mm_storeu_pd(right + i, post(outRight));
         }
     }
 #endif
 
     for (; i < n; ++i)
     {
-        const double l = left[i], r = right[i];
+        const double l = pre(left[i]), r = pre(right[i]);
         const double m = l + r;
         double s = l - r;
 
@@ -164,8 +201,8 @@ void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
             z -= leakState;
         }
 
-        left[i] = (z + m) * 0.5;
-        right[i] = (m - z) * 0.5;
+        left[i] = post((z + m) * 0.5);
+        right[i] = post((m - z) * 0.5);
     }
 }
 
@@ -261,18 +298,14 @@ void Stereo_Stage::setModel(double newAmount, double p, double q)
 
 void Stereo_Stage::processFirstPass(juce::AudioBuffer<double>& buffer)
 {
-    buffer.applyGain(preGain);
-    firstSaturator->process(buffer);
-    buffer.applyGain(postGain);
+    firstSaturator->process(buffer, preGain, postGain);
 }
 
 void Stereo_Stage::processSecondPass(juce::AudioBuffer<double>& buffer)
 {
     if (mode == 0 || mode == 2)
     {
-        buffer.applyGain(preGain);
-        secondSaturator->process(buffer);
-        buffer.applyGain(postGain);
+        secondSaturator->process(buffer, preGain, postGain);
     }
     else if (mode == 1)
     {

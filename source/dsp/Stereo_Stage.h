@@ -18,6 +18,9 @@ struct Ms_Saturator
     void setRate(double rate);
     void updateCoefficients(double newAmount, double newLeakSetting);
     void process(juce::AudioBuffer<double>& buffer);
+    // The same between a gain before and one after, in the same pass: what applyGain(preGain), process() and
+    // applyGain(postGain) give, bit for bit.
+    void process(juce::AudioBuffer<double>& buffer, double preGain, double postGain);
 
     double sampleRate = 48000.0;
     int numChannels = 2;
@@ -35,6 +38,7 @@ struct Ms_Saturator
   private:
     double shape(double a) const;
     double cosine(double a) const;
+    template <typename Gain> void run(juce::AudioBuffer<double>& buffer, const Gain& pre, const Gain& post);
 };
 
 struct Crossfeed
@@ -43,6 +47,9 @@ struct Crossfeed
     // A new rate, keeping the channel count; never allocates.
     void setRate(double rate);
     void process(juce::AudioBuffer<double>& buffer);
+    // The same between a gain before and one after, in the same pass: what applyGain(preGain), process() and
+    // applyGain(postGain) give, bit for bit.
+    void process(juce::AudioBuffer<double>& buffer, double preGain, double postGain);
 
     double sampleRate = 44100.0;
     int numChannels = 2;

@@ -244,11 +244,7 @@ void Kavo_Plugin_Template::runInputClip(const Block& block)
 
     const double k = inputClipAsymmetry + conditionClipAsymmetry + clipWobble;
     for (int ch = 0; ch < block.channels; ++ch)
-    {
-        auto* data = workBufferDouble.getWritePointer(ch);
-        for (int i = 0; i < block.numSamples; ++i)
-            data[i] = softClip(data[i], k);
-    }
+        softClipChannel(workBufferDouble.getWritePointer(ch), block.numSamples, k);
 }
 
 void Kavo_Plugin_Template::meterInput(const Block& block)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -481,3 +482,66 @@ INSTANTIATE_TEST_SUITE_P(All, EverySubModel, ::testing::ValuesIn(allModels()),
                                     "_" + std::to_string(c.param.channels) + "ch";
                          });
 } // namespace
+
+// The unit's own mix runs in one pass; it must give, bit for bit, what the buffer-wide gain and add passes give on
+// the same shaped signal, including where a gain of 0 clears (+0, never -0 or NaN), an odd sample left after the
+// pairs, a signed zero in the dry share and a sample the drive takes beyond the finite range.
+TEST(SaturationUnit, the_one_pass_mix_is_bit_identical_to_separate_gain_and_add_passes)
+{
+    struct Setting
+    {
+        int model;
+        double drive, mix, skew, post;
+        bool postOn;
+    };
+    const Setting settings[] = {
+        {0, 1.0, 1.0, 0.0, 1.0, false},   {0, 2.5, 0.35, 0.0, 1.0, false}, {0, 1.0, 0.0, 0.0, 1.0, false},
+        {-2, 4.0, 0.35, 0.1, 0.5, true},  {-2, 4.0, 1.0, 1.0, 0.0, true},  {-2, 0.0, 0.6, -0.2, 2.0, true},
+        {-10, 1.7, 0.5, 0.05, 1.0, true}, {-10, 1.7, 0.0, 0.0, 0.8, true},
+    };
+    constexpr int n = 37;
+    for (const auto& s : settings)
+    {
+        Saturation_Unit unit, reference;
+        for (auto* u : {&unit, &reference})
+        {
+            u->prepare(48000.0, 64, 2);
+            u->setModel(s.model, s.drive, 0.5, s.mix, s.post, s.postOn);
+            u->setBias(0.0, s.skew);
+            u->lastDrive = s.drive;
+            u->lastWetGain = u->lastDryAmount = static_cast<double>(u->mix);
+        }
+
+        juce::AudioBuffer<double> input(2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                input.setSample(ch, i, i % 9 == 4 ? -0.0 : 0.7 * std::sin(0.3 * i + ch));
+        input.setSample(1, 20, 1e308);
+
+        for (int block = 0; block < 3; ++block)
+        {
+            auto shipped = input;
+            unit.process(shipped, false);
+
+            auto wet = input;
+            auto dry = input;
+            reference.process(wet, true);
+            const double w = static_cast<double>(reference.mix);
+            wet.applyGain(w);
+            dry.applyGain(1.0 - w);
+            for (int ch = 0; ch < 2; ++ch)
+                wet.addFrom(ch, 0, dry, ch, 0, n);
+            if (s.model < 0 && s.postOn)
+                wet.applyGain(s.post);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const double a = shipped.getSample(ch, i), b = wet.getSample(ch, i);
+                    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                        << "model " << s.model << ", mix " << s.mix << ", skew " << s.skew << ", block " << block
+                        << ", channel " << ch << ", sample " << i << ": " << a << " against " << b;
+                }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -35,6 +36,47 @@ TEST(StereoStage, at_its_working_level_a_saturator_scales_the_side_almost_linear
     }
     EXPECT_NEAR(stage.firstSaturator->drive, -0.022949999570846556, 1e-15);
     EXPECT_NEAR(stage.secondSaturator->drive, 0.02159999907016754, 1e-15);
+}
+
+// The stereo stage folds its gains into the saturator's pass; the result must be, bit for bit, the separate gain
+// passes around the plain one: a gain of 0 clears to +0, a negative one flips signed zeros, an odd sample is left
+// after the pairs, the leak carries state from sample to sample, and one channel is written through both pointers.
+TEST(StereoStage, gains_folded_into_the_saturator_match_separate_gain_passes_bit_for_bit)
+{
+    const double gains[][2] = {{1.0, 1.0}, {0.7, 1.3}, {0.0, 2.0}, {-1.5, 0.0}, {3.0, -0.25}};
+    for (const int channels : {2, 1})
+        for (const bool leak : {false, true})
+            for (const auto& g : gains)
+            {
+                Ms_Saturator folded, separate;
+                for (auto* s : {&folded, &separate})
+                {
+                    s->prepare(48000.0, channels);
+                    s->fastMath = true;
+                    s->updateCoefficients(0.6, leak ? 0.4 : 0.0);
+                }
+                for (int block = 0; block < 2; ++block)
+                {
+                    juce::AudioBuffer<double> input(channels, 23);
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int i = 0; i < 23; ++i)
+                            input.setSample(ch, i, i % 7 == 3 ? -0.0 : 0.9 * std::sin(0.4 * i + 1.3 * ch + block));
+                    auto a = input, b = input;
+                    folded.process(a, g[0], g[1]);
+                    b.applyGain(g[0]);
+                    separate.process(b);
+                    b.applyGain(g[1]);
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int i = 0; i < 23; ++i)
+                        {
+                            const double x = a.getSample(ch, i), y = b.getSample(ch, i);
+                            ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0)
+                                << channels << " channels, leak " << leak << ", gains " << g[0] << " and " << g[1]
+                                << ", block " << block << ", channel " << ch << ", sample " << i << ": " << x
+                                << " against " << y;
+                        }
+                }
+            }
 }
 
 TEST(StereoStage, silence_on_the_side_mono_and_a_zero_amount_pass_unchanged)
