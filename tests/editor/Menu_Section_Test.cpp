@@ -7,6 +7,7 @@
 #include "presets/Content_Installer.h"
 #include "support/Tls_Loopback_Server.h"
 #include "update/Latest_Version_Checker.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -339,11 +340,24 @@ TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)
     EXPECT_TRUE(updateAvailable);
     writeSnapshot(snapshot(), "menu_update_found.png");
 
+    // The menu does not wait for the launched program, so each launch is awaited by its record's end marker.
+    const auto launchesRecorded = [&](int launches)
+    {
+        return runMessagesUntil(
+            [&]
+            {
+                const auto calls = xdgOpen.calls();
+                return std::count(calls.begin(), calls.end(), juce::String("--end--")) >= launches;
+            },
+            std::chrono::seconds(10));
+    };
     click(*menu->downloadButton);
+    ASSERT_TRUE(launchesRecorded(1));
     EXPECT_EQ(xdgOpen.calls().joinIntoString("|"), "https://www.kelmora.com/get?v=1.1.0|--end--");
 
     // The web-site link goes the same way.
     click(*menu->webLink);
+    ASSERT_TRUE(launchesRecorded(2));
     EXPECT_EQ(xdgOpen.calls().joinIntoString("|"),
               "https://www.kelmora.com/get?v=1.1.0|--end--|" + juce::String(Maker_Web_Site) + "|--end--");
 
