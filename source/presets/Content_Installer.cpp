@@ -1,17 +1,12 @@
 #include "presets/Content_Installer.h"
 
 #include "presets/Archive_Reading.h"
+#include "shared_constants/Desktop_Open.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include "Corvane_BinaryData.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
-#include <thread>
-
-extern char** environ;
 
 namespace corvane
 {
@@ -104,27 +99,7 @@ bool launchDocument(const juce::File& document, bool waitForExit)
     if (!document.existsAsFile())
         return false;
 
-    std::string program = "xdg-open";
-    std::string path = document.getFullPathName().toStdString();
-    char* argv[] = {program.data(), path.data(), nullptr};
-
-    pid_t child = 0;
-    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return false;
-
-    const auto reap = [child]
-    {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-    };
-
-    if (waitForExit)
-        reap();
-    else
-        std::thread(reap).detach();
-    return true;
+    return openWithDesktop(document.getFullPathName(), waitForExit);
 }
 
 bool openUserGuide(bool waitForExit)

@@ -1,17 +1,11 @@
 #include "update/Latest_Version_Checker.h"
 
 #include "processor/Options.h"
+#include "shared_constants/Desktop_Open.h"
 #include "shared_constants/Json_Input.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include <curl/curl.h>
-
-#include <cerrno>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 #ifndef CORVANE_UPDATE_SERVER
 #define CORVANE_UPDATE_SERVER ""
@@ -299,27 +293,7 @@ bool launchExternalLink(const juce::String& link, bool waitForExit)
     if (!isAllowedExternalLink(link))
         return false;
 
-    std::string program = "xdg-open";
-    std::string argument = link.toStdString();
-    char* argv[] = {program.data(), argument.data(), nullptr};
-
-    pid_t child = 0;
-    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return false;
-
-    const auto reap = [child]
-    {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-    };
-
-    if (waitForExit)
-        reap();
-    else
-        std::thread(reap).detach();
-    return true;
+    return openWithDesktop(link, waitForExit);
 }
 
 Update_Checker_Lifetime::Update_Checker_Lifetime()
