@@ -1,5 +1,6 @@
 #include "browser/DeleteSection.h"
 
+#include "browser/Dialog_Panel.h"
 #include "editor/Image_Sets.h"
 #include "presets/Preset_Files.h"
 #include "processor/Kavo_Plugin_Template.h"
@@ -11,12 +12,6 @@ namespace
 using Id = CorvaneImages::Id;
 
 const juce::Colour failureColour{0xFFFF6A5C};
-
-void setButtonImages(juce::ImageButton& button, const juce::Image& normal, const juce::Image& over)
-{
-    button.setImages(false, true, false, normal, 1.0f, juce::Colours::transparentBlack, over, 1.0f,
-                     juce::Colours::transparentBlack, over, 1.0f, juce::Colours::transparentBlack);
-}
 } // namespace
 
 DeleteSection::DeleteSection(Kavo_Plugin_Template& p)
@@ -96,28 +91,22 @@ void DeleteSection::loadImages()
         const auto cancel = fetchImage(Id::close_button);
         const auto cancelOver = fetchImage(Id::close_button_over);
         panelImage->setImage(panel, juce::RectanglePlacement::stretchToFit);
-        setButtonImages(*confirmButton, confirm, confirmOver);
-        setButtonImages(*cancelButton, cancel, cancelOver);
+        corvane::dialog::setButtonImages(*confirmButton, confirm, confirmOver);
+        corvane::dialog::setButtonImages(*cancelButton, cancel, cancelOver);
         panelImageSize = {panel.getWidth(), panel.getHeight()};
         confirmImageSize = {confirm.getWidth(), confirm.getHeight()};
         cancelImageSize = {cancel.getWidth(), cancel.getHeight()};
     }
 
     const float s = processor.uiScale;
-    const float x = (static_cast<float>(getWidth()) - 420.0f * s) / 2.0f + s;
-    const float y = (static_cast<float>(getHeight()) - 133.0f * s) / 2.0f - 88.0f * s;
-    const auto box = [](float bx, float by, float bw, float bh)
-    {
-        return juce::Rectangle<int>(static_cast<int>(bx), static_cast<int>(by), static_cast<int>(bw),
-                                    static_cast<int>(bh));
-    };
+    const auto frame = corvane::dialog::Frame::centredIn(*this, s);
 
-    panelImage->setBounds(box(x, y, 420.0f * s, 133.0f * s));
-    nameLabel->setBounds(box(x + 86.0f * s, y + 44.0f * s, 250.0f * s, 24.0f * s));
+    panelImage->setBounds(frame.box(0.0f, 0.0f, 420.0f, 133.0f));
+    nameLabel->setBounds(frame.box(86.0f, 44.0f, 250.0f, 24.0f));
     nameLabel->setFont(corvane::Font_Roboto_Mono_Bold.getFont().withHeight(16.0f * s));
-    cancelButton->setBounds(box(x + 41.0f * s, y + 87.0f * s, 145.5f * s, 45.5f * s));
-    confirmButton->setBounds(box(x + 235.0f * s, y + 87.0f * s, 145.5f * s, 45.5f * s));
-    failureLabel->setBounds(box(x + 86.0f * s, y + 68.0f * s, 250.0f * s, 18.0f * s));
+    cancelButton->setBounds(frame.box(41.0f, 87.0f, 145.5f, 45.5f));
+    confirmButton->setBounds(frame.box(235.0f, 87.0f, 145.5f, 45.5f));
+    failureLabel->setBounds(frame.box(86.0f, 68.0f, 250.0f, 18.0f));
     failureLabel->setFont(corvane::Font_Roboto_Mono_Bold.getFont().withHeight(12.0f * s));
 }
 
@@ -131,49 +120,12 @@ void DeleteSection::bufferToImage()
 
 void DeleteSection::animateShowState()
 {
-    if (!corvane::animeOnOff)
-    {
-        for (auto* child : fadingChildren())
-        {
-            if (shown)
-                animator.fadeIn(child, fadeInMs);
-            else
-                animator.fadeOut(child, fadeOutMs);
-        }
-    }
-    else if (!shown && isVisible())
-    {
-        setVisible(false);
-        stopTimer();
-    }
-    else if (shown)
-    {
-        for (auto* child : fadingChildren())
-        {
-            child->setAlpha(1.0f);
-            child->setVisible(true);
-        }
-    }
-
-    // The timer hides the panel after the fade; see SaveSection.
-    if (!shown && isVisible() && !isTimerRunning())
-        startTimer(30);
+    corvane::dialog::animateShowState(*this, *this, animator, fadingChildren(), shown, fadeInMs, fadeOutMs);
 }
 
 void DeleteSection::applyAnimationOption()
 {
-    for (auto* child : fadingChildren())
-    {
-        if (corvane::animeOnOff)
-        {
-            child->setAlpha(1.0f);
-            if (child->getParentComponent() != this)
-                addChildComponent(*child);
-            child->setVisible(true);
-        }
-        else
-            child->setAlpha(0.0f);
-    }
+    corvane::dialog::applyAnimationOption(*this, fadingChildren());
 }
 
 void DeleteSection::showFailure(const juce::String& text)
@@ -252,10 +204,5 @@ void DeleteSection::buttonClicked(juce::Button* button)
 
 void DeleteSection::timerCallback()
 {
-    const bool faded = backgroundLabel->getAlpha() <= 0.0f || !backgroundLabel->isVisible();
-    if (!shown && !animator.isAnimating() && faded && isVisible())
-    {
-        setVisible(false);
-        stopTimer();
-    }
+    corvane::dialog::hideWhenFaded(*this, *this, animator, fadingChildren(), shown);
 }

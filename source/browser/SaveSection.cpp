@@ -1,5 +1,6 @@
 #include "browser/SaveSection.h"
 
+#include "browser/Dialog_Panel.h"
 #include "editor/Image_Sets.h"
 #include "presets/Preset_Files.h"
 #include "processor/Kavo_Plugin_Template.h"
@@ -12,12 +13,6 @@ using Id = CorvaneImages::Id;
 
 const juce::Colour hiddenListBackground{0xFF323232};
 const juce::Colour failureColour{0xFFFF6A5C};
-
-void setButtonImages(juce::ImageButton& button, const juce::Image& normal, const juce::Image& over)
-{
-    button.setImages(false, true, false, normal, 1.0f, juce::Colours::transparentBlack, over, 1.0f,
-                     juce::Colours::transparentBlack, over, 1.0f, juce::Colours::transparentBlack);
-}
 } // namespace
 
 SaveSection::SaveSection(Kavo_Plugin_Template& p)
@@ -128,28 +123,22 @@ void SaveSection::loadImages()
         const auto closeNormal = fetchImage(Id::close_button);
         const auto closeOver = fetchImage(Id::close_button_over);
         panelImage->setImage(panel, juce::RectanglePlacement::stretchToFit);
-        setButtonImages(*saveButton, save, saveOver);
-        setButtonImages(*closeButton, closeNormal, closeOver);
+        corvane::dialog::setButtonImages(*saveButton, save, saveOver);
+        corvane::dialog::setButtonImages(*closeButton, closeNormal, closeOver);
         panelImageSize = {panel.getWidth(), panel.getHeight()};
         saveImageSize = {save.getWidth(), save.getHeight()};
         closeImageSize = {closeNormal.getWidth(), closeNormal.getHeight()};
     }
 
     const float s = processor.uiScale;
-    const float x = (static_cast<float>(getWidth()) - 420.0f * s) / 2.0f + s;
-    const float y = (static_cast<float>(getHeight()) - 133.0f * s) / 2.0f - 88.0f * s;
-    const auto box = [](float bx, float by, float bw, float bh)
-    {
-        return juce::Rectangle<int>(static_cast<int>(bx), static_cast<int>(by), static_cast<int>(bw),
-                                    static_cast<int>(bh));
-    };
+    const auto frame = corvane::dialog::Frame::centredIn(*this, s);
 
-    panelImage->setBounds(box(x, y, 420.0f * s, 133.0f * s));
-    nameEditor->setBounds(box(x + 87.0f * s, y + 44.0f * s, 250.0f * s, 24.0f * s));
+    panelImage->setBounds(frame.box(0.0f, 0.0f, 420.0f, 133.0f));
+    nameEditor->setBounds(frame.box(87.0f, 44.0f, 250.0f, 24.0f));
     nameEditor->applyFontToAllText(corvane::Font_Roboto_Mono_Bold.getFont().withHeight(16.0f * s));
-    closeButton->setBounds(box(x + 41.0f * s, y + 87.0f * s, 145.5f * s, 45.5f * s));
-    saveButton->setBounds(box(x + 235.0f * s, y + 87.0f * s, 145.5f * s, 45.5f * s));
-    failureLabel->setBounds(box(x + 87.0f * s, y + 68.0f * s, 250.0f * s, 18.0f * s));
+    closeButton->setBounds(frame.box(41.0f, 87.0f, 145.5f, 45.5f));
+    saveButton->setBounds(frame.box(235.0f, 87.0f, 145.5f, 45.5f));
+    failureLabel->setBounds(frame.box(87.0f, 68.0f, 250.0f, 18.0f));
     failureLabel->setFont(corvane::Font_Roboto_Mono_Bold.getFont().withHeight(12.0f * s));
 }
 
@@ -181,34 +170,7 @@ void SaveSection::prepareToShow()
 
 void SaveSection::animateShowState()
 {
-    if (!corvane::animeOnOff)
-    {
-        for (auto* child : fadingChildren())
-        {
-            if (shown)
-                animator.fadeIn(child, fadeInMs);
-            else
-                animator.fadeOut(child, fadeOutMs);
-        }
-    }
-    else if (!shown && isVisible())
-    {
-        setVisible(false);
-        stopTimer();
-    }
-    else if (shown)
-    {
-        for (auto* child : fadingChildren())
-        {
-            child->setAlpha(1.0f);
-            child->setVisible(true);
-        }
-    }
-
-    // The timer hides the panel after the fade; it must run even if the opener did not start it, or the panel
-    // would stay up invisibly and keep panelOpen raised.
-    if (!shown && isVisible() && !isTimerRunning())
-        startTimer(30);
+    corvane::dialog::animateShowState(*this, *this, animator, fadingChildren(), shown, fadeInMs, fadeOutMs);
 
     // Opening keeps the offered name; closing leaves an empty field for the next time.
     if (!shown)
@@ -217,18 +179,7 @@ void SaveSection::animateShowState()
 
 void SaveSection::applyAnimationOption()
 {
-    for (auto* child : fadingChildren())
-    {
-        if (corvane::animeOnOff)
-        {
-            child->setAlpha(1.0f);
-            if (child->getParentComponent() != this)
-                addChildComponent(*child);
-            child->setVisible(true);
-        }
-        else
-            child->setAlpha(0.0f);
-    }
+    corvane::dialog::applyAnimationOption(*this, fadingChildren());
 }
 
 void SaveSection::exportPresetWithChooser(std::function<void(bool)> done)
@@ -381,14 +332,7 @@ void SaveSection::buttonClicked(juce::Button* button)
 
 void SaveSection::timerCallback()
 {
-    // A fade-out that could not run (the panel was not on screen) leaves the alpha where it was; what counts is
-    // that the panel is meant to be closed and nothing is moving any more.
-    const bool faded = backgroundLabel->getAlpha() <= 0.0f || !backgroundLabel->isVisible();
-    if (!shown && !animator.isAnimating() && faded && isVisible())
-    {
-        setVisible(false);
-        stopTimer();
-    }
+    corvane::dialog::hideWhenFaded(*this, *this, animator, fadingChildren(), shown);
     if (focusRequest)
     {
         focusRequest = false;
