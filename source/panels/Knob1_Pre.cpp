@@ -369,12 +369,7 @@ bool Knob1_Pre::anyToggleUnderMouse() const
 
 bool Knob1_Pre::anyGapUnderMouse() const
 {
-    if (backgroundLabel->isMouseOver(false))
-        return true;
-    for (auto& label : hoverLabels)
-        if (label->isMouseOver(false))
-            return true;
-    return false;
+    return Section_Mechanics::pointerInGap(*backgroundLabel, hoverLabels);
 }
 
 void Knob1_Pre::mouseEnter(const juce::MouseEvent&)

@@ -182,7 +182,7 @@ Knob2_Comp::Knob2_Comp(Kavo_Plugin_Template& p) : processor(p), undoManager(&p.u
         label = makeClearLabel();
         addAndMakeVisible(*label);
     }
-    createStepButtons();
+    Section_Mechanics::addStepButtons(*this, *this, stepButtons);
 
     labelHiding.setKnobs(valueLabelKnobs());
     labelHiding.addNeighbours(*thresholdKnob, *ratioKnob);
@@ -233,18 +233,6 @@ Knob2_Comp::~Knob2_Comp()
     compSelectButton.reset();
     backgroundLabel->removeListener(this);
     backgroundLabel.reset();
-}
-
-void Knob2_Comp::createStepButtons()
-{
-    for (auto& button : stepButtons)
-    {
-        button = std::make_unique<juce::TextButton>();
-        button->addListener(this);
-        button->setWantsKeyboardFocus(false);
-        button->setAlpha(0.0f);
-        addAndMakeVisible(*button);
-    }
 }
 
 int Knob2_Comp::currentModel() const
@@ -502,10 +490,7 @@ void Knob2_Comp::paint(juce::Graphics&)
 
 void Knob2_Comp::mouseEnter(const juce::MouseEvent&)
 {
-    bool gap = backgroundLabel->isMouseOver(false);
-    for (auto& label : hoverLabels)
-        gap = gap || label->isMouseOver(false);
-    if (gap)
+    if (Section_Mechanics::pointerInGap(*backgroundLabel, hoverLabels))
         labelHiding.request();
 
     labelHiding.hideNeighbours();

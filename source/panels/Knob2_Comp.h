@@ -108,7 +108,6 @@ class Knob2_Comp : public juce::Component,
     bool imageBufferingDone = false;
 
   private:
-    void createStepButtons();
     void showModel(int model);
     void loadModelImages(int model);
     void loadThresholdStrip(int model);

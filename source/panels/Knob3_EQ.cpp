@@ -210,7 +210,7 @@ Knob3_EQ::Knob3_EQ(Kavo_Plugin_Template& p) : processor(p), undoManager(&p.undoM
         label = makeClearLabel();
         addAndMakeVisible(*label);
     }
-    createStepButtons();
+    Section_Mechanics::addStepButtons(*this, *this, stepButtons);
 
     labelHiding.setKnobs(valueLabelKnobs());
     labelHiding.addNeighbours(*hiGainKnob, *midGainKnob);
@@ -262,18 +262,6 @@ Knob3_EQ::~Knob3_EQ()
     eqSelectButton.reset();
     backgroundLabel->removeListener(this);
     backgroundLabel.reset();
-}
-
-void Knob3_EQ::createStepButtons()
-{
-    for (auto& button : stepButtons)
-    {
-        button = std::make_unique<juce::TextButton>();
-        button->addListener(this);
-        button->setWantsKeyboardFocus(false);
-        button->setAlpha(0.0f);
-        addAndMakeVisible(*button);
-    }
 }
 
 int Knob3_EQ::currentModel() const
@@ -534,10 +522,7 @@ void Knob3_EQ::paint(juce::Graphics&)
 
 void Knob3_EQ::mouseEnter(const juce::MouseEvent&)
 {
-    bool gap = backgroundLabel->isMouseOver(false);
-    for (auto& label : hoverLabels)
-        gap = gap || label->isMouseOver(false);
-    if (gap)
+    if (Section_Mechanics::pointerInGap(*backgroundLabel, hoverLabels))
         labelHiding.request();
 
     labelHiding.hideNeighbours();

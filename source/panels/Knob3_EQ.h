@@ -122,7 +122,6 @@ class Knob3_EQ : public juce::Component,
     bool imageBufferingDone = false;
 
   private:
-    void createStepButtons();
     void showModel(int model);
     void loadModelImages(int model);
     void loadGainStrip(int model, Gain_Band band);

@@ -229,10 +229,7 @@ void Knob4_Mas::paint(juce::Graphics&)
 
 void Knob4_Mas::mouseEnter(const juce::MouseEvent&)
 {
-    bool gap = backgroundLabel->isMouseOver(false);
-    for (auto& label : hoverLabels)
-        gap = gap || label->isMouseOver(false);
-    if (gap)
+    if (Section_Mechanics::pointerInGap(*backgroundLabel, hoverLabels))
         labelHiding.request();
     labelHiding.hideNeighbours();
 }

@@ -367,10 +367,7 @@ void KnobMaster::mouseEnter(const juce::MouseEvent&)
         flavorSelector->loadImages();
     }
 
-    bool overGap = backgroundLabel->isMouseOver(false);
-    for (auto& label : hoverLabels)
-        overGap = overGap || label->isMouseOver(false);
-    if (overGap)
+    if (Section_Mechanics::pointerInGap(*backgroundLabel, hoverLabels))
         hideKnobValueLabels();
 }
 

@@ -38,6 +38,16 @@ bool anyUnderMouse(std::initializer_list<const juce::Component*> components)
     return false;
 }
 
+std::unique_ptr<juce::TextButton> addStepButton(juce::Component& panel, juce::Button::Listener& listener)
+{
+    auto button = std::make_unique<juce::TextButton>();
+    button->addListener(&listener);
+    button->setWantsKeyboardFocus(false);
+    button->setAlpha(0.0f);
+    panel.addAndMakeVisible(*button);
+    return button;
+}
+
 void Label_Hide_Handshake::addNeighbours(Knob_Kavo_Mod& a, Knob_Kavo_Mod& b)
 {
     modPairs.emplace_back(&a, &b);

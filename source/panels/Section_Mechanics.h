@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -49,6 +50,30 @@ std::unique_ptr<juce::Label> makeClearLabel();
 
 // True when any of the components is directly under the pointer (its children not counted).
 bool anyUnderMouse(std::initializer_list<const juce::Component*> components);
+
+// True when the pointer is over the panel's backdrop or one of its hover labels: the gaps between controls, where the
+// knobs are asked to hide their value labels.
+template <typename Labels> bool pointerInGap(const juce::Label& backdrop, const Labels& hoverLabels)
+{
+    if (backdrop.isMouseOver(false))
+        return true;
+    for (const auto& label : hoverLabels)
+        if (label->isMouseOver(false))
+            return true;
+    return false;
+}
+
+// A step button over one printed mark of a stepped knob: invisible (alpha 0) but clickable, never taking keyboard
+// focus, added to the panel above everything made before it.
+std::unique_ptr<juce::TextButton> addStepButton(juce::Component& panel, juce::Button::Listener& listener);
+
+template <size_t N>
+void addStepButtons(juce::Component& panel, juce::Button::Listener& listener,
+                    std::array<std::unique_ptr<juce::TextButton>, N>& buttons)
+{
+    for (auto& button : buttons)
+        button = addStepButton(panel, listener);
+}
 
 // The value-label hide handshake of one panel. A knob sets labelHideState 1 when released on it; the panel's mouse
 // handlers request (1 -> 2) when the pointer reaches a gap or a button, and its paint serves the request: the labels
