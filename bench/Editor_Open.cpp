@@ -169,8 +169,8 @@ int main(int argc, char** argv)
               juce::String(runs) + " times at " + juce::String(median.width) + " x " + juce::String(median.height) +
               " with the image cache emptied before each opening; the median run. Time: `createEditor`, the message "
               "loop until the 5 ms start-up timer has run (as before a host's first paint), then one full paint of "
-              "the window and every layer into an image, the meters included. Parts still built as stand-ins (panels, "
-              "browser) draw and fetch nothing yet, so later issues add to both figures. Load average " +
+              "the window and every layer into an image: meters, section panels, preset bar and browser. The opening "
+              "time follows the time spent decoding pictures, which a loaded machine stretches. Load average " +
               juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + " at the time" +
               (CorvaneImages::embedded ? juce::String() : "; this build embeds no pictures") + ".");
         s.add("");
