@@ -5,12 +5,15 @@
 //   corvane_chain_hashes                 prints the list
 //   corvane_chain_hashes --check FILE    exit 1 and name each line that differs from FILE
 //   corvane_chain_hashes --write FILE    replaces FILE with the list
+//   --narrow (after the others)          holds every stage on its two-lane path: where the CPU has AVX, the check
+//                                        is run both ways against the same list, so the wide paths give the same bits
 //
 // Two ways of taking the settings up: set before prepareToPlay (the benchmark's way), and set after it, so the first
 // block takes them at its boundary (switching oversampling on a running chain). The settings that choose the Analog
 // Flavor response ("Analog Flavor", "EQ Select", "EQ Enable") are always made before preparing: after it, the
 // convolution engine builds the response on its own thread, and when it arrives would depend on timing.
 
+#include "dsp/Lane_Width.h"
 #include "support/Chain_Cases.h"
 
 #include <juce_events/juce_events.h>
@@ -148,6 +151,8 @@ int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     const std::string mode = argc >= 3 ? argv[1] : "";
+    if (argc >= 2 && std::string(argv[argc - 1]) == "--narrow")
+        lane_width::holdNarrow(true);
     const auto lines = computeAll();
 
     if (mode == "--write")
