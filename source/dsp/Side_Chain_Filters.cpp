@@ -79,10 +79,110 @@ void runNarrowShaped(int eq, const Lane_Section* sections, __m128d* s1, __m128d*
     case 2:
         runNarrow<Hp, 2>(sections, s1, s2, srcL, srcR, hpOut, shapedOut, numSamples);
         break;
-    default:
+    case 3:
         runNarrow<Hp, 3>(sections, s1, s2, srcL, srcR, hpOut, shapedOut, numSamples);
         break;
+    default:
+        runNarrow<Hp, 4 - Hp>(sections, s1, s2, srcL, srcR, hpOut, shapedOut, numSamples);
+        break;
     }
+}
+#endif
+
+#if CORVANE_WIDE_LANES && defined(__SSE2__)
+// Two consecutive sections in the four lanes of one AVX register, one sample apart: the lower half runs the first
+// section on sample i while the upper half runs the second on sample i - 1, the first's output of the step before.
+// Each lane does the narrow path's operations in its order, so the bits are the same.
+CORVANE_WIDE_TARGET inline __m256d joined(__m128d lower, __m128d upper)
+{
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(lower), upper, 1);
+}
+
+CORVANE_WIDE_TARGET inline __m256d flushedWide(__m256d s)
+{
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), s);
+    const __m256d above = _mm256_cmp_pd(magnitude, _mm256_set1_pd(filter_kit::Flush_Threshold), _CMP_GT_OS);
+    const __m256d finite =
+        _mm256_cmp_pd(magnitude, _mm256_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OS);
+    return _mm256_and_pd(s, _mm256_and_pd(above, finite));
+}
+
+// The narrow step, compiled with the VEX encoding so the function does not switch register widths.
+CORVANE_WIDE_TARGET inline __m128d sectionStepVex(const Lane_Section& c, __m128d x, __m128d& s1, __m128d& s2)
+{
+    const auto flushedHalf = [](__m128d s) CORVANE_WIDE_TARGET
+    {
+        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), s);
+        return _mm_and_pd(
+            s, _mm_and_pd(_mm_cmp_pd(magnitude, _mm_set1_pd(filter_kit::Flush_Threshold), _CMP_GT_OS),
+                          _mm_cmp_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OS)));
+    };
+    const __m128d y = _mm_add_pd(_mm_mul_pd(c.b0, x), s1);
+    s1 = flushedHalf(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.b1, x), _mm_mul_pd(c.a1, y)), s2));
+    s2 = flushedHalf(_mm_sub_pd(_mm_mul_pd(c.b2, x), _mm_mul_pd(c.a2, y)));
+    return y;
+}
+
+// Sections a and b over the run; input from two channel arrays (Separate) or interleaved lanes (in-place allowed:
+// sample i is read before sample i - 1 is written). firstOut, when StoreFirst, gets section a's output.
+template <bool Separate, bool StoreFirst>
+CORVANE_WIDE_TARGET void runWidePair(const Lane_Section& a, const Lane_Section& b, __m128d& a1s, __m128d& a2s,
+                                     __m128d& b1s, __m128d& b2s, const double* inL, const double* inR,
+                                     const double* inLanes, double* firstOut, double* out, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+    const auto load = [&](int i) CORVANE_WIDE_TARGET
+    { return Separate ? _mm_set_pd(inR[i], inL[i]) : _mm_loadu_pd(inLanes + 2 * i); };
+
+    __m128d previous = sectionStepVex(a, load(0), a1s, a2s);
+    if constexpr (StoreFirst)
+        _mm_storeu_pd(firstOut, previous);
+
+    const __m256d b0 = joined(a.b0, b.b0), b1 = joined(a.b1, b.b1), b2 = joined(a.b2, b.b2);
+    const __m256d a1 = joined(a.a1, b.a1), a2 = joined(a.a2, b.a2);
+    __m256d s1 = joined(a1s, b1s), s2 = joined(a2s, b2s);
+    for (int i = 1; i < numSamples; ++i)
+    {
+        const __m256d x = joined(load(i), previous);
+        const __m256d y = _mm256_add_pd(_mm256_mul_pd(b0, x), s1);
+        s1 = flushedWide(_mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(b1, x), _mm256_mul_pd(a1, y)), s2));
+        s2 = flushedWide(_mm256_sub_pd(_mm256_mul_pd(b2, x), _mm256_mul_pd(a2, y)));
+        previous = _mm256_castpd256_pd128(y);
+        if constexpr (StoreFirst)
+            _mm_storeu_pd(firstOut + 2 * i, previous);
+        _mm_storeu_pd(out + 2 * (i - 1), _mm256_extractf128_pd(y, 1));
+    }
+    a1s = _mm256_castpd256_pd128(s1);
+    a2s = _mm256_castpd256_pd128(s2);
+    b1s = _mm256_extractf128_pd(s1, 1);
+    b2s = _mm256_extractf128_pd(s2, 1);
+    _mm_storeu_pd(out + 2 * (numSamples - 1), sectionStepVex(b, previous, b1s, b2s));
+}
+
+// Two or more sections, pairs in the wide registers (an odd last one in the narrow ones). Each pair is one pass
+// over the run; the passes after the first work in place on the shaped lanes.
+CORVANE_WIDE_TARGET void runWide(const Lane_Section* sections, __m128d* s1, __m128d* s2, int count, bool hasHighPass,
+                                 const double* srcL, const double* srcR, double* hpOut, double* shapedOut,
+                                 int numSamples)
+{
+    if (hasHighPass)
+        runWidePair<true, true>(sections[0], sections[1], s1[0], s2[0], s1[1], s2[1], srcL, srcR, nullptr, hpOut,
+                                shapedOut, numSamples);
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            _mm_storeu_pd(hpOut + 2 * i, _mm_set_pd(srcR[i], srcL[i]));
+        runWidePair<false, false>(sections[0], sections[1], s1[0], s2[0], s1[1], s2[1], nullptr, nullptr, hpOut,
+                                  nullptr, shapedOut, numSamples);
+    }
+    if (count == 4)
+        runWidePair<false, false>(sections[2], sections[3], s1[2], s2[2], s1[3], s2[3], nullptr, nullptr, shapedOut,
+                                  nullptr, shapedOut, numSamples);
+    else if (count == 3)
+        for (int i = 0; i < numSamples; ++i)
+            _mm_storeu_pd(shapedOut + 2 * i,
+                          sectionStepVex(sections[2], _mm_loadu_pd(shapedOut + 2 * i), s1[2], s2[2]));
 }
 #endif
 } // namespace
@@ -98,8 +198,8 @@ bool runSettled(std::array<Biquad_Filter, 2>* const* pairs, int count, bool hasH
             return false;
 
     using two_lanes::make;
-    Lane_Section sections[4];
-    __m128d s1[4], s2[4];
+    Lane_Section sections[4]{};
+    __m128d s1[4]{}, s2[4]{};
     for (int k = 0; k < count; ++k)
     {
         const auto& l = (*pairs[k])[0];
@@ -109,7 +209,12 @@ bool runSettled(std::array<Biquad_Filter, 2>* const* pairs, int count, bool hasH
         s2[k] = make(l.s2, r.s2);
     }
 
-    if (hasHighPass)
+#if CORVANE_WIDE_LANES
+    if (count >= 2 && lane_width::wide())
+        runWide(sections, s1, s2, count, hasHighPass, srcL, srcR, hpOut, shapedOut, numSamples);
+    else
+#endif
+        if (hasHighPass)
         runNarrowShaped<1>(count - 1, sections, s1, s2, srcL, srcR, hpOut, shapedOut, numSamples);
     else
         runNarrowShaped<0>(count, sections, s1, s2, srcL, srcR, hpOut, shapedOut, numSamples);
