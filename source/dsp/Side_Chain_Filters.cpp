@@ -160,12 +160,73 @@ CORVANE_WIDE_TARGET void runWidePair(const Lane_Section& a, const Lane_Section& 
     _mm_storeu_pd(out + 2 * (numSamples - 1), sectionStepVex(b, previous, b1s, b2s));
 }
 
+// The high pass and three shaping sections in one loop: two pairs as in runWidePair, the second pair a sample
+// behind the first (section k works on sample i - k / 2 ... as each pair's upper half runs one sample late).
+struct Wide_Pair
+{
+    __m256d b0, b1, b2, a1, a2, s1, s2;
+};
+
+CORVANE_WIDE_TARGET inline Wide_Pair widePair(const Lane_Section& a, const Lane_Section& b, __m128d a1s, __m128d a2s,
+                                              __m128d b1s, __m128d b2s)
+{
+    return {joined(a.b0, b.b0), joined(a.b1, b.b1), joined(a.b2, b.b2), joined(a.a1, b.a1),
+            joined(a.a2, b.a2), joined(a1s, b1s),   joined(a2s, b2s)};
+}
+
+CORVANE_WIDE_TARGET inline __m256d widePairStep(Wide_Pair& p, __m256d x)
+{
+    const __m256d y = _mm256_add_pd(_mm256_mul_pd(p.b0, x), p.s1);
+    p.s1 = flushedWide(_mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(p.b1, x), _mm256_mul_pd(p.a1, y)), p.s2));
+    p.s2 = flushedWide(_mm256_sub_pd(_mm256_mul_pd(p.b2, x), _mm256_mul_pd(p.a2, y)));
+    return y;
+}
+
+CORVANE_WIDE_TARGET void runWideFour(const Lane_Section* c, __m128d* s1, __m128d* s2, const double* srcL,
+                                     const double* srcR, double* hpOut, double* shapedOut, int numSamples)
+{
+    // Sample 0 through section 0, sample 1 through the first pair and sample 0 on through section 2.
+    __m128d y0 = sectionStepVex(c[0], _mm_set_pd(srcR[0], srcL[0]), s1[0], s2[0]);
+    _mm_storeu_pd(hpOut, y0);
+    Wide_Pair first = widePair(c[0], c[1], s1[0], s2[0], s1[1], s2[1]);
+    __m256d y = widePairStep(first, joined(_mm_set_pd(srcR[1], srcL[1]), y0));
+    y0 = _mm256_castpd256_pd128(y);
+    _mm_storeu_pd(hpOut + 2, y0);
+    __m128d y2 = sectionStepVex(c[2], _mm256_extractf128_pd(y, 1), s1[2], s2[2]);
+    Wide_Pair second = widePair(c[2], c[3], s1[2], s2[2], s1[3], s2[3]);
+
+    for (int i = 2; i < numSamples; ++i)
+    {
+        y = widePairStep(first, joined(_mm_set_pd(srcR[i], srcL[i]), y0));
+        y0 = _mm256_castpd256_pd128(y);
+        _mm_storeu_pd(hpOut + 2 * i, y0);
+        const __m256d z = widePairStep(second, joined(_mm256_extractf128_pd(y, 1), y2));
+        y2 = _mm256_castpd256_pd128(z);
+        _mm_storeu_pd(shapedOut + 2 * (i - 2), _mm256_extractf128_pd(z, 1));
+    }
+
+    // The last sample through section 1, then the pair behind catches up.
+    s1[0] = _mm256_castpd256_pd128(first.s1), s2[0] = _mm256_castpd256_pd128(first.s2);
+    s1[1] = _mm256_extractf128_pd(first.s1, 1), s2[1] = _mm256_extractf128_pd(first.s2, 1);
+    const __m128d y1 = sectionStepVex(c[1], y0, s1[1], s2[1]);
+    const __m256d z = widePairStep(second, joined(y1, y2));
+    _mm_storeu_pd(shapedOut + 2 * (numSamples - 2), _mm256_extractf128_pd(z, 1));
+    s1[2] = _mm256_castpd256_pd128(second.s1), s2[2] = _mm256_castpd256_pd128(second.s2);
+    s1[3] = _mm256_extractf128_pd(second.s1, 1), s2[3] = _mm256_extractf128_pd(second.s2, 1);
+    _mm_storeu_pd(shapedOut + 2 * (numSamples - 1), sectionStepVex(c[3], _mm256_castpd256_pd128(z), s1[3], s2[3]));
+}
+
 // Two or more sections, pairs in the wide registers (an odd last one in the narrow ones). Each pair is one pass
 // over the run; the passes after the first work in place on the shaped lanes.
 CORVANE_WIDE_TARGET void runWide(const Lane_Section* sections, __m128d* s1, __m128d* s2, int count, bool hasHighPass,
                                  const double* srcL, const double* srcR, double* hpOut, double* shapedOut,
                                  int numSamples)
 {
+    if (count == 4 && hasHighPass && numSamples >= 2)
+    {
+        runWideFour(sections, s1, s2, srcL, srcR, hpOut, shapedOut, numSamples);
+        return;
+    }
     if (hasHighPass)
         runWidePair<true, true>(sections[0], sections[1], s1[0], s2[0], s1[1], s2[1], srcL, srcR, nullptr, hpOut,
                                 shapedOut, numSamples);
