@@ -328,6 +328,25 @@ void Biquad_Filter::setGain(double gain)
 
 void Biquad_Filter::design()
 {
+    // The gain is set again every block by some owners; the same inputs over the coefficients the last design left
+    // give those coefficients again (each kind writes its coefficients from the inputs alone), so that design holds.
+    const std::array<double, 4> inputs{k, gainDb, invQ, shelfSlope};
+    const std::array<double, 5> now{b0, b1, b2, a1, a2};
+    bool same = kind == designedKind;
+    for (size_t i = 0; same && i < inputs.size(); ++i)
+        same = sameBits(inputs[i], designedFor[i]);
+    for (size_t i = 0; same && i < now.size(); ++i)
+        same = sameBits(now[i], designed[i]);
+    if (same)
+        return;
+    designFresh();
+    designedKind = kind;
+    designedFor = inputs;
+    designed = {b0, b1, b2, a1, a2};
+}
+
+void Biquad_Filter::designFresh()
+{
     const double K = k;
     const double K2 = K * K;
     const double V = std::pow(10.0, std::abs(gainDb) * 0.05);
@@ -518,6 +537,23 @@ void Biquad_Wrapper::process(juce::AudioBuffer<double>& buffer, int channel)
 
 void Peak_Biquad::set(int subMode, float frequency, float Q, float gain)
 {
+    // Owners set the same values block after block; the glide restarts each time, but the design is the same.
+    const std::array<double, 4> inputs{static_cast<double>(frequency), static_cast<double>(Q),
+                                       static_cast<double>(gain), sampleRate};
+    bool same = subMode == designedSubMode;
+    for (size_t i = 0; same && i < inputs.size(); ++i)
+        same = sameBits(inputs[i], designedFor[i]);
+    if (same)
+    {
+        b0 = designed[0];
+        b1 = designed[1];
+        b2 = designed[2];
+        a1 = designed[3];
+        a2 = designed[4];
+        startGlide(*this, designed);
+        return;
+    }
+
     const double g = static_cast<double>(gain);
     double q = static_cast<double>(Q);
     if (subMode == 1 && g != 0.0)
@@ -560,6 +596,9 @@ void Peak_Biquad::set(int subMode, float frequency, float Q, float gain)
     b2 = target[2];
     a1 = target[3];
     a2 = target[4];
+    designedSubMode = subMode;
+    designedFor = inputs;
+    designed = target;
     startGlide(*this, target);
 }
 

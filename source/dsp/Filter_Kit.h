@@ -64,6 +64,13 @@ struct Biquad_Filter
     // Coefficients in use while gliding; all ones pass the signal unchanged, so the first glide starts from a
     // pass-through section.
     std::array<double, 5> current{1.0, 1.0, 1.0, 1.0, 1.0};
+    // The last design's kind, inputs (k, gain, 1/Q, shelf slope) and result.
+    int designedKind = -1;
+    std::array<double, 4> designedFor{};
+    std::array<double, 5> designed{};
+
+  private:
+    void designFresh();
 };
 
 struct Biquad_Wrapper
@@ -92,6 +99,10 @@ struct Peak_Biquad
     std::array<double, 5> rampStep{};
     bool ramping = false;
     std::array<double, 5> current{1.0, 1.0, 1.0, 1.0, 1.0};
+    // The last design's inputs (frequency, Q, gain, rate) and result.
+    int designedSubMode = -1;
+    std::array<double, 4> designedFor{};
+    std::array<double, 5> designed{};
 };
 
 // A single-precision peaking section (the audio-EQ-cookbook form); no glide, no flushing.
