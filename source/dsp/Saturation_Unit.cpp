@@ -2,6 +2,7 @@
 
 #include "dsp/Buffer_View.h"
 #include "dsp/Steady_Gain.h"
+#include "dsp/Wide_Math.h"
 
 #include <cmath>
 #include <limits>
@@ -79,6 +80,40 @@ template <typename Step> void forEachSample(double* data, int n, Step&& step)
     for (; i < n; ++i)
         data[i] = step(data[i], i);
 }
+#if CORVANE_WIDE_LANES
+using Lane_Factors = std::array<double, 2>;
+
+// A left and a right factor for two frames: (left, right, left, right).
+CORVANE_WIDE_TARGET inline __m256d lanes(Lane_Factors f) noexcept
+{
+    return _mm256_set_pd(f[1], f[0], f[1], f[0]);
+}
+
+// The arctangent curve of shapeCurves() on the frame pairs within the first n frames, each lane with the two-lane
+// loop's operations in its order. Returns the number of frames done.
+CORVANE_WIDE_TARGET int arcTangentCurveWide(double* left, double* right, int n, Lane_Factors drive, Lane_Factors scale,
+                                            Lane_Factors bias, Lane_Factors channel, Lane_Factors skew) noexcept
+{
+    const __m256d driveV = lanes(drive), scaleV = lanes(scale), biasV = lanes(bias), channelV = lanes(channel),
+                  skewV = lanes(skew);
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        __m256d y = _mm256_mul_pd(driveV, wide_math::interleaveFrames(left + i, right + i));
+        if (!wide_math::accurateArcTangentFour(y, y))
+        {
+            alignas(32) double v[4];
+            _mm256_store_pd(v, y);
+            saturation::accurateArcTangentPair(v[0], v[1]);
+            saturation::accurateArcTangentPair(v[2], v[3]);
+            y = _mm256_load_pd(v);
+        }
+        const __m256d shaped = _mm256_mul_pd(_mm256_mul_pd(y, scaleV), biasV);
+        wide_math::storeFrames(_mm256_mul_pd(_mm256_mul_pd(channelV, shaped), skewV), left + i, right + i);
+    }
+    return i;
+}
+#endif
 } // namespace
 
 // Wave_Shaper ----------------------------------------------------------------------------------------------------
@@ -437,7 +472,16 @@ void Saturation_Unit::shapeCurves(juce::AudioBuffer<double>& buffer, int n)
         {
             // The shipped arctangent curve takes both channels' arctangents at once, with shape()'s arithmetic.
             const double driveLeft = l.atanDrive * l.inputBias, driveRight = r.atanDrive * r.inputBias;
-            for (int i = 0; i < n; ++i)
+            int i = 0;
+#if CORVANE_WIDE_LANES
+            // Two frames at a time in four lanes; the last frame or two take the loop below, which also leaves the
+            // shapers' last input and output as they were.
+            if (lane_width::wide())
+                i = arcTangentCurveWide(left, right, n - 1, {driveLeft, driveRight}, {l.atanScale, r.atanScale},
+                                        {l.outputBias, r.outputBias}, {leftScale, rightScale},
+                                        {1.0 - stereoSkew, 1.0 + stereoSkew});
+#endif
+            for (; i < n; ++i)
             {
                 double yl = driveLeft * left[i], yr = driveRight * right[i];
                 saturation::accurateArcTangentPair(yl, yr);

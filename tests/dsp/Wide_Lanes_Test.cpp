@@ -1,8 +1,10 @@
 // The four-lane paths of the saturators against their two-lane paths: the same bits for every sample, across block
 // lengths that end inside a frame pair or a chunk, with state carried from block to block, on signals that reach the
 // clipping limits, the near-zero substitution and the non-finite fallbacks.
+#include "dsp/Buffer_View.h"
 #include "dsp/Lane_Width.h"
 #include "dsp/Saturation_Models.h"
+#include "dsp/Saturation_Unit.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +128,26 @@ Process harmonics(double parameter, std::uint32_t words)
     return [model](double* l, double* r, int n) { model->processStereo(l, r, n); };
 }
 
+// A stereo unit on one of its curves with the accurate (shipped) math, skewed and biased as the preamp sets it.
+Process unitCurve(int curve, double drive, double bias, double skew)
+{
+    auto unit = std::make_shared<Saturation_Unit>();
+    unit->prepare(48000.0, 512, 2);
+    unit->setExactMath(false);
+    unit->setModel(curve, drive, 0.5, 0.0, 1.0, false);
+    unit->setBias(bias, skew);
+    auto buffer = std::make_shared<juce::AudioBuffer<double>>();
+    return [unit, buffer](double* l, double* r, int n)
+    {
+        double* channels[]{l, r};
+        referTo(*buffer, channels, 2, 0, n);
+        unit->process(*buffer, true);
+    };
+}
+
 const Wide_Case wideCases[] = {
+    {"preamp_arctangent_curve", [] { return unitCurve(16, 1.98, 0.4, 0.012); }},
+    {"preamp_arctangent_curve_hot", [] { return unitCurve(16, 40.0, -0.7, -0.1); }},
     {"colour_harmonics", [] { return harmonics(0.5, 0u); }},
     {"colour_harmonics_tight_threshold", [] { return harmonics(0.0, 0u); }},
     {"colour_harmonics_with_running_noise_words", [] { return harmonics(1.0, 2463534242u); }},
