@@ -1360,6 +1360,44 @@ bool accurateSineTwo(__m128d v, __m128d& result) noexcept
     return true;
 }
 
+#if CORVANE_WIDE_LANES
+// The shipped curve on two frames at a time in four lanes (left i, right i, left i + 1, right i + 1), each lane with
+// the two-lane loop's operations; the noise words still substitute and advance frame by frame. Returns the number of
+// frames done.
+CORVANE_WIDE_TARGET int sineClipWide(Sat_Model_14& model, double* left, double* right, int n) noexcept
+{
+    const __m256d factors = _mm256_set_pd(model.factorRight, model.factorLeft, model.factorRight, model.factorLeft);
+    const __m256d limit = _mm256_set1_pd(model.clipLevel), negLimit = _mm256_set1_pd(-model.clipLevel);
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        alignas(32) double x[4];
+        for (int f = 0; f < 2; ++f)
+        {
+            x[2 * f] = substituteNearZero(left[i + f], model.wordLeft, Small_Threshold, Small_Scale);
+            x[2 * f + 1] = substituteNearZero(right[i + f], model.wordRight, Small_Threshold, Small_Scale);
+            xorshift32(model.wordLeft);
+            xorshift32(model.wordRight);
+        }
+        const __m256d c = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_load_pd(x), factors), negLimit), limit);
+        __m256d y;
+        if (!wide_math::accurateSineFour(c, y))
+        {
+            _mm256_store_pd(x, c);
+            for (double& v : x)
+                v = accurateSine(v);
+            y = _mm256_load_pd(x);
+        }
+        wide_math::storeFrames(y, left + i, right + i);
+    }
+    if (i > 0)
+    {
+        model.lastLeft = left[i - 1];
+        model.lastRight = right[i - 1];
+    }
+    return i;
+}
+#endif
 #endif
 } // namespace
 
@@ -1369,7 +1407,12 @@ void Sat_Model_14::processStereo(double* left, double* right, int n)
     // The shipped curve (accurateSine) runs both channels in the two lanes of one register.
     if (useLibrarySine && !exactLibrarySine)
     {
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if CORVANE_WIDE_LANES
+        if (lane_width::wide())
+            i = sineClipWide(*this, left, right, n);
+#endif
+        for (; i < n; ++i)
         {
             const double xL = substituteNearZero(left[i], wordLeft, Small_Threshold, Small_Scale);
             const double xR = substituteNearZero(right[i], wordRight, Small_Threshold, Small_Scale);

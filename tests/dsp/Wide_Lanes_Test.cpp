@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -145,7 +146,23 @@ Process unitCurve(int curve, double drive, double bias, double skew)
     };
 }
 
+// The preamp's second stage: the sine clipper on the accurate sine, biased; a clip level beyond pi takes the scalar
+// fallback.
+Process sineClip(double clipLevel, double bias)
+{
+    auto model = std::make_shared<Sat_Model_14>();
+    std::srand(7);
+    model->prepare(48000.0);
+    model->useLibrarySine = true;
+    model->exactLibrarySine = false;
+    model->clipLevel = clipLevel;
+    model->setBias(bias);
+    return [model](double* l, double* r, int n) { model->processStereo(l, r, n); };
+}
+
 const Wide_Case wideCases[] = {
+    {"preamp_sine_clip", [] { return sineClip(2.16, 0.05); }},
+    {"preamp_sine_clip_beyond_pi", [] { return sineClip(3.5, -0.2); }},
     {"preamp_arctangent_curve", [] { return unitCurve(16, 1.98, 0.4, 0.012); }},
     {"preamp_arctangent_curve_hot", [] { return unitCurve(16, 40.0, -0.7, -0.1); }},
     {"colour_harmonics", [] { return harmonics(0.5, 0u); }},
