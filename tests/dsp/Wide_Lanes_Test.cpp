@@ -5,6 +5,7 @@
 #include "dsp/Lane_Width.h"
 #include "dsp/Saturation_Models.h"
 #include "dsp/Saturation_Unit.h"
+#include "dsp/Stereo_Stage.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,31 @@ Process sineClip(double clipLevel, double bias)
     return [model](double* l, double* r, int n) { model->processStereo(l, r, n); };
 }
 
+// The side-signal saturator on its fast math, as the stereo stage runs it (between gains, no leak) and as the
+// compressor core runs it (leak on, no gains), and with one channel (left and right are the same memory).
+Process sideSaturator(double amount, double leakSetting, bool gains, int channels)
+{
+    auto saturator = std::make_shared<Ms_Saturator>();
+    saturator->fastMath = true;
+    saturator->prepare(48000.0, channels);
+    saturator->updateCoefficients(amount, leakSetting);
+    auto buffer = std::make_shared<juce::AudioBuffer<double>>();
+    return [saturator, buffer, gains, channels](double* l, double* r, int n)
+    {
+        double* pointers[]{l, r};
+        referTo(*buffer, pointers, channels, 0, n);
+        if (gains)
+            saturator->process(*buffer, 0.001, 1000.0);
+        else
+            saturator->process(*buffer);
+    };
+}
+
 const Wide_Case wideCases[] = {
+    {"stereo_stage_side_saturator", [] { return sideSaturator(-0.0106, 0.0, true, 2); }},
+    {"stereo_stage_side_saturator_driven", [] { return sideSaturator(3.3, 0.0, true, 2); }},
+    {"compressor_side_saturator_with_leak", [] { return sideSaturator(0.6, 0.2, false, 2); }},
+    {"side_saturator_on_one_channel", [] { return sideSaturator(0.6, 0.2, false, 1); }},
     {"preamp_sine_clip", [] { return sineClip(2.16, 0.05); }},
     {"preamp_sine_clip_beyond_pi", [] { return sineClip(3.5, -0.2); }},
     {"preamp_arctangent_curve", [] { return unitCurve(16, 1.98, 0.4, 0.012); }},
