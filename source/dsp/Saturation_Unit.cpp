@@ -52,6 +52,11 @@ inline double add(double a, double b) noexcept
     return a + b;
 }
 
+inline double mul(double a, double b) noexcept
+{
+    return a * b;
+}
+
 #if defined(__SSE2__)
 inline __m128d load(const double* p, __m128d) noexcept
 {
@@ -66,6 +71,11 @@ inline void store(double* p, __m128d v) noexcept
 inline __m128d add(__m128d a, __m128d b) noexcept
 {
     return _mm_add_pd(a, b);
+}
+
+inline __m128d mul(__m128d a, __m128d b) noexcept
+{
+    return _mm_mul_pd(a, b);
 }
 #endif
 
@@ -628,6 +638,11 @@ void Saturation_Unit::applyGainsAndMix(juce::AudioBuffer<double>& buffer, juce::
             mixChannel(buffer.getWritePointer(ch), dry.getReadPointer(ch), n, false, 1.0);
         return;
     }
+    if (rampsInOnePass(buffer, dry))
+    {
+        mixRamped(buffer, dry);
+        return;
+    }
 
     if (lastWetGain != wet)
     {
@@ -655,4 +670,56 @@ void Saturation_Unit::applyGainsAndMix(juce::AudioBuffer<double>& buffer, juce::
 
     if (model < 0 && postGainOn)
         buffer.applyGain(postGain);
+}
+
+bool Saturation_Unit::rampsInOnePass(const juce::AudioBuffer<double>& buffer,
+                                     const juce::AudioBuffer<double>& dry) const noexcept
+{
+    // Buffers holding data, channel for channel, the dry one at least as long: then the ramps, the sum and the post
+    // gain reach exactly the samples the separate passes reach.
+    const int channels = buffer.getNumChannels();
+    return !buffer.hasBeenCleared() && !dry.hasBeenCleared() && channels <= numChannels &&
+           dry.getNumChannels() == channels && dry.getNumSamples() >= buffer.getNumSamples();
+}
+
+void Saturation_Unit::mixRamped(juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& dry) noexcept
+{
+    // The wet and dry gains of a block in which the mix moved, in one pass: each gain follows the sequence that
+    // applyGainRamp steps through (start, then start plus the increment again and again) or stays as applyGain
+    // leaves it, the same for every channel, so a chunk of them is worked out once and applied to each channel.
+    const int n = buffer.getNumSamples();
+    const double wet = static_cast<double>(mix);
+    const double count = static_cast<double>(static_cast<float>(n));
+    const bool wetRamps = lastWetGain != wet;
+    const double dryStart = 1.0 - lastDryAmount, dryEnd = 1.0 - wet;
+    const bool dryRamps = lastDryAmount != wet && !(dryStart == dryEnd);
+    const double wetIncrement = (wet - lastWetGain) / count, dryIncrement = (dryEnd - dryStart) / count;
+    const Steady_Gain wetSteady(wet), drySteady(lastDryAmount != wet ? dryStart : dryEnd),
+        post(model < 0 && postGainOn ? postGain : 1.0);
+
+    constexpr int Chunk = 64;
+    alignas(16) double wetGains[Chunk], dryGains[Chunk];
+    double wetGain = lastWetGain, dryGain = dryStart;
+    for (int start = 0; start < n; start += Chunk)
+    {
+        const int frames = juce::jmin(Chunk, n - start);
+        for (int i = 0; i < frames; ++i)
+        {
+            wetGains[i] = wetGain;
+            dryGains[i] = dryGain;
+            wetGain += wetIncrement;
+            dryGain += dryIncrement;
+        }
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            double* data = buffer.getWritePointer(ch) + start;
+            const double* d = dry.getReadPointer(ch) + start;
+            const auto wetOf = [&](auto x, int i) { return wetRamps ? mul(x, load(wetGains + i, x)) : wetSteady(x); };
+            const auto dryOf = [&](auto x, int i) { return dryRamps ? mul(x, load(dryGains + i, x)) : drySteady(x); };
+            forEachSample(data, frames,
+                          [&](auto x, int i) { return post(add(wetOf(x, i), dryOf(load(d + i, x), i))); });
+        }
+    }
+    lastWetGain = wet;
+    lastDryAmount = wet;
 }
