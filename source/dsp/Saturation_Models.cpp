@@ -925,27 +925,27 @@ CORVANE_WIDE_TARGET inline void chebyshevTermsWide(__m256d x, __m256d* h) noexce
     const __m256d a2 = _mm256_mul_pd(a, a), a3 = _mm256_mul_pd(a2, a), a5 = _mm256_mul_pd(a3, a2),
                   a7 = _mm256_mul_pd(a5, a2), a9 = _mm256_mul_pd(a7, a2), a11 = _mm256_mul_pd(a9, a2),
                   a13 = _mm256_mul_pd(a11, a2);
-    h[0] = (clampWide(mulWide(subWide(mulWide(a3, 4), mulWide(a, 3)), -0.36)));
-    h[1] = (clampWide(mulWide(addWide(subWide(mulWide(a5, 16), mulWide(a3, 20)), mulWide(a, 5)), 0.2025)));
-    h[2] = (clampWide(mulWide(
-        subWide(addWide(subWide(mulWide(a7, 64), mulWide(a5, 112)), mulWide(a3, 56)), mulWide(a, 7)), -0.1444)));
-    h[3] = (clampWide(mulWide(
+    h[0] = clampWide(mulWide(subWide(mulWide(a3, 4), mulWide(a, 3)), -0.36));
+    h[1] = clampWide(mulWide(addWide(subWide(mulWide(a5, 16), mulWide(a3, 20)), mulWide(a, 5)), 0.2025));
+    h[2] = clampWide(
+        mulWide(subWide(addWide(subWide(mulWide(a7, 64), mulWide(a5, 112)), mulWide(a3, 56)), mulWide(a, 7)), -0.1444));
+    h[3] = clampWide(mulWide(
         addWide(subWide(addWide(subWide(mulWide(a9, 256), mulWide(a7, 576)), mulWide(a5, 432)), mulWide(a3, 120)),
                 mulWide(a, 9)),
-        0.1225)));
-    h[4] = (clampWide(
+        0.1225));
+    h[4] = clampWide(
         mulWide(subWide(addWide(subWide(addWide(subWide(mulWide(a11, 1024), mulWide(a9, 2816)), mulWide(a7, 2816)),
                                         mulWide(a5, 1232)),
                                 mulWide(a3, 220)),
                         mulWide(a, 11)),
-                -0.1024)));
-    h[5] = (clampWide(mulWide(
+                -0.1024));
+    h[5] = clampWide(mulWide(
         addWide(subWide(addWide(subWide(addWide(subWide(mulWide(a13, 4096), mulWide(a11, 13312)), mulWide(a9, 16640)),
                                         mulWide(a7, 9984)),
                                 mulWide(a5, 2912)),
                         mulWide(a3, 364)),
                 mulWide(a, 13)),
-        0.09)));
+        0.09));
 }
 
 // Wide-register frames for a chunk: the terms and, as they depend on the previous frame's terms only, the step each
@@ -977,6 +977,7 @@ CORVANE_WIDE_TARGET void harmonicTermsAndSteps(Harmonic_Chunk& chunk, int pairs,
             const __m256d distance = _mm256_andnot_pd(signBit, _mm256_sub_pd(h[k], previous));
             const __m256d near = _mm256_cmp_pd(distance, threshold, _CMP_LT_OS);
             _mm256_store_pd(chunk.terms[p][k], h[k]);
+            // Mask arithmetic rather than a blend: GCC turns a blend of two splats into a branch per lane.
             _mm256_store_pd(chunk.steps[p][k], _mm256_or_pd(_mm256_and_pd(near, up), _mm256_andnot_pd(near, down)));
             before[k] = h[k];
         }
