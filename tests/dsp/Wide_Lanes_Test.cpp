@@ -181,7 +181,34 @@ Process sideSaturator(double amount, double leakSetting, bool gains, int channel
     };
 }
 
+// A unit that mixes for itself, as the colour stage and the preamp's second stage run: steady drive and mix, the
+// dry copy, a sub-model, the guard, the skew and the post gain; then a moving drive and mix.
+Process unitMixing(int subModel, double mixAmount, double skew, bool postOn)
+{
+    auto unit = std::make_shared<Saturation_Unit>();
+    std::srand(11);
+    unit->prepare(48000.0, 512, 2);
+    unit->setExactMath(false);
+    unit->setModel(subModel, 1.7, 0.5, mixAmount, 0.8, postOn);
+    unit->setBias(0.3, skew);
+    unit->lastDrive = unit->drive;
+    unit->lastWetGain = unit->lastDryAmount = static_cast<double>(unit->mix);
+    auto buffer = std::make_shared<juce::AudioBuffer<double>>();
+    auto blocks = std::make_shared<int>(0);
+    return [unit, buffer, blocks, subModel, mixAmount, postOn](double* l, double* r, int n)
+    {
+        if (++*blocks == 4)
+            unit->setModel(subModel, 2.3, 0.5, mixAmount * 0.5, 0.8, postOn);
+        double* channels[]{l, r};
+        referTo(*buffer, channels, 2, 0, n);
+        unit->process(*buffer, false);
+    };
+}
+
 const Wide_Case wideCases[] = {
+    {"unit_mixing_colour_harmonics", [] { return unitMixing(-10, 0.4, 0.0, false); }},
+    {"unit_mixing_sine_clip_skewed_with_post_gain", [] { return unitMixing(-14, 0.15, 0.03, true); }},
+    {"unit_mixing_silent_wet_path", [] { return unitMixing(-12, 0.0, -0.02, true); }},
     {"stereo_stage_side_saturator", [] { return sideSaturator(-0.0106, 0.0, true, 2); }},
     {"stereo_stage_side_saturator_driven", [] { return sideSaturator(3.3, 0.0, true, 2); }},
     {"compressor_side_saturator_with_leak", [] { return sideSaturator(0.6, 0.2, false, 2); }},
