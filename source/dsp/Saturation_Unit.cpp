@@ -91,39 +91,17 @@ template <typename Step> void forEachSample(double* data, int n, Step&& step)
         data[i] = step(data[i], i);
 }
 #if CORVANE_WIDE_LANES
-// Steady_Gain and finiteOrZero() on four lanes, for the plain passes over one channel: each lane gets the two-lane
-// operations.
-struct Wide_Gain
-{
-    CORVANE_WIDE_TARGET explicit Wide_Gain(double g) noexcept
-        : factor(_mm256_set1_pd(g)), keep(g == 0.0 ? _mm256_setzero_pd() : _mm256_castsi256_pd(_mm256_set1_epi64x(-1)))
-    {
-    }
-    CORVANE_WIDE_TARGET __m256d operator()(__m256d v) const noexcept
-    {
-        return _mm256_and_pd(_mm256_mul_pd(v, factor), keep);
-    }
-    __m256d factor, keep;
-};
-
-CORVANE_WIDE_TARGET inline __m256d finiteOrZeroWide(__m256d v) noexcept
-{
-    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
-    return _mm256_and_pd(v,
-                         _mm256_cmp_pd(magnitude, _mm256_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OS));
-}
-
 // The steady mix of mixChannel() on four samples at a time; returns the number of samples done.
 CORVANE_WIDE_TARGET int mixWide(double* data, const double* dry, int n, bool guard, double preGain, double wet,
                                 double dryAmount, double postGain) noexcept
 {
-    const Wide_Gain pre(preGain), wetGain(wet), dryGain(dryAmount), post(postGain);
+    const wide_math::Wide_Gain pre(preGain), wetGain(wet), dryGain(dryAmount), post(postGain);
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
         __m256d x = _mm256_loadu_pd(data + i);
         if (guard)
-            x = finiteOrZeroWide(x);
+            x = wide_math::finiteOrZero(x);
         _mm256_storeu_pd(data + i, post(_mm256_add_pd(wetGain(pre(x)), dryGain(_mm256_loadu_pd(dry + i)))));
     }
     return i;
@@ -132,17 +110,17 @@ CORVANE_WIDE_TARGET int mixWide(double* data, const double* dry, int n, bool gua
 // The guard and the skew of Saturation_Unit::process() on four samples at a time; returns the number done.
 CORVANE_WIDE_TARGET int guardWide(double* data, int n, double skew) noexcept
 {
-    const Wide_Gain gain(skew);
+    const wide_math::Wide_Gain gain(skew);
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        _mm256_storeu_pd(data + i, gain(finiteOrZeroWide(_mm256_loadu_pd(data + i))));
+        _mm256_storeu_pd(data + i, gain(wide_math::finiteOrZero(_mm256_loadu_pd(data + i))));
     return i;
 }
 
 // The dry copy and the steady drive of Saturation_Unit::process() on four samples at a time; returns the number done.
 CORVANE_WIDE_TARGET int copyAndDriveWide(double* data, double* dry, int n, double drive) noexcept
 {
-    const Wide_Gain gain(drive);
+    const wide_math::Wide_Gain gain(drive);
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {

@@ -64,6 +64,28 @@ CORVANE_WIDE_TARGET inline bool accurateSineFour(__m256d v, __m256d& result) noe
     return true;
 }
 
+// Steady_Gain, and the units' guard against non-finite samples, on four lanes: each lane gets the two-lane
+// operations (0 clears to +0; a non-finite sample becomes +0).
+struct Wide_Gain
+{
+    CORVANE_WIDE_TARGET explicit Wide_Gain(double g) noexcept
+        : factor(_mm256_set1_pd(g)), keep(g == 0.0 ? _mm256_setzero_pd() : _mm256_castsi256_pd(_mm256_set1_epi64x(-1)))
+    {
+    }
+    CORVANE_WIDE_TARGET __m256d operator()(__m256d v) const noexcept
+    {
+        return _mm256_and_pd(_mm256_mul_pd(v, factor), keep);
+    }
+    __m256d factor, keep;
+};
+
+CORVANE_WIDE_TARGET inline __m256d finiteOrZero(__m256d v) noexcept
+{
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+    return _mm256_and_pd(v,
+                         _mm256_cmp_pd(magnitude, _mm256_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OS));
+}
+
 // (left[i], right[i], left[i + 1], right[i + 1]) from two channels, and back.
 CORVANE_WIDE_TARGET inline __m256d interleaveFrames(const double* left, const double* right) noexcept
 {
