@@ -131,6 +131,24 @@ CORVANE_WIDE_TARGET int copyAndDriveWide(double* data, double* dry, int n, doubl
     return i;
 }
 
+// mixRamped() on four samples of one channel at a time: a ramped gain (wetGains or dryGains given) multiplies by
+// its sequence, a steady one applies as Steady_Gain. Returns the number of samples done.
+CORVANE_WIDE_TARGET int mixRampedWide(double* data, const double* dry, int n, const double* wetGains,
+                                      const double* dryGains, double wetSteady, double drySteady,
+                                      double postGain) noexcept
+{
+    const wide_math::Wide_Gain wetGain(wetSteady), dryGain(drySteady), post(postGain);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d x = _mm256_loadu_pd(data + i), d = _mm256_loadu_pd(dry + i);
+        const __m256d w = wetGains != nullptr ? _mm256_mul_pd(x, _mm256_loadu_pd(wetGains + i)) : wetGain(x);
+        const __m256d e = dryGains != nullptr ? _mm256_mul_pd(d, _mm256_loadu_pd(dryGains + i)) : dryGain(d);
+        _mm256_storeu_pd(data + i, post(_mm256_add_pd(w, e)));
+    }
+    return i;
+}
+
 using Lane_Factors = std::array<double, 2>;
 
 // A left and a right factor for two frames: (left, right, left, right).
@@ -759,7 +777,8 @@ void Saturation_Unit::mixRamped(juce::AudioBuffer<double>& buffer, const juce::A
         post(model < 0 && postGainOn ? postGain : 1.0);
 
     constexpr int Chunk = 64;
-    alignas(16) double wetGains[Chunk], dryGains[Chunk];
+    alignas(32) double wetGains[Chunk], dryGains[Chunk];
+    [[maybe_unused]] const bool wide = lane_width::wide();
     double wetGain = lastWetGain, dryGain = dryStart;
     for (int start = 0; start < n; start += Chunk)
     {
@@ -773,11 +792,19 @@ void Saturation_Unit::mixRamped(juce::AudioBuffer<double>& buffer, const juce::A
         }
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
-            double* data = buffer.getWritePointer(ch) + start;
-            const double* d = dry.getReadPointer(ch) + start;
-            const auto wetOf = [&](auto x, int i) { return wetRamps ? mul(x, load(wetGains + i, x)) : wetSteady(x); };
-            const auto dryOf = [&](auto x, int i) { return dryRamps ? mul(x, load(dryGains + i, x)) : drySteady(x); };
-            forEachSample(data, frames,
+            int done = 0;
+#if CORVANE_WIDE_LANES
+            if (wide)
+                done = mixRampedWide(buffer.getWritePointer(ch) + start, dry.getReadPointer(ch) + start, frames,
+                                     wetRamps ? wetGains : nullptr, dryRamps ? dryGains : nullptr, wetSteady.gain,
+                                     drySteady.gain, post.gain);
+#endif
+            double* data = buffer.getWritePointer(ch) + start + done;
+            const double* d = dry.getReadPointer(ch) + start + done;
+            const double *wetOfChunk = wetGains + done, *dryOfChunk = dryGains + done;
+            const auto wetOf = [&](auto x, int i) { return wetRamps ? mul(x, load(wetOfChunk + i, x)) : wetSteady(x); };
+            const auto dryOf = [&](auto x, int i) { return dryRamps ? mul(x, load(dryOfChunk + i, x)) : drySteady(x); };
+            forEachSample(data, frames - done,
                           [&](auto x, int i) { return post(add(wetOf(x, i), dryOf(load(d + i, x), i))); });
         }
     }
