@@ -1363,30 +1363,46 @@ bool accurateSineTwo(__m128d v, __m128d& result) noexcept
 
 #if CORVANE_WIDE_LANES
 // The shipped curve on two frames at a time in four lanes (left i, right i, left i + 1, right i + 1), each lane with
-// the two-lane loop's operations; the noise words still substitute and advance frame by frame. Returns the number of
-// frames done.
+// the two-lane loop's operations; the noise words advance frame by frame. Returns the number of frames done.
 CORVANE_WIDE_TARGET int sineClipWide(Sat_Model_14& model, double* left, double* right, int n) noexcept
 {
     const __m256d factors = _mm256_set_pd(model.factorRight, model.factorLeft, model.factorRight, model.factorLeft);
     const __m256d limit = _mm256_set1_pd(model.clipLevel), negLimit = _mm256_set1_pd(-model.clipLevel);
+    const __m256d signBit = _mm256_set1_pd(-0.0), threshold = _mm256_set1_pd(Small_Threshold);
     int i = 0;
     for (; i + 2 <= n; i += 2)
     {
-        alignas(32) double x[4];
+        // Near-zero samples are rare: the four are checked at once, and only a pair holding one substitutes sample by
+        // sample. The words advance frame by frame either way.
+        __m256d substituted = wide_math::interleaveFrames(left + i, right + i);
+        const __m256d small = _mm256_cmp_pd(_mm256_andnot_pd(signBit, substituted), threshold, _CMP_LT_OS);
+        if (_mm256_movemask_pd(small) != 0)
+        {
+            alignas(32) double x[4];
+            _mm256_store_pd(x, substituted);
+            std::uint32_t wordLeft = model.wordLeft, wordRight = model.wordRight;
+            for (int f = 0; f < 2; ++f)
+            {
+                x[2 * f] = substituteNearZero(x[2 * f], wordLeft, Small_Threshold, Small_Scale);
+                x[2 * f + 1] = substituteNearZero(x[2 * f + 1], wordRight, Small_Threshold, Small_Scale);
+                xorshift32(wordLeft);
+                xorshift32(wordRight);
+            }
+            substituted = _mm256_load_pd(x);
+        }
         for (int f = 0; f < 2; ++f)
         {
-            x[2 * f] = substituteNearZero(left[i + f], model.wordLeft, Small_Threshold, Small_Scale);
-            x[2 * f + 1] = substituteNearZero(right[i + f], model.wordRight, Small_Threshold, Small_Scale);
             xorshift32(model.wordLeft);
             xorshift32(model.wordRight);
         }
-        const __m256d c = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_load_pd(x), factors), negLimit), limit);
+        const __m256d c = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(substituted, factors), negLimit), limit);
         __m256d y;
         if (!wide_math::accurateSineFour(c, y))
         {
+            alignas(32) double x[4];
             _mm256_store_pd(x, c);
-            for (double& v : x)
-                v = accurateSine(v);
+            for (double& lane : x)
+                lane = accurateSine(lane);
             y = _mm256_load_pd(x);
         }
         wide_math::storeFrames(y, left + i, right + i);
