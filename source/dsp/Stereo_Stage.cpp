@@ -2,6 +2,7 @@
 #include "dsp/Lane_Width.h"
 #include "dsp/Steady_Gain.h"
 #include "dsp/Two_Lanes.h"
+#include "dsp/Wide_Math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,16 +31,21 @@ struct No_Gain
 };
 
 #if CORVANE_WIDE_LANES
-// The gains of Ms_Saturator::run on four lanes, as Steady_Gain works them on two.
-CORVANE_WIDE_TARGET inline __m256d applyWide(const No_Gain&, __m256d v) noexcept
+// The gains of Ms_Saturator::run on four lanes, as Steady_Gain works them on two; made once per call, so the loop
+// holds them in registers.
+struct No_Gain_Wide
 {
-    return v;
+    CORVANE_WIDE_TARGET __m256d operator()(__m256d v) const noexcept { return v; }
+};
+
+CORVANE_WIDE_TARGET inline No_Gain_Wide wideGainOf(const No_Gain&) noexcept
+{
+    return {};
 }
 
-CORVANE_WIDE_TARGET inline __m256d applyWide(const Steady_Gain& gain, __m256d v) noexcept
+CORVANE_WIDE_TARGET inline wide_math::Wide_Gain wideGainOf(const Steady_Gain& gain) noexcept
 {
-    const __m256d keep = gain.gain == 0.0 ? _mm256_setzero_pd() : _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_and_pd(_mm256_mul_pd(v, _mm256_set1_pd(gain.gain)), keep);
+    return wide_math::Wide_Gain(gain.gain);
 }
 
 // The fast-math saturator on four consecutive samples at a time, each lane with the two-lane loop's operations in
@@ -77,11 +83,12 @@ CORVANE_WIDE_TARGET int runFastWide(Ms_Saturator& sat, double* left, double* rig
     const __m256d mixV = _mm256_set1_pd(sat.mix), piV = _mm256_set1_pd(sat.pi);
     const __m256d oneMinusMix = _mm256_set1_pd(1.0 - sat.mix), half = _mm256_set1_pd(0.5);
     const double leak = sat.leak;
+    const auto preWide = wideGainOf(pre), postWide = wideGainOf(post);
     alignas(32) double zs[4];
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const __m256d l = applyWide(pre, _mm256_loadu_pd(left + i)), r = applyWide(pre, _mm256_loadu_pd(right + i));
+        const __m256d l = preWide(_mm256_loadu_pd(left + i)), r = preWide(_mm256_loadu_pd(right + i));
         const __m256d m = _mm256_add_pd(l, r);
         __m256d s = _mm256_sub_pd(l, r);
 
@@ -113,8 +120,8 @@ CORVANE_WIDE_TARGET int runFastWide(Ms_Saturator& sat, double* left, double* rig
         }
 
         // With one channel, right is left and, as in the two-lane loop, the second store is the one that stays.
-        _mm256_storeu_pd(left + i, applyWide(post, _mm256_mul_pd(_mm256_add_pd(z, m), half)));
-        _mm256_storeu_pd(right + i, applyWide(post, _mm256_mul_pd(_mm256_sub_pd(m, z), half)));
+        _mm256_storeu_pd(left + i, postWide(_mm256_mul_pd(_mm256_add_pd(z, m), half)));
+        _mm256_storeu_pd(right + i, postWide(_mm256_mul_pd(_mm256_sub_pd(m, z), half)));
     }
     return i;
 }
