@@ -589,6 +589,202 @@ void Comp_Core::processDetected(Channel* channel, const int& channels, double& l
     right = sideChainListen ? side[1] : out[1];
 }
 
+namespace
+{
+// The detector's input in a linked stereo run, fixed per block: the filtered key, a blend of the previous output
+// (or, with an external key, of the feedback signal) with the key, or the feedback signal with or without the
+// threshold following the gain.
+enum Linked_Mode
+{
+    keyInput,
+    blendWithOutput,
+    blendWithFeedback,
+    feedbackFollowing,
+    feedbackFixed
+};
+} // namespace
+
+template <typename Channel>
+Comp_Core::Detection_Run<Channel> Comp_Core::detectionRunFor(const Channel* channel, int channels) const
+{
+    if (channel == nullptr || channels != 2 || !link || sideChainListen)
+        return &Comp_Core::detectEachSample<Channel>;
+
+    const bool modulated = attackMod != 0.0 || releaseMod != 0.0;
+    const bool parallel = parallelAmount1 > 0.0 || parallelAmount2 > 0.0;
+    const bool following = !(std::abs(thresholdFollow) < 0.00005);
+    if (inputMode == 2 && following)
+    {
+        if (modulated)
+            return parallel ? &Comp_Core::detectLinked<Channel, feedbackFollowing, true, true>
+                            : &Comp_Core::detectLinked<Channel, feedbackFollowing, true, false>;
+        if (!parallel)
+            return &Comp_Core::detectLinked<Channel, feedbackFollowing, false, false>;
+    }
+    if (modulated || parallel)
+        return &Comp_Core::detectEachSample<Channel>;
+    switch (inputMode)
+    {
+    case 0:
+        return &Comp_Core::detectLinked<Channel, keyInput, false, false>;
+    case 1:
+        return externalKey ? &Comp_Core::detectLinked<Channel, blendWithFeedback, false, false>
+                           : &Comp_Core::detectLinked<Channel, blendWithOutput, false, false>;
+    case 2:
+        return &Comp_Core::detectLinked<Channel, feedbackFixed, false, false>;
+    default:
+        return &Comp_Core::detectEachSample<Channel>;
+    }
+}
+
+template <typename Channel>
+void Comp_Core::detectEachSample(Channel* channel, int channels, double* left, double* right, const double* sideLanes,
+                                 const double* keyLanes, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        processDetected(channel, channels, left[i], right[i], Pair{sideLanes[2 * i], sideLanes[2 * i + 1]},
+                        Pair{keyLanes[2 * i], keyLanes[2 * i + 1]});
+}
+
+template <typename Channel, int Mode, bool Modulated, bool Parallel>
+void Comp_Core::detectLinked(Channel* channel, int, double* left, double* right, const double* sideLanes,
+                             const double* keyLanes, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    // Linked, the right gain is the left one from the first sample on, so one value carries both.
+    const double floor = floorGain;
+    const double backWeight = feedbackWeight, forwardWeight = feedforwardWeight;
+    const double followDepth = thresholdFollow;
+    const double amount1 = parallelAmount1, amount2 = parallelAmount2;
+    auto& cell = channel->cells[0];
+    auto& parallelCell1 = parallelChannel1->cells[0];
+    auto& parallelCell2 = parallelChannel2->cells[0];
+
+    double gain = gainLeft;
+    Pair feedback = feedbackState, last = lastOutput;
+    double gain1 = parallelGain1, gain2 = parallelGain2;
+    Pair out1 = parallelOut1, out2 = parallelOut2;
+    Pair dry{}, key{}, side{}, parallel{};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double inLeft = left[i], inRight = right[i];
+        key[0] = keyLanes[2 * i];
+        key[1] = keyLanes[2 * i + 1];
+        side[0] = sideLanes[2 * i];
+        side[1] = sideLanes[2 * i + 1];
+
+        double detect0 = 0.0, detect1 = 0.0;
+        if constexpr (Mode == keyInput)
+        {
+            detect0 = key[0];
+            detect1 = key[1];
+        }
+        else if constexpr (Mode == blendWithOutput)
+        {
+            detect0 = backWeight * last[0] + forwardWeight * key[0];
+            detect1 = backWeight * last[1] + forwardWeight * key[1];
+        }
+        else if constexpr (Mode == blendWithFeedback)
+        {
+            detect0 = backWeight * feedback[0] + forwardWeight * key[0];
+            detect1 = backWeight * feedback[1] + forwardWeight * key[1];
+        }
+        else
+        {
+            detect0 = feedback[0];
+            detect1 = feedback[1];
+        }
+
+        gain = std::max(cell.processTwo(detect0, detect1), floor);
+        dry[0] = inLeft * gain;
+        dry[1] = inRight * gain;
+
+        if constexpr (Mode == feedbackFollowing || Mode == feedbackFixed)
+        {
+            side[0] *= gain;
+            side[1] *= gain;
+            if constexpr (Mode == feedbackFollowing)
+                channel->setThresholdOffset(followDepth * std::sqrt(gain));
+            else
+                channel->setThresholdOffset(0.0);
+        }
+
+        if constexpr (Modulated)
+            channel->setDepth(1.0 - gain);
+
+        parallel[0] = inLeft;
+        parallel[1] = inRight;
+        if constexpr (Parallel)
+        {
+            if (amount1 > 0.0)
+            {
+                const double level = std::max(std::abs(50.0 * parallel[0]), std::abs(50.0 * parallel[1]));
+                gain1 = parallelCell1.processOne(level);
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    parallel[c] *= gain1;
+                    out1[c] = amount1 * parallel[c];
+                }
+            }
+            else
+            {
+                out1 = Pair{};
+            }
+            if (amount2 > 0.0)
+            {
+                gain2 = parallelCell2.processTwo(parallel[0], parallel[1]);
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    parallel[c] *= gain2;
+                    out2[c] = amount2 * parallel[c];
+                }
+            }
+            else
+            {
+                out2 = Pair{};
+            }
+        }
+        else
+        {
+            out1 = Pair{};
+            out2 = Pair{};
+        }
+
+        Pair out{};
+        for (size_t c = 0; c < 2; ++c)
+        {
+            out[c] = dry[c] + out1[c] + out2[c];
+            feedback[c] = side[c] + out1[c] + out2[c];
+        }
+        if constexpr (std::is_same_v<Channel, Gain_Computer_Pair>)
+        {
+            for (auto& x : out)
+            {
+                const double c = std::min(1.2, std::max(-1.2, x * 0.5));
+                x = 2.0 * (c - 0.15 * c * c - 0.15 * c * c * c);
+            }
+        }
+        last = out;
+        left[i] = out[0];
+        right[i] = out[1];
+    }
+
+    gainLeft = gainRight = gain;
+    feedbackState = feedback;
+    lastOutput = last;
+    parallelGain1 = gain1;
+    parallelGain2 = gain2;
+    parallelOut1 = out1;
+    parallelOut2 = out2;
+    dryState = dry;
+    keyState = key;
+    sideState = side;
+    parallelInput = parallel;
+}
+
 void Comp_Core::analyseCrest(const double* channel, const int& numSamples)
 {
     if (numSamples <= 0)
@@ -676,14 +872,12 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
     withActiveChannelPointer(
         [&](auto* channel)
         {
+            const auto detect = detectionRunFor(channel, channels);
             for (int start = 0; start < count; start += run)
             {
                 const int m = std::min(run, count - start);
                 filterSideChain(left + start, right + start, keyLeft + start, keyRight + start, m, sideLanes, keyLanes);
-                for (int i = 0; i < m; ++i)
-                    processDetected(channel, channels, left[start + i], right[start + i],
-                                    Pair{sideLanes[2 * i], sideLanes[2 * i + 1]},
-                                    Pair{keyLanes[2 * i], keyLanes[2 * i + 1]});
+                (this->*detect)(channel, channels, left + start, right + start, sideLanes, keyLanes, m);
             }
         });
 

@@ -1,0 +1,139 @@
+// A block runs its detection in loops chosen once for the block's modes; processSample() takes the general path one
+// sample at a time. Both must give the same bits for every detector model, input mode, layout and extra path.
+
+#include "dsp/Comp_Core.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace
+{
+struct Run_Case
+{
+    int model;
+    int inputMode;
+    bool externalKey;
+    double thresholdFollow;
+    bool modulated;
+    bool parallel;
+    int channels;
+    bool link;
+    bool listen;
+};
+
+std::unique_ptr<Comp_Core> makeCore(const Run_Case& c)
+{
+    auto core = std::make_unique<Comp_Core>(3);
+    core->setTableLookup(true);
+    core->prepare(48000.0, c.channels, 512);
+    const float parallel1 = c.parallel ? 30.0f : 0.0f, parallel2 = c.parallel ? 60.0f : 0.0f;
+    core->setParameters(-30.0f, 4.0f, 3.0f, 60.0f, 6.0f, 0.0f, -60.0f, c.model, parallel1, parallel2, c.listen, 0,
+                        false, c.inputMode, false, c.link, -1, 0.0f, 0.0f, 100.0f, false, false, false, c.externalKey);
+    core->thresholdFollow = c.thresholdFollow;
+    core->feedbackWeight = 0.6;
+    core->feedforwardWeight = 0.4;
+    if (c.modulated)
+    {
+        core->setAttackMod(-2.0);
+        core->setReleaseMod(30.0);
+    }
+    core->outputGainPrevious = core->outputGain;
+    return core;
+}
+
+// Bursts and pauses on both sides, the right one louder, so every detector attacks, holds and releases.
+double input(int channel, int i)
+{
+    const double envelope = (i / 300) % 2 == 0 ? 0.9 : 0.02;
+    return envelope * (channel == 0 ? 1.0 : 1.4) * std::sin(i * 0.031 + channel * 0.7);
+}
+
+std::string describe(const Run_Case& c)
+{
+    return "model " + std::to_string(c.model) + ", input mode " + std::to_string(c.inputMode) +
+           (c.externalKey ? ", external key" : "") + ", follow " + std::to_string(c.thresholdFollow) +
+           (c.modulated ? ", modulated" : "") + (c.parallel ? ", parallel" : "") + ", " + std::to_string(c.channels) +
+           " channel(s)" + (c.link ? ", linked" : "") + (c.listen ? ", listening" : "");
+}
+
+void expectBlocksMatchSamples(const Run_Case& c)
+{
+    SCOPED_TRACE(describe(c));
+    auto blockCore = makeCore(c);
+    auto sampleCore = makeCore(c);
+    constexpr int blockSize = 512, blocks = 3;
+    for (int block = 0; block < blocks; ++block)
+    {
+        juce::AudioBuffer<double> buffer(c.channels, blockSize);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample(ch, i, input(ch, block * blockSize + i));
+        blockCore->process(buffer, buffer);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const int n = block * blockSize + i;
+            double left = input(0, n);
+            double right = c.channels == 2 ? input(1, n) : left;
+            const double keyLeft = left, keyRight = right;
+            if (c.channels == 2)
+            {
+                sampleCore->processSample(2, left, right, keyLeft, keyRight);
+            }
+            else
+            {
+                // Mono: both references name the one sample, as process() passes it.
+                sampleCore->processSample(1, left, left, keyLeft, keyLeft);
+                right = left;
+            }
+            ASSERT_EQ(buffer.getSample(0, i), left) << "block " << block << ", sample " << i;
+            if (c.channels == 2)
+            {
+                ASSERT_EQ(buffer.getSample(1, i), right) << "block " << block << ", sample " << i;
+            }
+        }
+        ASSERT_EQ(blockCore->gainLeft, sampleCore->gainLeft);
+        ASSERT_EQ(blockCore->gainRight, sampleCore->gainRight);
+    }
+    EXPECT_EQ(blockCore->lastOutput, sampleCore->lastOutput);
+    EXPECT_EQ(blockCore->feedbackState, sampleCore->feedbackState);
+    EXPECT_EQ(blockCore->sideState, sampleCore->sideState);
+    EXPECT_EQ(blockCore->keyState, sampleCore->keyState);
+    EXPECT_EQ(blockCore->dryState, sampleCore->dryState);
+    EXPECT_EQ(blockCore->parallelInput, sampleCore->parallelInput);
+    EXPECT_EQ(blockCore->parallelOut1, sampleCore->parallelOut1);
+    EXPECT_EQ(blockCore->parallelOut2, sampleCore->parallelOut2);
+}
+} // namespace
+
+TEST(CompCoreRuns, every_model_and_input_mode_gives_in_blocks_what_it_gives_sample_by_sample)
+{
+    struct Mode
+    {
+        int inputMode;
+        bool externalKey;
+        double follow;
+    };
+    const Mode modes[]{{0, false, 0.0},  {1, false, 0.0}, {1, true, 0.0},
+                       {2, false, 20.0}, {2, false, 0.0}, {3, false, 0.0}};
+    for (int model = 0; model <= 6; ++model)
+        for (const auto& mode : modes)
+            for (const bool modulated : {false, true})
+                for (const bool parallel : {false, true})
+                    expectBlocksMatchSamples(
+                        {model, mode.inputMode, mode.externalKey, mode.follow, modulated, parallel, 2, true, false});
+}
+
+TEST(CompCoreRuns, unlinked_mono_and_listening_blocks_give_what_they_give_sample_by_sample)
+{
+    const Run_Case layouts[]{
+        {0, 2, false, 20.0, true, true, 2, false, false}, {4, 1, false, 0.0, false, false, 2, false, false},
+        {0, 2, false, 20.0, true, false, 1, true, false}, {4, 1, false, 0.0, false, false, 1, false, false},
+        {3, 0, false, 0.0, false, false, 2, true, true},  {0, 2, false, 25.0, true, true, 2, true, true},
+    };
+    for (const auto& c : layouts)
+        expectBlocksMatchSamples(c);
+}
