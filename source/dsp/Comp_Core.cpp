@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -102,23 +103,79 @@ double Timing_Smoother::step(double input)
     return state;
 }
 
+namespace
+{
+// The matrix over two channels: per sample, `first` of (a, b) and `second` of (a, b) into a and b, two samples to a
+// register where the build has them. Each value takes the operations of the scalar form in the same order, so the
+// two forms give the same bits.
+template <typename First, typename Second, typename FirstPair, typename SecondPair>
+void matrixRun(double* a, double* b, int n, First&& first, Second&& second, FirstPair&& firstPair,
+               SecondPair&& secondPair)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d x = _mm_loadu_pd(a + i), y = _mm_loadu_pd(b + i);
+        _mm_storeu_pd(a + i, firstPair(x, y));
+        _mm_storeu_pd(b + i, secondPair(x, y));
+    }
+#else
+    juce::ignoreUnused(firstPair, secondPair);
+#endif
+    for (; i < n; ++i)
+    {
+        const double x = a[i], y = b[i];
+        a[i] = first(x, y);
+        b[i] = second(x, y);
+    }
+}
+} // namespace
+
 void Ms_Matrix::encode(juce::AudioBuffer<double>& buffer) const
 {
     if (buffer.getNumChannels() < 2)
         return;
     auto* l = buffer.getWritePointer(0);
     auto* r = buffer.getWritePointer(1);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const int n = buffer.getNumSamples();
+    // A gain of exactly 1 is skipped, as a multiplication by it would change nothing but the time taken.
+    const double midGain = midInGain, sideGain = sideInGain;
+    const bool scaleMid = midGain != 1.0, scaleSide = sideGain != 1.0;
+    const auto mid = [&](double x, double y)
     {
-        double mid = (l[i] + r[i]) * 0.5;
-        double side = (l[i] - r[i]) * 0.5;
-        if (midInGain != 1.0)
-            mid *= midInGain;
-        if (sideInGain != 1.0)
-            side *= sideInGain;
-        l[i] = mid;
-        r[i] = side;
+        const double m = (x + y) * 0.5;
+        return scaleMid ? m * midGain : m;
+    };
+    const auto side = [&](double x, double y)
+    {
+        const double s = (x - y) * 0.5;
+        return scaleSide ? s * sideGain : s;
+    };
+#if defined(__SSE2__)
+    const __m128d half = _mm_set1_pd(0.5), midGains = _mm_set1_pd(midGain), sideGains = _mm_set1_pd(sideGain);
+    if (!scaleMid && !scaleSide)
+    {
+        matrixRun(
+            l, r, n, mid, side, [&](__m128d x, __m128d y) { return _mm_mul_pd(_mm_add_pd(x, y), half); },
+            [&](__m128d x, __m128d y) { return _mm_mul_pd(_mm_sub_pd(x, y), half); });
+        return;
     }
+    matrixRun(
+        l, r, n, mid, side,
+        [&](__m128d x, __m128d y)
+        {
+            const __m128d m = _mm_mul_pd(_mm_add_pd(x, y), half);
+            return scaleMid ? _mm_mul_pd(m, midGains) : m;
+        },
+        [&](__m128d x, __m128d y)
+        {
+            const __m128d s = _mm_mul_pd(_mm_sub_pd(x, y), half);
+            return scaleSide ? _mm_mul_pd(s, sideGains) : s;
+        });
+#else
+    matrixRun(l, r, n, mid, side, nullptr, nullptr);
+#endif
 }
 
 void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
@@ -127,16 +184,39 @@ void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
         return;
     auto* l = buffer.getWritePointer(0);
     auto* r = buffer.getWritePointer(1);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const int n = buffer.getNumSamples();
+    const double midGain = midOutGain, sideGain = sideOutGain;
+    const bool scaleMid = midGain != 1.0, scaleSide = sideGain != 1.0;
+    const auto left = [&](double x, double y) { return (scaleMid ? x * midGain : x) + (scaleSide ? y * sideGain : y); };
+    const auto right = [&](double x, double y)
+    { return (scaleMid ? x * midGain : x) - (scaleSide ? y * sideGain : y); };
+#if defined(__SSE2__)
+    if (!scaleMid && !scaleSide)
     {
-        double mid = l[i], side = r[i];
-        if (midOutGain != 1.0)
-            mid *= midOutGain;
-        if (sideOutGain != 1.0)
-            side *= sideOutGain;
-        l[i] = mid + side;
-        r[i] = mid - side;
+        matrixRun(
+            l, r, n, left, right, [](__m128d x, __m128d y) { return _mm_add_pd(x, y); },
+            [](__m128d x, __m128d y) { return _mm_sub_pd(x, y); });
+        return;
     }
+    const __m128d midGains = _mm_set1_pd(midGain), sideGains = _mm_set1_pd(sideGain);
+    const auto scaled = [&](__m128d x, __m128d y) {
+        return std::pair{scaleMid ? _mm_mul_pd(x, midGains) : x, scaleSide ? _mm_mul_pd(y, sideGains) : y};
+    };
+    matrixRun(
+        l, r, n, left, right,
+        [&](__m128d x, __m128d y)
+        {
+            const auto [m, s] = scaled(x, y);
+            return _mm_add_pd(m, s);
+        },
+        [&](__m128d x, __m128d y)
+        {
+            const auto [m, s] = scaled(x, y);
+            return _mm_sub_pd(m, s);
+        });
+#else
+    matrixRun(l, r, n, left, right, nullptr, nullptr);
+#endif
 }
 
 // Comp_Core --------------------------------------------------------------------------------------------------------

@@ -137,3 +137,38 @@ TEST(CompCoreRuns, unlinked_mono_and_listening_blocks_give_what_they_give_sample
     for (const auto& c : layouts)
         expectBlocksMatchSamples(c);
 }
+
+TEST(CompCoreRuns, the_mid_side_matrix_gives_the_formula_bits_for_every_gain_and_an_odd_length)
+{
+    for (const double midGain : {1.0, 0.75})
+        for (const double sideGain : {1.0, 1.5})
+        {
+            Ms_Matrix matrix;
+            matrix.midInGain = matrix.midOutGain = midGain;
+            matrix.sideInGain = matrix.sideOutGain = sideGain;
+            constexpr int n = 7;
+            juce::AudioBuffer<double> buffer(2, n);
+            for (int i = 0; i < n; ++i)
+                buffer.setSample(0, i, input(0, i * 37)), buffer.setSample(1, i, input(1, i * 37));
+
+            matrix.encode(buffer);
+            for (int i = 0; i < n; ++i)
+            {
+                const double l = input(0, i * 37), r = input(1, i * 37);
+                const double mid = midGain != 1.0 ? (l + r) * 0.5 * midGain : (l + r) * 0.5;
+                const double side = sideGain != 1.0 ? (l - r) * 0.5 * sideGain : (l - r) * 0.5;
+                EXPECT_EQ(buffer.getSample(0, i), mid) << midGain << " " << sideGain << " " << i;
+                EXPECT_EQ(buffer.getSample(1, i), side) << midGain << " " << sideGain << " " << i;
+            }
+
+            juce::AudioBuffer<double> encoded(buffer);
+            matrix.decode(buffer);
+            for (int i = 0; i < n; ++i)
+            {
+                const double m = encoded.getSample(0, i) * (midGain != 1.0 ? midGain : 1.0);
+                const double s = encoded.getSample(1, i) * (sideGain != 1.0 ? sideGain : 1.0);
+                EXPECT_EQ(buffer.getSample(0, i), m + s) << midGain << " " << sideGain << " " << i;
+                EXPECT_EQ(buffer.getSample(1, i), m - s) << midGain << " " << sideGain << " " << i;
+            }
+        }
+}
