@@ -142,7 +142,9 @@ double Opto_Cell::gainFor(double levelDb)
     return gainForReduction(r);
 }
 
-double Opto_Cell::gainForReduction(double r)
+// Inlined into its three callers: the opto model runs it for every sample, and the call with its spills cost about
+// as much as its own work.
+__attribute__((always_inline)) inline double Opto_Cell::gainForReduction(double r)
 {
     reduction = r;
 
