@@ -1,5 +1,6 @@
 #include "dsp/Comp_Core.h"
 
+#include "dsp/Lane_Width.h"
 #include "dsp/Steady_Gain.h"
 #include "dsp/Two_Lanes.h"
 
@@ -8,6 +9,10 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
+
+#if CORVANE_WIDE_LANES
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -83,6 +88,32 @@ void filterPairRun(std::array<Biquad_Filter, 2>& pair, double* lanes, int numSam
         lanes[2 * i + 1] = filterSample(r, lanes[2 * i + 1]);
     }
 }
+
+#if CORVANE_WIDE_LANES
+// As Steady_Gain keeps its product: 0 clears to +0, any other gain multiplies.
+CORVANE_WIDE_TARGET __m256d keepFor(double gain)
+{
+    return gain == 0.0 ? _mm256_setzero_pd() : _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+}
+
+// The output gain and both shares of the mix, four samples to a register, with the operations of the two-lane loop
+// per value, so the same bits. Returns how many samples it took (a multiple of four).
+CORVANE_WIDE_TARGET int mixFourLanes(double* out, const double* in, int n, double output, double wet, double dry)
+{
+    const __m256d outputFactor = _mm256_set1_pd(output), outputKeep = keepFor(output);
+    const __m256d wetFactor = _mm256_set1_pd(wet), wetKeep = keepFor(wet);
+    const __m256d dryFactor = _mm256_set1_pd(dry), dryKeep = keepFor(dry);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d shaped = _mm256_and_pd(_mm256_mul_pd(_mm256_loadu_pd(out + i), outputFactor), outputKeep);
+        const __m256d wetShare = _mm256_and_pd(_mm256_mul_pd(shaped, wetFactor), wetKeep);
+        const __m256d dryShare = _mm256_and_pd(_mm256_mul_pd(_mm256_loadu_pd(in + i), dryFactor), dryKeep);
+        _mm256_storeu_pd(out + i, _mm256_add_pd(wetShare, dryShare));
+    }
+    return i;
+}
+#endif
 
 double roundedToFloat(double v)
 {
@@ -1000,11 +1031,18 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
     {
         // The output gain, both shares of the mix and their sum in one pass, as the separate passes below leave them.
         const Steady_Gain output(outputGain), wet(mix), dry(1.0 - mix);
+#if CORVANE_WIDE_LANES
+        const bool wide = lane_width::wide();
+#endif
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
             auto* out = buffer.getWritePointer(ch);
             const auto* in = dryBuffer.getReadPointer(ch);
             int i = 0;
+#if CORVANE_WIDE_LANES
+            if (wide)
+                i = mixFourLanes(out, in, n, outputGain, mix, 1.0 - mix);
+#endif
 #if defined(__SSE2__)
             for (; i + 2 <= n; i += 2)
                 _mm_storeu_pd(out + i, _mm_add_pd(wet(output(_mm_loadu_pd(out + i))), dry(_mm_loadu_pd(in + i))));

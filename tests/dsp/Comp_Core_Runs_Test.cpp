@@ -2,12 +2,14 @@
 // sample at a time. Both must give the same bits for every detector model, input mode, layout and extra path.
 
 #include "dsp/Comp_Core.h"
+#include "dsp/Lane_Width.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -171,4 +173,38 @@ TEST(CompCoreRuns, the_mid_side_matrix_gives_the_formula_bits_for_every_gain_and
                 EXPECT_EQ(buffer.getSample(1, i), m - s) << midGain << " " << sideGain << " " << i;
             }
         }
+}
+
+TEST(CompCoreRuns, a_partial_mix_gives_the_same_bits_on_four_lanes_as_on_two)
+{
+    // An odd block length leaves a tail for each narrower loop; output gains 0.8, 0 (which clears) and 1.
+    for (const double outputGain : {0.8, 0.0, 1.0})
+    {
+        std::vector<double> results[2];
+        for (const bool narrow : {false, true})
+        {
+            lane_width::holdNarrow(narrow);
+            Run_Case c{4, 1, false, 0.0, false, false, 2, true, false};
+            auto core = makeCore(c);
+            core->mix = 0.6;
+            core->outputGain = core->outputGainPrevious = outputGain;
+            for (int block = 0; block < 3; ++block)
+            {
+                constexpr int n = 203;
+                juce::AudioBuffer<double> buffer(2, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        buffer.setSample(ch, i, input(ch, block * n + i));
+                core->process(buffer, buffer);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        results[narrow ? 1 : 0].push_back(buffer.getSample(ch, i));
+            }
+        }
+        lane_width::holdNarrow(false);
+        ASSERT_EQ(results[0].size(), results[1].size());
+        for (size_t i = 0; i < results[0].size(); ++i)
+            ASSERT_EQ(std::signbit(results[0][i]), std::signbit(results[1][i])) << outputGain << " " << i;
+        EXPECT_EQ(results[0], results[1]) << outputGain;
+    }
 }
