@@ -140,10 +140,10 @@ namespace
 // register where the build has them. Each value takes the operations of the scalar form in the same order, so the
 // two forms give the same bits.
 template <typename First, typename Second, typename FirstPair, typename SecondPair>
-void matrixRun(double* a, double* b, int n, First&& first, Second&& second, FirstPair&& firstPair,
+void matrixRun(double* a, double* b, int start, int n, First&& first, Second&& second, FirstPair&& firstPair,
                SecondPair&& secondPair)
 {
-    int i = 0;
+    int i = start;
 #if defined(__SSE2__)
     for (; i + 2 <= n; i += 2)
     {
@@ -163,6 +163,51 @@ void matrixRun(double* a, double* b, int n, First&& first, Second&& second, Firs
 }
 } // namespace
 
+#if CORVANE_WIDE_LANES
+namespace
+{
+// The matrix four samples to a register, with the operations of the narrower loops per value, so the same bits.
+// Each returns how many samples it took (a multiple of four).
+CORVANE_WIDE_TARGET int encodeFourLanes(double* l, double* r, int n, bool scaleMid, double midGain, bool scaleSide,
+                                        double sideGain)
+{
+    const __m256d half = _mm256_set1_pd(0.5), midGains = _mm256_set1_pd(midGain), sideGains = _mm256_set1_pd(sideGain);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d x = _mm256_loadu_pd(l + i), y = _mm256_loadu_pd(r + i);
+        __m256d mid = _mm256_mul_pd(_mm256_add_pd(x, y), half);
+        __m256d side = _mm256_mul_pd(_mm256_sub_pd(x, y), half);
+        if (scaleMid)
+            mid = _mm256_mul_pd(mid, midGains);
+        if (scaleSide)
+            side = _mm256_mul_pd(side, sideGains);
+        _mm256_storeu_pd(l + i, mid);
+        _mm256_storeu_pd(r + i, side);
+    }
+    return i;
+}
+
+CORVANE_WIDE_TARGET int decodeFourLanes(double* l, double* r, int n, bool scaleMid, double midGain, bool scaleSide,
+                                        double sideGain)
+{
+    const __m256d midGains = _mm256_set1_pd(midGain), sideGains = _mm256_set1_pd(sideGain);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m256d mid = _mm256_loadu_pd(l + i), side = _mm256_loadu_pd(r + i);
+        if (scaleMid)
+            mid = _mm256_mul_pd(mid, midGains);
+        if (scaleSide)
+            side = _mm256_mul_pd(side, sideGains);
+        _mm256_storeu_pd(l + i, _mm256_add_pd(mid, side));
+        _mm256_storeu_pd(r + i, _mm256_sub_pd(mid, side));
+    }
+    return i;
+}
+} // namespace
+#endif
+
 void Ms_Matrix::encode(juce::AudioBuffer<double>& buffer) const
 {
     if (buffer.getNumChannels() < 2)
@@ -173,6 +218,11 @@ void Ms_Matrix::encode(juce::AudioBuffer<double>& buffer) const
     // A gain of exactly 1 is skipped, as a multiplication by it would change nothing but the time taken.
     const double midGain = midInGain, sideGain = sideInGain;
     const bool scaleMid = midGain != 1.0, scaleSide = sideGain != 1.0;
+    int start = 0;
+#if CORVANE_WIDE_LANES
+    if (lane_width::wide())
+        start = encodeFourLanes(l, r, n, scaleMid, midGain, scaleSide, sideGain);
+#endif
     const auto mid = [&](double x, double y)
     {
         const double m = (x + y) * 0.5;
@@ -188,12 +238,12 @@ void Ms_Matrix::encode(juce::AudioBuffer<double>& buffer) const
     if (!scaleMid && !scaleSide)
     {
         matrixRun(
-            l, r, n, mid, side, [&](__m128d x, __m128d y) { return _mm_mul_pd(_mm_add_pd(x, y), half); },
+            l, r, start, n, mid, side, [&](__m128d x, __m128d y) { return _mm_mul_pd(_mm_add_pd(x, y), half); },
             [&](__m128d x, __m128d y) { return _mm_mul_pd(_mm_sub_pd(x, y), half); });
         return;
     }
     matrixRun(
-        l, r, n, mid, side,
+        l, r, start, n, mid, side,
         [&](__m128d x, __m128d y)
         {
             const __m128d m = _mm_mul_pd(_mm_add_pd(x, y), half);
@@ -205,7 +255,7 @@ void Ms_Matrix::encode(juce::AudioBuffer<double>& buffer) const
             return scaleSide ? _mm_mul_pd(s, sideGains) : s;
         });
 #else
-    matrixRun(l, r, n, mid, side, nullptr, nullptr);
+    matrixRun(l, r, start, n, mid, side, nullptr, nullptr);
 #endif
 }
 
@@ -218,6 +268,11 @@ void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
     const int n = buffer.getNumSamples();
     const double midGain = midOutGain, sideGain = sideOutGain;
     const bool scaleMid = midGain != 1.0, scaleSide = sideGain != 1.0;
+    int start = 0;
+#if CORVANE_WIDE_LANES
+    if (lane_width::wide())
+        start = decodeFourLanes(l, r, n, scaleMid, midGain, scaleSide, sideGain);
+#endif
     const auto left = [&](double x, double y) { return (scaleMid ? x * midGain : x) + (scaleSide ? y * sideGain : y); };
     const auto right = [&](double x, double y)
     { return (scaleMid ? x * midGain : x) - (scaleSide ? y * sideGain : y); };
@@ -225,7 +280,7 @@ void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
     if (!scaleMid && !scaleSide)
     {
         matrixRun(
-            l, r, n, left, right, [](__m128d x, __m128d y) { return _mm_add_pd(x, y); },
+            l, r, start, n, left, right, [](__m128d x, __m128d y) { return _mm_add_pd(x, y); },
             [](__m128d x, __m128d y) { return _mm_sub_pd(x, y); });
         return;
     }
@@ -234,7 +289,7 @@ void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
         return std::pair{scaleMid ? _mm_mul_pd(x, midGains) : x, scaleSide ? _mm_mul_pd(y, sideGains) : y};
     };
     matrixRun(
-        l, r, n, left, right,
+        l, r, start, n, left, right,
         [&](__m128d x, __m128d y)
         {
             const auto [m, s] = scaled(x, y);
@@ -246,7 +301,7 @@ void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
             return _mm_sub_pd(m, s);
         });
 #else
-    matrixRun(l, r, n, left, right, nullptr, nullptr);
+    matrixRun(l, r, start, n, left, right, nullptr, nullptr);
 #endif
 }
 
