@@ -42,15 +42,28 @@ int nextPowerOfTwo(int n)
 
 // out = base + x * h over `values` values of interleaved complex numbers (an even count); out may be base. The vector
 // and the scalar forms round alike: the real part is xr hr + (-(xi hi)), the imaginary part xi hr + xr hi, with h
-// widened exactly from single precision.
-void multiplyAdd(double* out, const double* base, const double* x, const float* h, int values) noexcept
+// widened exactly from single precision where it is kept so.
+#if defined(__SSE2__)
+inline __m128d loadComplex(const float* h) noexcept
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h))));
+}
+
+inline __m128d loadComplex(const double* h) noexcept
+{
+    return _mm_load_pd(h);
+}
+#endif
+
+template <typename Coefficient>
+void multiplyAdd(double* out, const double* base, const double* x, const Coefficient* h, int values) noexcept
 {
 #if defined(__SSE2__)
     const __m128d negateReal = _mm_set_pd(0.0, -0.0);
     for (int i = 0; i < values; i += 2)
     {
         const __m128d xv = _mm_load_pd(x + i);
-        const __m128d hv = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + i))));
+        const __m128d hv = loadComplex(h + i);
         const __m128d hRe = _mm_unpacklo_pd(hv, hv);
         const __m128d hIm = _mm_unpackhi_pd(hv, hv);
         const __m128d xSwapped = _mm_shuffle_pd(xv, xv, 1);
@@ -134,6 +147,7 @@ void Partitioned_Convolver::release() noexcept
 {
     forwardPlan = inversePlan = nullptr;
     responses.reset();
+    exactResponses.reset();
     history.reset();
     windows.reset();
     older.reset();
@@ -144,7 +158,8 @@ void Partitioned_Convolver::release() noexcept
     fadeRemaining = 0;
 }
 
-bool Partitioned_Convolver::prepare(int maxBlock, int channels, int responses_, int maxResponseLength, int fadeSamples)
+bool Partitioned_Convolver::prepare(int maxBlock, int channels, int responses_, int maxResponseLength, int fadeSamples,
+                                    Options options)
 {
     release();
 
@@ -159,8 +174,12 @@ bool Partitioned_Convolver::prepare(int maxBlock, int channels, int responses_, 
     fadeLength = std::max(0, fadeSamples);
 
     const auto spectra = [&](int count) { return static_cast<std::size_t>(count) * static_cast<std::size_t>(stride); };
-    responses = allocate<float>(static_cast<std::size_t>(responseCount * partitions) *
-                                static_cast<std::size_t>(responseStride));
+    const auto responseValues =
+        static_cast<std::size_t>(responseCount * partitions) * static_cast<std::size_t>(responseStride);
+    if (options.doubleSpectra)
+        exactResponses = allocate<double>(responseValues);
+    else
+        responses = allocate<float>(responseValues);
     history = allocate<double>(spectra(channelCount * partitions));
     windows = allocate<double>(static_cast<std::size_t>(channelCount * points));
     older = allocate<double>(spectra(2 * channelCount));
@@ -199,17 +218,32 @@ void Partitioned_Convolver::setResponse(int index, const float* samples, int len
         std::fill(scratch + count, scratch + points, 0.0);
 
         fftw_execute_dft_r2c(static_cast<fftw_plan>(forwardPlan), scratch, complexes(spectrum));
-        float* stored = responseSpectrum(index, p);
+        const std::size_t offset = responseOffset(index, p);
         for (int i = 0; i < 2 * (blockLength + 1); ++i)
-            stored[i] = static_cast<float>(spectrum[i] * scale);
+        {
+            if (exactResponses != nullptr)
+                exactResponses[offset + static_cast<std::size_t>(i)] = spectrum[i] * scale;
+            else
+                responses[offset + static_cast<std::size_t>(i)] = static_cast<float>(spectrum[i] * scale);
+        }
     }
     std::fill(scratch, scratch + points, 0.0);
 }
 
-float* Partitioned_Convolver::responseSpectrum(int response, int partition) const noexcept
+std::size_t Partitioned_Convolver::responseOffset(int response, int partition) const noexcept
 {
-    return responses.get() +
-           static_cast<std::size_t>(response * partitions + partition) * static_cast<std::size_t>(responseStride);
+    return static_cast<std::size_t>(response * partitions + partition) * static_cast<std::size_t>(responseStride);
+}
+
+void Partitioned_Convolver::multiplyResponse(double* out, const double* base, const double* x, int response,
+                                             int partition) const noexcept
+{
+    const int values = 2 * (blockLength + 2);
+    const std::size_t offset = responseOffset(response, partition);
+    if (exactResponses != nullptr)
+        multiplyAdd(out, base, x, exactResponses.get() + offset, values);
+    else
+        multiplyAdd(out, base, x, responses.get() + offset, values);
 }
 
 double* Partitioned_Convolver::historySpectrum(int channel, int age) const noexcept
@@ -281,11 +315,11 @@ void Partitioned_Convolver::sumOlderPartitions(int response, int slot) noexcept
             older.get() + static_cast<std::size_t>(slot * channelCount + ch) * static_cast<std::size_t>(stride);
         std::fill(sum, sum + values, 0.0);
         for (int age = 1; age < partitions; ++age)
-            multiplyAdd(sum, sum, historySpectrum(ch, age), responseSpectrum(response, age), values);
+            multiplyResponse(sum, sum, historySpectrum(ch, age), response, age);
     }
 }
 
-void Partitioned_Convolver::process(float* const* channels, int numChannels, int numSamples) noexcept
+void Partitioned_Convolver::process(double* const* channels, int numChannels, int numSamples) noexcept
 {
     if (forwardPlan == nullptr || current < 0 || numSamples <= 0)
         return;
@@ -302,10 +336,9 @@ void Partitioned_Convolver::process(float* const* channels, int numChannels, int
     }
 }
 
-void Partitioned_Convolver::convolvePiece(float* const* channels, int numChannels, int offset, int length) noexcept
+void Partitioned_Convolver::convolvePiece(double* const* channels, int numChannels, int offset, int length) noexcept
 {
     const int points = 2 * blockLength;
-    const int values = 2 * (blockLength + 2);
     const bool fading = fadeRemaining > 0;
     const auto forward = static_cast<fftw_plan>(forwardPlan);
     const auto inverse = static_cast<fftw_plan>(inversePlan);
@@ -333,19 +366,18 @@ void Partitioned_Convolver::convolvePiece(float* const* channels, int numChannel
         const auto olderSum = [&](int slot)
         { return older.get() + static_cast<std::size_t>(slot * channelCount + ch) * static_cast<std::size_t>(stride); };
 
-        multiplyAdd(product.get(), olderSum(0), input, responseSpectrum(current, 0), values);
+        multiplyResponse(product.get(), olderSum(0), input, current, 0);
         fftw_execute_dft_c2r(inverse, complexes(product.get()), currentOut);
 
-        float* out = channels[ch] + offset;
+        double* out = channels[ch] + offset;
         const double* now = currentOut + blockLength + position;
         if (!fading)
         {
-            for (int i = 0; i < length; ++i)
-                out[i] = static_cast<float>(now[i]);
+            std::copy(now, now + length, out);
             continue;
         }
 
-        multiplyAdd(product.get(), olderSum(1), input, responseSpectrum(previous, 0), values);
+        multiplyResponse(product.get(), olderSum(1), input, previous, 0);
         fftw_execute_dft_c2r(inverse, complexes(product.get()), previousOut);
         const double* before = previousOut + blockLength + position;
         const double step = 1.0 / static_cast<double>(fadeLength);
@@ -354,7 +386,7 @@ void Partitioned_Convolver::convolvePiece(float* const* channels, int numChannel
             // The previous response's share falls linearly to exactly 0 at the fade's last sample.
             const int left = std::max(0, fadeRemaining - 1 - i);
             const double share = static_cast<double>(left) * step;
-            out[i] = static_cast<float>(now[i] * (1.0 - share) + before[i] * share);
+            out[i] = now[i] * (1.0 - share) + before[i] * share;
         }
     }
 
