@@ -95,7 +95,8 @@ Signal run(Partitioned_Convolver& convolver, Signal x, const std::vector<int>& b
     return x;
 }
 
-double worstDifference(const std::vector<double>& a, const std::vector<double>& b, size_t from = 0, size_t to = SIZE_MAX)
+double worstDifference(const std::vector<double>& a, const std::vector<double>& b, size_t from = 0,
+                       size_t to = SIZE_MAX)
 {
     double worst = 0.0;
     for (size_t i = from; i < std::min(a.size(), to); ++i)
