@@ -86,6 +86,7 @@ void Flavor_Convolution::prepareEngine(double rate, int maxBlock)
     engineRate = 0;
     Partitioned_Convolver::Options options;
     options.doubleSpectra = path == Path::exact;
+    options.partitionFollowsBlock = path != Path::shipped;
     if (!convolution->prepare(maxBlock, engineChannels, Slot_Count, longest, fadeSamplesFor(rate), options))
         return;
     for (int i = 0; i < Slot_Count; ++i)

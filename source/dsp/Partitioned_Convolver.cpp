@@ -17,6 +17,10 @@ constexpr int Smallest_Partition = 64;
 // Longer host blocks are taken in several partitions: larger transforms would cost more memory per response without
 // making a sample cheaper.
 constexpr int Largest_Partition = 1024;
+// With short host blocks a partition of the block's length makes the older partitions' sum the costliest part (a
+// complex multiply-add per bin and partition); a partition longer than the block is transformed again while it fills,
+// which costs less than those sums as long as the partitions stay about this many.
+constexpr int Partitions_Per_Response = 16;
 
 // Arrays that FFTW runs on with the new-array execute functions must share the planning arrays' alignment: every
 // array and every spectrum inside one starts on a 64-byte boundary.
@@ -163,7 +167,12 @@ bool Partitioned_Convolver::prepare(int maxBlock, int channels, int responses_, 
 {
     release();
 
-    blockLength = std::clamp(nextPowerOfTwo(std::max(1, maxBlock)), Smallest_Partition, Largest_Partition);
+    int partitionLength = nextPowerOfTwo(std::max(1, maxBlock));
+    if (!options.partitionFollowsBlock)
+        partitionLength =
+            std::max(partitionLength, nextPowerOfTwo((std::max(0, maxResponseLength) + Partitions_Per_Response - 1) /
+                                                     Partitions_Per_Response));
+    blockLength = std::clamp(partitionLength, Smallest_Partition, Largest_Partition);
     const int points = 2 * blockLength;
     // B + 1 bins, and one more so that the vector loops can take the bins in pairs.
     stride = alignedCount(2 * (blockLength + 2), static_cast<int>(sizeof(double)));

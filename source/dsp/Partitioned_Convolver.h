@@ -35,6 +35,9 @@ struct Partitioned_Convolver
 
     struct Options
     {
+        // Partitions as long as the host block (within 64..1024 samples) even when that makes many of them for a
+        // short block; otherwise a partition is at least a sixteenth of the longest response.
+        bool partitionFollowsBlock = false;
         // Response spectra in double precision: twice their memory, and the output is the convolution rounded only
         // in double precision. For the exact path that tests compare the shipped one against.
         bool doubleSpectra = false;
