@@ -1,5 +1,7 @@
 #include "dsp/Partitioned_Convolver.h"
 
+#include "dsp/Lane_Width.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -9,6 +11,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if CORVANE_WIDE_LANES
+#include <immintrin.h>
 #endif
 
 namespace
@@ -85,6 +90,38 @@ void multiplyAdd(double* out, const double* base, const double* x, const Coeffic
     }
 #endif
 }
+
+#if CORVANE_WIDE_LANES
+// Two complex numbers per register, each with the operations of the two-lane form in the same order, so both give the
+// same bits. `values` is a multiple of four: the spectra hold B + 2 bins with B a power of two.
+CORVANE_WIDE_TARGET inline __m256d loadTwoComplex(const float* h) noexcept
+{
+    return _mm256_cvtps_pd(_mm_load_ps(h));
+}
+
+CORVANE_WIDE_TARGET inline __m256d loadTwoComplex(const double* h) noexcept
+{
+    return _mm256_load_pd(h);
+}
+
+template <typename Coefficient>
+CORVANE_WIDE_TARGET void multiplyAddWide(double* out, const double* base, const double* x, const Coefficient* h,
+                                         int values) noexcept
+{
+    const __m256d negateReal = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+    for (int i = 0; i < values; i += 4)
+    {
+        const __m256d xv = _mm256_load_pd(x + i);
+        const __m256d hv = loadTwoComplex(h + i);
+        const __m256d hRe = _mm256_movedup_pd(hv);
+        const __m256d hIm = _mm256_permute_pd(hv, 0xF);
+        const __m256d xSwapped = _mm256_permute_pd(xv, 0x5);
+        const __m256d product =
+            _mm256_add_pd(_mm256_mul_pd(xv, hRe), _mm256_xor_pd(_mm256_mul_pd(xSwapped, hIm), negateReal));
+        _mm256_store_pd(out + i, _mm256_add_pd(_mm256_load_pd(base + i), product));
+    }
+}
+#endif
 
 fftw_complex* complexes(double* values) noexcept
 {
@@ -249,6 +286,16 @@ void Partitioned_Convolver::multiplyResponse(double* out, const double* base, co
 {
     const int values = 2 * (blockLength + 2);
     const std::size_t offset = responseOffset(response, partition);
+#if CORVANE_WIDE_LANES
+    if (wideLanes)
+    {
+        if (exactResponses != nullptr)
+            multiplyAddWide(out, base, x, exactResponses.get() + offset, values);
+        else
+            multiplyAddWide(out, base, x, responses.get() + offset, values);
+        return;
+    }
+#endif
     if (exactResponses != nullptr)
         multiplyAdd(out, base, x, exactResponses.get() + offset, values);
     else
@@ -334,6 +381,7 @@ void Partitioned_Convolver::process(double* const* channels, int numChannels, in
         return;
     numChannels = std::min(numChannels, channelCount);
     fresh = false;
+    wideLanes = lane_width::wide();
 
     for (int done = 0; done < numSamples;)
     {

@@ -116,6 +116,7 @@ struct Partitioned_Convolver
     int head = 0;
     int position = 0; // samples of the current partition received
     bool olderValid = false;
+    bool wideLanes = false; // chosen once per block: the multiply-adds in four lanes (same bits as in two)
 
     int current = -1;
     int previous = -1;

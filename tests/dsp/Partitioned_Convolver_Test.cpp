@@ -1,5 +1,6 @@
 #include "dsp/Flavor_Content.h"
 #include "dsp/Flavor_Convolution.h"
+#include "dsp/Lane_Width.h"
 #include "dsp/Partitioned_Convolver.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,32 @@ TEST(PartitionedConvolver, reset_forgets_the_input_and_keeps_the_response)
     EXPECT_LT(worstDifference(y[0], expected), Tolerance);
     EXPECT_LT(worstDifference(y[1], expected), Tolerance);
     EXPECT_EQ(convolver.selected(), 0);
+}
+
+// The four-lane multiply-adds (where the CPU has AVX) must give the bits of the two-lane ones, with the response
+// spectra in either precision, through a fade and with blocks shorter than a partition.
+TEST(PartitionedConvolver, four_lanes_and_two_lanes_give_the_same_bits)
+{
+    const auto a = randomResponse(1461, 41);
+    const auto b = randomResponse(1300, 42);
+    for (const bool doubleSpectra : {false, true})
+    {
+        const auto output = [&](bool narrow)
+        {
+            lane_width::holdNarrow(narrow);
+            Partitioned_Convolver convolver;
+            Partitioned_Convolver::Options options;
+            options.doubleSpectra = doubleSpectra;
+            EXPECT_TRUE(convolver.prepare(64, 2, 2, 1461, 500, options));
+            convolver.setResponse(0, a.data(), static_cast<int>(a.size()));
+            convolver.setResponse(1, b.data(), static_cast<int>(b.size()));
+            convolver.select(0);
+            const auto y = run(convolver, noise(2, 6000, 43), {64, 17}, {{2000, 1}});
+            lane_width::holdNarrow(false);
+            return y;
+        };
+        EXPECT_EQ(output(true), output(false)) << (doubleSpectra ? "double" : "single") << "-precision spectra";
+    }
 }
 
 TEST(PartitionedConvolver, plans_every_partition_size_without_buffering)
