@@ -64,7 +64,8 @@ inline __m128d loadComplex(const double* h) noexcept
 }
 #endif
 
-template <typename Coefficient>
+// A null base stands for zeros (0.0 + product, the same bits as adding to a cleared sum), so no sum is cleared first.
+template <bool FromZero, typename Coefficient>
 void multiplyAdd(double* out, const double* base, const double* x, const Coefficient* h, int values) noexcept
 {
 #if defined(__SSE2__)
@@ -77,7 +78,7 @@ void multiplyAdd(double* out, const double* base, const double* x, const Coeffic
         const __m128d hIm = _mm_unpackhi_pd(hv, hv);
         const __m128d xSwapped = _mm_shuffle_pd(xv, xv, 1);
         const __m128d product = _mm_add_pd(_mm_mul_pd(xv, hRe), _mm_xor_pd(_mm_mul_pd(xSwapped, hIm), negateReal));
-        _mm_store_pd(out + i, _mm_add_pd(_mm_load_pd(base + i), product));
+        _mm_store_pd(out + i, _mm_add_pd(FromZero ? _mm_setzero_pd() : _mm_load_pd(base + i), product));
     }
 #else
     for (int i = 0; i < values; i += 2)
@@ -85,8 +86,8 @@ void multiplyAdd(double* out, const double* base, const double* x, const Coeffic
         const double hRe = h[i], hIm = h[i + 1];
         const double re = x[i] * hRe + -(x[i + 1] * hIm);
         const double im = x[i + 1] * hRe + x[i] * hIm;
-        out[i] = base[i] + re;
-        out[i + 1] = base[i + 1] + im;
+        out[i] = (FromZero ? 0.0 : base[i]) + re;
+        out[i + 1] = (FromZero ? 0.0 : base[i + 1]) + im;
     }
 #endif
 }
@@ -104,7 +105,7 @@ CORVANE_WIDE_TARGET inline __m256d loadTwoComplex(const double* h) noexcept
     return _mm256_load_pd(h);
 }
 
-template <typename Coefficient>
+template <bool FromZero, typename Coefficient>
 CORVANE_WIDE_TARGET void multiplyAddWide(double* out, const double* base, const double* x, const Coefficient* h,
                                          int values) noexcept
 {
@@ -118,7 +119,7 @@ CORVANE_WIDE_TARGET void multiplyAddWide(double* out, const double* base, const 
         const __m256d xSwapped = _mm256_permute_pd(xv, 0x5);
         const __m256d product =
             _mm256_add_pd(_mm256_mul_pd(xv, hRe), _mm256_xor_pd(_mm256_mul_pd(xSwapped, hIm), negateReal));
-        _mm256_store_pd(out + i, _mm256_add_pd(_mm256_load_pd(base + i), product));
+        _mm256_store_pd(out + i, _mm256_add_pd(FromZero ? _mm256_setzero_pd() : _mm256_load_pd(base + i), product));
     }
 }
 #endif
@@ -286,20 +287,27 @@ void Partitioned_Convolver::multiplyResponse(double* out, const double* base, co
 {
     const int values = 2 * (blockLength + 2);
     const std::size_t offset = responseOffset(response, partition);
-#if CORVANE_WIDE_LANES
-    if (wideLanes)
+    const auto run = [&](const auto* h)
     {
-        if (exactResponses != nullptr)
-            multiplyAddWide(out, base, x, exactResponses.get() + offset, values);
-        else
-            multiplyAddWide(out, base, x, responses.get() + offset, values);
-        return;
-    }
+#if CORVANE_WIDE_LANES
+        if (wideLanes)
+        {
+            if (base == nullptr)
+                multiplyAddWide<true>(out, base, x, h, values);
+            else
+                multiplyAddWide<false>(out, base, x, h, values);
+            return;
+        }
 #endif
+        if (base == nullptr)
+            multiplyAdd<true>(out, base, x, h, values);
+        else
+            multiplyAdd<false>(out, base, x, h, values);
+    };
     if (exactResponses != nullptr)
-        multiplyAdd(out, base, x, exactResponses.get() + offset, values);
+        run(exactResponses.get() + offset);
     else
-        multiplyAdd(out, base, x, responses.get() + offset, values);
+        run(responses.get() + offset);
 }
 
 double* Partitioned_Convolver::historySpectrum(int channel, int age) const noexcept
@@ -369,9 +377,10 @@ void Partitioned_Convolver::sumOlderPartitions(int response, int slot) noexcept
     {
         double* sum =
             older.get() + static_cast<std::size_t>(slot * channelCount + ch) * static_cast<std::size_t>(stride);
-        std::fill(sum, sum + values, 0.0);
+        if (partitions == 1)
+            std::fill(sum, sum + values, 0.0);
         for (int age = 1; age < partitions; ++age)
-            multiplyResponse(sum, sum, historySpectrum(ch, age), response, age);
+            multiplyResponse(sum, age == 1 ? nullptr : sum, historySpectrum(ch, age), response, age);
     }
 }
 
@@ -400,6 +409,16 @@ void Partitioned_Convolver::convolvePiece(double* const* channels, int numChanne
     const auto forward = static_cast<fftw_plan>(forwardPlan);
     const auto inverse = static_cast<fftw_plan>(inversePlan);
 
+    if (position == 0)
+    {
+        // A new partition: what its samples do not fill yet must be silence. Only that part is cleared, so a host
+        // block that fills the partition clears nothing.
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            double* window = windows.get() + static_cast<std::size_t>(ch * points);
+            std::fill(window + blockLength + (ch < numChannels ? length : 0), window + points, 0.0);
+        }
+    }
     for (int ch = 0; ch < numChannels; ++ch)
     {
         double* window = windows.get() + static_cast<std::size_t>(ch * points);
@@ -462,7 +481,6 @@ void Partitioned_Convolver::convolvePiece(double* const* channels, int numChanne
         {
             double* window = windows.get() + static_cast<std::size_t>(ch * points);
             std::copy(window + blockLength, window + points, window);
-            std::fill(window + blockLength, window + points, 0.0);
         }
         head = (head + 1) % partitions;
         position = 0;
