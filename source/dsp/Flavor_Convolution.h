@@ -49,8 +49,8 @@ struct Flavor_Convolution
 
     // How the convolution is computed; only tests choose another path than `shipped`, to bound how far the chain's
     // output lies from the exact one. `exact`: response spectra in double precision, so the convolution is rounded
-    // only in double precision. `singlePrecisionBlock`: as the stage once ran, the block rounded to single precision
-    // on the way in and out.
+    // only in double precision, and partitions as long as the host block. `singlePrecisionBlock`: as the stage once
+    // ran, with partitions as long as the host block and the block rounded to single precision on the way in and out.
     enum class Path
     {
         shipped,
