@@ -2,6 +2,7 @@
 
 #include "dsp/Buffer_View.h"
 #include "dsp/Steady_Gain.h"
+#include "dsp/Wide_Math.h"
 
 #include <algorithm>
 
@@ -31,6 +32,19 @@ constexpr std::array<Color_Model_Row, 3> colorModelRows{{
 // The emphasis gain grows by this factor per block until it reaches this ceiling: 1.0, 1.3, 1.69 dB.
 constexpr double emphasisGrowth = 1.3;
 constexpr double emphasisCeiling = 1.5;
+
+#if CORVANE_WIDE_LANES
+// The parallel mix of one channel, four samples at a time, as the two-lane loop works them; returns the number done.
+CORVANE_WIDE_TARGET int parallelMixWide(double* out, const double* wet, int n, double dryAmount,
+                                        double wetAmount) noexcept
+{
+    const wide_math::Wide_Gain dryGain(dryAmount), wetGain(wetAmount);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(out + i, _mm256_add_pd(dryGain(_mm256_loadu_pd(out + i)), wetGain(_mm256_loadu_pd(wet + i))));
+    return i;
+}
+#endif
 } // namespace
 
 Color_Stage::Color_Stage()
@@ -136,11 +150,16 @@ void Color_Stage::process(juce::AudioBuffer<double>& buffer)
     {
         // The two gains and the sum in one pass, as the separate passes below would leave them.
         const Steady_Gain dryGain(1.0 - parallelMix), wetGain(parallelMix);
+        [[maybe_unused]] const bool wide = lane_width::wide();
         for (int ch = 0; ch < channels; ++ch)
         {
             auto* out = buffer.getWritePointer(ch);
             const auto* wet = wetBuffer.getReadPointer(ch);
             int i = 0;
+#if CORVANE_WIDE_LANES
+            if (wide)
+                i = parallelMixWide(out, wet, n, 1.0 - parallelMix, parallelMix);
+#endif
 #if defined(__SSE2__)
             for (; i + 2 <= n; i += 2)
                 _mm_storeu_pd(out + i, _mm_add_pd(dryGain(_mm_loadu_pd(out + i)), wetGain(_mm_loadu_pd(wet + i))));

@@ -1,5 +1,6 @@
 #include "dsp/Comp_Core.h"
 
+#include "dsp/Lane_Width.h"
 #include "dsp/Steady_Gain.h"
 #include "dsp/Two_Lanes.h"
 
@@ -7,6 +8,11 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
+
+#if CORVANE_WIDE_LANES
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -83,6 +89,32 @@ void filterPairRun(std::array<Biquad_Filter, 2>& pair, double* lanes, int numSam
     }
 }
 
+#if CORVANE_WIDE_LANES
+// As Steady_Gain keeps its product: 0 clears to +0, any other gain multiplies.
+CORVANE_WIDE_TARGET __m256d keepFor(double gain)
+{
+    return gain == 0.0 ? _mm256_setzero_pd() : _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+}
+
+// The output gain and both shares of the mix, four samples to a register, with the operations of the two-lane loop
+// per value, so the same bits. Returns how many samples it took (a multiple of four).
+CORVANE_WIDE_TARGET int mixFourLanes(double* out, const double* in, int n, double output, double wet, double dry)
+{
+    const __m256d outputFactor = _mm256_set1_pd(output), outputKeep = keepFor(output);
+    const __m256d wetFactor = _mm256_set1_pd(wet), wetKeep = keepFor(wet);
+    const __m256d dryFactor = _mm256_set1_pd(dry), dryKeep = keepFor(dry);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d shaped = _mm256_and_pd(_mm256_mul_pd(_mm256_loadu_pd(out + i), outputFactor), outputKeep);
+        const __m256d wetShare = _mm256_and_pd(_mm256_mul_pd(shaped, wetFactor), wetKeep);
+        const __m256d dryShare = _mm256_and_pd(_mm256_mul_pd(_mm256_loadu_pd(in + i), dryFactor), dryKeep);
+        _mm256_storeu_pd(out + i, _mm256_add_pd(wetShare, dryShare));
+    }
+    return i;
+}
+#endif
+
 double roundedToFloat(double v)
 {
     return static_cast<double>(static_cast<float>(v));
@@ -102,23 +134,129 @@ double Timing_Smoother::step(double input)
     return state;
 }
 
+namespace
+{
+// The matrix over two channels: per sample, `first` of (a, b) and `second` of (a, b) into a and b, two samples to a
+// register where the build has them. Each value takes the operations of the scalar form in the same order, so the
+// two forms give the same bits.
+template <typename First, typename Second, typename FirstPair, typename SecondPair>
+void matrixRun(double* a, double* b, int start, int n, First&& first, Second&& second, FirstPair&& firstPair,
+               SecondPair&& secondPair)
+{
+    int i = start;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d x = _mm_loadu_pd(a + i), y = _mm_loadu_pd(b + i);
+        _mm_storeu_pd(a + i, firstPair(x, y));
+        _mm_storeu_pd(b + i, secondPair(x, y));
+    }
+#else
+    juce::ignoreUnused(firstPair, secondPair);
+#endif
+    for (; i < n; ++i)
+    {
+        const double x = a[i], y = b[i];
+        a[i] = first(x, y);
+        b[i] = second(x, y);
+    }
+}
+} // namespace
+
+#if CORVANE_WIDE_LANES
+namespace
+{
+// The matrix four samples to a register, with the operations of the narrower loops per value, so the same bits.
+// Each returns how many samples it took (a multiple of four).
+CORVANE_WIDE_TARGET int encodeFourLanes(double* l, double* r, int n, bool scaleMid, double midGain, bool scaleSide,
+                                        double sideGain)
+{
+    const __m256d half = _mm256_set1_pd(0.5), midGains = _mm256_set1_pd(midGain), sideGains = _mm256_set1_pd(sideGain);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d x = _mm256_loadu_pd(l + i), y = _mm256_loadu_pd(r + i);
+        __m256d mid = _mm256_mul_pd(_mm256_add_pd(x, y), half);
+        __m256d side = _mm256_mul_pd(_mm256_sub_pd(x, y), half);
+        if (scaleMid)
+            mid = _mm256_mul_pd(mid, midGains);
+        if (scaleSide)
+            side = _mm256_mul_pd(side, sideGains);
+        _mm256_storeu_pd(l + i, mid);
+        _mm256_storeu_pd(r + i, side);
+    }
+    return i;
+}
+
+CORVANE_WIDE_TARGET int decodeFourLanes(double* l, double* r, int n, bool scaleMid, double midGain, bool scaleSide,
+                                        double sideGain)
+{
+    const __m256d midGains = _mm256_set1_pd(midGain), sideGains = _mm256_set1_pd(sideGain);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m256d mid = _mm256_loadu_pd(l + i), side = _mm256_loadu_pd(r + i);
+        if (scaleMid)
+            mid = _mm256_mul_pd(mid, midGains);
+        if (scaleSide)
+            side = _mm256_mul_pd(side, sideGains);
+        _mm256_storeu_pd(l + i, _mm256_add_pd(mid, side));
+        _mm256_storeu_pd(r + i, _mm256_sub_pd(mid, side));
+    }
+    return i;
+}
+} // namespace
+#endif
+
 void Ms_Matrix::encode(juce::AudioBuffer<double>& buffer) const
 {
     if (buffer.getNumChannels() < 2)
         return;
     auto* l = buffer.getWritePointer(0);
     auto* r = buffer.getWritePointer(1);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const int n = buffer.getNumSamples();
+    // A gain of exactly 1 is skipped, as a multiplication by it would change nothing but the time taken.
+    const double midGain = midInGain, sideGain = sideInGain;
+    const bool scaleMid = midGain != 1.0, scaleSide = sideGain != 1.0;
+    int start = 0;
+#if CORVANE_WIDE_LANES
+    if (lane_width::wide())
+        start = encodeFourLanes(l, r, n, scaleMid, midGain, scaleSide, sideGain);
+#endif
+    const auto mid = [&](double x, double y)
     {
-        double mid = (l[i] + r[i]) * 0.5;
-        double side = (l[i] - r[i]) * 0.5;
-        if (midInGain != 1.0)
-            mid *= midInGain;
-        if (sideInGain != 1.0)
-            side *= sideInGain;
-        l[i] = mid;
-        r[i] = side;
+        const double m = (x + y) * 0.5;
+        return scaleMid ? m * midGain : m;
+    };
+    const auto side = [&](double x, double y)
+    {
+        const double s = (x - y) * 0.5;
+        return scaleSide ? s * sideGain : s;
+    };
+#if defined(__SSE2__)
+    const __m128d half = _mm_set1_pd(0.5), midGains = _mm_set1_pd(midGain), sideGains = _mm_set1_pd(sideGain);
+    if (!scaleMid && !scaleSide)
+    {
+        matrixRun(
+            l, r, start, n, mid, side, [&](__m128d x, __m128d y) { return _mm_mul_pd(_mm_add_pd(x, y), half); },
+            [&](__m128d x, __m128d y) { return _mm_mul_pd(_mm_sub_pd(x, y), half); });
+        return;
     }
+    matrixRun(
+        l, r, start, n, mid, side,
+        [&](__m128d x, __m128d y)
+        {
+            const __m128d m = _mm_mul_pd(_mm_add_pd(x, y), half);
+            return scaleMid ? _mm_mul_pd(m, midGains) : m;
+        },
+        [&](__m128d x, __m128d y)
+        {
+            const __m128d s = _mm_mul_pd(_mm_sub_pd(x, y), half);
+            return scaleSide ? _mm_mul_pd(s, sideGains) : s;
+        });
+#else
+    matrixRun(l, r, start, n, mid, side, nullptr, nullptr);
+#endif
 }
 
 void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
@@ -127,16 +265,44 @@ void Ms_Matrix::decode(juce::AudioBuffer<double>& buffer) const
         return;
     auto* l = buffer.getWritePointer(0);
     auto* r = buffer.getWritePointer(1);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const int n = buffer.getNumSamples();
+    const double midGain = midOutGain, sideGain = sideOutGain;
+    const bool scaleMid = midGain != 1.0, scaleSide = sideGain != 1.0;
+    int start = 0;
+#if CORVANE_WIDE_LANES
+    if (lane_width::wide())
+        start = decodeFourLanes(l, r, n, scaleMid, midGain, scaleSide, sideGain);
+#endif
+    const auto left = [&](double x, double y) { return (scaleMid ? x * midGain : x) + (scaleSide ? y * sideGain : y); };
+    const auto right = [&](double x, double y)
+    { return (scaleMid ? x * midGain : x) - (scaleSide ? y * sideGain : y); };
+#if defined(__SSE2__)
+    if (!scaleMid && !scaleSide)
     {
-        double mid = l[i], side = r[i];
-        if (midOutGain != 1.0)
-            mid *= midOutGain;
-        if (sideOutGain != 1.0)
-            side *= sideOutGain;
-        l[i] = mid + side;
-        r[i] = mid - side;
+        matrixRun(
+            l, r, start, n, left, right, [](__m128d x, __m128d y) { return _mm_add_pd(x, y); },
+            [](__m128d x, __m128d y) { return _mm_sub_pd(x, y); });
+        return;
     }
+    const __m128d midGains = _mm_set1_pd(midGain), sideGains = _mm_set1_pd(sideGain);
+    const auto scaled = [&](__m128d x, __m128d y) {
+        return std::pair{scaleMid ? _mm_mul_pd(x, midGains) : x, scaleSide ? _mm_mul_pd(y, sideGains) : y};
+    };
+    matrixRun(
+        l, r, start, n, left, right,
+        [&](__m128d x, __m128d y)
+        {
+            const auto [m, s] = scaled(x, y);
+            return _mm_add_pd(m, s);
+        },
+        [&](__m128d x, __m128d y)
+        {
+            const auto [m, s] = scaled(x, y);
+            return _mm_sub_pd(m, s);
+        });
+#else
+    matrixRun(l, r, start, n, left, right, nullptr, nullptr);
+#endif
 }
 
 // Comp_Core --------------------------------------------------------------------------------------------------------
@@ -589,6 +755,202 @@ void Comp_Core::processDetected(Channel* channel, const int& channels, double& l
     right = sideChainListen ? side[1] : out[1];
 }
 
+namespace
+{
+// The detector's input in a linked stereo run, fixed per block: the filtered key, a blend of the previous output
+// (or, with an external key, of the feedback signal) with the key, or the feedback signal with or without the
+// threshold following the gain.
+enum Linked_Mode
+{
+    keyInput,
+    blendWithOutput,
+    blendWithFeedback,
+    feedbackFollowing,
+    feedbackFixed
+};
+} // namespace
+
+template <typename Channel>
+Comp_Core::Detection_Run<Channel> Comp_Core::detectionRunFor(const Channel* channel, int channels) const
+{
+    if (channel == nullptr || channels != 2 || !link || sideChainListen)
+        return &Comp_Core::detectEachSample<Channel>;
+
+    const bool modulated = attackMod != 0.0 || releaseMod != 0.0;
+    const bool parallel = parallelAmount1 > 0.0 || parallelAmount2 > 0.0;
+    const bool following = !(std::abs(thresholdFollow) < 0.00005);
+    if (inputMode == 2 && following)
+    {
+        if (modulated)
+            return parallel ? &Comp_Core::detectLinked<Channel, feedbackFollowing, true, true>
+                            : &Comp_Core::detectLinked<Channel, feedbackFollowing, true, false>;
+        if (!parallel)
+            return &Comp_Core::detectLinked<Channel, feedbackFollowing, false, false>;
+    }
+    if (modulated || parallel)
+        return &Comp_Core::detectEachSample<Channel>;
+    switch (inputMode)
+    {
+    case 0:
+        return &Comp_Core::detectLinked<Channel, keyInput, false, false>;
+    case 1:
+        return externalKey ? &Comp_Core::detectLinked<Channel, blendWithFeedback, false, false>
+                           : &Comp_Core::detectLinked<Channel, blendWithOutput, false, false>;
+    case 2:
+        return &Comp_Core::detectLinked<Channel, feedbackFixed, false, false>;
+    default:
+        return &Comp_Core::detectEachSample<Channel>;
+    }
+}
+
+template <typename Channel>
+void Comp_Core::detectEachSample(Channel* channel, int channels, double* left, double* right, const double* sideLanes,
+                                 const double* keyLanes, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        processDetected(channel, channels, left[i], right[i], Pair{sideLanes[2 * i], sideLanes[2 * i + 1]},
+                        Pair{keyLanes[2 * i], keyLanes[2 * i + 1]});
+}
+
+template <typename Channel, int Mode, bool Modulated, bool Parallel>
+void Comp_Core::detectLinked(Channel* channel, int, double* left, double* right, const double* sideLanes,
+                             const double* keyLanes, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    // Linked, the right gain is the left one from the first sample on, so one value carries both.
+    const double floor = floorGain;
+    const double backWeight = feedbackWeight, forwardWeight = feedforwardWeight;
+    const double followDepth = thresholdFollow;
+    const double amount1 = parallelAmount1, amount2 = parallelAmount2;
+    auto& cell = channel->cells[0];
+    auto& parallelCell1 = parallelChannel1->cells[0];
+    auto& parallelCell2 = parallelChannel2->cells[0];
+
+    double gain = gainLeft;
+    Pair feedback = feedbackState, last = lastOutput;
+    double gain1 = parallelGain1, gain2 = parallelGain2;
+    Pair out1 = parallelOut1, out2 = parallelOut2;
+    Pair dry{}, key{}, side{}, parallel{};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double inLeft = left[i], inRight = right[i];
+        key[0] = keyLanes[2 * i];
+        key[1] = keyLanes[2 * i + 1];
+        side[0] = sideLanes[2 * i];
+        side[1] = sideLanes[2 * i + 1];
+
+        double detect0 = 0.0, detect1 = 0.0;
+        if constexpr (Mode == keyInput)
+        {
+            detect0 = key[0];
+            detect1 = key[1];
+        }
+        else if constexpr (Mode == blendWithOutput)
+        {
+            detect0 = backWeight * last[0] + forwardWeight * key[0];
+            detect1 = backWeight * last[1] + forwardWeight * key[1];
+        }
+        else if constexpr (Mode == blendWithFeedback)
+        {
+            detect0 = backWeight * feedback[0] + forwardWeight * key[0];
+            detect1 = backWeight * feedback[1] + forwardWeight * key[1];
+        }
+        else
+        {
+            detect0 = feedback[0];
+            detect1 = feedback[1];
+        }
+
+        gain = std::max(cell.processTwo(detect0, detect1), floor);
+        dry[0] = inLeft * gain;
+        dry[1] = inRight * gain;
+
+        if constexpr (Mode == feedbackFollowing || Mode == feedbackFixed)
+        {
+            side[0] *= gain;
+            side[1] *= gain;
+            if constexpr (Mode == feedbackFollowing)
+                channel->setThresholdOffset(followDepth * std::sqrt(gain));
+            else
+                channel->setThresholdOffset(0.0);
+        }
+
+        if constexpr (Modulated)
+            channel->setDepth(1.0 - gain);
+
+        parallel[0] = inLeft;
+        parallel[1] = inRight;
+        if constexpr (Parallel)
+        {
+            if (amount1 > 0.0)
+            {
+                const double level = std::max(std::abs(50.0 * parallel[0]), std::abs(50.0 * parallel[1]));
+                gain1 = parallelCell1.processOne(level);
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    parallel[c] *= gain1;
+                    out1[c] = amount1 * parallel[c];
+                }
+            }
+            else
+            {
+                out1 = Pair{};
+            }
+            if (amount2 > 0.0)
+            {
+                gain2 = parallelCell2.processTwo(parallel[0], parallel[1]);
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    parallel[c] *= gain2;
+                    out2[c] = amount2 * parallel[c];
+                }
+            }
+            else
+            {
+                out2 = Pair{};
+            }
+        }
+        else
+        {
+            out1 = Pair{};
+            out2 = Pair{};
+        }
+
+        Pair out{};
+        for (size_t c = 0; c < 2; ++c)
+        {
+            out[c] = dry[c] + out1[c] + out2[c];
+            feedback[c] = side[c] + out1[c] + out2[c];
+        }
+        if constexpr (std::is_same_v<Channel, Gain_Computer_Pair>)
+        {
+            for (auto& x : out)
+            {
+                const double c = std::min(1.2, std::max(-1.2, x * 0.5));
+                x = 2.0 * (c - 0.15 * c * c - 0.15 * c * c * c);
+            }
+        }
+        last = out;
+        left[i] = out[0];
+        right[i] = out[1];
+    }
+
+    gainLeft = gainRight = gain;
+    feedbackState = feedback;
+    lastOutput = last;
+    parallelGain1 = gain1;
+    parallelGain2 = gain2;
+    parallelOut1 = out1;
+    parallelOut2 = out2;
+    dryState = dry;
+    keyState = key;
+    sideState = side;
+    parallelInput = parallel;
+}
+
 void Comp_Core::analyseCrest(const double* channel, const int& numSamples)
 {
     if (numSamples <= 0)
@@ -676,14 +1038,12 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
     withActiveChannelPointer(
         [&](auto* channel)
         {
+            const auto detect = detectionRunFor(channel, channels);
             for (int start = 0; start < count; start += run)
             {
                 const int m = std::min(run, count - start);
                 filterSideChain(left + start, right + start, keyLeft + start, keyRight + start, m, sideLanes, keyLanes);
-                for (int i = 0; i < m; ++i)
-                    processDetected(channel, channels, left[start + i], right[start + i],
-                                    Pair{sideLanes[2 * i], sideLanes[2 * i + 1]},
-                                    Pair{keyLanes[2 * i], keyLanes[2 * i + 1]});
+                (this->*detect)(channel, channels, left + start, right + start, sideLanes, keyLanes, m);
             }
         });
 
@@ -726,11 +1086,18 @@ void Comp_Core::process(juce::AudioBuffer<double>& buffer, juce::AudioBuffer<dou
     {
         // The output gain, both shares of the mix and their sum in one pass, as the separate passes below leave them.
         const Steady_Gain output(outputGain), wet(mix), dry(1.0 - mix);
+#if CORVANE_WIDE_LANES
+        const bool wide = lane_width::wide();
+#endif
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
             auto* out = buffer.getWritePointer(ch);
             const auto* in = dryBuffer.getReadPointer(ch);
             int i = 0;
+#if CORVANE_WIDE_LANES
+            if (wide)
+                i = mixFourLanes(out, in, n, outputGain, mix, 1.0 - mix);
+#endif
 #if defined(__SSE2__)
             for (; i + 2 <= n; i += 2)
                 _mm_storeu_pd(out + i, _mm_add_pd(wet(output(_mm_loadu_pd(out + i))), dry(_mm_loadu_pd(in + i))));

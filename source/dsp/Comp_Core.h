@@ -150,4 +150,18 @@ struct Comp_Core
     template <typename Channel>
     void processDetected(Channel* channel, const int& channels, double& left, double& right, const Pair& filteredSide,
                          const Pair& filteredKey);
+
+    // A run of samples through detection, gain, the parallel paths and the output, from the side chain's filtered
+    // lanes on: what processDetected() gives sample by sample, with the block's settings held in locals and its modes
+    // fixed at compile time, so the sample loop tests no setting.
+    template <typename Channel>
+    using Detection_Run = void (Comp_Core::*)(Channel* channel, int channels, double* left, double* right,
+                                              const double* sideLanes, const double* keyLanes, int numSamples);
+    template <typename Channel> Detection_Run<Channel> detectionRunFor(const Channel* channel, int channels) const;
+    template <typename Channel>
+    void detectEachSample(Channel* channel, int channels, double* left, double* right, const double* sideLanes,
+                          const double* keyLanes, int numSamples);
+    template <typename Channel, int Mode, bool Modulated, bool Parallel>
+    void detectLinked(Channel* channel, int channels, double* left, double* right, const double* sideLanes,
+                      const double* keyLanes, int numSamples);
 };

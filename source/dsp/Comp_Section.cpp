@@ -1,11 +1,16 @@
 #include "dsp/Comp_Section.h"
 
 #include "dsp/Buffer_View.h"
+#include "dsp/Lane_Width.h"
 #include "dsp/Steady_Gain.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#if CORVANE_WIDE_LANES
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -357,6 +362,46 @@ void Comp_Section::injectHarmonics(juce::AudioBuffer<double>& buffer, double amo
     }
 }
 
+#if CORVANE_WIDE_LANES
+namespace
+{
+// finishInOnePass() four samples to a register, with the operations of its two-lane loop per value, so the same bits.
+// Returns how many samples it took (a multiple of four); the narrower loops finish the rest.
+// As Steady_Gain keeps its product: 0 clears to +0, any other gain multiplies.
+CORVANE_WIDE_TARGET __m256d keepFor(double gain)
+{
+    return gain == 0.0 ? _mm256_setzero_pd() : _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+}
+
+template <bool Harmonics>
+CORVANE_WIDE_TARGET int finishFourLanes(double* out, const double* in, int n, double amount, double low, double high,
+                                        double makeup, double wet, double dry)
+{
+    const __m256d makeupFactor = _mm256_set1_pd(makeup), makeupKeep = keepFor(makeup);
+    const __m256d wetFactor = _mm256_set1_pd(wet), wetKeep = keepFor(wet);
+    const __m256d dryFactor = _mm256_set1_pd(dry), dryKeep = keepFor(dry);
+    const __m256d lowV = _mm256_set1_pd(low), highV = _mm256_set1_pd(high), amountV = _mm256_set1_pd(amount);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m256d v = _mm256_loadu_pd(out + i);
+        if constexpr (Harmonics)
+        {
+            const __m256d below = _mm256_cmp_pd(v, lowV, _CMP_LT_OS), above = _mm256_cmp_pd(highV, v, _CMP_LT_OS);
+            __m256d c = _mm256_or_pd(_mm256_and_pd(above, highV), _mm256_andnot_pd(above, v));
+            c = _mm256_or_pd(_mm256_and_pd(below, lowV), _mm256_andnot_pd(below, c));
+            v = _mm256_add_pd(v, _mm256_mul_pd(c, amountV));
+        }
+        const __m256d shaped = _mm256_and_pd(_mm256_mul_pd(v, makeupFactor), makeupKeep);
+        const __m256d wetShare = _mm256_and_pd(_mm256_mul_pd(shaped, wetFactor), wetKeep);
+        const __m256d dryShare = _mm256_and_pd(_mm256_mul_pd(_mm256_loadu_pd(in + i), dryFactor), dryKeep);
+        _mm256_storeu_pd(out + i, _mm256_add_pd(wetShare, dryShare));
+    }
+    return i;
+}
+} // namespace
+#endif
+
 void Comp_Section::finishInOnePass(juce::AudioBuffer<double>& buffer, bool harmonics, double amount, double low,
                                    double high)
 {
@@ -365,11 +410,19 @@ void Comp_Section::finishInOnePass(juce::AudioBuffer<double>& buffer, bool harmo
     const int n = buffer.getNumSamples();
     const Steady_Gain makeup(makeupGain), wet(wetGain), dry(1.0 - wetGain);
     const auto clamped = [&](double v) { return std::clamp(v, low, high); };
+#if CORVANE_WIDE_LANES
+    const bool wide = lane_width::wide();
+#endif
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* out = buffer.getWritePointer(ch);
         const auto* in = dryBuffer.getReadPointer(ch);
         int i = 0;
+#if CORVANE_WIDE_LANES
+        if (wide)
+            i = harmonics ? finishFourLanes<true>(out, in, n, amount, low, high, makeupGain, wetGain, 1.0 - wetGain)
+                          : finishFourLanes<false>(out, in, n, amount, low, high, makeupGain, wetGain, 1.0 - wetGain);
+#endif
 #if defined(__SSE2__)
         const __m128d lowV = _mm_set1_pd(low), highV = _mm_set1_pd(high), amountV = _mm_set1_pd(amount);
         for (; i + 2 <= n; i += 2)

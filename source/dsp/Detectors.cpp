@@ -1,5 +1,7 @@
 #include "dsp/Detectors.h"
 
+#include "dsp/Two_Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
@@ -140,7 +142,9 @@ double Opto_Cell::gainFor(double levelDb)
     return gainForReduction(r);
 }
 
-double Opto_Cell::gainForReduction(double r)
+// Inlined into its three callers: the opto model runs it for every sample, and the call with its spills cost about
+// as much as its own work.
+__attribute__((always_inline)) inline double Opto_Cell::gainForReduction(double r)
 {
     reduction = r;
 
@@ -166,7 +170,7 @@ double Opto_Cell::gainForReduction(double r)
         if (releaseOffsetMode)
             b = std::min(1.0, releaseCoefficient - releaseOffset * depth);
         else if (std::abs(releaseModulation) >= 0.001)
-            b = truncatedCoefficient(std::max(0.001, releaseModulation * depth + releaseTime), ratePerMs);
+            b = wholeMsReleaseCoefficient(std::max(0.001, releaseModulation * depth + releaseTime));
         envelope = r * (1.0 - b) + envelope * b;
     }
 
@@ -177,6 +181,18 @@ double Opto_Cell::gainForReduction(double r)
     if (result == 0.0)
         return 1.0;
     return result > -100.0 ? gainFromDb(result) : 0.0;
+}
+
+double Opto_Cell::wholeMsReleaseCoefficient(double ms)
+{
+    const auto n = static_cast<int>(ms);
+    if (n != releaseWholeMs || ratePerMs != releaseWholeRate)
+    {
+        releaseWholeMs = n;
+        releaseWholeRate = ratePerMs;
+        releaseWholeCoefficient = truncatedCoefficient(n, ratePerMs);
+    }
+    return releaseWholeCoefficient;
 }
 
 double Opto_Cell::processOne(double x)
@@ -273,19 +289,6 @@ void Opto_Channel::setParameters(double newThreshold, double ratio, double attac
             cell.rmsCoefficient = timeCoefficient(T, cell.ratePerMs);
         }
     }
-}
-
-void Opto_Channel::setThresholdOffset(double offset)
-{
-    thresholdOffset = offset;
-    for (auto& cell : cells)
-        cell.threshold = threshold + offset;
-}
-
-void Opto_Channel::setDepth(double depth)
-{
-    for (auto& cell : cells)
-        cell.depth = depth;
 }
 
 void Opto_Channel::setAttackMod(double amount)
@@ -888,6 +891,22 @@ double Env_Cell_D::processOne(double x)
 
 double Env_Cell_D::processTwo(double left, double right)
 {
+#if defined(__SSE2__)
+    if (rms.timeMs > 0.0)
+    {
+        // The two mean-square updates chain; their squares and their roots do not, so each pair shares a register.
+        // The operations are those of Rms_Stage::process, in its order.
+        using namespace two_lanes;
+        const double c = rms.coefficient;
+        const __m128d x = make(left, right);
+        const __m128d squares = _mm_mul_pd(_mm_mul_pd(x, x), splat(1.0 - c));
+        const double first = lane0(squares) + c * rms.state;
+        const double second = lane1(squares) + c * first;
+        rms.state = second;
+        const __m128d roots = _mm_mul_pd(_mm_sqrt_pd(make(first, second)), splat(0.7));
+        return step(lane0(roots), lane1(roots));
+    }
+#endif
     const double l = rms.process(left);
     const double r = rms.process(right);
     return step(l, r);

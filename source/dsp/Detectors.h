@@ -125,6 +125,12 @@ struct Opto_Cell
   private:
     double gainFor(double levelDb);
     double gainForReduction(double reduction);
+    // The release coefficient of a modulated time, in whole milliseconds: the modulation moves every sample, the
+    // whole milliseconds seldom, so the last one is kept with the rate it was worked out for.
+    double wholeMsReleaseCoefficient(double ms);
+
+    int releaseWholeMs = -1;
+    double releaseWholeRate = 0.0, releaseWholeCoefficient = 0.0;
 
     // Magnitudes below quietMagnitude lie under the knee for the threshold and knee it was worked out for.
     double quietThreshold = std::numeric_limits<double>::quiet_NaN();
@@ -139,8 +145,18 @@ struct Opto_Channel
 
     void prepare(double sampleRate);
     void setParameters(double newThreshold, double ratio, double attack, double release, double knee, double rms);
-    void setThresholdOffset(double offset);
-    void setDepth(double depth);
+    // The feedback modes call these two for every sample, so they are inline.
+    void setThresholdOffset(double offset)
+    {
+        thresholdOffset = offset;
+        for (auto& cell : cells)
+            cell.threshold = threshold + offset;
+    }
+    void setDepth(double depth)
+    {
+        for (auto& cell : cells)
+            cell.depth = depth;
+    }
     void setAttackMod(double amount);
     void setReleaseMod(double amount);
     void setOffsetMode(bool on) { offsetMode = on; }

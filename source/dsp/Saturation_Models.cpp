@@ -1,10 +1,16 @@
 #include "dsp/Saturation_Models.h"
+#include "dsp/Lane_Width.h"
 #include "dsp/Two_Lanes.h"
+#include "dsp/Wide_Math.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+
+#if CORVANE_WIDE_LANES
+#include <immintrin.h>
+#endif
 
 namespace saturation
 {
@@ -37,9 +43,6 @@ double accurateSine(double v) noexcept
     return std::copysign(p, v);
 }
 
-namespace
-{
-// atan(k / 8) for k = 0 ... 8, from the library, once when the library loads.
 const std::array<double, 9> eighthArcTangents = []
 {
     std::array<double, 9> values{};
@@ -47,7 +50,6 @@ const std::array<double, 9> eighthArcTangents = []
         values[k] = std::atan(static_cast<double>(k) * 0.125);
     return values;
 }();
-} // namespace
 
 double accurateArcTangent(double v) noexcept
 {
@@ -805,55 +807,70 @@ void Sat_Model_10::processMono(double* channel, int n)
     }
 }
 
-void Sat_Model_10::processStereo(double* left, double* right, int n)
-{
 #if defined(__SSE2__)
-    // Both channels in the two lanes of one register: the same operations in the same order as shape(), so the
-    // result is bit-identical to running it on each channel.
-    auto& l = channels[0];
-    auto& r = channels[1];
-    __m128d previous[6], gains[6];
-    for (size_t k = 0; k < 6; ++k)
-    {
-        previous[k] = two_lanes::make(l.previous[k], r.previous[k]);
-        gains[k] = two_lanes::make(l.gains[k], r.gains[k]);
-    }
-    const __m128d limit = two_lanes::splat(1.8), negLimit = two_lanes::splat(-1.8);
-    const __m128d thresholdV = two_lanes::splat(threshold), up = two_lanes::splat(upStep),
-                  down = two_lanes::splat(-downStep);
-    const __m128d one = two_lanes::splat(1.0), zero = _mm_setzero_pd(), signBit = two_lanes::splat(-0.0);
+namespace
+{
+// The six clamped Chebyshev terms of one (left, right) pair, the same operations in the same order as shape().
+inline void chebyshevTerms(__m128d x, __m128d* h) noexcept
+{
+    const __m128d limit = _mm_set1_pd(1.8), negLimit = _mm_set1_pd(-1.8);
     const auto clamp = [&](__m128d v) { return _mm_min_pd(_mm_max_pd(v, negLimit), limit); };
-    const auto mul = [](__m128d a, double c) { return _mm_mul_pd(two_lanes::splat(c), a); };
+    const auto mul = [](__m128d a, double c) { return _mm_mul_pd(_mm_set1_pd(c), a); };
+    const auto add = [](__m128d p, __m128d q) { return _mm_add_pd(p, q); };
+    const auto sub = [](__m128d p, __m128d q) { return _mm_sub_pd(p, q); };
+    const __m128d a = clamp(mul(x, 0.135));
+    const __m128d a2 = _mm_mul_pd(a, a), a3 = _mm_mul_pd(a2, a), a5 = _mm_mul_pd(a3, a2), a7 = _mm_mul_pd(a5, a2),
+                  a9 = _mm_mul_pd(a7, a2), a11 = _mm_mul_pd(a9, a2), a13 = _mm_mul_pd(a11, a2);
+    h[0] = clamp(mul(sub(mul(a3, 4), mul(a, 3)), -0.36));
+    h[1] = clamp(mul(add(sub(mul(a5, 16), mul(a3, 20)), mul(a, 5)), 0.2025));
+    h[2] = clamp(mul(sub(add(sub(mul(a7, 64), mul(a5, 112)), mul(a3, 56)), mul(a, 7)), -0.1444));
+    h[3] = clamp(mul(add(sub(add(sub(mul(a9, 256), mul(a7, 576)), mul(a5, 432)), mul(a3, 120)), mul(a, 9)), 0.1225));
+    h[4] = clamp(mul(
+        sub(add(sub(add(sub(mul(a11, 1024), mul(a9, 2816)), mul(a7, 2816)), mul(a5, 1232)), mul(a3, 220)), mul(a, 11)),
+        -0.1024));
+    h[5] = clamp(
+        mul(add(sub(add(sub(add(sub(mul(a13, 4096), mul(a11, 13312)), mul(a9, 16640)), mul(a7, 9984)), mul(a5, 2912)),
+                    mul(a3, 364)),
+                mul(a, 13)),
+            0.09));
+}
 
-    for (int i = 0; i < n; ++i)
+// The part of Sat_Model_10 that depends on the previous sample: each term's gain creeps up while the term moves less
+// than the threshold per sample and falls otherwise; the output is the gain-weighted sum of the terms.
+struct Harmonic_Gains
+{
+    __m128d previous[6], gains[6];
+    __m128d threshold, up, down;
+
+    Harmonic_Gains(const Sat_Model_10::Channel& l, const Sat_Model_10::Channel& r, double limit, double upStep,
+                   double downStep) noexcept
+        : threshold(_mm_set1_pd(limit)), up(_mm_set1_pd(upStep)), down(_mm_set1_pd(-downStep))
     {
-        const double xl = substituteNearZero(left[i], l.word, 1.18e-43, 1.18e-43);
-        const double xr = substituteNearZero(right[i], r.word, 1.18e-43, 1.18e-43);
-        const __m128d a = clamp(mul(two_lanes::make(xl, xr), 0.135));
-        const __m128d a2 = _mm_mul_pd(a, a), a3 = _mm_mul_pd(a2, a), a5 = _mm_mul_pd(a3, a2), a7 = _mm_mul_pd(a5, a2),
-                      a9 = _mm_mul_pd(a7, a2), a11 = _mm_mul_pd(a9, a2), a13 = _mm_mul_pd(a11, a2);
-        const auto add = [](__m128d p, __m128d q) { return _mm_add_pd(p, q); };
-        const auto sub = [](__m128d p, __m128d q) { return _mm_sub_pd(p, q); };
+        for (size_t k = 0; k < 6; ++k)
+        {
+            previous[k] = two_lanes::make(l.previous[k], r.previous[k]);
+            gains[k] = two_lanes::make(l.gains[k], r.gains[k]);
+        }
+    }
 
-        const __m128d h[6]{
-            clamp(mul(sub(mul(a3, 4), mul(a, 3)), -0.36)),
-            clamp(mul(add(sub(mul(a5, 16), mul(a3, 20)), mul(a, 5)), 0.2025)),
-            clamp(mul(sub(add(sub(mul(a7, 64), mul(a5, 112)), mul(a3, 56)), mul(a, 7)), -0.1444)),
-            clamp(mul(add(sub(add(sub(mul(a9, 256), mul(a7, 576)), mul(a5, 432)), mul(a3, 120)), mul(a, 9)), 0.1225)),
-            clamp(mul(sub(add(sub(add(sub(mul(a11, 1024), mul(a9, 2816)), mul(a7, 2816)), mul(a5, 1232)), mul(a3, 220)),
-                          mul(a, 11)),
-                      -0.1024)),
-            clamp(mul(add(sub(add(sub(add(sub(mul(a13, 4096), mul(a11, 13312)), mul(a9, 16640)), mul(a7, 9984)),
-                                  mul(a5, 2912)),
-                              mul(a3, 364)),
-                          mul(a, 13)),
-                      0.09)),
-        };
+    void storeTo(Sat_Model_10::Channel& l, Sat_Model_10::Channel& r) const noexcept
+    {
+        for (size_t k = 0; k < 6; ++k)
+        {
+            l.previous[k] = two_lanes::lane0(previous[k]);
+            r.previous[k] = two_lanes::lane1(previous[k]);
+            l.gains[k] = two_lanes::lane0(gains[k]);
+            r.gains[k] = two_lanes::lane1(gains[k]);
+        }
+    }
 
+    __m128d step(const __m128d* h) noexcept
+    {
+        const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), signBit = _mm_set1_pd(-0.0);
         for (size_t k = 0; k < 6; ++k)
         {
             const __m128d distance = _mm_andnot_pd(signBit, _mm_sub_pd(h[k], previous[k]));
-            const __m128d near = _mm_cmplt_pd(distance, thresholdV);
+            const __m128d near = _mm_cmplt_pd(distance, threshold);
             gains[k] = _mm_add_pd(gains[k], _mm_or_pd(_mm_and_pd(near, up), _mm_andnot_pd(near, down)));
             previous[k] = h[k];
         }
@@ -875,21 +892,209 @@ void Sat_Model_10::processStereo(double* left, double* right, int n)
         __m128d y = zero;
         for (size_t k = 0; k < 6; ++k)
             y = _mm_add_pd(y, _mm_mul_pd(gains[k], h[k]));
-        y = _mm_andnot_pd(_mm_cmpunord_pd(y, y), y);
-
-        lastLeft = left[i] = two_lanes::lane0(y);
-        lastRight = right[i] = two_lanes::lane1(y);
-        xorshift32(l.word);
-        xorshift32(r.word);
+        return _mm_andnot_pd(_mm_cmpunord_pd(y, y), y);
     }
+};
 
+#if CORVANE_WIDE_LANES
+CORVANE_WIDE_TARGET inline __m256d clampWide(__m256d v) noexcept
+{
+    return _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-1.8)), _mm256_set1_pd(1.8));
+}
+
+CORVANE_WIDE_TARGET inline __m256d mulWide(__m256d a, double c) noexcept
+{
+    return _mm256_mul_pd(_mm256_set1_pd(c), a);
+}
+
+CORVANE_WIDE_TARGET inline __m256d addWide(__m256d p, __m256d q) noexcept
+{
+    return _mm256_add_pd(p, q);
+}
+
+CORVANE_WIDE_TARGET inline __m256d subWide(__m256d p, __m256d q) noexcept
+{
+    return _mm256_sub_pd(p, q);
+}
+
+// The six terms of two frames in four lanes (left i, right i, left i + 1, right i + 1); each lane sees the operations
+// of chebyshevTerms().
+CORVANE_WIDE_TARGET inline void chebyshevTermsWide(__m256d x, __m256d* h) noexcept
+{
+    const __m256d a = clampWide(mulWide(x, 0.135));
+    const __m256d a2 = _mm256_mul_pd(a, a), a3 = _mm256_mul_pd(a2, a), a5 = _mm256_mul_pd(a3, a2),
+                  a7 = _mm256_mul_pd(a5, a2), a9 = _mm256_mul_pd(a7, a2), a11 = _mm256_mul_pd(a9, a2),
+                  a13 = _mm256_mul_pd(a11, a2);
+    h[0] = clampWide(mulWide(subWide(mulWide(a3, 4), mulWide(a, 3)), -0.36));
+    h[1] = clampWide(mulWide(addWide(subWide(mulWide(a5, 16), mulWide(a3, 20)), mulWide(a, 5)), 0.2025));
+    h[2] = clampWide(
+        mulWide(subWide(addWide(subWide(mulWide(a7, 64), mulWide(a5, 112)), mulWide(a3, 56)), mulWide(a, 7)), -0.1444));
+    h[3] = clampWide(mulWide(
+        addWide(subWide(addWide(subWide(mulWide(a9, 256), mulWide(a7, 576)), mulWide(a5, 432)), mulWide(a3, 120)),
+                mulWide(a, 9)),
+        0.1225));
+    h[4] = clampWide(
+        mulWide(subWide(addWide(subWide(addWide(subWide(mulWide(a11, 1024), mulWide(a9, 2816)), mulWide(a7, 2816)),
+                                        mulWide(a5, 1232)),
+                                mulWide(a3, 220)),
+                        mulWide(a, 11)),
+                -0.1024));
+    h[5] = clampWide(mulWide(
+        addWide(subWide(addWide(subWide(addWide(subWide(mulWide(a13, 4096), mulWide(a11, 13312)), mulWide(a9, 16640)),
+                                        mulWide(a7, 9984)),
+                                mulWide(a5, 2912)),
+                        mulWide(a3, 364)),
+                mulWide(a, 13)),
+        0.09));
+}
+
+// Wide-register frames for a chunk: the terms and, as they depend on the previous frame's terms only, the step each
+// gain takes (up while the term moved less than the threshold, down otherwise), both as terms[pair][term][lane].
+struct Harmonic_Chunk
+{
+    static constexpr int Frames = 64;
+    alignas(32) double x[2 * Frames];
+    alignas(32) double terms[Frames / 2][6][4];
+    alignas(32) double steps[Frames / 2][6][4];
+};
+
+CORVANE_WIDE_TARGET void harmonicTermsAndSteps(Harmonic_Chunk& chunk, int pairs, Harmonic_Gains& state) noexcept
+{
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d threshold = _mm256_set1_pd(two_lanes::lane0(state.threshold));
+    const __m256d up = _mm256_set1_pd(two_lanes::lane0(state.up)), down = _mm256_set1_pd(two_lanes::lane0(state.down));
+    // The frame before the pair, in the upper half.
+    __m256d before[6];
+    for (size_t k = 0; k < 6; ++k)
+        before[k] = _mm256_insertf128_pd(_mm256_setzero_pd(), state.previous[k], 1);
+    for (int p = 0; p < pairs; ++p)
+    {
+        __m256d h[6];
+        chebyshevTermsWide(_mm256_load_pd(chunk.x + 4 * p), h);
+        for (size_t k = 0; k < 6; ++k)
+        {
+            const __m256d previous = _mm256_permute2f128_pd(before[k], h[k], 0x21);
+            const __m256d distance = _mm256_andnot_pd(signBit, _mm256_sub_pd(h[k], previous));
+            const __m256d near = _mm256_cmp_pd(distance, threshold, _CMP_LT_OS);
+            _mm256_store_pd(chunk.terms[p][k], h[k]);
+            // Mask arithmetic rather than a blend: GCC turns a blend of two splats into a branch per lane.
+            _mm256_store_pd(chunk.steps[p][k], _mm256_or_pd(_mm256_and_pd(near, up), _mm256_andnot_pd(near, down)));
+            before[k] = h[k];
+        }
+    }
+}
+
+// Sat_Model_10's recursion on one frame of a chunk, from its precomputed terms and steps: the steps taken, the gains
+// held within [0, 1] as step() holds them, the weighted sum. Blends select what step()'s masks select.
+CORVANE_WIDE_TARGET inline __m128d settleWide(__m128d (&gains)[6], const double* h, const double* stepOf) noexcept
+{
+    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd();
+    for (size_t k = 0; k < 6; ++k)
+        gains[k] = _mm_add_pd(gains[k], _mm_load_pd(stepOf + 4 * k));
+    __m128d above = _mm_cmpgt_pd(gains[5], one);
+    for (size_t k = 5; k-- > 0;)
+    {
+        gains[k + 1] = _mm_blendv_pd(gains[k + 1], one, above);
+        above = _mm_or_pd(above, _mm_cmpgt_pd(gains[k], one));
+    }
+    gains[0] = _mm_blendv_pd(gains[0], one, above);
+    __m128d below = _mm_setzero_pd();
     for (size_t k = 0; k < 6; ++k)
     {
-        l.previous[k] = two_lanes::lane0(previous[k]);
-        r.previous[k] = two_lanes::lane1(previous[k]);
-        l.gains[k] = two_lanes::lane0(gains[k]);
-        r.gains[k] = two_lanes::lane1(gains[k]);
+        below = _mm_or_pd(below, _mm_cmplt_pd(gains[k], zero));
+        gains[k] = _mm_andnot_pd(below, gains[k]);
     }
+    __m128d y = zero;
+    for (size_t k = 0; k < 6; ++k)
+        y = _mm_add_pd(y, _mm_mul_pd(gains[k], _mm_load_pd(h + 4 * k)));
+    return _mm_andnot_pd(_mm_cmpunord_pd(y, y), y);
+}
+
+// The terms do not depend on the previous sample, only their gains do: a first pass computes them (and the steps of
+// their gains) for a chunk of frames in four lanes, then the gain recursion runs on them frame by frame. The chunk
+// lives on the stack, so the unit needs no scratch of its own.
+CORVANE_WIDE_TARGET void processHarmonicsWide(Harmonic_Gains& state, Sat_Model_10::Channel& l, Sat_Model_10::Channel& r,
+                                              double* left, double* right, int n) noexcept
+{
+    Harmonic_Chunk chunk;
+    // A copy the compiler can keep in registers: the chunk's loads cannot reach it.
+    __m128d gains[6];
+    std::copy(std::begin(state.gains), std::end(state.gains), gains);
+    for (int start = 0; start < n; start += Harmonic_Chunk::Frames)
+    {
+        const int count = std::min(Harmonic_Chunk::Frames, n - start);
+        // Near-zero substitution in frame order: the noise words advance once per frame. The words are never seeded,
+        // and a zero word stays zero and substitutes +0: then the frames take it in four lanes.
+        int i = 0;
+        if (l.word == 0 && r.word == 0)
+        {
+            const __m256d signBit = _mm256_set1_pd(-0.0), threshold = _mm256_set1_pd(1.18e-43);
+            for (; i + 2 <= count; i += 2)
+            {
+                const __m256d v = wide_math::interleaveFrames(left + start + i, right + start + i);
+                const __m256d small = _mm256_cmp_pd(_mm256_andnot_pd(signBit, v), threshold, _CMP_LT_OS);
+                _mm256_store_pd(chunk.x + 2 * i, _mm256_andnot_pd(small, v));
+            }
+        }
+        for (; i < count; ++i)
+        {
+            chunk.x[2 * i] = substituteNearZero(left[start + i], l.word, 1.18e-43, 1.18e-43);
+            chunk.x[2 * i + 1] = substituteNearZero(right[start + i], r.word, 1.18e-43, 1.18e-43);
+            xorshift32(l.word);
+            xorshift32(r.word);
+        }
+        if ((count & 1) != 0)
+            chunk.x[2 * count] = chunk.x[2 * count + 1] = 0.0;
+        harmonicTermsAndSteps(chunk, (count + 1) / 2, state);
+        for (int f = 0; f < count; ++f)
+        {
+            const int lane = 2 * (f & 1);
+            const __m128d y = settleWide(gains, chunk.terms[f / 2][0] + lane, chunk.steps[f / 2][0] + lane);
+            left[start + f] = two_lanes::lane0(y);
+            right[start + f] = two_lanes::lane1(y);
+        }
+        const int last = count - 1;
+        for (size_t k = 0; k < 6; ++k)
+            state.previous[k] = _mm_load_pd(chunk.terms[last / 2][k] + 2 * (last & 1));
+    }
+    std::copy(std::begin(gains), std::end(gains), state.gains);
+}
+#endif
+} // namespace
+#endif
+
+void Sat_Model_10::processStereo(double* left, double* right, int n)
+{
+#if defined(__SSE2__)
+    // Both channels in the two lanes of one register: the same operations in the same order as shape(), so the
+    // result is bit-identical to running it on each channel.
+    if (n <= 0)
+        return;
+    auto& l = channels[0];
+    auto& r = channels[1];
+    Harmonic_Gains state(l, r, threshold, upStep, downStep);
+#if CORVANE_WIDE_LANES
+    if (lane_width::wide())
+        processHarmonicsWide(state, l, r, left, right, n);
+    else
+#endif
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double xl = substituteNearZero(left[i], l.word, 1.18e-43, 1.18e-43);
+            const double xr = substituteNearZero(right[i], r.word, 1.18e-43, 1.18e-43);
+            __m128d h[6];
+            chebyshevTerms(two_lanes::make(xl, xr), h);
+            const __m128d y = state.step(h);
+            left[i] = two_lanes::lane0(y);
+            right[i] = two_lanes::lane1(y);
+            xorshift32(l.word);
+            xorshift32(r.word);
+        }
+    }
+    state.storeTo(l, r);
+    lastLeft = left[n - 1];
+    lastRight = right[n - 1];
 #else
     for (int i = 0; i < n; ++i)
     {
@@ -1155,6 +1360,61 @@ bool accurateSineTwo(__m128d v, __m128d& result) noexcept
     result = _mm_or_pd(_mm_andnot_pd(signBit, p), _mm_and_pd(signBit, v));
     return true;
 }
+
+#if CORVANE_WIDE_LANES
+// The shipped curve on two frames at a time in four lanes (left i, right i, left i + 1, right i + 1), each lane with
+// the two-lane loop's operations; the noise words advance frame by frame. Returns the number of frames done.
+CORVANE_WIDE_TARGET int sineClipWide(Sat_Model_14& model, double* left, double* right, int n) noexcept
+{
+    const __m256d factors = _mm256_set_pd(model.factorRight, model.factorLeft, model.factorRight, model.factorLeft);
+    const __m256d limit = _mm256_set1_pd(model.clipLevel), negLimit = _mm256_set1_pd(-model.clipLevel);
+    const __m256d signBit = _mm256_set1_pd(-0.0), threshold = _mm256_set1_pd(Small_Threshold);
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        // Near-zero samples are rare: the four are checked at once, and only a pair holding one substitutes sample by
+        // sample. The words advance frame by frame either way.
+        __m256d substituted = wide_math::interleaveFrames(left + i, right + i);
+        const __m256d small = _mm256_cmp_pd(_mm256_andnot_pd(signBit, substituted), threshold, _CMP_LT_OS);
+        if (_mm256_movemask_pd(small) != 0)
+        {
+            alignas(32) double x[4];
+            _mm256_store_pd(x, substituted);
+            std::uint32_t wordLeft = model.wordLeft, wordRight = model.wordRight;
+            for (int f = 0; f < 2; ++f)
+            {
+                x[2 * f] = substituteNearZero(x[2 * f], wordLeft, Small_Threshold, Small_Scale);
+                x[2 * f + 1] = substituteNearZero(x[2 * f + 1], wordRight, Small_Threshold, Small_Scale);
+                xorshift32(wordLeft);
+                xorshift32(wordRight);
+            }
+            substituted = _mm256_load_pd(x);
+        }
+        for (int f = 0; f < 2; ++f)
+        {
+            xorshift32(model.wordLeft);
+            xorshift32(model.wordRight);
+        }
+        const __m256d c = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(substituted, factors), negLimit), limit);
+        __m256d y;
+        if (!wide_math::accurateSineFour(c, y))
+        {
+            alignas(32) double x[4];
+            _mm256_store_pd(x, c);
+            for (double& lane : x)
+                lane = accurateSine(lane);
+            y = _mm256_load_pd(x);
+        }
+        wide_math::storeFrames(y, left + i, right + i);
+    }
+    if (i > 0)
+    {
+        model.lastLeft = left[i - 1];
+        model.lastRight = right[i - 1];
+    }
+    return i;
+}
+#endif
 #endif
 } // namespace
 
@@ -1164,7 +1424,12 @@ void Sat_Model_14::processStereo(double* left, double* right, int n)
     // The shipped curve (accurateSine) runs both channels in the two lanes of one register.
     if (useLibrarySine && !exactLibrarySine)
     {
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if CORVANE_WIDE_LANES
+        if (lane_width::wide())
+            i = sineClipWide(*this, left, right, n);
+#endif
+        for (; i < n; ++i)
         {
             const double xL = substituteNearZero(left[i], wordLeft, Small_Threshold, Small_Scale);
             const double xR = substituteNearZero(right[i], wordRight, Small_Threshold, Small_Scale);

@@ -22,6 +22,8 @@ double sinePoly11(double u) noexcept;
 // around the nearest eighth (whose arctangents the library works out once, at load), and takes the series to the
 // 13th power. Arguments outside the range they are built for (a sine beyond pi, NaN, infinities) go to the library.
 double accurateSine(double v) noexcept;
+// atan(k / 8) for k = 0 ... 8, from the library, once when the library loads: accurateArcTangent()'s anchors.
+extern const std::array<double, 9> eighthArcTangents;
 double accurateArcTangent(double v) noexcept;
 // accurateArcTangent() of two values at once (in the two lanes of one register where the build has them), each
 // bit-identical to it.

@@ -2,6 +2,7 @@
 
 #include "dsp/Buffer_View.h"
 #include "dsp/Steady_Gain.h"
+#include "dsp/Wide_Math.h"
 
 #include <cmath>
 #include <limits>
@@ -51,6 +52,11 @@ inline double add(double a, double b) noexcept
     return a + b;
 }
 
+inline double mul(double a, double b) noexcept
+{
+    return a * b;
+}
+
 #if defined(__SSE2__)
 inline __m128d load(const double* p, __m128d) noexcept
 {
@@ -66,6 +72,11 @@ inline __m128d add(__m128d a, __m128d b) noexcept
 {
     return _mm_add_pd(a, b);
 }
+
+inline __m128d mul(__m128d a, __m128d b) noexcept
+{
+    return _mm_mul_pd(a, b);
+}
 #endif
 
 // step(x) over n samples of data, two at a time where SSE2 is there; step takes a double or an __m128d.
@@ -79,6 +90,98 @@ template <typename Step> void forEachSample(double* data, int n, Step&& step)
     for (; i < n; ++i)
         data[i] = step(data[i], i);
 }
+#if CORVANE_WIDE_LANES
+// The steady mix of mixChannel() on four samples at a time; returns the number of samples done.
+CORVANE_WIDE_TARGET int mixWide(double* data, const double* dry, int n, bool guard, double preGain, double wet,
+                                double dryAmount, double postGain) noexcept
+{
+    const wide_math::Wide_Gain pre(preGain), wetGain(wet), dryGain(dryAmount), post(postGain);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m256d x = _mm256_loadu_pd(data + i);
+        if (guard)
+            x = wide_math::finiteOrZero(x);
+        _mm256_storeu_pd(data + i, post(_mm256_add_pd(wetGain(pre(x)), dryGain(_mm256_loadu_pd(dry + i)))));
+    }
+    return i;
+}
+
+// The guard and the skew of Saturation_Unit::process() on four samples at a time; returns the number done.
+CORVANE_WIDE_TARGET int guardWide(double* data, int n, double skew) noexcept
+{
+    const wide_math::Wide_Gain gain(skew);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(data + i, gain(wide_math::finiteOrZero(_mm256_loadu_pd(data + i))));
+    return i;
+}
+
+// The dry copy and the steady drive of Saturation_Unit::process() on four samples at a time; returns the number done.
+CORVANE_WIDE_TARGET int copyAndDriveWide(double* data, double* dry, int n, double drive) noexcept
+{
+    const wide_math::Wide_Gain gain(drive);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d x = _mm256_loadu_pd(data + i);
+        _mm256_storeu_pd(dry + i, x);
+        _mm256_storeu_pd(data + i, gain(x));
+    }
+    return i;
+}
+
+// mixRamped() on four samples of one channel at a time: a ramped gain (wetGains or dryGains given) multiplies by
+// its sequence, a steady one applies as Steady_Gain. Returns the number of samples done.
+CORVANE_WIDE_TARGET int mixRampedWide(double* data, const double* dry, int n, const double* wetGains,
+                                      const double* dryGains, double wetSteady, double drySteady,
+                                      double postGain) noexcept
+{
+    const wide_math::Wide_Gain wetGain(wetSteady), dryGain(drySteady), post(postGain);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d x = _mm256_loadu_pd(data + i), d = _mm256_loadu_pd(dry + i);
+        const __m256d w = wetGains != nullptr ? _mm256_mul_pd(x, _mm256_loadu_pd(wetGains + i)) : wetGain(x);
+        const __m256d e = dryGains != nullptr ? _mm256_mul_pd(d, _mm256_loadu_pd(dryGains + i)) : dryGain(d);
+        _mm256_storeu_pd(data + i, post(_mm256_add_pd(w, e)));
+    }
+    return i;
+}
+
+using Lane_Factors = std::array<double, 2>;
+
+// A left and a right factor for two frames: (left, right, left, right).
+CORVANE_WIDE_TARGET inline __m256d lanes(Lane_Factors f) noexcept
+{
+    return _mm256_set_pd(f[1], f[0], f[1], f[0]);
+}
+
+// The arctangent curve of shapeCurves() on the frame pairs within the first n frames, each lane with the two-lane
+// loop's operations in its order. Returns the number of frames done.
+CORVANE_WIDE_TARGET int arcTangentCurveWide(double* left, double* right, int n, Lane_Factors drive, Lane_Factors scale,
+                                            Lane_Factors bias, Lane_Factors channel, Lane_Factors skew) noexcept
+{
+    const __m256d driveV = lanes(drive), scaleV = lanes(scale), biasV = lanes(bias), channelV = lanes(channel),
+                  skewV = lanes(skew);
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        __m256d y = _mm256_mul_pd(driveV, wide_math::interleaveFrames(left + i, right + i));
+        if (!wide_math::accurateArcTangentFour(y, y))
+        {
+            alignas(32) double v[4];
+            _mm256_store_pd(v, y);
+            saturation::accurateArcTangentPair(v[0], v[1]);
+            saturation::accurateArcTangentPair(v[2], v[3]);
+            y = _mm256_load_pd(v);
+        }
+        const __m256d shaped = _mm256_mul_pd(_mm256_mul_pd(y, scaleV), biasV);
+        wide_math::storeFrames(_mm256_mul_pd(_mm256_mul_pd(channelV, shaped), skewV), left + i, right + i);
+    }
+    return i;
+}
+#endif
 } // namespace
 
 // Wave_Shaper ----------------------------------------------------------------------------------------------------
@@ -437,7 +540,16 @@ void Saturation_Unit::shapeCurves(juce::AudioBuffer<double>& buffer, int n)
         {
             // The shipped arctangent curve takes both channels' arctangents at once, with shape()'s arithmetic.
             const double driveLeft = l.atanDrive * l.inputBias, driveRight = r.atanDrive * r.inputBias;
-            for (int i = 0; i < n; ++i)
+            int i = 0;
+#if CORVANE_WIDE_LANES
+            // Two frames at a time in four lanes; the last frame or two take the loop below, which also leaves the
+            // shapers' last input and output as they were.
+            if (lane_width::wide())
+                i = arcTangentCurveWide(left, right, n - 1, {driveLeft, driveRight}, {l.atanScale, r.atanScale},
+                                        {l.outputBias, r.outputBias}, {leftScale, rightScale},
+                                        {1.0 - stereoSkew, 1.0 + stereoSkew});
+#endif
+            for (; i < n; ++i)
             {
                 double yl = driveLeft * left[i], yr = driveRight * right[i];
                 saturation::accurateArcTangentPair(yl, yr);
@@ -484,10 +596,18 @@ void Saturation_Unit::process(juce::AudioBuffer<double>& buffer, bool mixOutside
         // The dry copy and the steady drive in one pass over the input.
         dryBuffer.setSize(channels, n, false, false, true);
         const Steady_Gain gain(drive);
+        [[maybe_unused]] const bool wide = lane_width::wide();
         for (int ch = 0; ch < channels; ++ch)
         {
             auto* dry = dryBuffer.getWritePointer(ch);
-            forEachSample(buffer.getWritePointer(ch), n,
+            auto* data = buffer.getWritePointer(ch);
+            int done = 0;
+#if CORVANE_WIDE_LANES
+            if (wide)
+                done = copyAndDriveWide(data, dry, n, drive);
+#endif
+            dry += done;
+            forEachSample(data + done, n - done,
                           [&](auto x, int i)
                           {
                               store(dry + i, x);
@@ -545,7 +665,12 @@ void Saturation_Unit::process(juce::AudioBuffer<double>& buffer, bool mixOutside
             continue;
         }
         const Steady_Gain gain(skew);
-        forEachSample(data, n, [&](auto x, int) { return gain(finiteOrZero(x)); });
+        int done = 0;
+#if CORVANE_WIDE_LANES
+        if (lane_width::wide())
+            done = guardWide(data, n, skew);
+#endif
+        forEachSample(data + done, n - done, [&](auto x, int) { return gain(finiteOrZero(x)); });
     }
 
     if (!mixOutside && !mixHere)
@@ -567,6 +692,14 @@ void Saturation_Unit::mixChannel(double* data, const double* dry, int n, bool gu
     const double wet = static_cast<double>(mix);
     const Steady_Gain pre(preGain), wetGain(wet), dryGain(1.0 - wet), post(model < 0 && postGainOn ? postGain : 1.0);
     const auto mixed = [&](auto x, auto d) { return post(add(wetGain(pre(x)), dryGain(d))); };
+    int done = 0;
+#if CORVANE_WIDE_LANES
+    if (lane_width::wide())
+        done = mixWide(data, dry, n, guard, preGain, wet, 1.0 - wet, post.gain);
+#endif
+    data += done;
+    dry += done;
+    n -= done;
     if (guard)
         forEachSample(data, n, [&](auto x, int i) { return mixed(finiteOrZero(x), load(dry + i, x)); });
     else
@@ -582,6 +715,11 @@ void Saturation_Unit::applyGainsAndMix(juce::AudioBuffer<double>& buffer, juce::
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             mixChannel(buffer.getWritePointer(ch), dry.getReadPointer(ch), n, false, 1.0);
+        return;
+    }
+    if (rampsInOnePass(buffer, dry))
+    {
+        mixRamped(buffer, dry);
         return;
     }
 
@@ -611,4 +749,65 @@ void Saturation_Unit::applyGainsAndMix(juce::AudioBuffer<double>& buffer, juce::
 
     if (model < 0 && postGainOn)
         buffer.applyGain(postGain);
+}
+
+bool Saturation_Unit::rampsInOnePass(const juce::AudioBuffer<double>& buffer,
+                                     const juce::AudioBuffer<double>& dry) const noexcept
+{
+    // Buffers holding data, channel for channel, the dry one at least as long: then the ramps, the sum and the post
+    // gain reach exactly the samples the separate passes reach.
+    const int channels = buffer.getNumChannels();
+    return !buffer.hasBeenCleared() && !dry.hasBeenCleared() && channels <= numChannels &&
+           dry.getNumChannels() == channels && dry.getNumSamples() >= buffer.getNumSamples();
+}
+
+void Saturation_Unit::mixRamped(juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& dry) noexcept
+{
+    // The wet and dry gains of a block in which the mix moved, in one pass: each gain follows the sequence that
+    // applyGainRamp steps through (start, then start plus the increment again and again) or stays as applyGain
+    // leaves it, the same for every channel, so a chunk of them is worked out once and applied to each channel.
+    const int n = buffer.getNumSamples();
+    const double wet = static_cast<double>(mix);
+    const double count = static_cast<double>(static_cast<float>(n));
+    const bool wetRamps = lastWetGain != wet;
+    const double dryStart = 1.0 - lastDryAmount, dryEnd = 1.0 - wet;
+    const bool dryRamps = lastDryAmount != wet && !(dryStart == dryEnd);
+    const double wetIncrement = (wet - lastWetGain) / count, dryIncrement = (dryEnd - dryStart) / count;
+    const Steady_Gain wetSteady(wet), drySteady(lastDryAmount != wet ? dryStart : dryEnd),
+        post(model < 0 && postGainOn ? postGain : 1.0);
+
+    constexpr int Chunk = 64;
+    alignas(32) double wetGains[Chunk], dryGains[Chunk];
+    [[maybe_unused]] const bool wide = lane_width::wide();
+    double wetGain = lastWetGain, dryGain = dryStart;
+    for (int start = 0; start < n; start += Chunk)
+    {
+        const int frames = juce::jmin(Chunk, n - start);
+        for (int i = 0; i < frames; ++i)
+        {
+            wetGains[i] = wetGain;
+            dryGains[i] = dryGain;
+            wetGain += wetIncrement;
+            dryGain += dryIncrement;
+        }
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            int done = 0;
+#if CORVANE_WIDE_LANES
+            if (wide)
+                done = mixRampedWide(buffer.getWritePointer(ch) + start, dry.getReadPointer(ch) + start, frames,
+                                     wetRamps ? wetGains : nullptr, dryRamps ? dryGains : nullptr, wetSteady.gain,
+                                     drySteady.gain, post.gain);
+#endif
+            double* data = buffer.getWritePointer(ch) + start + done;
+            const double* d = dry.getReadPointer(ch) + start + done;
+            const double *wetOfChunk = wetGains + done, *dryOfChunk = dryGains + done;
+            const auto wetOf = [&](auto x, int i) { return wetRamps ? mul(x, load(wetOfChunk + i, x)) : wetSteady(x); };
+            const auto dryOf = [&](auto x, int i) { return dryRamps ? mul(x, load(dryOfChunk + i, x)) : drySteady(x); };
+            forEachSample(data, frames - done,
+                          [&](auto x, int i) { return post(add(wetOf(x, i), dryOf(load(d + i, x), i))); });
+        }
+    }
+    lastWetGain = wet;
+    lastDryAmount = wet;
 }

@@ -90,4 +90,7 @@ struct Saturation_Unit
     // One channel through the guard against non-finite samples (where guard says), preGain, and the steady mix with
     // its dry copy.
     void mixChannel(double* data, const double* dry, int n, bool guard, double preGain) const noexcept;
+    bool rampsInOnePass(const juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& dry) const noexcept;
+    // applyGainsAndMix() where a gain ramps, in one pass over each channel; dry is left as it was.
+    void mixRamped(juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& dry) noexcept;
 };

@@ -1,9 +1,15 @@
 #include "dsp/Stereo_Stage.h"
+#include "dsp/Lane_Width.h"
 #include "dsp/Steady_Gain.h"
 #include "dsp/Two_Lanes.h"
+#include "dsp/Wide_Math.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if CORVANE_WIDE_LANES
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -11,6 +17,115 @@ double sgn(double x)
 {
     return x > 0.0 ? 1.0 : -1.0;
 }
+
+// The unscaled pass: no gain at all, rather than a gain of 1.
+struct No_Gain
+{
+    double operator()(double v) const noexcept { return v; }
+#if defined(__SSE2__)
+    __m128d operator()(__m128d v) const noexcept
+    {
+        return v;
+    }
+#endif
+};
+
+#if CORVANE_WIDE_LANES
+// The gains of Ms_Saturator::run on four lanes, as Steady_Gain works them on two; made once per call, so the loop
+// holds them in registers.
+struct No_Gain_Wide
+{
+    CORVANE_WIDE_TARGET __m256d operator()(__m256d v) const noexcept { return v; }
+};
+
+CORVANE_WIDE_TARGET inline No_Gain_Wide wideGainOf(const No_Gain&) noexcept
+{
+    return {};
+}
+
+CORVANE_WIDE_TARGET inline wide_math::Wide_Gain wideGainOf(const Steady_Gain& gain) noexcept
+{
+    return wide_math::Wide_Gain(gain.gain);
+}
+
+// The fast-math saturator on four consecutive samples at a time, each lane with the two-lane loop's operations in
+// its order; the leak, where on, still runs sample by sample. Returns the number of samples done.
+template <typename Gain>
+CORVANE_WIDE_TARGET int runFastWide(Ms_Saturator& sat, double* left, double* right, int n, const Gain& pre,
+                                    const Gain& post) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0), zero = _mm256_setzero_pd();
+    const __m256d halfPiV = _mm256_set1_pd(sat.halfPi), signMask = _mm256_set1_pd(-0.0);
+    const auto sign = [&](__m256d v) __attribute__((target("avx")))
+    {
+        const __m256d positive = _mm256_cmp_pd(v, zero, _CMP_GT_OS);
+        return _mm256_or_pd(_mm256_and_pd(positive, one), _mm256_andnot_pd(positive, minusOne));
+    };
+    const auto shapeOf = [&](__m256d v) __attribute__((target("avx")))
+    {
+        const __m256d a = _mm256_min_pd(_mm256_mul_pd(_mm256_andnot_pd(signMask, v), halfPiV), halfPiV);
+        const __m256d a2 = _mm256_mul_pd(a, a);
+        const __m256d inner =
+            _mm256_sub_pd(_mm256_mul_pd(a2, _mm256_set1_pd(0.00761000020429492)), _mm256_set1_pd(0.1660500019788742));
+        return _mm256_mul_pd(a, _mm256_add_pd(one, _mm256_mul_pd(a2, inner)));
+    };
+    const auto cosineOf = [&](__m256d v) __attribute__((target("avx")))
+    {
+        const __m256d a = _mm256_min_pd(_mm256_mul_pd(_mm256_andnot_pd(signMask, v), halfPiV), halfPiV);
+        const __m256d u = _mm256_mul_pd(a, a);
+        __m256d t = _mm256_add_pd(_mm256_set1_pd(2.476090048730839e-05),
+                                  _mm256_mul_pd(u, _mm256_set1_pd(-2.605000020139414e-07)));
+        t = _mm256_add_pd(_mm256_set1_pd(-0.001388839678838849), _mm256_mul_pd(u, t));
+        t = _mm256_add_pd(_mm256_set1_pd(0.04166664183139801), _mm256_mul_pd(u, t));
+        t = _mm256_add_pd(_mm256_set1_pd(-0.5), _mm256_mul_pd(u, t));
+        return _mm256_add_pd(one, _mm256_mul_pd(u, t));
+    };
+    const __m256d mixV = _mm256_set1_pd(sat.mix), piV = _mm256_set1_pd(sat.pi);
+    const __m256d oneMinusMix = _mm256_set1_pd(1.0 - sat.mix), half = _mm256_set1_pd(0.5);
+    const double leak = sat.leak;
+    const auto preWide = wideGainOf(pre), postWide = wideGainOf(post);
+    alignas(32) double zs[4];
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d l = preWide(_mm256_loadu_pd(left + i)), r = preWide(_mm256_loadu_pd(right + i));
+        const __m256d m = _mm256_add_pd(l, r);
+        __m256d s = _mm256_sub_pd(l, r);
+
+        double d = sat.drive;
+        while (d > 1.0)
+        {
+            s = _mm256_mul_pd(sign(s), shapeOf(s));
+            d -= 1.0;
+        }
+
+        const __m256d dV = _mm256_set1_pd(d);
+        const __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, dV), s),
+                                        _mm256_mul_pd(_mm256_mul_pd(sign(s), dV), shapeOf(s)));
+        __m256d z =
+            _mm256_add_pd(_mm256_mul_pd(oneMinusMix, y), _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(sign(y), mixV), piV),
+                                                                       _mm256_sub_pd(one, cosineOf(y))));
+
+        if (leak > 0.0)
+        {
+            _mm256_store_pd(zs, z);
+            for (double& v : zs)
+            {
+                const double w =
+                    std::min(1.0, std::max(0.0, 0.666666666666666 - (1.0 - std::abs(v)) * 0.33333333333333)) * leak;
+                sat.leakState = (1.0 - w) * sat.leakState + w * v;
+                v -= sat.leakState;
+            }
+            z = _mm256_load_pd(zs);
+        }
+
+        // With one channel, right is left and, as in the two-lane loop, the second store is the one that stays.
+        _mm256_storeu_pd(left + i, postWide(_mm256_mul_pd(_mm256_add_pd(z, m), half)));
+        _mm256_storeu_pd(right + i, postWide(_mm256_mul_pd(_mm256_sub_pd(m, z), half)));
+    }
+    return i;
+}
+#endif
 } // namespace
 
 // Ms_Saturator ---------------------------------------------------------------------------------------------------
@@ -56,21 +171,6 @@ double Ms_Saturator::cosine(double a) const
                             u * (-0.001388839678838849 + u * (2.476090048730839e-05 + u * -2.605000020139414e-07))));
 }
 
-namespace
-{
-// The unscaled pass: no gain at all, rather than a gain of 1.
-struct No_Gain
-{
-    double operator()(double v) const noexcept { return v; }
-#if defined(__SSE2__)
-    __m128d operator()(__m128d v) const noexcept
-    {
-        return v;
-    }
-#endif
-};
-} // namespace
-
 void Ms_Saturator::process(juce::AudioBuffer<double>& buffer)
 {
     run(buffer, No_Gain{}, No_Gain{});
@@ -106,6 +206,10 @@ template <typename Gain> void Ms_Saturator::run(juce::AudioBuffer<double>& buffe
     // register, with the same operations in the same order, and the leak then runs sample by sample.
     if (fastMath)
     {
+#if CORVANE_WIDE_LANES
+        if (lane_width::wide())
+            i = runFastWide(*this, left, right, n, pre, post);
+#endif
         const __m128d one = two_lanes::splat(1.0), minusOne = two_lanes::splat(-1.0), zero = _mm_setzero_pd();
         const __m128d halfPiV = two_lanes::splat(halfPi), signMask = two_lanes::splat(-0.0);
         const auto sign = [&](__m128d v)
