@@ -1,6 +1,7 @@
 #include "dsp/Comp_Core.h"
 
 #include "dsp/Lane_Width.h"
+#include "dsp/Side_Chain_Filters.h"
 #include "dsp/Steady_Gain.h"
 #include "dsp/Two_Lanes.h"
 
@@ -614,13 +615,35 @@ void Comp_Core::processSample(const int& channels, double& left, double& right, 
 void Comp_Core::filterSideChain(const double* inLeft, const double* inRight, const double* keyLeft,
                                 const double* keyRight, int numSamples, double* sideLanes, double* keyLanes)
 {
+    const double* srcL = externalKey ? keyLeft : inLeft;
+    const double* srcR = externalKey ? keyRight : inRight;
+    const bool highPassOn = highPassFrequency >= 20.0;
+    const bool voicingOn = voicingAmount > 0.0 || voicingAlwaysOn;
+    {
+        std::array<std::array<Biquad_Filter, 2>*, 4> pairs{};
+        int count = 0;
+        if (highPassOn)
+            pairs[static_cast<size_t>(count++)] = &highPass;
+        if (eqLowOn)
+            pairs[static_cast<size_t>(count++)] = &eqLow;
+        if (eqHighOn)
+            pairs[static_cast<size_t>(count++)] = &eqHigh;
+        if (voicingOn)
+            pairs[static_cast<size_t>(count++)] = &voicingFilter;
+        // Without shaping both lanes get the high pass's output; with it, inputMode 2 shapes the side lanes.
+        double* hpOut = inputMode == 2 ? keyLanes : sideLanes;
+        double* shapedOut = inputMode == 2 ? sideLanes : keyLanes;
+        if (side_chain::runSettled(pairs.data(), count, highPassOn, srcL, srcR, hpOut, shapedOut, numSamples))
+            return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         sideLanes[2 * i] = externalKey ? keyLeft[i] : inLeft[i];
         sideLanes[2 * i + 1] = externalKey ? keyRight[i] : inRight[i];
     }
 
-    if (highPassFrequency >= 20.0)
+    if (highPassOn)
         filterPairRun(highPass, sideLanes, numSamples);
     std::copy(sideLanes, sideLanes + 2 * numSamples, keyLanes);
 
@@ -629,7 +652,7 @@ void Comp_Core::filterSideChain(const double* inLeft, const double* inRight, con
         filterPairRun(eqLow, shaped, numSamples);
     if (eqHighOn)
         filterPairRun(eqHigh, shaped, numSamples);
-    if (voicingAmount > 0.0 || voicingAlwaysOn)
+    if (voicingOn)
         filterPairRun(voicingFilter, shaped, numSamples);
 }
 

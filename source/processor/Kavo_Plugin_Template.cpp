@@ -37,8 +37,7 @@ Kavo_Plugin_Template::Kavo_Plugin_Template()
     grMeter = std::make_unique<Level_Meter>(5.5f, 1.0f);
     driveMeter = std::make_unique<Drive_Meter>(12.0f, 0.0f);
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<double>>(
-        2, 1, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, false, true);
+    oversampler = std::make_unique<Halfband_Oversampler>(2);
 
     preamp = std::make_unique<Preamp_Stage>();
     colorStage = std::make_unique<Color_Stage>();

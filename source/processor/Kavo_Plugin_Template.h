@@ -20,6 +20,7 @@
 #pragma once
 
 #include "dsp/Flavor_Tables.h"
+#include "dsp/Halfband_Oversampler.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
 #include "update/Latest_Version_Checker.h"
@@ -46,11 +47,6 @@ struct Output_Dynamics;
 struct Preamp_Stage;
 struct Stereo_Stage;
 struct Switch_Fade;
-
-namespace juce::dsp
-{
-template <typename SampleType> class Oversampling;
-} // namespace juce::dsp
 
 class Kavo_Plugin_Template : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
@@ -252,7 +248,7 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     std::unique_ptr<Eq_High_Band> eqHighBand;
     std::unique_ptr<Eq_Mid_Band> eqMidBand;
     std::unique_ptr<Output_Dynamics> outputDynamics;
-    std::unique_ptr<juce::dsp::Oversampling<double>> oversampler;
+    std::unique_ptr<Halfband_Oversampler> oversampler;
     std::unique_ptr<Latency_Delay> latencyDelay, bypassDelay;
     std::unique_ptr<Switch_Fade> masterSwitchFade, preampSwitchFade;
     std::unique_ptr<Flavor_Convolution> flavorConvolution;
