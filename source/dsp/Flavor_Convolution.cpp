@@ -49,8 +49,8 @@ void Flavor_Convolution::prepare(double rate, int maxBlock, int numInputChannels
     sampleRate = static_cast<int>(rate);
     setLoaded = {};
     slots = {};
-    work.setSize(juce::jmax(1, juce::jmin(2, numInputChannels)), juce::jmax(1, maxBlock));
-    work.clear();
+    preparedChannels = juce::jmax(1, juce::jmin(2, numInputChannels));
+    preparedBlock = juce::jmax(1, maxBlock);
 
     engineChannels = juce::jlimit(1, 2, juce::jmin(numOutputChannels, numInputChannels));
     prepareEngine(rate, juce::jmax(1, maxBlock));
@@ -65,7 +65,8 @@ void Flavor_Convolution::prepare(double rate, int maxBlock, int numInputChannels
 void Flavor_Convolution::prepareEngine(double rate, int maxBlock)
 {
     // Preparing again for the same shape (a host that stops and starts) keeps the transformed responses.
-    if (engineRate == sampleRate && engineBlock == maxBlock && engineChannelCount == engineChannels)
+    if (engineRate == sampleRate && engineBlock == maxBlock && engineChannelCount == engineChannels &&
+        enginePath == path)
     {
         convolution->reset();
         return;
@@ -83,7 +84,10 @@ void Flavor_Convolution::prepareEngine(double rate, int maxBlock)
         }
 
     engineRate = 0;
-    if (!convolution->prepare(maxBlock, engineChannels, Slot_Count, longest, fadeSamplesFor(rate)))
+    Partitioned_Convolver::Options options;
+    options.doubleSpectra = path == Path::exact;
+    options.partitionFollowsBlock = path != Path::shipped;
+    if (!convolution->prepare(maxBlock, engineChannels, Slot_Count, longest, fadeSamplesFor(rate), options))
         return;
     for (int i = 0; i < Slot_Count; ++i)
     {
@@ -94,6 +98,7 @@ void Flavor_Convolution::prepareEngine(double rate, int maxBlock)
     engineRate = sampleRate;
     engineBlock = maxBlock;
     engineChannelCount = engineChannels;
+    enginePath = path;
 }
 
 void Flavor_Convolution::loadSetForModel(int model) noexcept
@@ -139,23 +144,31 @@ int Flavor_Convolution::activeSlot() const noexcept
     return slots[static_cast<size_t>(loadedSlot - 1)].empty() ? 0 : loadedSlot;
 }
 
+namespace
+{
+void roundToSinglePrecision(juce::AudioBuffer<double>& buffer, int channels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer(ch);
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = static_cast<double>(static_cast<float>(samples[i]));
+    }
+}
+} // namespace
+
 void Flavor_Convolution::process(juce::AudioBuffer<double>& buffer) noexcept
 {
-    const int numSamples = juce::jmin(buffer.getNumSamples(), work.getNumSamples());
-    const int channels = juce::jmin(buffer.getNumChannels(), work.getNumChannels());
+    const int numSamples = juce::jmin(buffer.getNumSamples(), preparedBlock);
+    const int channels = juce::jmin(buffer.getNumChannels(), preparedChannels);
     if (numSamples == 0 || channels == 0)
         return;
 
     if (outputChannels == 1 || outputChannels == 2)
         blockChannels = outputChannels;
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* in = buffer.getReadPointer(ch);
-        auto* out = work.getWritePointer(ch);
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = static_cast<float>(in[i]);
-    }
+    if (path == Path::singlePrecisionBlock)
+        roundToSinglePrecision(buffer, channels, numSamples);
 
     if (prepared && activeSlot() >= 1)
     {
@@ -163,7 +176,7 @@ void Flavor_Convolution::process(juce::AudioBuffer<double>& buffer) noexcept
         if (engineIdle)
             convolution->reset();
         engineIdle = false;
-        convolution->process(work.getArrayOfWritePointers(), juce::jmin(blockChannels, channels, engineChannels),
+        convolution->process(buffer.getArrayOfWritePointers(), juce::jmin(blockChannels, channels, engineChannels),
                              numSamples);
     }
     else
@@ -171,13 +184,8 @@ void Flavor_Convolution::process(juce::AudioBuffer<double>& buffer) noexcept
         engineIdle = true;
     }
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* in = work.getReadPointer(ch);
-        auto* out = buffer.getWritePointer(ch);
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = static_cast<double>(in[i]);
-    }
+    if (path == Path::singlePrecisionBlock)
+        roundToSinglePrecision(buffer, channels, numSamples);
 }
 
 int Flavor_Convolution::slotFor(int flavorNumber, int eqModel, bool eqEnabled) noexcept

@@ -44,9 +44,21 @@ struct Flavor_Convolution
     // The slot whose response is playing, or 0 when the convolution is bypassed.
     int activeSlot() const noexcept;
 
-    // Audio thread: convolves the first channels of the block (at most the prepared size) with the loaded response.
-    // The block passes through single precision.
+    // Audio thread: convolves the first channels of the block in place, in double precision, with the loaded response.
     void process(juce::AudioBuffer<double>& buffer) noexcept;
+
+    // How the convolution is computed; only tests choose another path than `shipped`, to bound how far the chain's
+    // output lies from the exact one. `exact`: response spectra in double precision, so the convolution is rounded
+    // only in double precision, and partitions as long as the host block. `singlePrecisionBlock`: as the stage once
+    // ran, with partitions as long as the host block and the block rounded to single precision on the way in and out.
+    enum class Path
+    {
+        shipped,
+        exact,
+        singlePrecisionBlock
+    };
+    // Processing stopped; takes effect at the next prepare().
+    void setPath(Path newPath) noexcept { path = newPath; }
 
     // Slot for a flavor number and EQ model, or -1 when either is outside its table (the caller keeps its slot).
     static int slotFor(int flavorNumber, int eqModel, bool eqEnabled) noexcept;
@@ -61,18 +73,22 @@ struct Flavor_Convolution
     int blockChannels = 2;
     std::array<Embedded_Item, Slot_Count> slots{};
     std::array<bool, 3> setLoaded{};
-    juce::AudioBuffer<float> work;
     std::unique_ptr<Partitioned_Convolver> convolution;
 
   private:
     void prepareEngine(double rate, int maxBlock);
 
     bool prepared = false;
+    Path path = Path::shipped;
+    // Channels and samples the block may hold, from the last prepare().
+    int preparedChannels = 1;
+    int preparedBlock = 0;
     int engineChannels = 1;
     // The shape the engine's responses were transformed for; 0 = none yet.
     int engineRate = 0;
     int engineBlock = 0;
     int engineChannelCount = 0;
+    Path enginePath = Path::shipped;
     // No response played in the last block, so the engine's input history is stale.
     bool engineIdle = true;
 };

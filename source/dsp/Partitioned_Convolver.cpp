@@ -1,5 +1,7 @@
 #include "dsp/Partitioned_Convolver.h"
 
+#include "dsp/Lane_Width.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -10,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if CORVANE_WIDE_LANES
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -17,6 +22,10 @@ constexpr int Smallest_Partition = 64;
 // Longer host blocks are taken in several partitions: larger transforms would cost more memory per response without
 // making a sample cheaper.
 constexpr int Largest_Partition = 1024;
+// With short host blocks a partition of the block's length makes the older partitions' sum the costliest part (a
+// complex multiply-add per bin and partition); a partition longer than the block is transformed again while it fills,
+// which costs less than those sums as long as the partitions stay about this many.
+constexpr int Partitions_Per_Response = 16;
 
 // Arrays that FFTW runs on with the new-array execute functions must share the planning arrays' alignment: every
 // array and every spectrum inside one starts on a 64-byte boundary.
@@ -42,20 +51,34 @@ int nextPowerOfTwo(int n)
 
 // out = base + x * h over `values` values of interleaved complex numbers (an even count); out may be base. The vector
 // and the scalar forms round alike: the real part is xr hr + (-(xi hi)), the imaginary part xi hr + xr hi, with h
-// widened exactly from single precision.
-void multiplyAdd(double* out, const double* base, const double* x, const float* h, int values) noexcept
+// widened exactly from single precision where it is kept so.
+#if defined(__SSE2__)
+inline __m128d loadComplex(const float* h) noexcept
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h))));
+}
+
+inline __m128d loadComplex(const double* h) noexcept
+{
+    return _mm_load_pd(h);
+}
+#endif
+
+// A null base stands for zeros (0.0 + product, the same bits as adding to a cleared sum), so no sum is cleared first.
+template <bool FromZero, typename Coefficient>
+void multiplyAdd(double* out, const double* base, const double* x, const Coefficient* h, int values) noexcept
 {
 #if defined(__SSE2__)
     const __m128d negateReal = _mm_set_pd(0.0, -0.0);
     for (int i = 0; i < values; i += 2)
     {
         const __m128d xv = _mm_load_pd(x + i);
-        const __m128d hv = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + i))));
+        const __m128d hv = loadComplex(h + i);
         const __m128d hRe = _mm_unpacklo_pd(hv, hv);
         const __m128d hIm = _mm_unpackhi_pd(hv, hv);
         const __m128d xSwapped = _mm_shuffle_pd(xv, xv, 1);
         const __m128d product = _mm_add_pd(_mm_mul_pd(xv, hRe), _mm_xor_pd(_mm_mul_pd(xSwapped, hIm), negateReal));
-        _mm_store_pd(out + i, _mm_add_pd(_mm_load_pd(base + i), product));
+        _mm_store_pd(out + i, _mm_add_pd(FromZero ? _mm_setzero_pd() : _mm_load_pd(base + i), product));
     }
 #else
     for (int i = 0; i < values; i += 2)
@@ -63,11 +86,43 @@ void multiplyAdd(double* out, const double* base, const double* x, const float* 
         const double hRe = h[i], hIm = h[i + 1];
         const double re = x[i] * hRe + -(x[i + 1] * hIm);
         const double im = x[i + 1] * hRe + x[i] * hIm;
-        out[i] = base[i] + re;
-        out[i + 1] = base[i + 1] + im;
+        out[i] = (FromZero ? 0.0 : base[i]) + re;
+        out[i + 1] = (FromZero ? 0.0 : base[i + 1]) + im;
     }
 #endif
 }
+
+#if CORVANE_WIDE_LANES
+// Two complex numbers per register, each with the operations of the two-lane form in the same order, so both give the
+// same bits. `values` is a multiple of four: the spectra hold B + 2 bins with B a power of two.
+CORVANE_WIDE_TARGET inline __m256d loadTwoComplex(const float* h) noexcept
+{
+    return _mm256_cvtps_pd(_mm_load_ps(h));
+}
+
+CORVANE_WIDE_TARGET inline __m256d loadTwoComplex(const double* h) noexcept
+{
+    return _mm256_load_pd(h);
+}
+
+template <bool FromZero, typename Coefficient>
+CORVANE_WIDE_TARGET void multiplyAddWide(double* out, const double* base, const double* x, const Coefficient* h,
+                                         int values) noexcept
+{
+    const __m256d negateReal = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
+    for (int i = 0; i < values; i += 4)
+    {
+        const __m256d xv = _mm256_load_pd(x + i);
+        const __m256d hv = loadTwoComplex(h + i);
+        const __m256d hRe = _mm256_movedup_pd(hv);
+        const __m256d hIm = _mm256_permute_pd(hv, 0xF);
+        const __m256d xSwapped = _mm256_permute_pd(xv, 0x5);
+        const __m256d product =
+            _mm256_add_pd(_mm256_mul_pd(xv, hRe), _mm256_xor_pd(_mm256_mul_pd(xSwapped, hIm), negateReal));
+        _mm256_store_pd(out + i, _mm256_add_pd(FromZero ? _mm256_setzero_pd() : _mm256_load_pd(base + i), product));
+    }
+}
+#endif
 
 fftw_complex* complexes(double* values) noexcept
 {
@@ -134,6 +189,7 @@ void Partitioned_Convolver::release() noexcept
 {
     forwardPlan = inversePlan = nullptr;
     responses.reset();
+    exactResponses.reset();
     history.reset();
     windows.reset();
     older.reset();
@@ -144,11 +200,17 @@ void Partitioned_Convolver::release() noexcept
     fadeRemaining = 0;
 }
 
-bool Partitioned_Convolver::prepare(int maxBlock, int channels, int responses_, int maxResponseLength, int fadeSamples)
+bool Partitioned_Convolver::prepare(int maxBlock, int channels, int responses_, int maxResponseLength, int fadeSamples,
+                                    Options options)
 {
     release();
 
-    blockLength = std::clamp(nextPowerOfTwo(std::max(1, maxBlock)), Smallest_Partition, Largest_Partition);
+    int partitionLength = nextPowerOfTwo(std::max(1, maxBlock));
+    if (!options.partitionFollowsBlock)
+        partitionLength =
+            std::max(partitionLength, nextPowerOfTwo((std::max(0, maxResponseLength) + Partitions_Per_Response - 1) /
+                                                     Partitions_Per_Response));
+    blockLength = std::clamp(partitionLength, Smallest_Partition, Largest_Partition);
     const int points = 2 * blockLength;
     // B + 1 bins, and one more so that the vector loops can take the bins in pairs.
     stride = alignedCount(2 * (blockLength + 2), static_cast<int>(sizeof(double)));
@@ -159,8 +221,12 @@ bool Partitioned_Convolver::prepare(int maxBlock, int channels, int responses_, 
     fadeLength = std::max(0, fadeSamples);
 
     const auto spectra = [&](int count) { return static_cast<std::size_t>(count) * static_cast<std::size_t>(stride); };
-    responses = allocate<float>(static_cast<std::size_t>(responseCount * partitions) *
-                                static_cast<std::size_t>(responseStride));
+    const auto responseValues =
+        static_cast<std::size_t>(responseCount * partitions) * static_cast<std::size_t>(responseStride);
+    if (options.doubleSpectra)
+        exactResponses = allocate<double>(responseValues);
+    else
+        responses = allocate<float>(responseValues);
     history = allocate<double>(spectra(channelCount * partitions));
     windows = allocate<double>(static_cast<std::size_t>(channelCount * points));
     older = allocate<double>(spectra(2 * channelCount));
@@ -199,17 +265,49 @@ void Partitioned_Convolver::setResponse(int index, const float* samples, int len
         std::fill(scratch + count, scratch + points, 0.0);
 
         fftw_execute_dft_r2c(static_cast<fftw_plan>(forwardPlan), scratch, complexes(spectrum));
-        float* stored = responseSpectrum(index, p);
+        const std::size_t offset = responseOffset(index, p);
         for (int i = 0; i < 2 * (blockLength + 1); ++i)
-            stored[i] = static_cast<float>(spectrum[i] * scale);
+        {
+            if (exactResponses != nullptr)
+                exactResponses[offset + static_cast<std::size_t>(i)] = spectrum[i] * scale;
+            else
+                responses[offset + static_cast<std::size_t>(i)] = static_cast<float>(spectrum[i] * scale);
+        }
     }
     std::fill(scratch, scratch + points, 0.0);
 }
 
-float* Partitioned_Convolver::responseSpectrum(int response, int partition) const noexcept
+std::size_t Partitioned_Convolver::responseOffset(int response, int partition) const noexcept
 {
-    return responses.get() +
-           static_cast<std::size_t>(response * partitions + partition) * static_cast<std::size_t>(responseStride);
+    return static_cast<std::size_t>(response * partitions + partition) * static_cast<std::size_t>(responseStride);
+}
+
+void Partitioned_Convolver::multiplyResponse(double* out, const double* base, const double* x, int response,
+                                             int partition) const noexcept
+{
+    const int values = 2 * (blockLength + 2);
+    const std::size_t offset = responseOffset(response, partition);
+    const auto run = [&](const auto* h)
+    {
+#if CORVANE_WIDE_LANES
+        if (wideLanes)
+        {
+            if (base == nullptr)
+                multiplyAddWide<true>(out, base, x, h, values);
+            else
+                multiplyAddWide<false>(out, base, x, h, values);
+            return;
+        }
+#endif
+        if (base == nullptr)
+            multiplyAdd<true>(out, base, x, h, values);
+        else
+            multiplyAdd<false>(out, base, x, h, values);
+    };
+    if (exactResponses != nullptr)
+        run(exactResponses.get() + offset);
+    else
+        run(responses.get() + offset);
 }
 
 double* Partitioned_Convolver::historySpectrum(int channel, int age) const noexcept
@@ -279,18 +377,20 @@ void Partitioned_Convolver::sumOlderPartitions(int response, int slot) noexcept
     {
         double* sum =
             older.get() + static_cast<std::size_t>(slot * channelCount + ch) * static_cast<std::size_t>(stride);
-        std::fill(sum, sum + values, 0.0);
+        if (partitions == 1)
+            std::fill(sum, sum + values, 0.0);
         for (int age = 1; age < partitions; ++age)
-            multiplyAdd(sum, sum, historySpectrum(ch, age), responseSpectrum(response, age), values);
+            multiplyResponse(sum, age == 1 ? nullptr : sum, historySpectrum(ch, age), response, age);
     }
 }
 
-void Partitioned_Convolver::process(float* const* channels, int numChannels, int numSamples) noexcept
+void Partitioned_Convolver::process(double* const* channels, int numChannels, int numSamples) noexcept
 {
     if (forwardPlan == nullptr || current < 0 || numSamples <= 0)
         return;
     numChannels = std::min(numChannels, channelCount);
     fresh = false;
+    wideLanes = lane_width::wide();
 
     for (int done = 0; done < numSamples;)
     {
@@ -302,14 +402,23 @@ void Partitioned_Convolver::process(float* const* channels, int numChannels, int
     }
 }
 
-void Partitioned_Convolver::convolvePiece(float* const* channels, int numChannels, int offset, int length) noexcept
+void Partitioned_Convolver::convolvePiece(double* const* channels, int numChannels, int offset, int length) noexcept
 {
     const int points = 2 * blockLength;
-    const int values = 2 * (blockLength + 2);
     const bool fading = fadeRemaining > 0;
     const auto forward = static_cast<fftw_plan>(forwardPlan);
     const auto inverse = static_cast<fftw_plan>(inversePlan);
 
+    if (position == 0)
+    {
+        // A new partition: what its samples do not fill yet must be silence. Only that part is cleared, so a host
+        // block that fills the partition clears nothing.
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            double* window = windows.get() + static_cast<std::size_t>(ch * points);
+            std::fill(window + blockLength + (ch < numChannels ? length : 0), window + points, 0.0);
+        }
+    }
     for (int ch = 0; ch < numChannels; ++ch)
     {
         double* window = windows.get() + static_cast<std::size_t>(ch * points);
@@ -333,19 +442,18 @@ void Partitioned_Convolver::convolvePiece(float* const* channels, int numChannel
         const auto olderSum = [&](int slot)
         { return older.get() + static_cast<std::size_t>(slot * channelCount + ch) * static_cast<std::size_t>(stride); };
 
-        multiplyAdd(product.get(), olderSum(0), input, responseSpectrum(current, 0), values);
+        multiplyResponse(product.get(), olderSum(0), input, current, 0);
         fftw_execute_dft_c2r(inverse, complexes(product.get()), currentOut);
 
-        float* out = channels[ch] + offset;
+        double* out = channels[ch] + offset;
         const double* now = currentOut + blockLength + position;
         if (!fading)
         {
-            for (int i = 0; i < length; ++i)
-                out[i] = static_cast<float>(now[i]);
+            std::copy(now, now + length, out);
             continue;
         }
 
-        multiplyAdd(product.get(), olderSum(1), input, responseSpectrum(previous, 0), values);
+        multiplyResponse(product.get(), olderSum(1), input, previous, 0);
         fftw_execute_dft_c2r(inverse, complexes(product.get()), previousOut);
         const double* before = previousOut + blockLength + position;
         const double step = 1.0 / static_cast<double>(fadeLength);
@@ -354,7 +462,7 @@ void Partitioned_Convolver::convolvePiece(float* const* channels, int numChannel
             // The previous response's share falls linearly to exactly 0 at the fade's last sample.
             const int left = std::max(0, fadeRemaining - 1 - i);
             const double share = static_cast<double>(left) * step;
-            out[i] = static_cast<float>(now[i] * (1.0 - share) + before[i] * share);
+            out[i] = now[i] * (1.0 - share) + before[i] * share;
         }
     }
 
@@ -373,7 +481,6 @@ void Partitioned_Convolver::convolvePiece(float* const* channels, int numChannel
         {
             double* window = windows.get() + static_cast<std::size_t>(ch * points);
             std::copy(window + blockLength, window + points, window);
-            std::fill(window + blockLength, window + points, 0.0);
         }
         head = (head + 1) % partitions;
         position = 0;

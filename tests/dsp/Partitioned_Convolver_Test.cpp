@@ -1,5 +1,6 @@
 #include "dsp/Flavor_Content.h"
 #include "dsp/Flavor_Convolution.h"
+#include "dsp/Lane_Width.h"
 #include "dsp/Partitioned_Convolver.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 
 namespace
 {
-using Signal = std::vector<std::vector<float>>;
+using Signal = std::vector<std::vector<double>>;
 
 // Differences below this, relative to full scale, are inaudible by any measure (-140 dB).
 constexpr double Tolerance = 1.0e-7;
@@ -52,15 +53,15 @@ Signal noise(int channels, int length, unsigned seed, float amplitude = 0.5f)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> value(-amplitude, amplitude);
-    Signal x(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(length)));
+    Signal x(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(length)));
     for (auto& ch : x)
         for (auto& s : ch)
             s = value(random);
     return x;
 }
 
-// The exact convolution of the single-precision input with the response, in double precision.
-std::vector<double> direct(const std::vector<float>& x, const std::vector<float>& h)
+// The exact convolution of the input with the response, in double precision.
+std::vector<double> direct(const std::vector<double>& x, const std::vector<float>& h)
 {
     std::vector<double> y(x.size());
     for (size_t n = 0; n < x.size(); ++n)
@@ -86,7 +87,7 @@ Signal run(Partitioned_Convolver& convolver, Signal x, const std::vector<int>& b
             if (s.first == start)
                 convolver.select(s.second);
         const int n = std::min(blocks[next++ % blocks.size()], length - start);
-        std::vector<float*> channels;
+        std::vector<double*> channels;
         for (auto& ch : x)
             channels.push_back(ch.data() + start);
         convolver.process(channels.data(), static_cast<int>(channels.size()), n);
@@ -95,7 +96,8 @@ Signal run(Partitioned_Convolver& convolver, Signal x, const std::vector<int>& b
     return x;
 }
 
-double worstDifference(const std::vector<float>& a, const std::vector<double>& b, size_t from = 0, size_t to = SIZE_MAX)
+double worstDifference(const std::vector<double>& a, const std::vector<double>& b, size_t from = 0,
+                       size_t to = SIZE_MAX)
 {
     double worst = 0.0;
     for (size_t i = from; i < std::min(a.size(), to); ++i)
@@ -200,7 +202,7 @@ TEST(PartitionedConvolver, reset_forgets_the_input_and_keeps_the_response)
     convolver.setResponse(0, h.data(), 700);
 
     auto x = noise(2, 1000, 1);
-    std::vector<float*> channels{x[0].data(), x[1].data()};
+    std::vector<double*> channels{x[0].data(), x[1].data()};
     convolver.process(channels.data(), 2, 1000);
     EXPECT_EQ(x[0], noise(2, 1000, 1)[0]) << "nothing plays before a response is selected";
 
@@ -209,7 +211,7 @@ TEST(PartitionedConvolver, reset_forgets_the_input_and_keeps_the_response)
     convolver.reset();
 
     // An impulse after the reset gives the response alone, with nothing of the earlier input.
-    Signal impulse(2, std::vector<float>(1000));
+    Signal impulse(2, std::vector<double>(1000));
     impulse[0][0] = impulse[1][0] = 1.0f;
     const auto y = run(convolver, impulse, {128});
     std::vector<double> expected(1000);
@@ -218,6 +220,32 @@ TEST(PartitionedConvolver, reset_forgets_the_input_and_keeps_the_response)
     EXPECT_LT(worstDifference(y[0], expected), Tolerance);
     EXPECT_LT(worstDifference(y[1], expected), Tolerance);
     EXPECT_EQ(convolver.selected(), 0);
+}
+
+// The four-lane multiply-adds (where the CPU has AVX) must give the bits of the two-lane ones, with the response
+// spectra in either precision, through a fade and with blocks shorter than a partition.
+TEST(PartitionedConvolver, four_lanes_and_two_lanes_give_the_same_bits)
+{
+    const auto a = randomResponse(1461, 41);
+    const auto b = randomResponse(1300, 42);
+    for (const bool doubleSpectra : {false, true})
+    {
+        const auto output = [&](bool narrow)
+        {
+            lane_width::holdNarrow(narrow);
+            Partitioned_Convolver convolver;
+            Partitioned_Convolver::Options options;
+            options.doubleSpectra = doubleSpectra;
+            EXPECT_TRUE(convolver.prepare(64, 2, 2, 1461, 500, options));
+            convolver.setResponse(0, a.data(), static_cast<int>(a.size()));
+            convolver.setResponse(1, b.data(), static_cast<int>(b.size()));
+            convolver.select(0);
+            const auto y = run(convolver, noise(2, 6000, 43), {64, 17}, {{2000, 1}});
+            lane_width::holdNarrow(false);
+            return y;
+        };
+        EXPECT_EQ(output(true), output(false)) << (doubleSpectra ? "double" : "single") << "-precision spectra";
+    }
 }
 
 TEST(PartitionedConvolver, plans_every_partition_size_without_buffering)
@@ -233,8 +261,8 @@ TEST(PartitionedConvolver, plans_every_partition_size_without_buffering)
 }
 } // namespace
 
-// Every embedded response at every rate, through the stage as the chain drives it (decoding, slots, the single-
-// precision block), against the exact convolution: the stage moves no sample by more than -140 dB of full scale.
+// Every embedded response at every rate, through the stage as the chain drives it (decoding, slots, the block in
+// place), against the exact convolution: the stage moves no sample by more than -140 dB of full scale.
 // The input stays 12 dB down, so that the loudest responses keep the output within full scale.
 TEST(FlavorConvolutionStage, every_response_at_every_rate_plays_its_exact_convolution)
 {
