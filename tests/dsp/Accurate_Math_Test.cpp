@@ -5,7 +5,7 @@
 
 #include "dsp/Saturation_Unit.h"
 
-#include "support/Chain_Cases.h"
+#include "support/Chain_Output.h"
 
 #include <gtest/gtest.h>
 
@@ -68,38 +68,12 @@ TEST(Accurate_Math, arctangent_stays_within_two_units_in_the_last_place_of_the_l
     EXPECT_TRUE(std::signbit(saturation::accurateArcTangent(-0.0)));
 }
 
-// The whole chain, run once on the exact path and once as it ships, from the same seeds and input.
+// The whole chain on the preamp's exact or shipped curves.
 template <typename Sample>
 std::vector<double> runChain(const Chain_Case& chainCase, double rate, int block, double level, bool exact)
 {
-    std::srand(1);
-    Kavo_Plugin_Template processor;
-    processor.seedRandomSources(1);
-    applyCase(processor, chainCase);
-    processor.preamp->setExactMath(exact);
-    processor.setRateAndBufferSizeDetails(rate, block);
-    processor.prepareToPlay(rate, block);
-
-    juce::AudioBuffer<Sample> buffer(2, block);
-    juce::MidiBuffer midi;
-    std::vector<double> output;
-    const int total = static_cast<int>(rate * 0.25);
-    output.reserve(static_cast<size_t>(2 * (total + block)));
-    for (int done = 0; done < total; done += block)
-    {
-        for (int i = 0; i < block; ++i)
-        {
-            const double t = (done + i) / rate;
-            const double twoPi = 2.0 * juce::MathConstants<double>::pi;
-            buffer.setSample(0, i, static_cast<Sample>(level * std::sin(twoPi * 220.0 * t)));
-            buffer.setSample(1, i, static_cast<Sample>(level * std::sin(twoPi * 222.2 * t)));
-        }
-        processor.processBlock(buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < block; ++i)
-                output.push_back(static_cast<double>(buffer.getSample(ch, i)));
-    }
-    return output;
+    return chainOutput<Sample>(chainCase, rate, block, level,
+                               [exact](Kavo_Plugin_Template& p) { p.preamp->setExactMath(exact); });
 }
 
 template <typename Sample> double worstDifference(const Chain_Case& chainCase, double rate, int block, double level)
@@ -115,26 +89,15 @@ template <typename Sample> double worstDifference(const Chain_Case& chainCase, d
     return worst;
 }
 
-double decibels(double v)
-{
-    return v > 0.0 ? 20.0 * std::log10(v) : -std::numeric_limits<double>::infinity();
-}
-
 TEST(Accurate_Math, the_chain_moves_by_less_than_minus_140_dB_of_full_scale_on_every_case)
 {
     const double bound = std::pow(10.0, -140.0 / 20.0);
-    struct Shape
-    {
-        int rate, block;
-        bool inFloat;
-    };
-    const Shape shapes[] = {{44100, 64, false}, {48000, 512, false}, {96000, 512, false}, {48000, 512, true}};
 
     std::cout << "worst difference from the exact path, dB of full scale (double, float):\n";
     for (const auto& c : chainCases())
     {
         double caseWorst[2]{};
-        for (const auto& shape : shapes)
+        for (const auto& shape : toleranceShapes)
             for (const double level : {0.3, 1.0})
             {
                 const double worst = shape.inFloat ? worstDifference<float>(c, shape.rate, shape.block, level)

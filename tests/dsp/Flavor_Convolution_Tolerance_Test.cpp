@@ -4,7 +4,7 @@
 // rounded only in double precision) on every case of the benchmark's table. The old single-precision hand-off is
 // printed beside it: its own rounding lay near -139 dB in the EQ cases, which is why it went.
 
-#include "support/Chain_Cases.h"
+#include "support/Chain_Output.h"
 
 #include <gtest/gtest.h>
 
@@ -22,38 +22,12 @@ namespace
 {
 using Path = Flavor_Convolution::Path;
 
-// The whole chain from the same seeds and input with the convolution computed along `path`.
+// The whole chain with the convolution computed along `path`.
 template <typename Sample>
 std::vector<double> runChain(const Chain_Case& chainCase, double rate, int block, double level, Path path)
 {
-    std::srand(1);
-    Kavo_Plugin_Template processor;
-    processor.seedRandomSources(1);
-    applyCase(processor, chainCase);
-    processor.flavorConvolution->setPath(path);
-    processor.setRateAndBufferSizeDetails(rate, block);
-    processor.prepareToPlay(rate, block);
-
-    juce::AudioBuffer<Sample> buffer(2, block);
-    juce::MidiBuffer midi;
-    std::vector<double> output;
-    const int total = static_cast<int>(rate * 0.25);
-    output.reserve(static_cast<size_t>(2 * (total + block)));
-    for (int done = 0; done < total; done += block)
-    {
-        for (int i = 0; i < block; ++i)
-        {
-            const double t = (done + i) / rate;
-            const double twoPi = 2.0 * juce::MathConstants<double>::pi;
-            buffer.setSample(0, i, static_cast<Sample>(level * std::sin(twoPi * 220.0 * t)));
-            buffer.setSample(1, i, static_cast<Sample>(level * std::sin(twoPi * 222.2 * t)));
-        }
-        processor.processBlock(buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < block; ++i)
-                output.push_back(static_cast<double>(buffer.getSample(ch, i)));
-    }
-    return output;
+    return chainOutput<Sample>(chainCase, rate, block, level,
+                               [path](Kavo_Plugin_Template& p) { p.flavorConvolution->setPath(path); });
 }
 
 // In a single-precision host block a difference far below -140 dB can still turn the final rounding of a sample the
@@ -92,27 +66,16 @@ template <typename Sample> Differences differences(const Chain_Case& chainCase, 
             worstDifference(exact, runChain<Sample>(chainCase, rate, block, level, Path::singlePrecisionBlock))};
 }
 
-double decibels(double v)
-{
-    return v > 0.0 ? 20.0 * std::log10(v) : -std::numeric_limits<double>::infinity();
-}
-
 TEST(Flavor_Convolution_Tolerance, the_chain_moves_by_less_than_minus_140_dB_of_full_scale_on_every_case)
 {
     const double bound = std::pow(10.0, -140.0 / 20.0);
-    struct Shape
-    {
-        int rate, block;
-        bool inFloat;
-    };
-    const Shape shapes[] = {{44100, 64, false}, {48000, 512, false}, {96000, 512, false}, {48000, 512, true}};
 
     std::cout << "worst difference from the exact convolution path, dB of full scale\n"
                  "  (shipped double, shipped float | old single-precision hand-off double, float):\n";
     for (const auto& c : chainCases())
     {
         Differences caseWorst[2]{};
-        for (const auto& shape : shapes)
+        for (const auto& shape : toleranceShapes)
             for (const double level : {0.3, 1.0})
             {
                 const auto d = shape.inFloat ? differences<float>(c, shape.rate, shape.block, level)
