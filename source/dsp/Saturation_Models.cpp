@@ -1350,9 +1350,7 @@ bool accurateSineTwo(__m128d v, __m128d& result) noexcept
     const __m128d reflect = _mm_cmpgt_pd(a, splat(1.5707963267948966));
     const __m128d r = _mm_or_pd(_mm_and_pd(reflect, _mm_sub_pd(pi, a)), _mm_andnot_pd(reflect, a));
     const __m128d r2 = _mm_mul_pd(r, r);
-    const double c[]{-1.6666666666666666e-1,  8.3333333333333332e-3,  -1.9841269841269841e-4,  2.7557319223985893e-6,
-                     -2.5052108385441720e-8,  1.6059043836821613e-10, -7.6471637318198164e-13, 2.8114572543455206e-15,
-                     -8.2206352466243295e-18, 1.9572941063391263e-20};
+    const auto& c = saturation::sineSeries;
     __m128d p = _mm_mul_pd(r2, splat(c[9]));
     for (int k = 8; k >= 0; --k)
         p = _mm_mul_pd(r2, _mm_add_pd(splat(c[k]), p));

@@ -21,6 +21,12 @@ double sinePoly11(double u) noexcept;
 // into [0, pi/2] and takes the odd Taylor series to the 21st power; accurateArcTangent() reduces to [0, 1], then
 // around the nearest eighth (whose arctangents the library works out once, at load), and takes the series to the
 // 13th power. Arguments outside the range they are built for (a sine beyond pi, NaN, infinities) go to the library.
+// The sine's series, 1 / n! for the odd n from 3 to 21, alternating: the two- and four-lane versions run it as a loop
+// over these, innermost first, which is the scalar version's order of operations.
+inline constexpr double sineSeries[]{-1.6666666666666666e-1,  8.3333333333333332e-3,  -1.9841269841269841e-4,
+                                     2.7557319223985893e-6,   -2.5052108385441720e-8, 1.6059043836821613e-10,
+                                     -7.6471637318198164e-13, 2.8114572543455206e-15, -8.2206352466243295e-18,
+                                     1.9572941063391263e-20};
 double accurateSine(double v) noexcept;
 // atan(k / 8) for k = 0 ... 8, from the library, once when the library loads: accurateArcTangent()'s anchors.
 extern const std::array<double, 9> eighthArcTangents;

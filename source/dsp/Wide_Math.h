@@ -53,9 +53,7 @@ CORVANE_WIDE_TARGET inline bool accurateSineFour(__m256d v, __m256d& result) noe
     const __m256d reflect = _mm256_cmp_pd(a, _mm256_set1_pd(1.5707963267948966), _CMP_GT_OS);
     const __m256d r = _mm256_or_pd(_mm256_and_pd(reflect, _mm256_sub_pd(pi, a)), _mm256_andnot_pd(reflect, a));
     const __m256d r2 = _mm256_mul_pd(r, r);
-    const double c[]{-1.6666666666666666e-1,  8.3333333333333332e-3,  -1.9841269841269841e-4,  2.7557319223985893e-6,
-                     -2.5052108385441720e-8,  1.6059043836821613e-10, -7.6471637318198164e-13, 2.8114572543455206e-15,
-                     -8.2206352466243295e-18, 1.9572941063391263e-20};
+    const auto& c = saturation::sineSeries;
     __m256d p = _mm256_mul_pd(r2, _mm256_set1_pd(c[9]));
     for (int k = 8; k >= 0; --k)
         p = _mm256_mul_pd(r2, _mm256_add_pd(_mm256_set1_pd(c[k]), p));
