@@ -87,7 +87,7 @@ void accurateArcTangentPair(double& first, double& second) noexcept
         const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(k), splat(0.125));
         const __m128d u = _mm_div_pd(_mm_sub_pd(t, c), _mm_add_pd(one, _mm_mul_pd(t, c)));
         const __m128d u2 = _mm_mul_pd(u, u);
-        const double q[]{-1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0};
+        const auto& q = saturation::arcTangentSeries;
         __m128d p = _mm_mul_pd(u2, splat(q[5]));
         for (int j = 4; j >= 0; --j)
             p = _mm_mul_pd(u2, _mm_add_pd(splat(q[j]), p));

@@ -27,6 +27,8 @@ inline constexpr double sineSeries[]{-1.6666666666666666e-1,  8.3333333333333332
                                      2.7557319223985893e-6,   -2.5052108385441720e-8, 1.6059043836821613e-10,
                                      -7.6471637318198164e-13, 2.8114572543455206e-15, -8.2206352466243295e-18,
                                      1.9572941063391263e-20};
+// The arctangent's series after its reduction, alternating 1 / n for the odd n from 3 to 13, shared the same way.
+inline constexpr double arcTangentSeries[]{-1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0};
 double accurateSine(double v) noexcept;
 // atan(k / 8) for k = 0 ... 8, from the library, once when the library loads: accurateArcTangent()'s anchors.
 extern const std::array<double, 9> eighthArcTangents;

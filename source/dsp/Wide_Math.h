@@ -26,7 +26,7 @@ CORVANE_WIDE_TARGET inline bool accurateArcTangentFour(__m256d v, __m256d& resul
     const __m256d c = _mm256_mul_pd(_mm256_cvtepi32_pd(k), _mm256_set1_pd(0.125));
     const __m256d u = _mm256_div_pd(_mm256_sub_pd(t, c), _mm256_add_pd(one, _mm256_mul_pd(t, c)));
     const __m256d u2 = _mm256_mul_pd(u, u);
-    const double q[]{-1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0};
+    const auto& q = saturation::arcTangentSeries;
     __m256d p = _mm256_mul_pd(u2, _mm256_set1_pd(q[5]));
     for (int j = 4; j >= 0; --j)
         p = _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(q[j]), p));
