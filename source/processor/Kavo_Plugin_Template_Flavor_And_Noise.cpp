@@ -13,7 +13,7 @@ void Kavo_Plugin_Template::prepareFlavorAndNoise(double sampleRate, int maxBlock
     flavorFilter->prepare(sampleRate, maxBlock, juce::jmax(1, numInputs));
     updateFlavorFilter();
 
-    noisePlayer->load(sampleRate, numInputs, maxBlock);
+    noisePlayer->load(sampleRate, numInputs);
 
     // The make-up counts only while a response plays.
     updateMasterGain(masterGainDb);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -120,13 +121,20 @@ TEST(FlavorConvolution, an_unfilled_group_is_filled_before_loading_and_rates_wit
     }
 }
 
-// A recording decoded by the player, for comparison.
+// A recording as the library's reader decodes it into floats, for comparison: the player keeps its own 24-bit form.
 juce::AudioBuffer<float> decodedNoise(int rate)
 {
-    Noise_Player reference;
     const auto item = noiseRecording(rate);
-    EXPECT_TRUE(reference.loadFrom(item.data, item.size, 1, 16));
-    return reference.current->buffer;
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::MemoryInputStream(item.data, item.size, false), true));
+    EXPECT_NE(reader, nullptr);
+    if (reader == nullptr)
+        return {};
+    EXPECT_EQ(reader->bitsPerSample, 24u);
+    juce::AudioBuffer<float> samples(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    EXPECT_TRUE(reader->read(&samples, 0, samples.getNumSamples(), 0, true, true));
+    return samples;
 }
 
 TEST(NoisePlayer, plays_the_recording_for_the_rate_in_a_seamless_loop)
@@ -142,8 +150,8 @@ TEST(NoisePlayer, plays_the_recording_for_the_rate_in_a_seamless_loop)
         const int length = recording.getNumSamples();
 
         Noise_Player player;
-        ASSERT_TRUE(player.load(c.hostRate, 2, 4096));
-        ASSERT_EQ(player.current->buffer.getNumSamples(), length) << c.hostRate;
+        ASSERT_TRUE(player.load(c.hostRate, 2));
+        ASSERT_EQ(player.current->getNumSamples(), length) << c.hostRate;
 
         // Blocks of an odd size, so the loop point falls inside a block.
         const double level = 0.5;
@@ -171,9 +179,9 @@ TEST(NoisePlayer, keeps_only_the_current_recording_and_refuses_damaged_ones)
     player.play(buffer, 1.0);
     EXPECT_EQ(buffer.getMagnitude(0, 64), 0.0) << "nothing before the first load";
 
-    ASSERT_TRUE(player.load(48000.0, 2, 64));
+    ASSERT_TRUE(player.load(48000.0, 2));
     ReferenceCountedBuffer::Ptr first = player.current;
-    ASSERT_TRUE(player.load(48000.0, 2, 64));
+    ASSERT_TRUE(player.load(48000.0, 2));
     EXPECT_EQ(first->getReferenceCount(), 1) << "the earlier recording is released, not collected";
     EXPECT_EQ(player.current->position, 0);
 
@@ -184,17 +192,69 @@ TEST(NoisePlayer, keeps_only_the_current_recording_and_refuses_damaged_ones)
     header[40] = header[41] = header[42] = header[43] = 0;
     header[4] = 36, header[5] = header[6] = header[7] = 0;
     const auto* before = player.current.get();
-    EXPECT_FALSE(player.loadFrom(empty.getData(), empty.getSize(), 2, 64));
-    EXPECT_FALSE(player.loadFrom("not a wave file", 15, 2, 64));
+    EXPECT_FALSE(player.loadFrom(empty.getData(), empty.getSize(), 2));
+    EXPECT_FALSE(player.loadFrom("not a wave file", 15, 2));
     EXPECT_EQ(player.current.get(), before) << "the previous recording stays";
 
     // More channels in the block than the player was loaded for: only its own get noise.
-    ASSERT_TRUE(player.load(48000.0, 1, 64));
+    ASSERT_TRUE(player.load(48000.0, 1));
     juce::AudioBuffer<double> wide(3, 64);
     wide.clear();
     player.play(wide, 1.0);
     EXPECT_GT(wide.getMagnitude(0, 0, 64), 0.0);
     EXPECT_EQ(wide.getMagnitude(1, 0, 64), 0.0);
     EXPECT_EQ(wide.getMagnitude(2, 0, 64), 0.0);
+}
+// A WAV file of a short two-channel ramp of the given depth (the library writes 32 bits as floating point).
+juce::MemoryBlock waveFile(int bitsPerSample)
+{
+    juce::MemoryBlock bytes;
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format.createWriterFor(new juce::MemoryOutputStream(bytes, false), 48000.0, 2, bitsPerSample, {}, 0));
+    juce::AudioBuffer<float> ramp(2, 300);
+    for (int i = 0; i < ramp.getNumSamples(); ++i)
+    {
+        ramp.setSample(0, i, -0.9f + 0.006f * static_cast<float>(i));
+        ramp.setSample(1, i, 0.3f - 0.002f * static_cast<float>(i));
+    }
+    writer->writeFromAudioSampleBuffer(ramp, 0, ramp.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
+TEST(NoisePlayer, keeps_recordings_of_up_to_24_bits_exactly_and_refuses_wider_samples)
+{
+    struct Case
+    {
+        int bits;
+        bool accepted;
+    };
+    for (const auto& c : {Case{16, true}, Case{24, true}, Case{32, false}})
+    {
+        const auto file = waveFile(c.bits);
+        Noise_Player player;
+        ASSERT_EQ(player.loadFrom(file.getData(), file.getSize(), 2), c.accepted) << c.bits;
+        if (!c.accepted)
+        {
+            EXPECT_EQ(player.current, nullptr) << c.bits;
+            continue;
+        }
+
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            format.createReaderFor(new juce::MemoryInputStream(file, false), true));
+        ASSERT_NE(reader, nullptr);
+        juce::AudioBuffer<float> expected(2, static_cast<int>(reader->lengthInSamples));
+        ASSERT_TRUE(reader->read(&expected, 0, expected.getNumSamples(), 0, true, true));
+
+        juce::AudioBuffer<double> block(2, expected.getNumSamples());
+        block.clear();
+        player.play(block, 1.0);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                ASSERT_EQ(block.getSample(ch, i), static_cast<double>(expected.getSample(ch, i)))
+                    << c.bits << " bits, channel " << ch << ", sample " << i;
+    }
 }
 } // namespace
