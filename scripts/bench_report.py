@@ -79,9 +79,12 @@ for label, name, target in (("Default settings, 48 kHz, 512-sample blocks (doubl
 small, large = fig("Default/double/48000/64", "ns_per_sample"), fig("Default/double/48000/512", "ns_per_sample")
 lines.append("| Default, 48 kHz: cost per sample of 64-sample blocks over 512-sample blocks | at most 1.3 | " +
              ("-" if not small or not large else f"{small / large:.2f}") + " |")
+# The heap before the speed work (source ab077c7), the same for both cases; counted, so no machine moves it.
 for case in ("Default", "Worst_Case"):
-    v = fig(f"Memory/{case}/192000", "heap_prepared_bytes")
-    lines.append(f"| Heap of one instance, {case}, prepared at 192 kHz | under 20 MB | {'-' if v is None else mb(v)} |")
+    for rate, before in ((48000, "2.25 MB"), (192000, "6.03 MB")):
+        v = fig(f"Memory/{case}/{rate}", "heap_prepared_bytes")
+        lines.append(f"| Heap of one instance, {case}, prepared at {rate / 1000:g} kHz | no more than before the speed "
+                     f"work ({before}) | {'-' if v is None else mb(v)} |")
 lines.append("")
 
 header = "| case | precision | " + " | ".join(f"{r / 1000:g} kHz / {blk}" for r, blk in shapes) + " |"
