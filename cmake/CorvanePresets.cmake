@@ -20,7 +20,9 @@ set(CORVANE_ARCHIVER_SOURCES
     "${CMAKE_CURRENT_SOURCE_DIR}/tools/presets/Content_Archiver.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/presets/Preset_Document.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parameters.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/source/shared_constants/Json_Input.cpp")
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/shared_constants/Json_Input.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/shared_constants/Bounded_Read.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/shared_constants/Safe_File_Write.cpp")
 juce_add_console_app(corvane_content_archiver PRODUCT_NAME "corvane_content_archiver")
 target_sources(corvane_content_archiver PRIVATE ${CORVANE_ARCHIVER_SOURCES})
 target_include_directories(corvane_content_archiver PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")

@@ -45,3 +45,13 @@ for sanitizer in thread address; do
     UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
         "${norandom[@]}" ctest --test-dir "$sbuild" -L "$labels" --no-tests=error --output-on-failure --parallel "$jobs"
 done
+
+# Every reader of outside input (preset files, bank archives, the options file, the plug-in state, the update reply)
+# under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, built with clang, from the committed seeds, a
+# bounded time each (CORVANE_FUZZ_SECONDS, default 60; the targets run side by side). Any crash, leak, hang or memory
+# blow-up fails the run.
+fbuild="$build-fuzz"
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=fuzzer \
+    -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=OFF -DCORVANE_UPDATE_SERVER=
+cmake --build "$fbuild" --target corvane_fuzz_targets --parallel "$jobs"
+CORVANE_FUZZ_BUILD_DIR="$fbuild" "${norandom[@]}" "$root/scripts/fuzz.sh" "${CORVANE_FUZZ_SECONDS:-60}"

@@ -11,6 +11,7 @@
 #include "presets/Preset_Lists.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "shared_constants/Shared_Constants.h"
+#include "shared_constants/User_Folders.h"
 
 void BrowserComponent::buttonClicked(juce::Button* button)
 {
@@ -303,8 +304,8 @@ void BrowserComponent::stepPreset(int direction)
     processor.browserParameterChange = true;
 
     const int slot = state.abState;
-    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-    const auto defaultPreset = documents.getChildFile(corvane::Base_Path)
+    const auto documents = corvane::userDocumentsFolder();
+    const auto defaultPreset = corvane::childOf(documents, corvane::Base_Path)
                                    .getChildFile("Preset")
                                    .getChildFile(corvane::Factory_Preset_Folder)
                                    .getChildFile("-Default-." + corvane::Preset_Extension);

@@ -2,6 +2,9 @@
 
 #include "presets/Preset_Document.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 
@@ -18,18 +21,47 @@ juce::String realPath(const juce::File& file)
 }
 } // namespace
 
-bool makeFolderInside(const juce::File& folder, const juce::File& target)
+void removeMadeFolders(const juce::Array<juce::File>& made)
+{
+    for (int index = made.size(); --index >= 0;)
+        ::rmdir(made.getReference(index).getFullPathName().toRawUTF8());
+}
+
+bool makeFolderInside(const juce::File& folder, const juce::File& target, juce::Array<juce::File>* made)
 {
     // The deepest folder that already exists must resolve inside the target, or creating the rest would create it
     // wherever a symlink on the way points.
+    juce::Array<juce::File> missing;
     auto existing = folder;
     while (!existing.isDirectory() && existing != target && existing.getParentDirectory() != existing)
+    {
+        missing.insert(0, existing);
         existing = existing.getParentDirectory();
+    }
     if (!resolvesInside(existing.getChildFile("x"), target))
         return false;
-    if (!folder.isDirectory() && !folder.createDirectory().wasOk())
+
+    // One level at a time, so that a level that cannot be made (a name too long for the file system, a full disk)
+    // leaves nothing of the levels above it.
+    juce::Array<juce::File> createdHere;
+    for (const auto& level : missing)
+    {
+        if (::mkdir(level.getFullPathName().toRawUTF8(), 0777) != 0)
+        {
+            removeMadeFolders(createdHere);
+            return false;
+        }
+        createdHere.add(level);
+    }
+
+    if (!folder.isDirectory() || !resolvesInside(folder.getChildFile("x"), target))
+    {
+        removeMadeFolders(createdHere);
         return false;
-    return resolvesInside(folder.getChildFile("x"), target);
+    }
+    if (made != nullptr)
+        made->addArray(createdHere);
+    return true;
 }
 
 juce::String safeEntryName(const juce::String& entryName)
@@ -109,7 +141,8 @@ int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Li
         if (accept && !accept(name, bytes))
             continue;
 
-        if (!makeFolderInside(destination.getParentDirectory(), target))
+        juce::Array<juce::File> made;
+        if (!makeFolderInside(destination.getParentDirectory(), target, &made))
         {
             ++failed;
             continue;
@@ -120,7 +153,10 @@ int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Li
         if (replaceFileWithBytes(destination, bytes.getData(), bytes.getSize()))
             ++written;
         else
+        {
             ++failed;
+            removeMadeFolders(made);
+        }
     }
 
     if (failures != nullptr)

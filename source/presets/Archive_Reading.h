@@ -24,15 +24,20 @@ juce::String safeEntryName(const juce::String& entryName);
 // Unpacks the file entries of `zip` below `target`, folder entries as folders. Skipped: symlink entries, unsafe names,
 // entries larger than the limit, names whose folders lead through a symlink or outside `target`, and files that
 // `accept` (when given) refuses by their relative name and bytes. Each file replaces its earlier copy only once its new
-// content is completely written. Entries past maxEntries are not looked at. Returns the number of files written;
+// content is completely written; an entry that fails leaves no folder behind that was made for it. Entries past
+// maxEntries are not looked at. Returns the number of files written;
 // `failures` (when given) counts the entries that were wanted but could not be written.
 int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Limits& limits,
                   const std::function<bool(const juce::String&, const juce::MemoryBlock&)>& accept = {},
                   int* failures = nullptr);
 
 // Creates `folder` (with its parents) when it resolves inside `target` on disk, symlinks followed. True when it then
-// exists there.
-bool makeFolderInside(const juce::File& folder, const juce::File& target);
+// exists there. On failure every folder it made is removed again; on success the folders it made are appended to
+// `made` (when given), outermost first, so that a caller whose next step fails can remove them.
+bool makeFolderInside(const juce::File& folder, const juce::File& target, juce::Array<juce::File>* made = nullptr);
+
+// Removes the folders `made` lists, innermost first, where they are empty.
+void removeMadeFolders(const juce::Array<juce::File>& made);
 
 // True when `file` lies inside `folder` once every symlink on both paths is resolved (the file need not exist, its
 // folder must).

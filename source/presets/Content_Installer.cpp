@@ -3,6 +3,7 @@
 #include "presets/Archive_Reading.h"
 #include "shared_constants/Desktop_Open.h"
 #include "shared_constants/Shared_Constants.h"
+#include "shared_constants/User_Folders.h"
 
 #include "Corvane_BinaryData.h"
 
@@ -14,17 +15,6 @@ namespace
 {
 // The guides hold pictures; a few tens of megabytes is far beyond any of ours.
 constexpr Archive_Limits embeddedLimits{256, 64 * 1024 * 1024, true};
-
-// The platform's folder, or none when it names none or the folder above it (the home folder) does not exist: then
-// there is no user to install for, and creating a home folder would be wrong. A missing documents folder itself is
-// created along with the preset folders.
-juce::File specialFolder(juce::File::SpecialLocationType type)
-{
-    const auto folder = juce::File::getSpecialLocation(type);
-    if (folder.getFullPathName().isEmpty() || !folder.getParentDirectory().isDirectory())
-        return {};
-    return folder;
-}
 
 juce::String environmentValue(const char* name)
 {
@@ -51,7 +41,7 @@ bool installArchive(const void* data, size_t size, const juce::File& target)
 
 bool installFactoryPresets()
 {
-    const auto documents = specialFolder(juce::File::userDocumentsDirectory);
+    const auto documents = userDocumentsFolder();
     if (documents == juce::File())
         return false;
 
@@ -62,7 +52,7 @@ bool installFactoryPresets()
 
 bool installUserGuides()
 {
-    const auto appData = specialFolder(juce::File::userApplicationDataDirectory);
+    const auto appData = userApplicationDataFolder();
     if (appData == juce::File())
         return false;
 
@@ -88,7 +78,7 @@ bool userLanguageIsJapanese()
 
 juce::File userGuideFile(bool japanese)
 {
-    const auto appData = specialFolder(juce::File::userApplicationDataDirectory);
+    const auto appData = userApplicationDataFolder();
     if (appData == juce::File())
         return {};
     return appData.getChildFile(japanese ? Documentation_Path_Ja : Documentation_Path_En);

@@ -3,6 +3,8 @@
 #include "presets/Archive_Reading.h"
 #include "presets/Preset_Document.h"
 #include "presets/Preset_Files.h"
+#include "shared_constants/Bounded_Read.h"
+#include "shared_constants/Safe_File_Write.h"
 #include "shared_constants/Shared_Constants.h"
 
 namespace corvane
@@ -53,44 +55,41 @@ bool exportBank(const juce::String& bankName, const juce::File& chosen, const ju
     {
         if (file.isSymbolicLink() || !resolvesInside(file, bank))
             continue;
-        auto stream = std::make_unique<juce::FileInputStream>(file);
-        if (!stream->openedOk())
-            return false;
-        builder.addEntry(stream.release(), 0, file.getRelativePathFrom(base), zipEntryTime(file));
+        // Read through the checked reader like any file in the user's folders: a FIFO or device named like a preset
+        // is not one and is left out, rather than blocking the export.
+        auto bytes = readRegularFile(file, Preset_Max_File_Bytes);
+        if (!bytes)
+            continue;
+        builder.addEntry(new juce::MemoryInputStream(std::move(*bytes)), 0, file.getRelativePathFrom(base),
+                         zipEntryTime(file));
     }
 
     if (!target.getParentDirectory().isDirectory())
         return false;
 
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile(), 16384);
-        if (out.failedToOpen() || !builder.writeToStream(out, nullptr))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::MemoryOutputStream archive;
+    if (!builder.writeToStream(archive, nullptr))
+        return false;
+    return replaceFileContent(target, archive.getData(), archive.getDataSize());
 }
 
 int importBank(const juce::File& archive, const juce::File& root)
 {
     // A bank holds presets of a few kilobytes each; an archive far beyond that is not a bank.
+    // The archive is read through the descriptor that was checked to be a regular file: a FIFO or a device chosen in
+    // the file dialog is refused instead of blocking the message thread.
     constexpr juce::int64 maxArchiveBytes = 64 * 1024 * 1024;
-    if (!archive.existsAsFile() || archive.getSize() > maxArchiveBytes)
+    auto stream = openRegularFile(archive, maxArchiveBytes);
+    if (stream == nullptr)
         return -1;
 
-    juce::ZipFile zip(archive);
+    juce::ZipFile zip(stream.release(), true);
     if (zip.getNumEntries() == 0)
         return -1;
 
-    const auto isPreset = [](const juce::String& name, const juce::MemoryBlock& bytes)
-    {
+    const auto isPreset = [](const juce::String& name, const juce::MemoryBlock& bytes) {
         return name.endsWith("." + Preset_Extension) &&
-               parsePresetSettings(
-                   juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize())))
-                   .has_value();
+               parsePresetSettings(bytes.getData(), bytes.getSize()).has_value();
     };
     return unpackArchive(zip, rootOr(root), {Bank_Max_Entries, Preset_Max_File_Bytes, false}, isPreset);
 }

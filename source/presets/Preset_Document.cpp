@@ -1,12 +1,8 @@
 #include "presets/Preset_Document.h"
 
+#include "shared_constants/Bounded_Read.h"
 #include "shared_constants/Json_Input.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "shared_constants/Safe_File_Write.h"
 
 #include <cmath>
 
@@ -56,42 +52,6 @@ juce::String withCrLf(const juce::String& text)
     return result;
 }
 
-// Reads at most maxBytes + 1 bytes of a regular file (a symlink is followed). The file is opened without blocking and
-// checked on the opened descriptor, so a FIFO or device put in its place between a check and the open is refused
-// rather than read forever.
-std::optional<juce::MemoryBlock> readRegularFile(const juce::File& file, juce::int64 maxBytes)
-{
-    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-
-    struct stat info
-    {
-    };
-    std::optional<juce::MemoryBlock> result;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes)
-    {
-        juce::MemoryBlock bytes(static_cast<size_t>(maxBytes + 1));
-        size_t total = 0;
-        while (total < bytes.getSize())
-        {
-            const auto n = ::read(fd, static_cast<char*>(bytes.getData()) + total, bytes.getSize() - total);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            total += static_cast<size_t>(n);
-        }
-        if (static_cast<juce::int64>(total) <= maxBytes)
-        {
-            bytes.setSize(total);
-            result = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
 std::optional<double> settingValue(const juce::var& value)
 {
     double number = 0.0;
@@ -117,22 +77,7 @@ std::optional<double> settingValue(const juce::var& value)
 
 bool replaceFileWithBytes(const juce::File& target, const void* bytes, size_t size)
 {
-    if (target.getFullPathName().isEmpty() || target.isDirectory() || !target.getParentDirectory().isDirectory())
-        return false;
-
-    // juce::FileOutputStream appends to an existing file; the temporary file is new, so it holds exactly `bytes`.
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile(), 16384);
-        if (out.failedToOpen())
-            return false;
-        if (size > 0 && !out.write(bytes, size))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    return replaceFileContent(target, bytes, size);
 }
 
 bool replaceFileWithCrLfText(const juce::File& target, const juce::String& text)
@@ -143,7 +88,12 @@ bool replaceFileWithCrLfText(const juce::File& target, const juce::String& text)
 
 std::optional<Preset_Settings> parsePresetSettings(const juce::String& text)
 {
-    const auto parsed = parseOutsideJson(text);
+    return parsePresetSettings(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+std::optional<Preset_Settings> parsePresetSettings(const void* data, size_t size)
+{
+    const auto parsed = parseOutsideJson(data, size);
     auto* root = parsed.getDynamicObject();
     if (root == nullptr)
         return std::nullopt;
@@ -168,7 +118,6 @@ std::optional<Preset_Settings> readPresetSettings(const juce::File& file)
     if (!bytes)
         return std::nullopt;
 
-    return parsePresetSettings(
-        juce::String::fromUTF8(static_cast<const char*>(bytes->getData()), static_cast<int>(bytes->getSize())));
+    return parsePresetSettings(bytes->getData(), bytes->getSize());
 }
 } // namespace corvane

@@ -34,19 +34,21 @@ juce::String makePresetVersionText(const juce::String& version);
 juce::String makePresetText(const juce::String& name, const juce::String& versionText, const Preset_Settings& settings);
 
 // Replaces the content of `target` with `text` (every bare LF written as CR LF) through a hidden temporary file beside
-// it; the target is replaced only after the whole text was written and flushed. False on any failure, in which case
-// the target is unchanged.
+// it; the target is replaced only after the whole text was written and flushed. False on any failure (the target's
+// folder must exist), in which case the target is unchanged.
 bool replaceFileWithCrLfText(const juce::File& target, const juce::String& text);
 
 // Replaces the content of `target` with `bytes` the same way (temporary file beside it, checked write and flush).
 bool replaceFileWithBytes(const juce::File& target, const void* bytes, size_t size);
 
 // Reads the "settings" of a preset file from disk, treating the file as outside input: only a regular file (a
-// symlink is followed only to a regular file) of at most Preset_Max_File_Bytes, nesting checked before parsing,
+// symlink is followed only to a regular file) of at most Preset_Max_File_Bytes, nesting and size checked while parsing,
 // a root object with an object-valued "settings". Of its members only finite numbers, numeric strings and booleans
 // are taken (true 1, false 0), clamped to 0..1; anything else is skipped. Empty optional when the file is refused.
 std::optional<Preset_Settings> readPresetSettings(const juce::File& file);
 
-// The same checks on text already in memory (bank import reads from archives).
+// The same checks on bytes or text already in memory (bank import reads from archives). A leading byte-order mark is
+// skipped.
+std::optional<Preset_Settings> parsePresetSettings(const void* data, size_t size);
 std::optional<Preset_Settings> parsePresetSettings(const juce::String& text);
 } // namespace corvane

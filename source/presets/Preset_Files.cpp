@@ -1,6 +1,7 @@
 #include "presets/Preset_Files.h"
 
 #include "processor/Kavo_Plugin_Template.h"
+#include "shared_constants/User_Folders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@ namespace
 {
 juce::File documents()
 {
-    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return userDocumentsFolder();
 }
 
 bool isPlainFile(const juce::File& file)
@@ -41,20 +42,20 @@ juce::String presetSuffix()
 
 juce::File getPresetRootFolder()
 {
-    const auto root = documents().getChildFile(Base_Path);
-    if (!root.isDirectory())
+    const auto root = childOf(documents(), Base_Path);
+    if (root != juce::File() && !root.isDirectory())
         root.createDirectory();
     return root;
 }
 
 juce::File getUserPresetFolder()
 {
-    return documents().getChildFile(User_Preset_Path);
+    return childOf(documents(), User_Preset_Path);
 }
 
 juce::File getFactoryPresetFolder()
 {
-    return documents().getChildFile(Factory_Preset_Path);
+    return childOf(documents(), Factory_Preset_Path);
 }
 
 juce::String presetDisplayName(const juce::String& path)
@@ -106,6 +107,8 @@ juce::File userPresetFileFor(const juce::String& typedName)
         return {};
 
     const auto folder = getUserPresetFolder();
+    if (folder == juce::File())
+        return {};
     const auto target = folder.getChildFile(name + presetSuffix());
     if (target.getParentDirectory() != folder)
         return {};

@@ -4,6 +4,7 @@
 // with the 13 browser properties on its root. "Gain Reduction" lives outside the tree and is never saved.
 
 #include "processor/Kavo_Plugin_Template.h"
+#include "processor/State_Reader.h"
 
 #include <cmath>
 
@@ -106,11 +107,11 @@ void Kavo_Plugin_Template::sanitiseRestoredParameters(juce::XmlElement& xml) con
 
 void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes)
 {
-    // A blob that does not decode to our tree is rejected whole: the tree, the browser properties and every flag stay
-    // as they were.
+    // A blob that does not decode to our tree, or goes past the reader's limits, is rejected whole: the tree, the
+    // browser properties and every flag stay as they were.
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    auto xml = getXmlFromBinary(data, sizeInBytes);
+    auto xml = corvane::readStateXml(data, static_cast<size_t>(sizeInBytes));
     // Checked against the state type, not the live tree's type: the message thread may be replacing that tree.
     if (xml == nullptr || !xml->hasTagName(ParamId::State_Type))
         return;

@@ -1,16 +1,18 @@
 #include "processor/Options.h"
 
 #include "processor/Kavo_Plugin_Template.h"
+#include "shared_constants/Bounded_Read.h"
+#include "shared_constants/Json_Input.h"
 #include "shared_constants/Safe_File_Write.h"
+#include "shared_constants/User_Folders.h"
+
+#include <algorithm>
 
 namespace corvane
 {
 juce::File optionsFolder()
 {
-    const auto appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
-    if (appData.getFullPathName().isEmpty())
-        return {};
-    return appData.getChildFile(Preference_Path);
+    return childOf(userApplicationDataFolder(), Preference_Path);
 }
 
 juce::File optionsFile()
@@ -45,10 +47,11 @@ juce::String optionsFileText(const Kavo_Plugin_Template& processor)
 
 bool writeOptionsFile(const Kavo_Plugin_Template& processor)
 {
-    const auto file = optionsFile();
-    if (file == juce::File())
+    // Without a usable home there is nowhere to keep options: nothing is written and no folder is made.
+    const auto folder = optionsFolder();
+    if (folder == juce::File() || !folder.createDirectory().wasOk())
         return false;
-    return replaceFileText(file, optionsFileText(processor));
+    return replaceFileText(optionsFile(), optionsFileText(processor));
 }
 } // namespace corvane
 
@@ -69,18 +72,27 @@ void Kavo_Plugin_Template::loadOptions()
     if (folder.getFullPathName().isEmpty() || !folder.isDirectory())
         return;
 
+    // A missing file reads as an empty one: the defaults apply. A file that is there but is not a regular file within
+    // the size cap (a FIFO would block the message thread, a link to a device would be read without end) or is not a
+    // JSON object or array is left alone like a syntax error, and the current values stay.
     const auto file = optionsFile();
-    juce::String text;
-    if (file.existsAsFile())
-    {
-        if (file.getSize() > Options_File_Max_Bytes)
-            return;
-        text = file.loadFileAsString();
-    }
-
     juce::var parsed;
-    if (juce::JSON::parse(text, parsed).failed())
-        return;
+    if (file.exists())
+    {
+        const auto bytes = readRegularFile(file, Options_File_Max_Bytes);
+        if (!bytes)
+            return;
+        // An empty file, like a missing one, holds no options.
+        const auto* first = static_cast<const char*>(bytes->getData());
+        const bool blank = std::all_of(first, first + bytes->getSize(),
+                                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+        if (!blank)
+        {
+            parsed = parseOutsideJson(bytes->getData(), bytes->getSize());
+            if (!parsed.isObject() && !parsed.isArray())
+                return;
+        }
+    }
 
     scaleSettled = true;
 

@@ -1,48 +1,153 @@
 #include "shared_constants/Json_Input.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 namespace corvane
 {
-bool jsonNestingWithin(const juce::String& text, int maxNesting)
+namespace
 {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+// Builds the var directly from nlohmann's event parser, which reads with an explicit stack instead of recursing.
+// Returning false from any event stops the parse at once.
+class Var_Builder
+{
+  public:
+    using json = nlohmann::json;
 
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    bool null() { return add(juce::var()); }
+    bool boolean(bool value) { return add(juce::var(value)); }
+
+    bool number_integer(json::number_integer_t value)
     {
-        const auto c = *p;
-        if (inString)
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+            return add(juce::var(static_cast<int>(value)));
+        return add(juce::var(static_cast<juce::int64>(value)));
+    }
+
+    bool number_unsigned(json::number_unsigned_t value)
+    {
+        if (value <= static_cast<json::number_unsigned_t>(std::numeric_limits<int>::max()))
+            return add(juce::var(static_cast<int>(value)));
+        if (value <= static_cast<json::number_unsigned_t>(std::numeric_limits<juce::int64>::max()))
+            return add(juce::var(static_cast<juce::int64>(value)));
+        return add(juce::var(static_cast<double>(value)));
+    }
+
+    bool number_float(json::number_float_t value, const json::string_t&)
+    {
+        // The lexer turns a literal past double's range (1e999) into infinity, which no caller can use: the number is
+        // refused and reads as void, like a missing member, so each caller's fallback for that member applies.
+        if (!std::isfinite(value))
+            return add(juce::var());
+        return add(juce::var(value));
+    }
+
+    bool string(json::string_t& value) { return add(juce::var(juce::String::fromUTF8(value.data(), size(value)))); }
+
+    bool binary(json::binary_t&) { return false; }
+
+    bool start_object(std::size_t) { return open(juce::var(new juce::DynamicObject())); }
+
+    bool key(json::string_t& name)
+    {
+        // An empty name cannot be an identifier; no document of ours has one.
+        if (name.empty())
+            return false;
+        stack.back().key = juce::Identifier(juce::String::fromUTF8(name.data(), size(name)));
+        return true;
+    }
+
+    bool end_object() { return close(); }
+
+    bool start_array(std::size_t) { return open(juce::var(juce::Array<juce::var>())); }
+
+    bool end_array() { return close(); }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    juce::var result;
+
+  private:
+    struct Frame
+    {
+        juce::var container;
+        juce::Identifier key;
+    };
+
+    static int size(const json::string_t& text)
+    {
+        return static_cast<int>(juce::jmin<size_t>(text.size(), static_cast<size_t>(std::numeric_limits<int>::max())));
+    }
+
+    bool count() { return ++values <= Json_Max_Values; }
+
+    bool add(juce::var value)
+    {
+        if (!count())
+            return false;
+        if (stack.empty())
         {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
+            result = std::move(value);
+            return true;
         }
 
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxNesting)
-                return false;
-        }
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
+        auto& top = stack.back();
+        if (auto* object = top.container.getDynamicObject())
+            object->setProperty(top.key, std::move(value));
+        else
+            top.container.append(std::move(value));
+        return true;
     }
-    return true;
+
+    bool open(juce::var container)
+    {
+        if (static_cast<int>(stack.size()) >= Json_Max_Nesting || !count())
+            return false;
+        stack.push_back({std::move(container), {}});
+        return true;
+    }
+
+    bool close()
+    {
+        if (stack.empty())
+            return false;
+        auto finished = std::move(stack.back().container);
+        stack.pop_back();
+        // The container was counted when it opened.
+        --values;
+        return add(std::move(finished));
+    }
+
+    std::vector<Frame> stack;
+    int values = 0;
+};
+} // namespace
+
+juce::var parseOutsideJson(const void* data, size_t size)
+{
+    const auto* first = static_cast<const char*>(data);
+    if (first == nullptr)
+        return {};
+    if (size >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)
+    {
+        first += 3;
+        size -= 3;
+    }
+
+    Var_Builder builder;
+    const bool parsed =
+        nlohmann::json::sax_parse(first, first + size, &builder, nlohmann::json::input_format_t::json, true, false);
+    if (!parsed)
+        return {};
+    return builder.result;
 }
 
 juce::var parseOutsideJson(const juce::String& text)
 {
-    if (!jsonNestingWithin(text))
-        return {};
-
-    juce::var parsed;
-    if (juce::JSON::parse(text, parsed).failed())
-        return {};
-    return parsed;
+    return parseOutsideJson(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace corvane

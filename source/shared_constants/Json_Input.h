@@ -5,14 +5,16 @@
 
 namespace corvane
 {
-// juce::JSON::parse recurses once per nested array or object, so a hostile document of a few kilobytes of
-// brackets would exhaust the stack of whichever thread parses it. Our own documents nest a few levels at most.
+// Our own documents nest a few levels and hold a few hundred values at most. The limits are enforced by the parser
+// while it reads, so a hostile document is refused at the first value past them, whatever it holds further on.
 inline constexpr int Json_Max_Nesting = 32;
+inline constexpr int Json_Max_Values = 100000;
 
-// True when no array or object in `text` opens deeper than `maxNesting` levels. Brackets inside strings (with
-// their escapes) do not count; the text need not be valid JSON, the parser judges that afterwards.
-bool jsonNestingWithin(const juce::String& text, int maxNesting = Json_Max_Nesting);
-
-// Parses `text` when its nesting is within the limit; otherwise, or when it is not JSON, returns a void var.
+// Parses UTF-8 JSON (a leading byte-order mark is skipped) into a var: objects as DynamicObjects, arrays as arrays,
+// integers as int or int64 where they fit and as double otherwise; a number past double's range reads as void. Returns
+// a void var when the bytes are not strict JSON, nest deeper than Json_Max_Nesting or hold more than Json_Max_Values
+// values.
+// The parser keeps its own stack, so no input can exhaust the calling thread's.
+juce::var parseOutsideJson(const void* data, size_t size);
 juce::var parseOutsideJson(const juce::String& text);
 } // namespace corvane

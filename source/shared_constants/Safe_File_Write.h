@@ -7,7 +7,9 @@
 
 namespace corvane
 {
-// Creates the target's folder when missing. Any thread; the caller keeps two writers of one file apart.
+// The target's folder must exist: no folder is created here, so a path built on a missing home cannot make one. The
+// temporary file has a short name of its own, so a target whose name is as long as the file system allows can still
+// be written. Any thread; the caller keeps two writers of one file apart.
 bool replaceFileContent(const juce::File& target, const void* data, size_t size);
 
 // The text as UTF-8 without a byte-order mark.

@@ -388,8 +388,12 @@ std::unique_ptr<Latest_Version_Info> LatestVersionCheckerAndUpdater::fetchLatest
     if (!fetchCapped(address, addresses.certificateAuthorityFile, body))
         return nullptr;
 
-    const auto parsed = parseOutsideJson(
-        juce::String::fromUTF8(static_cast<const char*>(body.getData()), static_cast<int>(body.getSize())));
+    return parseLatestVersionReply(body.getData(), body.getSize());
+}
+
+std::unique_ptr<Latest_Version_Info> parseLatestVersionReply(const void* data, size_t size)
+{
+    const auto parsed = parseOutsideJson(data, size);
     auto* object = parsed.getDynamicObject();
     if (object == nullptr)
         return nullptr;
@@ -400,8 +404,8 @@ std::unique_ptr<Latest_Version_Info> LatestVersionCheckerAndUpdater::fetchLatest
     if (version.isEmpty())
         return nullptr;
 
-    return std::make_unique<Latest_Version_Info>(std::move(version), text(Update_Product_Key + "-Notes"),
-                                                 text(Update_Product_Key + "-" + getPlatformTag()),
-                                                 text("new-release"));
+    return std::make_unique<Latest_Version_Info>(
+        std::move(version), text(Update_Product_Key + "-Notes"),
+        text(Update_Product_Key + "-" + LatestVersionCheckerAndUpdater::getPlatformTag()), text("new-release"));
 }
 } // namespace corvane

@@ -34,6 +34,10 @@ struct Latest_Version_Info
     juce::String newRelease;
 };
 
+// The server's version document (JSON, read by the bounded reader), or null when it is not one: not an object, or no
+// version for this product. The platform's link and the other texts may be empty.
+std::unique_ptr<Latest_Version_Info> parseLatestVersionReply(const void* data, size_t size);
+
 // True when `candidate` is newer than `current` by the rule of isNewerThanCurrent.
 bool isVersionNewer(const juce::String& current, const juce::String& candidate);
 

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <string>
+#include <utility>
 
 void installXErrorHandler();
 int ignoredXErrors();
@@ -423,6 +425,40 @@ int run(const juce::StringArray& args)
 
         checker.check(std::abs(threshold->getValue() - thresholdSaved) < 1.0e-6f, "Threshold restored from state");
         checker.check(std::abs(flavor->getValue() - flavorSaved) < 1.0e-6f, "Analog Flavor restored from state");
+    }
+
+    // Hostile project states, as a shared project could carry them: an entity that refers to itself behind a document
+    // type (66 bytes), and 100,000 nested elements. Each is refused whole: the parameters keep their values and the
+    // plug-in goes on processing.
+    if (threshold != nullptr)
+    {
+        const auto hostileBlob = [](const std::string& xml)
+        {
+            juce::MemoryOutputStream out;
+            out.writeInt(0x21324356);
+            out.writeInt(static_cast<int>(xml.size() + 1));
+            out.write(xml.data(), xml.size());
+            out.writeByte(0);
+            return out.getMemoryBlock();
+        };
+        std::string deep = "<Corvane_Param>";
+        for (int i = 0; i < 100000; ++i)
+            deep += "<a>";
+        for (int i = 0; i < 100000; ++i)
+            deep += "</a>";
+        deep += "</Corvane_Param>";
+
+        const std::pair<const char*, juce::MemoryBlock> blobs[]{
+            {"self-referring entity", hostileBlob("<!DOCTYPE x [<!ENTITY a \"&&a;\">]><Corvane_Param x=\"&a;\"/>")},
+            {"100,000 nested elements", hostileBlob(deep)}};
+        for (const auto& [label, blob] : blobs)
+        {
+            const auto before = threshold->getValue();
+            plugin->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            checker.check(threshold->getValue() == before, juce::String("state with ") + label + " refused");
+            processAndCheck<float>(checker, *plugin, juce::String("after the state with ") + label + ",");
+        }
     }
 
     // The editor opens, paints, closes and opens again, as a user does; the first opening is captured.

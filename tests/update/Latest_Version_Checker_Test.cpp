@@ -353,14 +353,3 @@ TEST_F(Update_Check, TheLastProcessorGoingStopsARunningCheck)
     server.releaseReplies();
     LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses::compiledIn());
 }
-
-TEST(Json_Input, NestingIsBoundedOutsideStrings)
-{
-    EXPECT_TRUE(jsonNestingWithin("{\"a\": [[1], {\"b\": 2}]}", 3));
-    EXPECT_FALSE(jsonNestingWithin("[[[[1]]]]", 3));
-    EXPECT_TRUE(jsonNestingWithin("{\"text\": \"[[[[[[ \\\" {{{{\"}", 1));
-    EXPECT_TRUE(
-        parseOutsideJson(juce::String::repeatedString("[", 20) + juce::String::repeatedString("]", 20)).isArray());
-    EXPECT_TRUE(parseOutsideJson(juce::String::repeatedString("[", 5000)).isVoid());
-    EXPECT_TRUE(parseOutsideJson("{broken").isVoid());
-}

@@ -1,0 +1,32 @@
+// A project's state handed to setStateInformation, as a host restores it, followed by a block of audio.
+#include "Fuzz_Support.h"
+
+#include "processor/Kavo_Plugin_Template.h"
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    corvane::fuzz::initialise();
+    static auto processor = []
+    {
+        auto made = std::make_unique<Kavo_Plugin_Template>();
+        made->setPlayConfigDetails(2, 2, 48000.0, 64);
+        made->prepareToPlay(48000.0, 64);
+        return made;
+    }();
+    static juce::AudioBuffer<float> buffer(2, 64);
+    static juce::MidiBuffer midi;
+
+    processor->setStateInformation(data, static_cast<int>(size));
+    corvane::fuzz::deliverMessages();
+
+    buffer.clear();
+    buffer.setSample(0, 0, 0.5f);
+    processor->processBlock(buffer, midi);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int sample = 0; sample < buffer.getNumSamples(); ++sample)
+            if (!std::isfinite(buffer.getSample(channel, sample)))
+                __builtin_trap();
+    return 0;
+}

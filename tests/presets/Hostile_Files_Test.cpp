@@ -1,0 +1,221 @@
+// Files a user is handed by someone else, and homes that are not there: what used to crash, hang or litter is
+// refused cleanly, and what is fine still works.
+#include "support/Test_Helpers.h"
+
+#include "presets/Content_Installer.h"
+#include "presets/Preset_Banks.h"
+#include "presets/Preset_Files.h"
+#include "processor/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+using corvane_test::makeProcessor;
+
+namespace
+{
+using namespace corvane;
+
+const juce::Time entryTime(2026, 0, 1, 12, 0, 0, 0, true);
+
+// A fresh home for each test, so that nothing one test leaves changes another.
+class Fresh_Home : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (const auto* old = std::getenv("HOME"))
+            savedHome = old;
+        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("corvane_hostile_home", "", false);
+        ASSERT_TRUE(home.createDirectory());
+        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        ::setenv("HOME", savedHome.c_str(), 1);
+        home.deleteRecursively();
+    }
+
+    static juce::String deepPreset()
+    {
+        return "{\"settings\":{\"Hi Gain\":0.5},\"x\":['\"', " + juce::String::repeatedString("[", 65000);
+    }
+
+    // The folders and files below `folder`, as relative paths.
+    static juce::StringArray contents(const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*"))
+            names.add(f.getRelativePathFrom(folder));
+        names.sort(false);
+        return names;
+    }
+
+    juce::File home;
+    std::string savedHome;
+};
+
+using HostilePresets = Fresh_Home;
+
+TEST_F(HostilePresets, a_preset_that_hides_deep_brackets_is_refused_and_a_byte_order_mark_is_read)
+{
+    auto processor = makeProcessor();
+    const auto before = corvane_test::normalisedValues(*processor);
+    const auto folder = home.getChildFile("in");
+    ASSERT_TRUE(folder.createDirectory());
+
+    const auto deep = folder.getChildFile("deep.Corvane_Preset");
+    ASSERT_TRUE(deep.replaceWithText(deepPreset()));
+    Preset_Info info{"Old", "Folder", false};
+    EXPECT_FALSE(loadPresetFile(*processor, deep, false, info));
+    EXPECT_EQ(corvane_test::normalisedValues(*processor), before);
+    EXPECT_EQ(info.patchName, "Old");
+
+    const auto marked = folder.getChildFile("marked.Corvane_Preset");
+    const std::string markedText = "\xEF\xBB\xBF{\"settings\":{\"Condition\":0.25}}";
+    ASSERT_TRUE(marked.replaceWithData(markedText.data(), markedText.size()));
+    EXPECT_TRUE(loadPresetFile(*processor, marked, false, info));
+    EXPECT_NEAR(corvane_test::parameter(*processor, "Condition").getValue(), 0.25f, 1e-6f);
+}
+
+// The temporary file beside the preset once had a longer name than the preset, so names near the limit could never
+// be saved.
+TEST_F(HostilePresets, the_longest_accepted_names_save_and_one_byte_more_is_refused)
+{
+    auto processor = makeProcessor();
+    const int longest = 255 - static_cast<int>(("." + Preset_Extension).getNumBytesAsUTF8());
+    for (const int length : {longest - 12, longest - 1, longest})
+    {
+        const auto name = juce::String::repeatedString("n", length);
+        const auto file = savePreset(*processor, name);
+        EXPECT_TRUE(file.existsAsFile()) << length;
+        EXPECT_EQ(file.getFileNameWithoutExtension(), name);
+        // A second save replaces the first.
+        EXPECT_EQ(savePreset(*processor, name), file) << length;
+    }
+    EXPECT_EQ(userPresetFileFor(juce::String::repeatedString("n", longest + 1)), juce::File());
+    // Nothing but the presets is left in the folder.
+    EXPECT_EQ(contents(getUserPresetFolder()).size(), 3);
+}
+
+using HostileBanks = Fresh_Home;
+
+juce::File makeArchive(const juce::File& file, const std::vector<std::pair<juce::String, std::string>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [name, bytes] : entries)
+        builder.addEntry(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), 0, name, entryTime);
+    file.getParentDirectory().createDirectory();
+    juce::FileOutputStream out(file);
+    out.setPosition(0);
+    out.truncate();
+    builder.writeToStream(out, nullptr);
+    return file;
+}
+
+TEST_F(HostileBanks, a_fifo_or_device_is_refused_at_once)
+{
+    const auto fifo = home.getChildFile("bank.zel");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = home.getChildFile("zero.zel");
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(zero, true));
+    const auto root = home.getChildFile("root");
+    ASSERT_TRUE(root.createDirectory());
+
+    EXPECT_EQ(importBank(fifo, root), -1);
+    EXPECT_EQ(importBank(zero, root), -1);
+    EXPECT_EQ(importBank(home, root), -1);
+    EXPECT_TRUE(contents(root).isEmpty());
+}
+
+TEST_F(HostileBanks, hostile_entries_leave_nothing_behind_and_good_ones_still_import)
+{
+    const auto root = home.getChildFile("root");
+    ASSERT_TRUE(root.createDirectory());
+
+    // Deep enough that the file system refuses a level of the path part way down.
+    juce::StringArray levels;
+    for (int i = 0; i < 20; ++i)
+        levels.add(juce::String::repeatedString(juce::String(i % 10), 250));
+    const auto deepName = "Deep/" + levels.joinIntoString("/") + "/x.Corvane_Preset";
+
+    const auto archive = makeArchive(home.getChildFile("in.zel"),
+                                     {{deepName, "{\"settings\":{\"Trim\":0.5}}"},
+                                      {"Bank/Hidden.Corvane_Preset", deepPreset().toStdString()},
+                                      {"Bank/Good.Corvane_Preset", "\xEF\xBB\xBF{\"settings\":{\"Trim\":0.5}}"}});
+    EXPECT_EQ(importBank(archive, root), 1);
+    EXPECT_EQ(contents(root), juce::StringArray({"Bank", "Bank/Good.Corvane_Preset"}));
+}
+
+using NoHome = Fresh_Home;
+
+TEST_F(NoHome, an_empty_missing_or_non_folder_home_writes_nothing_anywhere)
+{
+    auto processor = makeProcessor();
+    const auto notAFolder = home.getChildFile("file");
+    ASSERT_TRUE(notAFolder.replaceWithText("x"));
+    const auto missing = home.getChildFile("gone");
+
+    for (const auto& value : {juce::String(), missing.getFullPathName(), notAFolder.getFullPathName()})
+    {
+        SCOPED_TRACE(value.toStdString());
+        ::setenv("HOME", value.toRawUTF8(), 1);
+        EXPECT_FALSE(writeOptionsFile(*processor));
+        EXPECT_FALSE(installFactoryPresets());
+        EXPECT_FALSE(installUserGuides());
+        EXPECT_EQ(savePreset(*processor, "Anything"), juce::File());
+        EXPECT_EQ(getPresetRootFolder(), juce::File());
+        processor->loadOptions();
+    }
+    EXPECT_FALSE(missing.exists());
+    EXPECT_FALSE(juce::File("/.config/Kelmora").exists());
+    EXPECT_FALSE(juce::File("/Documents/Kelmora").exists());
+    EXPECT_FALSE(juce::File("/Kelmora").exists());
+}
+
+using HostileOptions = Fresh_Home;
+
+TEST_F(HostileOptions, a_deep_fifo_or_endless_options_file_changes_nothing_and_returns_at_once)
+{
+    auto processor = makeProcessor();
+    ASSERT_TRUE(optionsFolder().createDirectory());
+    const auto file = optionsFile();
+    const struct
+    {
+        const char* label;
+        std::function<void()> make;
+    } cases[]{
+        {"100 KB of brackets", [&] { ASSERT_TRUE(file.replaceWithText(juce::String::repeatedString("[", 100000))); }},
+        {"hidden brackets", [&] { ASSERT_TRUE(file.replaceWithText(deepPreset())); }},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0); }},
+        {"link to /dev/zero", [&] { ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(file, true)); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        file.deleteFile();
+        c.make();
+        corvane::sliderWeight = 1.7;
+        processor->resizeScale = 2.0f;
+        processor->scaleSettled = false;
+        processor->loadOptions();
+        EXPECT_FALSE(processor->scaleSettled);
+        EXPECT_DOUBLE_EQ(corvane::sliderWeight, 1.7);
+        EXPECT_FLOAT_EQ(processor->resizeScale, 2.0f);
+    }
+    file.deleteFile();
+    corvane::sliderWeight = 1.0;
+
+    // With the folder missing, a save makes only the folders below the application-data folder.
+    optionsFolder().deleteRecursively();
+    EXPECT_TRUE(writeOptionsFile(*processor));
+    EXPECT_TRUE(optionsFile().existsAsFile());
+}
+} // namespace
