@@ -28,8 +28,10 @@ void initialise()
         return;
     done = true;
 
-    // Kept for the life of the process, as a plug-in's host keeps JUCE.
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Kept for the life of the process and never torn down: libFuzzer ends the process with exit(), and JUCE's
+    // shutdown would then run after function-local statics it relies on were already destroyed.
+    static auto* juceKeptAlive = new juce::ScopedJuceInitialiser_GUI();
+    (void)juceKeptAlive;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
     auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)

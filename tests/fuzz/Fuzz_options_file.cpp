@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     corvane::fuzz::initialise();
-    static auto processor = std::make_unique<Kavo_Plugin_Template>();
+    // Never deleted, like JUCE itself here (see Fuzz_Support.cpp).
+    static auto* processor = new Kavo_Plugin_Template();
 
     const auto file = corvane::optionsFile();
     corvane::fuzz::writeBytes(file, data, size);

@@ -8,15 +8,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     corvane::fuzz::initialise();
-    static auto processor = []
+    // Never deleted, like JUCE itself here (see Fuzz_Support.cpp).
+    static auto* processor = []
     {
-        auto made = std::make_unique<Kavo_Plugin_Template>();
+        auto* made = new Kavo_Plugin_Template();
         made->setPlayConfigDetails(2, 2, 48000.0, 64);
         made->prepareToPlay(48000.0, 64);
         return made;
     }();
-    static juce::AudioBuffer<float> buffer(2, 64);
-    static juce::MidiBuffer midi;
+    static auto& buffer = *new juce::AudioBuffer<float>(2, 64);
+    static auto& midi = *new juce::MidiBuffer();
 
     processor->setStateInformation(data, static_cast<int>(size));
     corvane::fuzz::deliverMessages();
