@@ -451,10 +451,24 @@ int run(const juce::StringArray& args)
         const std::pair<const char*, juce::MemoryBlock> blobs[]{
             {"self-referring entity", hostileBlob("<!DOCTYPE x [<!ENTITY a \"&&a;\">]><Corvane_Param x=\"&a;\"/>")},
             {"100,000 nested elements", hostileBlob(deep)}};
+        // JUCE's VST3 host keeps each component's state base64 in an XML wrapper of its own; the plug-in's setState
+        // gets the bytes inside it. The VST 2.4 host hands the chunk over as it is.
+        const bool vst3 = plugin->getPluginDescription().pluginFormatName == "VST3";
+        const auto asHostState = [vst3](const juce::MemoryBlock& blob)
+        {
+            if (!vst3)
+                return blob;
+            juce::XmlElement wrapper("VST3PluginState");
+            wrapper.createNewChildElement("IComponent")->addTextElement(blob.toBase64Encoding());
+            juce::MemoryBlock wrapped;
+            juce::AudioProcessor::copyXmlToBinary(wrapper, wrapped);
+            return wrapped;
+        };
         for (const auto& [label, blob] : blobs)
         {
             const auto before = threshold->getValue();
-            plugin->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+            const auto state = asHostState(blob);
+            plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
             checker.check(threshold->getValue() == before, juce::String("state with ") + label + " refused");
             processAndCheck<float>(checker, *plugin, juce::String("after the state with ") + label + ",");
