@@ -12,7 +12,7 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libgl-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgtk-3-dev
     libfftw3-dev
-    nlohmann-json3-dev libpugixml-dev
+    nlohmann-json3-dev libpugixml-dev libminizip-dev
     clang-14 libfuzzer-14-dev libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libssl-dev openssl

@@ -1,17 +1,114 @@
 #include "presets/Archive_Reading.h"
 
 #include "presets/Preset_Document.h"
+#include "shared_constants/Bounded_Read.h"
+
+#include <minizip/unzip.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace corvane
 {
 namespace
 {
+// minizip reads through these callbacks from a JUCE stream, so that banks are read from the descriptor that was
+// checked to be a regular file, and embedded archives straight from memory.
+struct Minizip_Archive
+{
+    explicit Minizip_Archive(juce::InputStream& streamIn) : stream(streamIn) {}
+    ~Minizip_Archive()
+    {
+        if (handle != nullptr)
+            unzClose(handle);
+    }
+    Minizip_Archive(const Minizip_Archive&) = delete;
+    Minizip_Archive& operator=(const Minizip_Archive&) = delete;
+
+    bool open()
+    {
+        zlib_filefunc64_def functions{};
+        functions.zopen64_file = [](voidpf opaque, const void*, int) -> voidpf { return opaque; };
+        functions.zread_file = [](voidpf, voidpf s, void* buffer, uLong size) -> uLong
+        {
+            auto& in = *static_cast<juce::InputStream*>(s);
+            uLong total = 0;
+            while (total < size)
+            {
+                const auto chunk = static_cast<int>(juce::jmin<uLong>(size - total, 1 << 20));
+                const auto n = in.read(static_cast<char*>(buffer) + total, chunk);
+                if (n <= 0)
+                    break;
+                total += static_cast<uLong>(n);
+            }
+            return total;
+        };
+        functions.zwrite_file = [](voidpf, voidpf, const void*, uLong) -> uLong { return 0; };
+        functions.ztell64_file = [](voidpf, voidpf s) -> ZPOS64_T
+        { return static_cast<ZPOS64_T>(static_cast<juce::InputStream*>(s)->getPosition()); };
+        functions.zseek64_file = [](voidpf, voidpf s, ZPOS64_T offset, int origin) -> long
+        {
+            auto& in = *static_cast<juce::InputStream*>(s);
+            const auto length = in.getTotalLength();
+            juce::int64 base = 0;
+            if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+                base = in.getPosition();
+            else if (origin == ZLIB_FILEFUNC_SEEK_END)
+                base = length;
+            else if (origin != ZLIB_FILEFUNC_SEEK_SET)
+                return -1;
+            if (length < 0 || offset > static_cast<ZPOS64_T>(length) ||
+                base > length - static_cast<juce::int64>(offset))
+                return -1;
+            return in.setPosition(base + static_cast<juce::int64>(offset)) ? 0 : -1;
+        };
+        functions.zclose_file = [](voidpf, voidpf) -> int { return 0; };
+        functions.zerror_file = [](voidpf, voidpf) -> int { return 0; };
+        functions.opaque = &stream;
+
+        if (stream.getTotalLength() <= 0 || !stream.setPosition(0))
+            return false;
+        handle = unzOpen2_64("archive", &functions);
+        return handle != nullptr;
+    }
+
+    juce::InputStream& stream;
+    unzFile handle = nullptr;
+};
+
+// The current entry inflated, at most maxBytes + 1 bytes of it; nothing when it cannot be read whole or its checksum
+// does not match.
+std::optional<juce::MemoryBlock> readCurrentEntry(unzFile zip, juce::int64 maxBytes)
+{
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
+        return std::nullopt;
+
+    juce::MemoryBlock bytes(static_cast<size_t>(maxBytes + 1));
+    size_t total = 0;
+    bool ok = true;
+    while (total < bytes.getSize())
+    {
+        const auto n = unzReadCurrentFile(zip, static_cast<char*>(bytes.getData()) + total,
+                                          static_cast<unsigned>(juce::jmin<size_t>(bytes.getSize() - total, 1 << 20)));
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        total += static_cast<size_t>(n);
+    }
+    // Closing checks the checksum once the whole entry was read; an entry cut at the limit is refused by its size.
+    const auto closed = unzCloseCurrentFile(zip);
+    if (!ok || (total <= static_cast<size_t>(maxBytes) && closed != UNZ_OK))
+        return std::nullopt;
+    bytes.setSize(total);
+    return bytes;
+}
+
 juce::String realPath(const juce::File& file)
 {
     char resolved[PATH_MAX];
@@ -96,20 +193,39 @@ bool resolvesInside(const juce::File& file, const juce::File& folder)
     return realParent == realFolder || realParent.startsWith(realFolder + "/");
 }
 
-int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Limits& limits,
+int unpackArchive(juce::InputStream& archive, const juce::File& target, const Archive_Limits& limits,
                   const std::function<bool(const juce::String&, const juce::MemoryBlock&)>& accept, int* failures)
 {
+    if (failures != nullptr)
+        *failures = 0;
+
+    Minizip_Archive zip(archive);
+    if (!zip.open() || unzGoToFirstFile(zip.handle) != UNZ_OK)
+        return -1;
+
     int written = 0;
     int failed = 0;
-    const auto count = juce::jmin(zip.getNumEntries(), limits.maxEntries);
+    // ZIP names are at most 65,535 bytes.
+    std::vector<char> nameBytes(65536);
 
-    for (int index = 0; index < count; ++index)
+    for (int index = 0; index < limits.maxEntries; ++index)
     {
-        const auto* entry = zip.getEntry(index);
-        if (entry == nullptr || entry->isSymbolicLink)
+        if (index > 0 && unzGoToNextFile(zip.handle) != UNZ_OK)
+            break;
+
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip.handle, &info, nameBytes.data(), static_cast<uLong>(nameBytes.size()), nullptr,
+                                    0, nullptr, 0) != UNZ_OK)
+            break;
+
+        // The high half of the external attributes holds the Unix mode of archives made on Unix.
+        if (((info.external_fa >> 28) & 0xF) == 0xA)
             continue;
 
-        const auto name = safeEntryName(entry->filename);
+        const auto nameLength = juce::jmin<size_t>(info.size_filename, nameBytes.size() - 1);
+        if (!isValidUtf8(nameBytes.data(), nameLength))
+            continue;
+        const auto name = safeEntryName(juce::String::fromUTF8(nameBytes.data(), static_cast<int>(nameLength)));
         if (name.isEmpty())
             continue;
 
@@ -124,21 +240,19 @@ int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Li
             continue;
         }
 
-        if (entry->uncompressedSize > limits.maxEntryBytes)
+        if (info.uncompressed_size > static_cast<ZPOS64_T>(limits.maxEntryBytes))
             continue;
 
-        std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(index));
-        if (in == nullptr)
+        // The size in the header is a claim: at most one byte past the limit is inflated, whatever it says.
+        const auto bytes = readCurrentEntry(zip.handle, limits.maxEntryBytes);
+        if (!bytes)
         {
             ++failed;
             continue;
         }
-
-        juce::MemoryBlock bytes;
-        in->readIntoMemoryBlock(bytes, static_cast<ssize_t>(limits.maxEntryBytes + 1));
-        if (static_cast<juce::int64>(bytes.getSize()) > limits.maxEntryBytes)
+        if (static_cast<juce::int64>(bytes->getSize()) > limits.maxEntryBytes)
             continue;
-        if (accept && !accept(name, bytes))
+        if (accept && !accept(name, *bytes))
             continue;
 
         juce::Array<juce::File> made;
@@ -150,7 +264,7 @@ int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Li
         if (destination.isDirectory())
             continue;
 
-        if (replaceFileWithBytes(destination, bytes.getData(), bytes.getSize()))
+        if (replaceFileWithBytes(destination, bytes->getData(), bytes->getSize()))
             ++written;
         else
         {

@@ -1,5 +1,7 @@
 // Unpacking ZIP archives that may come from outside (banks) or from our own resources (factory presets, guides),
-// one checked entry at a time. Any thread; no state.
+// one checked entry at a time. The archive is read by zlib's minizip (Debian's libminizip-dev, linked statically),
+// which checks every length against the archive and hands names over as bytes; a name that is not well-formed UTF-8 is
+// skipped before it becomes a String. Any thread; no state.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -21,13 +23,14 @@ struct Archive_Limits
 // holds "." components, control characters or a drive letter. Backslashes count as separators.
 juce::String safeEntryName(const juce::String& entryName);
 
-// Unpacks the file entries of `zip` below `target`, folder entries as folders. Skipped: symlink entries, unsafe names,
-// entries larger than the limit, names whose folders lead through a symlink or outside `target`, and files that
-// `accept` (when given) refuses by their relative name and bytes. Each file replaces its earlier copy only once its new
-// content is completely written; an entry that fails leaves no folder behind that was made for it. Entries past
-// maxEntries are not looked at. Returns the number of files written;
-// `failures` (when given) counts the entries that were wanted but could not be written.
-int unpackArchive(juce::ZipFile& zip, const juce::File& target, const Archive_Limits& limits,
+// Unpacks the file entries of the ZIP archive `archive` (a seekable stream) below `target`, folder entries as folders.
+// Skipped: symlink entries, unsafe names, entries larger than the limit, names whose folders lead through a symlink or
+// outside `target`, and files that `accept` (when given) refuses by their relative name and bytes. Each file replaces
+// its earlier copy only once its new content is completely written; an entry that fails leaves no folder behind that
+// was made for it. Entries past maxEntries are not looked at. Returns the number of files written, or -1 when the
+// stream is not a ZIP archive or holds no entry; `failures` (when given) counts the entries that were wanted but could
+// not be written, or that the archive could not give back whole (a damaged stream, a checksum that does not match).
+int unpackArchive(juce::InputStream& archive, const juce::File& target, const Archive_Limits& limits,
                   const std::function<bool(const juce::String&, const juce::MemoryBlock&)>& accept = {},
                   int* failures = nullptr);
 

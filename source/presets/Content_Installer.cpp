@@ -30,13 +30,9 @@ bool installArchive(const void* data, size_t size, const juce::File& target)
     if (!target.isDirectory() && !target.createDirectory().wasOk())
         return false;
 
-    juce::ZipFile zip(new juce::MemoryInputStream(data, size, false), true);
-    if (zip.getNumEntries() == 0)
-        return false;
-
+    juce::MemoryInputStream archive(data, size, false);
     int failures = 0;
-    unpackArchive(zip, target, embeddedLimits, {}, &failures);
-    return failures == 0;
+    return unpackArchive(archive, target, embeddedLimits, {}, &failures) >= 0 && failures == 0;
 }
 
 bool installFactoryPresets()

@@ -83,15 +83,11 @@ int importBank(const juce::File& archive, const juce::File& root)
     if (stream == nullptr)
         return -1;
 
-    juce::ZipFile zip(stream.release(), true);
-    if (zip.getNumEntries() == 0)
-        return -1;
-
     const auto isPreset = [](const juce::String& name, const juce::MemoryBlock& bytes) {
         return name.endsWith("." + Preset_Extension) &&
                parsePresetSettings(bytes.getData(), bytes.getSize()).has_value();
     };
-    return unpackArchive(zip, rootOr(root), {Bank_Max_Entries, Preset_Max_File_Bytes, false}, isPreset);
+    return unpackArchive(*stream, rootOr(root), {Bank_Max_Entries, Preset_Max_File_Bytes, false}, isPreset);
 }
 
 Bank_Choosers::Bank_Choosers() : alive(std::make_shared<bool>(true))

@@ -39,10 +39,10 @@ class Var_Builder
 
     bool number_float(json::number_float_t value, const json::string_t&)
     {
-        // The lexer turns a literal past double's range (1e999) into infinity, which no caller can use: the number is
-        // refused and reads as void, like a missing member, so each caller's fallback for that member applies.
+        // nlohmann's parser already refuses a literal past double's range (1e999) as an overflow; no caller could use
+        // an infinity either.
         if (!std::isfinite(value))
-            return add(juce::var());
+            return false;
         return add(juce::var(value));
     }
 

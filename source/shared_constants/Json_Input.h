@@ -11,9 +11,9 @@ inline constexpr int Json_Max_Nesting = 32;
 inline constexpr int Json_Max_Values = 100000;
 
 // Parses UTF-8 JSON (a leading byte-order mark is skipped) into a var: objects as DynamicObjects, arrays as arrays,
-// integers as int or int64 where they fit and as double otherwise; a number past double's range reads as void. Returns
-// a void var when the bytes are not strict JSON, nest deeper than Json_Max_Nesting or hold more than Json_Max_Values
-// values.
+// integers as int or int64 where they fit and as double otherwise. Returns a void var when the bytes are not strict
+// JSON, nest deeper than Json_Max_Nesting, hold more than Json_Max_Values values or a number past double's range
+// (1e999: a refusal of the whole document, never a value that is not finite).
 // The parser keeps its own stack, so no input can exhaust the calling thread's.
 juce::var parseOutsideJson(const void* data, size_t size);
 juce::var parseOutsideJson(const juce::String& text);

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -153,6 +154,35 @@ TEST_F(HostileBanks, hostile_entries_leave_nothing_behind_and_good_ones_still_im
     EXPECT_EQ(contents(root), juce::StringArray({"Bank", "Bank/Good.Corvane_Preset"}));
 }
 
+// A name that ends in a UTF-8 lead byte made JUCE's own archive reader copy a negative length (found by the bank
+// fuzz target). Such an entry is skipped; the rest of the archive still imports.
+TEST_F(HostileBanks, an_entry_name_that_is_not_utf8_is_skipped)
+{
+    const auto root = home.getChildFile("root");
+    ASSERT_TRUE(root.createDirectory());
+    const std::string preset = "{\"settings\":{\"Trim\":0.5}}";
+    const auto archive = makeArchive(home.getChildFile("in.zel"),
+                                     {{"Bank/Good.Corvane_Preset", preset}, {"Bank/Q.Corvane_Preset", preset}});
+
+    // The same name length with a lone lead byte in place of "Q", in the local header and the central directory.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(archive.loadFileAsData(bytes));
+    const std::string marker = "Bank/Q.";
+    auto* data = static_cast<char*>(bytes.getData());
+    int replaced = 0;
+    for (size_t i = 0; i + marker.size() <= bytes.getSize(); ++i)
+        if (std::equal(marker.begin(), marker.end(), data + i))
+        {
+            data[i + 5] = '\xF4';
+            ++replaced;
+        }
+    ASSERT_EQ(replaced, 2);
+    ASSERT_TRUE(archive.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    EXPECT_EQ(importBank(archive, root), 1);
+    EXPECT_EQ(contents(root), juce::StringArray({"Bank", "Bank/Good.Corvane_Preset"}));
+}
+
 using NoHome = Fresh_Home;
 
 TEST_F(NoHome, an_empty_missing_or_non_folder_home_writes_nothing_anywhere)
@@ -181,7 +211,7 @@ TEST_F(NoHome, an_empty_missing_or_non_folder_home_writes_nothing_anywhere)
 
 using HostileOptions = Fresh_Home;
 
-TEST_F(HostileOptions, a_deep_fifo_or_endless_options_file_changes_nothing_and_returns_at_once)
+TEST_F(HostileOptions, a_deep_overflowing_fifo_or_endless_options_file_changes_nothing_and_returns_at_once)
 {
     auto processor = makeProcessor();
     ASSERT_TRUE(optionsFolder().createDirectory());
@@ -193,6 +223,8 @@ TEST_F(HostileOptions, a_deep_fifo_or_endless_options_file_changes_nothing_and_r
     } cases[]{
         {"100 KB of brackets", [&] { ASSERT_TRUE(file.replaceWithText(juce::String::repeatedString("[", 100000))); }},
         {"hidden brackets", [&] { ASSERT_TRUE(file.replaceWithText(deepPreset())); }},
+        {"number past double's range",
+         [&] { ASSERT_TRUE(file.replaceWithText("{\"Option_Slider_Weight\": 1.2, \"Option_Resize_Scale\": 1e400}")); }},
         {"fifo", [&] { ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0); }},
         {"link to /dev/zero", [&] { ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(file, true)); }},
     };

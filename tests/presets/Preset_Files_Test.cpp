@@ -269,7 +269,7 @@ TEST(PresetLoad, HostileFilesChangeNothingOrOnlyWhatTheyValidlyHold)
         {"no settings", "{\"Info\": \"x\"}", false, 0.5f},
         {"settings not an object", "{\"settings\": [0.1]}", false, 0.5f},
         {"nan string", "{\"settings\": {\"Condition\": \"nan\"}}", true, 0.5f},
-        {"overflowing number", "{\"settings\": {\"Condition\": 1e999}}", true, 0.5f},
+        {"overflowing number", "{\"settings\": {\"Condition\": 1e999}}", false, 0.5f},
         {"array value", "{\"settings\": {\"Condition\": [0.25]}}", true, 0.5f},
         {"object value", "{\"settings\": {\"Condition\": {\"v\": 0.25}}}", true, 0.5f},
         {"numeric string", "{\"settings\": {\"Condition\": \"0.25\"}}", true, 0.25f},

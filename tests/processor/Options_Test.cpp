@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{R"({"Option_Resize_Scale": true, "Option_Slider_Weight": 1.5})", 1.0f, 1.5, 0.0f},
         RangeCase{R"({"Option_Resize_Scale": "nan", "Option_Slider_Weight": "nan", "Option_Meter_Scale": "inf"})",
                   1.25f, 1.0, 0.0f},
-        RangeCase{R"({"Option_Resize_Scale": 1e400, "Option_Slider_Weight": "-1e400", "Option_Meter_Scale": "1e39"})",
+        RangeCase{R"({"Option_Resize_Scale": "1e400", "Option_Slider_Weight": "-1e400", "Option_Meter_Scale": "1e39"})",
                   1.25f, 1.0, 0.0f}),
     [](const auto& c) { return "case" + std::to_string(c.index); });
 

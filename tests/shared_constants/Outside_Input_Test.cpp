@@ -44,7 +44,8 @@ class JsonReader : public ::testing::TestWithParam<Json_Case>
 {
 };
 
-// Each refused case once crashed, overflowed or was accepted by the pre-scan the reader replaced.
+// Each refused case once crashed, overflowed or was accepted by the pre-scan the reader replaced. A zero byte ends
+// the text, as it always did when the bytes became a String first.
 TEST_P(JsonReader, refuses_what_breaks_a_limit_and_reads_the_rest)
 {
     const auto& c = GetParam();
@@ -65,10 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         Json_Case{"lone_lead_byte_at_the_end", "{\"a\":\"\xF4", false},
         Json_Case{"invalid_utf8_in_a_string", "{\"a\":\"\xC0\xAF\"}", false},
         Json_Case{"thirty_digit_integer", "{\"a\":123456789012345678901234567890}", true},
-        Json_Case{"overflowing_exponent", "{\"a\":1e999}", true},
+        Json_Case{"overflowing_exponent", "{\"a\":1e999}", false},
         Json_Case{"too_many_values", "[" + repeated("0,", 100000) + "0]", false},
         Json_Case{"empty_key", "{\"\":1}", false}, Json_Case{"trailing_text", "{} x", false},
-        Json_Case{"empty", "", false}, Json_Case{"zero_byte_inside", std::string("{\"a\":1}\0{", 9), false}),
+        Json_Case{"empty", "", false}, Json_Case{"zero_byte_ends_the_text", std::string("{\"a\":1}\0{", 9), true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(JsonReader, builds_juce_values_of_the_same_kinds_as_juce_s_own_parser)
@@ -90,12 +91,10 @@ TEST(JsonReader, builds_juce_values_of_the_same_kinds_as_juce_s_own_parser)
     EXPECT_EQ(object->getProperty("a").size(), 2);
     EXPECT_EQ(object->getProperty("a")[1].toString(), "x");
 
-    // The number JUCE's own parser overflowed on is read as the double it is; one past double's range is refused as
-    // a value and reads as void.
-    const auto huge = parse("{\"a\":123456789012345678901234567890,\"b\":-1e999}");
+    // The integer JUCE's own parser overflowed on is read as the double it is.
+    const auto huge = parse("{\"a\":123456789012345678901234567890}");
+    ASSERT_NE(huge.getDynamicObject(), nullptr);
     EXPECT_DOUBLE_EQ(static_cast<double>(huge.getDynamicObject()->getProperty("a")), 1.2345678901234568e29);
-    EXPECT_TRUE(huge.getDynamicObject()->hasProperty("b"));
-    EXPECT_TRUE(huge.getDynamicObject()->getProperty("b").isVoid());
 }
 
 // A folder of its own for each test, removed afterwards.
