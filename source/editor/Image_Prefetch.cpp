@@ -59,4 +59,77 @@ std::vector<juce::Image> prefetchImages(const std::vector<CorvaneImages::Id>& id
         juce::ImageCache::addImageToCache(decoded[i], cacheKey(CorvaneImages::get(missing[i])));
     return decoded;
 }
+
+Deferred_Pictures::Deferred_Pictures(Arrival a) : arrival(std::move(a)) {}
+
+Deferred_Pictures::~Deferred_Pictures()
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    if (worker.joinable())
+        worker.join();
+    cancelPendingUpdate();
+}
+
+juce::Image Deferred_Pictures::fetch(CorvaneImages::Id id)
+{
+    const auto& d = CorvaneImages::get(id);
+    if (d.size() <= 0)
+        return {};
+    const auto cached = juce::ImageCache::getFromHashCode(cacheKey(d));
+    if (cached.isValid() || std::find(waiting.begin(), waiting.end(), id) != waiting.end())
+        return cached;
+    waiting.push_back(id);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        queue.push_back(id);
+    }
+    if (!worker.joinable())
+        worker = std::thread([this] { work(); });
+    wake.notify_all();
+    return {};
+}
+
+void Deferred_Pictures::work()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;)
+    {
+        wake.wait(guard, [this] { return stopping || !queue.empty(); });
+        if (stopping)
+            return;
+        const auto id = queue.front();
+        queue.erase(queue.begin());
+        guard.unlock();
+        const auto& d = CorvaneImages::get(id);
+        auto image = juce::ImageFileFormat::loadFrom(d.pointer(), (size_t)d.size());
+        guard.lock();
+        done.emplace_back(id, std::move(image));
+        triggerAsyncUpdate();
+    }
+}
+
+void Deferred_Pictures::handleAsyncUpdate()
+{
+    std::vector<std::pair<CorvaneImages::Id, juce::Image>> arrived;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        arrived.swap(done);
+    }
+    for (auto& [id, image] : arrived)
+    {
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), id), waiting.end());
+        // Someone may have fetched the picture in the meantime: everyone shares that one.
+        const auto key = cacheKey(CorvaneImages::get(id));
+        const auto cached = juce::ImageCache::getFromHashCode(key);
+        if (cached.isValid())
+            image = cached;
+        else if (image.isValid())
+            juce::ImageCache::addImageToCache(image, key);
+        arrival(id, image);
+    }
+}
 } // namespace corvane
