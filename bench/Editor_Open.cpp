@@ -7,6 +7,7 @@
 //     corvane_editor_open <RESULTS.md>
 #include "Results_Section.h"
 #include "browser/BrowserComponent.h"
+#include "controls/Meter_Sections.h"
 #include "editor/Image_Sets.h"
 #include "editor/Kavo_Plugin_Template_Editor.h"
 #include "panels/Knob3_EQ.h"
@@ -36,6 +37,7 @@ struct Opening
     double constructionMilliseconds = 0.0;
     double paintMilliseconds = 0.0;
     double decodeMilliseconds = 0.0;
+    double needleMilliseconds = 0.0; // createEditor to the needle strip's arrival
     juce::int64 cachedImageBytes = 0;
     int cachedImages = 0;
     std::size_t heapBytes = 0;
@@ -129,6 +131,12 @@ Opening openOnce(Kavo_Plugin_Template& processor, bool cold)
     editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     o.paintMilliseconds = now() - paintStart;
     o.milliseconds = now() - start;
+    // What the first paint did without arrives after it.
+    const auto& meters = dynamic_cast<Meter_Master&>(window.meterLayer());
+    while (meters.needlePending())
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::yield();
+    o.needleMilliseconds = now() - start;
 
     o.width = editor->getWidth();
     o.height = editor->getHeight();
@@ -297,7 +305,9 @@ int main(int argc, char** argv)
               juce::String(runs) + " times at " + juce::String(median.width) + " x " + juce::String(median.height) +
               " with the image cache emptied before each opening; the median run. Time: `createEditor`, the message "
               "loop until the 5 ms start-up timer has run (as before a host's first paint), then one full paint of "
-              "the window and every layer into an image: meters, section panels, preset bar and browser. The opening "
+              "the window and every layer into an image: meters, section panels, preset bar and browser (every "
+              "picture but the gain-reduction needle strip, which is decoded on a worker of its own and shown when "
+              "it arrives). The opening "
               "time follows the time spent decoding pictures, which a loaded machine stretches. Load average " +
               juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + " at the time" +
               (CorvaneImages::embedded ? juce::String() : "; this build embeds no pictures") + ".");
@@ -308,7 +318,8 @@ int main(int argc, char** argv)
               ms(median.milliseconds) + " (construction " + ms(median.constructionMilliseconds) +
               ", waiting for the start-up timer " + ms(median.timerWaitMilliseconds) + ", first paint " +
               ms(median.paintMilliseconds) + "; fastest " + ms(openings.front().milliseconds) + ", slowest " +
-              ms(openings.back().milliseconds) + ") |");
+              ms(openings.back().milliseconds) + "; the gain-reduction needle, decoded after it, in place " +
+              ms(median.needleMilliseconds) + " after `createEditor`) |");
         s.add("| the same with the pictures still cached from the last opening | | " +
               ms(warm[(size_t)runs / 2].milliseconds) + " |");
         s.add("| decoded pictures held by the image cache then | under 150 MB | " +
