@@ -1,13 +1,17 @@
 // Model changes made outside the panels (a host's generic controls, automation, a restored project) while the host
 // is not processing: the meters show the chosen models, and the editor holds no picture of a model that is not on
-// screen. "Held" is read from the image cache after it has dropped every picture nobody keeps: the panels keep each
-// group they fetched until they go, so a held picture is one that was fetched.
+// screen; and the pictures decoded ahead of their fetch are those the cache's own loader would give. "Held" is read
+// from the image cache after it has dropped every picture nobody keeps: the panels keep each group they fetched until
+// they go, so a held picture is one that was fetched.
 #include "editor/Editor_Test_Helpers.h"
 
 #include "controls/Meter_Sections.h"
+#include "editor/Image_Prefetch.h"
 #include "editor/Image_Sets.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using corvane_test::Editor_Fixture;
 using CorvaneImages::Id;
@@ -196,5 +200,30 @@ TEST_F(Model_Pictures, the_meters_follow_the_model_parameters_while_the_host_is_
         EXPECT_TRUE(m.driveStrip == fetchImage(c.lamp)) << "drive lamp";
         EXPECT_TRUE(m.driveLamp->strip == m.driveStrip);
         f.close();
+    }
+}
+
+TEST_F(Model_Pictures, pictures_decoded_side_by_side_have_the_pixels_of_the_image_cache_loader)
+{
+    // Opaque pictures are decoded row by row into RGB images; the others as the cache's loader decodes them.
+    for (const auto id : {Id::bg_background, Id::meter_gr_face_2, Id::bg_panel_c1_e1, Id::comp_slam_on})
+    {
+        SCOPED_TRACE(CorvaneImages::names[(int)id]);
+        const auto& d = CorvaneImages::get(id);
+        const auto expected = juce::ImageFileFormat::loadFrom(d.pointer(), (size_t)d.size());
+        const auto decoded = corvane::prefetchImages({id});
+        ASSERT_EQ(decoded.size(), 1u);
+        const auto& image = decoded[0];
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(image.getFormat(), expected.getFormat());
+        ASSERT_EQ(image.getBounds(), expected.getBounds());
+        const juce::Image::BitmapData a(image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b(expected, juce::Image::BitmapData::readOnly);
+        ASSERT_EQ(a.pixelStride, b.pixelStride);
+        int differingRows = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            differingRows +=
+                std::memcmp(a.getLinePointer(y), b.getLinePointer(y), (size_t)(image.getWidth() * a.pixelStride)) != 0;
+        EXPECT_EQ(differingRows, 0);
     }
 }
