@@ -290,6 +290,8 @@ void Meter_Master::visibilityChanged()
 void Meter_Master::timerCallback()
 {
     ++tickCount;
+    if (painted || tickCount > 10)
+        needles.start();
     if (processor.panelOpen)
         return;
 

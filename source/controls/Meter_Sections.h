@@ -52,11 +52,12 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     void setOverlay(Overlay* overlay) override;
 
     void visibilityChanged() override;
-    void paint(juce::Graphics&) override {}
+    void paint(juce::Graphics&) override { painted = true; }
     void paintOverChildren(juce::Graphics&) override {}
     void resized() override {}
 
-    // One timer tick; the timer calls it every 18 ms.
+    // One timer tick; the timer calls it every 18 ms. The first tick after the first paint (or the tenth, for a layer
+    // never painted) lets the needle strips decode.
     void timerCallback() override;
 
     Kavo_Plugin_Template& processor;
@@ -77,6 +78,7 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     Meter_Over* meterOver = nullptr;
     bool imageBufferingDone = false;
     int appliedStyle = 0; // the style whose face is shown, 0 before any
+    bool painted = false;
 
     // Whether a needle strip asked for is still being decoded.
     bool needlePending() const { return needles.pending(); }

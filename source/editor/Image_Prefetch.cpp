@@ -172,10 +172,19 @@ juce::Image Deferred_Pictures::fetch(CorvaneImages::Id id)
         const std::lock_guard<std::mutex> guard(lock);
         queue.push_back(id);
     }
+    if (started)
+        start();
+    return {};
+}
+
+void Deferred_Pictures::start()
+{
+    started = true;
+    if (waiting.empty())
+        return;
     if (!worker.joinable())
         worker = std::thread([this] { work(); });
     wake.notify_all();
-    return {};
 }
 
 void Deferred_Pictures::work()

@@ -23,7 +23,8 @@ std::vector<juce::Image> prefetchImages(const std::vector<CorvaneImages::Id>& id
 
 // Pictures decoded one after another on a worker thread of their own, each handed to the message thread when done:
 // for large pictures a first paint can do without (the holder paints from what it has and repaints on arrival).
-// Destroying it lets the worker finish the picture in hand and joins it, so no decoding outlives its holder.
+// Nothing is decoded before start(). Destroying it lets the worker finish the picture in hand and joins it, so no
+// decoding outlives its holder.
 class Deferred_Pictures : private juce::AsyncUpdater
 {
   public:
@@ -38,6 +39,9 @@ class Deferred_Pictures : private juce::AsyncUpdater
     juce::Image fetch(CorvaneImages::Id id);
     // Whether a picture asked for has not arrived yet. Message thread.
     bool pending() const { return !waiting.empty(); }
+    // Decoding begins: pictures asked for before wait for this (a first paint should not share the cores with them).
+    // Message thread.
+    void start();
 
   private:
     void handleAsyncUpdate() override;
@@ -50,6 +54,7 @@ class Deferred_Pictures : private juce::AsyncUpdater
     std::vector<CorvaneImages::Id> queue;                        // guarded by lock
     std::vector<std::pair<CorvaneImages::Id, juce::Image>> done; // guarded by lock
     bool stopping = false;                                       // guarded by lock
+    bool started = false;                                        // message thread
     std::thread worker;                                          // started on the first picture not cached
 };
 } // namespace corvane
