@@ -1,11 +1,17 @@
 // Opening the editor: time from createEditor to the end of its first full paint at the default size (1456 x 832,
-// scale 1), with the image cache cold, and the decoded picture bytes the image cache holds at that moment. Writes (or
-// replaces) its section of bench/RESULTS.md. Needs a display (scripts/bench.sh runs it under xvfb-run).
+// scale 1), with the image cache cold, and the decoded picture bytes the image cache holds at that moment; the time
+// from a model change made outside the editor to the first paint that shows the new model; and the resident memory
+// of this process (a host with one instance and its editor open). Writes (or replaces) its section of
+// bench/RESULTS.md. Needs a display (scripts/bench.sh runs it under xvfb-run).
 //
 //     corvane_editor_open <RESULTS.md>
 #include "Results_Section.h"
+#include "browser/BrowserComponent.h"
+#include "controls/Meter_Sections.h"
 #include "editor/Image_Sets.h"
 #include "editor/Kavo_Plugin_Template_Editor.h"
+#include "panels/Knob3_EQ.h"
+#include "panels/KnobMaster.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
 #include "support/Allocation_Counter.h"
@@ -31,6 +37,7 @@ struct Opening
     double constructionMilliseconds = 0.0;
     double paintMilliseconds = 0.0;
     double decodeMilliseconds = 0.0;
+    double needleMilliseconds = 0.0; // createEditor to the needle strip's arrival
     juce::int64 cachedImageBytes = 0;
     int cachedImages = 0;
     std::size_t heapBytes = 0;
@@ -71,6 +78,33 @@ double now()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
+// Runs the message loop for the given time, as a host's idle loop would while the window stays open.
+void runMessagesFor(double milliseconds)
+{
+    const auto end = now() + milliseconds;
+    while (now() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+}
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double statusBytes(const char* field)
+{
+    juce::StringArray lines;
+    lines.addLines(juce::File("/proc/self/status").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith(juce::String(field) + ":"))
+            return line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue() * 1024.0;
+    return 0.0;
+}
+
+bool shows(const juce::ImageComponent& component, CorvaneImages::Id id)
+{
+    const auto& d = CorvaneImages::get(id);
+    const auto cached = juce::ImageCache::getFromHashCode((juce::int64)(juce::pointer_sized_int)d.pointer());
+    return cached.isValid() && component.getImage() == cached;
+}
+
 Opening openOnce(Kavo_Plugin_Template& processor, bool cold)
 {
     // Cold: nothing decoded from an earlier opening. Warm: the pictures of the last opening still cached, as when a
@@ -97,6 +131,12 @@ Opening openOnce(Kavo_Plugin_Template& processor, bool cold)
     editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     o.paintMilliseconds = now() - paintStart;
     o.milliseconds = now() - start;
+    // What the first paint did without arrives after it.
+    const auto& meters = dynamic_cast<Meter_Master&>(window.meterLayer());
+    while (meters.needlePending())
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::yield();
+    o.needleMilliseconds = now() - start;
 
     o.width = editor->getWidth();
     o.height = editor->getHeight();
@@ -108,6 +148,87 @@ Opening openOnce(Kavo_Plugin_Template& processor, bool cold)
     o.heapBytes = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
     editor.reset();
     return o;
+}
+
+struct Model_Change
+{
+    double milliseconds = -1.0; // -1: the new model did not show within 5 s
+    int paints = 0;
+};
+
+// "EQ Select" set to MOD the way a host's own controls set it (the pointer never rests over the selector, so nothing
+// is fetched ahead), on an editor that has settled with model 84 and whose image cache holds only what it keeps. The
+// window is repainted as a host repaints it, at most every 16 ms; the time runs to the end of the first paint in
+// which the background's panel pair and the EQ panel both show MOD.
+Model_Change changeModelOnce(Kavo_Plugin_Template& processor)
+{
+    auto& eqSelect = *processor.valueTreeState.getParameter(ParamId::Eq_Select);
+    eqSelect.setValueNotifyingHost(eqSelect.convertTo0to1(0.0f));
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto& window = dynamic_cast<Kavo_Plugin_Template_Editor&>(*editor);
+    while (!window.scaleState().timerFired)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::yield();
+    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    runMessagesFor(1500);
+    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    juce::ImageCache::setCacheTimeout(0);
+    juce::ImageCache::releaseUnusedImages();
+
+    auto& eqPanel = *dynamic_cast<BrowserComponent&>(window.mainContent()).knobMaster->eqPanel;
+    Model_Change change;
+    const auto start = now();
+    eqSelect.setValueNotifyingHost(eqSelect.convertTo0to1(2.0f));
+    auto lastPaint = start;
+    while (now() - start < 5000.0)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        if (now() - lastPaint < 16.0 && change.paints > 0)
+        {
+            juce::Thread::sleep(1);
+            continue;
+        }
+        lastPaint = now();
+        editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        ++change.paints;
+        if (shows(window.backgroundLayer().panel(), CorvaneImages::Id::bg_panel_c0_e2) &&
+            shows(*eqPanel.modelPlate, CorvaneImages::Id::eq_panel_m2))
+        {
+            change.milliseconds = now() - start;
+            break;
+        }
+    }
+    editor.reset();
+    eqSelect.setValueNotifyingHost(eqSelect.convertTo0to1(0.0f));
+    runMessagesFor(100);
+    return change;
+}
+
+// Resident memory of this process (the host) after one cold opening, with the window left open and its message loop
+// running for two seconds (whatever decodes after the first paint has arrived by then), and the peak so far.
+struct Resident
+{
+    double rssBytes = 0.0, peakBytes = 0.0, beforeBytes = 0.0;
+};
+
+Resident residentWithEditorOpen(Kavo_Plugin_Template& processor)
+{
+    Resident r;
+    r.beforeBytes = statusBytes("VmRSS");
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto& window = dynamic_cast<Kavo_Plugin_Template_Editor&>(*editor);
+    while (!window.scaleState().timerFired)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::yield();
+    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    runMessagesFor(2000);
+    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    r.rssBytes = statusBytes("VmRSS");
+    r.peakBytes = statusBytes("VmHWM");
+    editor.reset();
+    return r;
 }
 
 juce::String mb(double bytes)
@@ -146,6 +267,8 @@ int main(int argc, char** argv)
         corvane::updateCheckPending = false;
 
         auto processor = std::make_unique<Kavo_Plugin_Template>();
+        // First, while nothing has been decoded in this process: its resident size is that of a fresh host.
+        const auto resident = residentWithEditorOpen(*processor);
         constexpr int runs = 7;
         const auto measure = [&processor](bool cold)
         {
@@ -162,6 +285,19 @@ int main(int argc, char** argv)
         const auto openings = measure(true);
         const auto warm = measure(false);
         const auto& median = openings[(size_t)runs / 2];
+        std::vector<Model_Change> changes;
+        for (int i = 0; i < runs; ++i)
+            changes.push_back(changeModelOnce(*processor));
+        std::sort(changes.begin(), changes.end(),
+                  [](const Model_Change& a, const Model_Change& b)
+                  {
+                      const auto key = [](const Model_Change& c)
+                      { return c.milliseconds < 0.0 ? 1e9 : c.milliseconds; };
+                      return key(a) < key(b);
+                  });
+        const auto changeText = [](const Model_Change& c)
+        { return c.milliseconds < 0.0 ? juce::String("not shown within 5 s") : ms(c.milliseconds); };
+        const auto& medianChange = changes[(size_t)runs / 2];
 
         s.add("## Editor opening");
         s.add("");
@@ -169,7 +305,9 @@ int main(int argc, char** argv)
               juce::String(runs) + " times at " + juce::String(median.width) + " x " + juce::String(median.height) +
               " with the image cache emptied before each opening; the median run. Time: `createEditor`, the message "
               "loop until the 5 ms start-up timer has run (as before a host's first paint), then one full paint of "
-              "the window and every layer into an image: meters, section panels, preset bar and browser. The opening "
+              "the window and every layer into an image: meters, section panels, preset bar and browser (every "
+              "picture but the gain-reduction needle strip, which is decoded on a worker of its own and shown when "
+              "it arrives). The opening "
               "time follows the time spent decoding pictures, which a loaded machine stretches. Load average " +
               juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + " at the time" +
               (CorvaneImages::embedded ? juce::String() : "; this build embeds no pictures") + ".");
@@ -180,7 +318,8 @@ int main(int argc, char** argv)
               ms(median.milliseconds) + " (construction " + ms(median.constructionMilliseconds) +
               ", waiting for the start-up timer " + ms(median.timerWaitMilliseconds) + ", first paint " +
               ms(median.paintMilliseconds) + "; fastest " + ms(openings.front().milliseconds) + ", slowest " +
-              ms(openings.back().milliseconds) + ") |");
+              ms(openings.back().milliseconds) + "; the gain-reduction needle, decoded after it, in place " +
+              ms(median.needleMilliseconds) + " after `createEditor`) |");
         s.add("| the same with the pictures still cached from the last opening | | " +
               ms(warm[(size_t)runs / 2].milliseconds) + " |");
         s.add("| decoded pictures held by the image cache then | under 150 MB | " +
@@ -189,6 +328,14 @@ int main(int argc, char** argv)
         s.add("| heap held by the open editor then (pictures, buffered layers, components) | | " +
               (corvane_test::countsEveryAllocation() ? mb((double)median.heapBytes) : juce::String("not counted")) +
               " |");
+        s.add("| \"EQ Select\" set to MOD from outside the editor to the end of the first paint that shows MOD, cold | "
+              "under 100 ms | " +
+              changeText(medianChange) + " (" + juce::String(medianChange.paints) + " paints; fastest " +
+              changeText(changes.front()) + ", slowest " + changeText(changes.back()) + ") |");
+        s.add("| resident memory of this process (one instance, its editor open two seconds after a cold opening) | "
+              "under 200 MB | " +
+              mb(resident.rssBytes) + " (" + mb(resident.beforeBytes) + " before opening; peak " +
+              mb(resident.peakBytes) + ") |");
         s.add("");
         processor.reset();
     }

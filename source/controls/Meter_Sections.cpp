@@ -69,6 +69,25 @@ constexpr CorvaneImages::Id lampStrips[3] = {CorvaneImages::Id::meter_drive_lamp
                                              CorvaneImages::Id::meter_drive_lamp_m1,
                                              CorvaneImages::Id::meter_drive_lamp_m2};
 
+// The model parameters, not the audio thread's copies (those move at a block boundary only): the meters' pictures
+// follow a model change while the host is not processing, as the panels and the background do.
+int chosenModel(const Kavo_Plugin_Template& processor, const char* parameterID, int audioThreadCopy)
+{
+    if (const auto* value = processor.valueTreeState.getRawParameterValue(parameterID))
+        return juce::roundToInt(value->load());
+    return audioThreadCopy;
+}
+
+int chosenCompModel(const Kavo_Plugin_Template& processor)
+{
+    return chosenModel(processor, ParamId::Comp_Select, processor.compModel.load());
+}
+
+int chosenPreampModel(const Kavo_Plugin_Template& processor)
+{
+    return chosenModel(processor, ParamId::Preamp_Select, processor.preampModel.load());
+}
+
 void repaintWhole(juce::Component& component)
 {
     if (component.getWidth() > 0 && component.getHeight() > 0)
@@ -78,13 +97,14 @@ void repaintWhole(juce::Component& component)
 
 Meter_Master::Meter_Master(Kavo_Plugin_Template& p)
     : processor(p), grBackground(std::make_unique<juce::ImageComponent>()),
-      grNeedle(std::make_unique<Multi_ImageMeter>()), driveLamp(std::make_unique<Multi_ImageMeter>())
+      grNeedle(std::make_unique<Multi_ImageMeter>()), driveLamp(std::make_unique<Multi_ImageMeter>()),
+      needles([this](CorvaneImages::Id id, const juce::Image& strip) { needleArrived(id, strip); })
 {
     setInterceptsMouseClicks(false, false);
     grBackground->setImagePlacement(juce::RectanglePlacement::centred);
     grNeedle->setRange(-20.0f, 0.0f, 1.0f, true);
 
-    const int model = processor.compModel.load();
+    const int model = chosenCompModel(processor);
     if (model == 0 || model == 1)
     {
         loadMeterImages(model + 1);
@@ -119,12 +139,12 @@ std::vector<CorvaneImages::Id> Meter_Master::picturesToOpenWith(const Kavo_Plugi
 {
     using Id = CorvaneImages::Id;
     std::vector<Id> ids(std::begin(CorvaneImages::mainSet), std::end(CorvaneImages::mainSet));
-    const int compModel = p.compModel.load();
+    const int compModel = chosenCompModel(p);
     if (compModel == 0)
-        ids.insert(ids.end(), {Id::meter_gr_face_1, Id::meter_gr_needle_1});
+        ids.push_back(Id::meter_gr_face_1);
     else if (compModel == 1)
-        ids.insert(ids.end(), {Id::meter_gr_face_2, Id::meter_gr_needle_2});
-    const int preampModel = p.preampModel.load();
+        ids.push_back(Id::meter_gr_face_2);
+    const int preampModel = chosenPreampModel(p);
     if (preampModel >= 0 && preampModel <= 2)
         ids.push_back(lampStrips[(size_t)preampModel]);
     return ids;
@@ -200,7 +220,7 @@ void Meter_Master::layoutMeters()
 
 void Meter_Master::loadStripImage()
 {
-    const int model = processor.preampModel.load();
+    const int model = chosenPreampModel(processor);
     if (model >= 0 && model <= 2)
         driveStrip = fetchImage(lampStrips[(size_t)model]);
     driveLamp->setImage(driveStrip, lampFrames, true, false);
@@ -213,19 +233,31 @@ void Meter_Master::loadMeterImages(int style)
         if (grFace1.isValid())
             return;
         grFace1 = fetchImage(CorvaneImages::Id::meter_gr_face_1);
-        grStrip1 = fetchImage(CorvaneImages::Id::meter_gr_needle_1);
+        grStrip1 = needles.fetch(CorvaneImages::Id::meter_gr_needle_1);
         return;
     }
     if (grFace2.isValid())
         return;
     grFace2 = fetchImage(CorvaneImages::Id::meter_gr_face_2);
-    grStrip2 = fetchImage(CorvaneImages::Id::meter_gr_needle_2);
+    grStrip2 = needles.fetch(CorvaneImages::Id::meter_gr_needle_2);
+}
+
+void Meter_Master::needleArrived(CorvaneImages::Id id, const juce::Image& strip)
+{
+    const int style = id == CorvaneImages::Id::meter_gr_needle_1 ? 1 : 2;
+    (style == 1 ? grStrip1 : grStrip2) = strip;
+    if (style != appliedStyle)
+        return;
+    grNeedle->setImage(strip, needleFrames, true, false);
+    grNeedle->setLevel(processor.grMeter->getMaxLevel());
+    repaintWhole(*grNeedle);
 }
 
 void Meter_Master::applyMeterImages(int style)
 {
     const auto& face = style == 1 ? grFace1 : grFace2;
     const auto& strip = style == 1 ? grStrip1 : grStrip2;
+    appliedStyle = style;
     grBackground->setImage(face, juce::RectanglePlacement::stretchToFit);
     grBoxWidth = (int)(face.getWidth() * 0.8);
     grBoxHeight = (int)(face.getHeight() * 0.8);
@@ -247,7 +279,7 @@ void Meter_Master::visibilityChanged()
 {
     if (!isVisible())
         return;
-    const int model = processor.compModel.load();
+    const int model = chosenCompModel(processor);
     if (model == 0 || model == 1)
     {
         loadMeterImages(model + 1);
@@ -258,6 +290,8 @@ void Meter_Master::visibilityChanged()
 void Meter_Master::timerCallback()
 {
     ++tickCount;
+    if (painted || tickCount > 10)
+        needles.start();
     if (processor.panelOpen)
         return;
 

@@ -12,6 +12,7 @@
 
 #include "controls/Image_Meters.h"
 #include "editor/Editor_Parts.h"
+#include "editor/Image_Prefetch.h"
 #include "editor/Image_Sets.h"
 
 #include <array>
@@ -34,9 +35,10 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     explicit Meter_Master(Kavo_Plugin_Template& processor);
     ~Meter_Master() override;
 
-    // The pictures both layers fetch when built for the processor's current models (the whole Main_Image_Set, the
-    // gain-reduction face and needle of the compressor model, the drive lamp of the preamp model), so that an opening
-    // editor can decode them side by side beforehand.
+    // The pictures both layers fetch when built for the chosen models (the whole Main_Image_Set, the gain-reduction
+    // face of the compressor model, the drive lamp of the preamp model), so that an opening editor can decode them
+    // side by side beforehand. The needle strips (36 MB each) are decoded after them on a worker of their own: until
+    // one arrives the face is shown without its needle.
     static std::vector<CorvaneImages::Id> picturesToOpenWith(const Kavo_Plugin_Template& processor);
 
     // The RMS bars span top - 130 .. top - 16 dB; the peak bars stay at -48 .. +1 dB.
@@ -50,11 +52,12 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     void setOverlay(Overlay* overlay) override;
 
     void visibilityChanged() override;
-    void paint(juce::Graphics&) override {}
+    void paint(juce::Graphics&) override { painted = true; }
     void paintOverChildren(juce::Graphics&) override {}
     void resized() override {}
 
-    // One timer tick; the timer calls it every 18 ms.
+    // One timer tick; the timer calls it every 18 ms. The first tick after the first paint (or the tenth, for a layer
+    // never painted) lets the needle strips decode.
     void timerCallback() override;
 
     Kavo_Plugin_Template& processor;
@@ -74,9 +77,17 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     float driveRepaintX = 2, driveRepaintY = 3, driveRepaintWidth = 24, driveRepaintHeight = 24;
     Meter_Over* meterOver = nullptr;
     bool imageBufferingDone = false;
+    int appliedStyle = 0; // the style whose face is shown, 0 before any
+    bool painted = false;
+
+    // Whether a needle strip asked for is still being decoded.
+    bool needlePending() const { return needles.pending(); }
 
   private:
     void updateBars();
+    void needleArrived(CorvaneImages::Id id, const juce::Image& strip);
+
+    corvane::Deferred_Pictures needles;
 };
 
 class Meter_Over : public corvane::Meter_Layer::Overlay

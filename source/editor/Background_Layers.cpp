@@ -112,13 +112,17 @@ int UI_BG_and_Panel::loadedPanelPairs() const
 std::vector<CorvaneImages::Id> UI_BG_and_Panel::picturesToOpenWith(Kavo_Plugin_Template& processor)
 {
     std::vector<Id> ids{Id::bg_background, plateFor(processor), Id::top_layer};
-    const auto [compModel, eqModel] = chosenModels(processor);
-    if (validModels(compModel, eqModel))
-    {
-        ids.push_back(panelIds[compModel * 3 + eqModel]);
-        ids.push_back(overlayIds[compModel * 3 + eqModel]);
-    }
+    const auto pair = panelPairPictures(processor);
+    ids.insert(ids.end(), pair.begin(), pair.end());
     return ids;
+}
+
+std::vector<CorvaneImages::Id> UI_BG_and_Panel::panelPairPictures(const Kavo_Plugin_Template& processor)
+{
+    const auto [compModel, eqModel] = chosenModels(processor);
+    if (!validModels(compModel, eqModel))
+        return {};
+    return {panelIds[compModel * 3 + eqModel], overlayIds[compModel * 3 + eqModel]};
 }
 
 void UI_BG_and_Panel::loadPanelImages()

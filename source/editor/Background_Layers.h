@@ -39,6 +39,9 @@ class UI_BG_and_Panel : public juce::Component
 
     // The pictures both layers fetch while they are built for the processor's current models and input.
     static std::vector<CorvaneImages::Id> picturesToOpenWith(Kavo_Plugin_Template& processor);
+    // The panel pair of the chosen models (read from the parameters), none for an invalid model: a panel that changes
+    // model decodes it side by side with its own group.
+    static std::vector<CorvaneImages::Id> panelPairPictures(const Kavo_Plugin_Template& processor);
 
     // For tests and the diagnostic overlay.
     const juce::ImageComponent& panel() const { return *panelComponent; }

@@ -3,6 +3,9 @@
 
 #include "controls/Meter_Sections.h"
 #include "editor/Image_Prefetch.h"
+#include "panels/Knob1_Pre.h"
+#include "panels/Knob2_Comp.h"
+#include "panels/Knob3_EQ.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
 #include "update/Latest_Version_Checker.h"
@@ -54,11 +57,14 @@ Kavo_Plugin_Template_Editor::Kavo_Plugin_Template_Editor(Kavo_Plugin_Template& p
 
     processor.hostKind = hostKindFor(juce::PluginHostType(), processor.hostKind);
 
-    // The pictures of the background layers and the meters decoded side by side; the layers then find them in the
-    // cache.
+    // The pictures of the first paint decoded side by side: the layers, the meters and the panels' chosen models,
+    // and the browser's set; the parts then find them in the cache.
     auto opening = UI_BG_and_Panel::picturesToOpenWith(processor);
-    const auto meterPictures = Meter_Master::picturesToOpenWith(processor);
-    opening.insert(opening.end(), meterPictures.begin(), meterPictures.end());
+    for (const auto& more :
+         {Meter_Master::picturesToOpenWith(processor), Knob1_Pre::picturesToOpenWith(processor),
+          Knob2_Comp::picturesToOpenWith(processor), Knob3_EQ::picturesToOpenWith(processor),
+          std::vector<CorvaneImages::Id>(std::begin(CorvaneImages::browserSet), std::end(CorvaneImages::browserSet))})
+        opening.insert(opening.end(), more.begin(), more.end());
     const auto prefetched = corvane::prefetchImages(opening);
 
     const int meterTop = (int)corvane::meterScale;

@@ -165,6 +165,16 @@ Knob1_Pre::~Knob1_Pre()
     backgroundLabel.reset();
 }
 
+std::vector<CorvaneImages::Id> Knob1_Pre::picturesToOpenWith(const Kavo_Plugin_Template& processor)
+{
+    std::vector<Id> ids{Id::preamp_column};
+    const auto* value = processor.valueTreeState.getRawParameterValue(ParamId::Preamp_Select);
+    const int model = value != nullptr ? juce::roundToInt(value->load()) : -1;
+    if (model >= 0 && model < modelCount)
+        ids.insert(ids.end(), {plateIds[(size_t)model], trimIds[(size_t)model], preampIds[(size_t)model]});
+    return ids;
+}
+
 int Knob1_Pre::currentModel() const
 {
     return preampSelect->current();

@@ -29,6 +29,10 @@ class Knob1_Pre : public juce::Component,
     explicit Knob1_Pre(Kavo_Plugin_Template& processor);
     ~Knob1_Pre() override;
 
+    // The pictures the panel fetches while it is built for the chosen model (read from the parameters), for an
+    // opening editor to decode side by side beforehand.
+    static std::vector<CorvaneImages::Id> picturesToOpenWith(const Kavo_Plugin_Template& processor);
+
     // Shows the current model, then places every child for the processor's uiScale.
     void layoutControls();
     // Buffers the static pictures and both knobs; only the first call acts.

@@ -1,5 +1,7 @@
 #include "panels/Knob2_Comp.h"
 
+#include "editor/Background_Layers.h"
+#include "editor/Image_Prefetch.h"
 #include "panels/Layout_Rows.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
@@ -29,6 +31,22 @@ constexpr std::array<Model_Ids, Knob2_Comp::modelCount> modelIds{{
      Id::comp_mix_plate_m1, Id::comp_mix_strip_m1, Id::comp_slam_plate_m1, Id::comp_meter_frame_m1,
      Id::comp_meter_ageing_m1, Id::comp_panel_m1},
 }};
+
+// One model's group as loadModelImages fetches it.
+std::vector<Id> groupPictures(int model)
+{
+    const auto& ids = modelIds[(size_t)model];
+    return {ids.thresholdPlate, ids.thresholdStrip, ids.ratioPlate,    ids.ratioStrip,        ids.recoveryPlate,
+            ids.recoveryStrip,  ids.makeupPlate,    ids.makeupStrip,   ids.mixPlate,          ids.mixStrip,
+            ids.slamPlate,      Id::comp_slam_on,   Id::comp_slam_off, Id::comp_slam_pressed, ids.meterFrame,
+            ids.meterAgeing,    ids.panel};
+}
+
+int chosenModel(const Kavo_Plugin_Template& processor)
+{
+    const auto* value = processor.valueTreeState.getRawParameterValue(ParamId::Comp_Select);
+    return value != nullptr ? juce::roundToInt(value->load()) : -1;
+}
 
 // The 121-frame strips of the continuous knobs are used as 120 frames: the last frame is never shown.
 constexpr int continuousFrames = 120;
@@ -235,6 +253,12 @@ Knob2_Comp::~Knob2_Comp()
     backgroundLabel.reset();
 }
 
+std::vector<CorvaneImages::Id> Knob2_Comp::picturesToOpenWith(const Kavo_Plugin_Template& processor)
+{
+    const int model = chosenModel(processor);
+    return model >= 0 && model < modelCount ? groupPictures(model) : std::vector<Id>{};
+}
+
 int Knob2_Comp::currentModel() const
 {
     return compSelector->current();
@@ -294,6 +318,8 @@ void Knob2_Comp::loadModelImages(int model)
     if (g.ratioStrip.isValid() || g.modelImagesFetched)
         return;
     const auto& ids = modelIds[(size_t)model];
+    // Decoded side by side first (a model change waits for the whole group); the fetches below find them cached.
+    const auto decoded = corvane::prefetchImages(groupPictures(model));
     g.thresholdPlateImage = fetchImage(ids.thresholdPlate);
     fetchOnce(g.thresholdStrip, g.thresholdStripFetched, ids.thresholdStrip);
     g.ratioPlateImage = fetchImage(ids.ratioPlate);
@@ -467,8 +493,8 @@ void Knob2_Comp::paint(juce::Graphics&)
         processor.compOverlayUpdate = false;
     }
 
-    // A model selection changed somewhere: every model's pictures are fetched now, so that the next switch is
-    // immediate. The EQ panel serves the same request; whichever paints first does.
+    // The preset bar was pressed (a preset step may bring any model): every model's pictures are fetched now, so that
+    // the switch is immediate. The EQ panel serves the same request; whichever paints first does.
     if (processor.panelReloadRequest.exchange(false))
     {
         loadModel0Images();
@@ -523,6 +549,14 @@ void Knob2_Comp::sliderValueChanged(juce::Slider* slider)
     const int model = currentModel();
     if (model < 0 || model >= modelCount)
         return;
+    // The background's panel pair is decoded here with the model's group, side by side.
+    auto pictures = UI_BG_and_Panel::panelPairPictures(processor);
+    if (!modelImages[(size_t)model].modelImagesFetched)
+    {
+        const auto group = groupPictures(model);
+        pictures.insert(pictures.end(), group.begin(), group.end());
+    }
+    const auto decoded = corvane::prefetchImages(pictures);
     processor.compModelChanged = true;
     processor.compMeterImagesRequest[(size_t)model] = true;
     showModel(model);

@@ -37,6 +37,10 @@ class Knob2_Comp : public juce::Component,
     explicit Knob2_Comp(Kavo_Plugin_Template& processor);
     ~Knob2_Comp() override;
 
+    // The pictures the panel fetches while it is built for the chosen model (read from the parameters), for an
+    // opening editor to decode side by side beforehand.
+    static std::vector<CorvaneImages::Id> picturesToOpenWith(const Kavo_Plugin_Template& processor);
+
     // Every child at the processor's uiScale, the current model first.
     void layoutControls();
     // Plates and knobs into image buffers; only the first call acts.

@@ -1,5 +1,7 @@
 #include "panels/Knob3_EQ.h"
 
+#include "editor/Background_Layers.h"
+#include "editor/Image_Prefetch.h"
 #include "panels/Layout_Rows.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Parameters.h"
@@ -33,6 +35,16 @@ struct Model_Ids
 constexpr std::array<Model_Ids, Knob3_EQ::modelCount> modelIds{
     {CORVANE_EQ_MODEL_IDS(0), CORVANE_EQ_MODEL_IDS(1), CORVANE_EQ_MODEL_IDS(2)}};
 #undef CORVANE_EQ_MODEL_IDS
+
+// One model's group as loadModelImages fetches it.
+std::vector<Id> groupPictures(int model)
+{
+    const auto& ids = modelIds[(size_t)model];
+    return {ids.hiFreqStrip,  ids.midFreqStrip, ids.lowFreqStrip,  ids.hiFreqPlate,   ids.midFreqPlate,
+            ids.lowFreqPlate, ids.hiGainStrip,  ids.midGainStrip,  ids.lowGainStrip,  ids.hiGainPlate,
+            ids.midGainPlate, ids.lowGainPlate, ids.highPassStrip, ids.highPassPlate, ids.lowPassStrip,
+            ids.lowPassPlate, ids.midHiQOn,     ids.midHiQOff,     ids.midHiQPressed, ids.panel};
+}
 
 constexpr int gainFrames = 121;
 
@@ -264,6 +276,13 @@ Knob3_EQ::~Knob3_EQ()
     backgroundLabel.reset();
 }
 
+std::vector<CorvaneImages::Id> Knob3_EQ::picturesToOpenWith(const Kavo_Plugin_Template& processor)
+{
+    const auto* value = processor.valueTreeState.getRawParameterValue(ParamId::Eq_Select);
+    const int model = value != nullptr ? juce::roundToInt(value->load()) : -1;
+    return model >= 0 && model < modelCount ? groupPictures(model) : std::vector<Id>{};
+}
+
 int Knob3_EQ::currentModel() const
 {
     return eqSelector->current();
@@ -329,6 +348,12 @@ void Knob3_EQ::loadModelImages(int model)
     if (g.hiFreqStrip.isValid() || g.modelImagesFetched)
         return;
     const auto& ids = modelIds[(size_t)model];
+    // Decoded side by side first (a model change waits for the whole group); the fetches below find them cached.
+    const auto decoded = corvane::prefetchImages(
+        {ids.hiFreqStrip,  ids.midFreqStrip, ids.lowFreqStrip,  ids.hiFreqPlate,   ids.midFreqPlate,
+         ids.lowFreqPlate, ids.hiGainStrip,  ids.midGainStrip,  ids.lowGainStrip,  ids.hiGainPlate,
+         ids.midGainPlate, ids.lowGainPlate, ids.highPassStrip, ids.highPassPlate, ids.lowPassStrip,
+         ids.lowPassPlate, ids.midHiQOn,     ids.midHiQOff,     ids.midHiQPressed, ids.panel});
     g.hiFreqStrip = fetchImage(ids.hiFreqStrip);
     g.midFreqStrip = fetchImage(ids.midFreqStrip);
     g.lowFreqStrip = fetchImage(ids.lowFreqStrip);
@@ -494,8 +519,8 @@ bool Knob3_EQ::anyButtonUnderMouse() const
 
 void Knob3_EQ::paint(juce::Graphics&)
 {
-    // A model selection changed somewhere: the missing model groups are fetched now, so that the next switch is
-    // immediate. The compressor panel serves the same request; whichever paints first does.
+    // The preset bar was pressed (a preset step may bring any model): the missing model groups are fetched now, so
+    // that the switch is immediate. The compressor panel serves the same request; whichever paints first does.
     if (processor.panelReloadRequest.exchange(false))
     {
         loadModel0Images();
@@ -549,7 +574,20 @@ void Knob3_EQ::sliderValueChanged(juce::Slider* slider)
     // Whatever moved "EQ Select", the processor re-voices the chain from the parameter by itself; the panel only
     // follows with its pictures.
     if (eqSelector->owns(slider))
-        showModel(currentModel());
+    {
+        // The background's panel pair follows in the editor's next paint, without waiting for the parameter tree;
+        // it is decoded here with the model's group, side by side.
+        const int model = currentModel();
+        auto pictures = UI_BG_and_Panel::panelPairPictures(processor);
+        if (model >= 0 && model < modelCount && !modelImages[(size_t)model].modelImagesFetched)
+        {
+            const auto group = groupPictures(model);
+            pictures.insert(pictures.end(), group.begin(), group.end());
+        }
+        const auto decoded = corvane::prefetchImages(pictures);
+        processor.compModelChanged = true;
+        showModel(model);
+    }
 }
 
 void Knob3_EQ::sliderDragEnded(juce::Slider*)

@@ -36,6 +36,10 @@ class Knob3_EQ : public juce::Component,
     explicit Knob3_EQ(Kavo_Plugin_Template& processor);
     ~Knob3_EQ() override;
 
+    // The pictures the panel fetches while it is built for the chosen model (read from the parameters), for an
+    // opening editor to decode side by side beforehand.
+    static std::vector<CorvaneImages::Id> picturesToOpenWith(const Kavo_Plugin_Template& processor);
+
     // Every child at the processor's uiScale, the current model included.
     void layoutControls();
     // Plates and knobs into image buffers; only the first call acts.

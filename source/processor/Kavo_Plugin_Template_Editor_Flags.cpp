@@ -33,6 +33,8 @@ class Kavo_Plugin_Template::Editor_Flag_Listener : private juce::ValueTree::List
             raiseFor(id);
     }
 
+    // Nothing here asks the panels for model pictures: each fetches the group of the model it then shows, and
+    // fetching the others would decode 20 to 26 MB per model nobody looks at.
     void raiseFor(const juce::String& id)
     {
         if (id == ParamId::Preamp_Select)
@@ -52,12 +54,10 @@ class Kavo_Plugin_Template::Editor_Flag_Listener : private juce::ValueTree::List
             processor.compMeterImagesRequest[static_cast<size_t>(style)] = true;
             processor.compMeterLayoutRequest[static_cast<size_t>(style)] = true;
             processor.compModelChanged = true;
-            processor.panelReloadRequest = true;
         }
         else if (id == ParamId::Eq_Select || id == ParamId::Eq_Enable)
         {
             processor.compModelChanged = true;
-            processor.panelReloadRequest = true;
         }
     }
 

@@ -5,6 +5,7 @@
 #include "controls/Meter_Sections.h"
 #include "dsp/Level_Meter.h"
 #include "processor/Kavo_Plugin_Template.h"
+#include "support/Test_Helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,10 @@ struct Meter_Fixture : ::testing::Test
         over->setBounds(0, 0, 1456, 832);
         master->layoutMeters();
         over->layoutMeters();
+        // The needle strip is decoded on a worker after the layer is built and arrives through the message loop.
+        ASSERT_TRUE(
+            corvane_test::runMessagesUntil([this] { return !master->needlePending(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(master->grNeedle->strip.isValid());
     }
 
     void TearDown() override
@@ -98,19 +103,21 @@ TEST_F(Meter_Fixture, LayoutAtScaleOne)
     EXPECT_EQ(master->bars[0]->drawMode, 3);
 }
 
-TEST_F(Meter_Fixture, GainReductionBoxIsSquareUntilAFaceIsApplied)
+TEST_F(Meter_Fixture, GainReductionFaceIsTheChosenModelsBeforeTheAudioThreadFollows)
 {
-    processor.compModel = 5; // neither style
+    // "Comp Select" moved while the host is not processing: the audio thread's copy still says model 0.
+    auto& select = *processor.valueTreeState.getParameter(ParamId::Comp_Select);
+    select.setValueNotifyingHost(select.convertTo0to1(1.0f));
+    ASSERT_EQ(processor.compModel.load(), 0);
     Meter_Master fresh(processor);
-    EXPECT_EQ(fresh.grBoxWidth, 100);
-    EXPECT_EQ(fresh.grBoxHeight, 100);
-    fresh.loadMeterImages(2);
+    EXPECT_TRUE(fresh.grFace2.isValid());
+    EXPECT_FALSE(fresh.grFace1.isValid()) << "the model not chosen is not fetched";
+    EXPECT_TRUE(fresh.grBackground->getImage() == fresh.grFace2);
+    EXPECT_EQ(fresh.grBoxWidth, 192);
+    EXPECT_EQ(fresh.grBoxHeight, 99);
     const auto face = fresh.grFace2;
     fresh.loadMeterImages(2);
     EXPECT_TRUE(fresh.grFace2 == face) << "a loaded style is not fetched again";
-    fresh.applyMeterImages(2);
-    EXPECT_EQ(fresh.grBoxWidth, 192);
-    EXPECT_EQ(fresh.grBoxHeight, 99);
 }
 
 TEST_F(Meter_Fixture, EachTickReadsEveryMeterAsOftenAsItsDisplayNeeds)

@@ -117,14 +117,10 @@ TEST(EditorInterface, the_listener_raises_the_editor_flags_from_parameter_values
     const std::vector<Case> cases{
         {ParamId::Preamp_Select, 2.0f, {&p.preampModelChanged}},
         {ParamId::Line_Mic, 1.0f, {&p.lineMicChanged}},
-        {ParamId::Comp_Select,
-         1.0f,
-         {&p.compModelChanged, &p.panelReloadRequest, &p.compMeterImagesRequest[1], &p.compMeterLayoutRequest[1]}},
-        {ParamId::Comp_Select,
-         0.0f,
-         {&p.compModelChanged, &p.panelReloadRequest, &p.compMeterImagesRequest[0], &p.compMeterLayoutRequest[0]}},
-        {ParamId::Eq_Select, 1.0f, {&p.compModelChanged, &p.panelReloadRequest}},
-        {ParamId::Eq_Enable, 0.0f, {&p.compModelChanged, &p.panelReloadRequest}},
+        {ParamId::Comp_Select, 1.0f, {&p.compModelChanged, &p.compMeterImagesRequest[1], &p.compMeterLayoutRequest[1]}},
+        {ParamId::Comp_Select, 0.0f, {&p.compModelChanged, &p.compMeterImagesRequest[0], &p.compMeterLayoutRequest[0]}},
+        {ParamId::Eq_Select, 1.0f, {&p.compModelChanged}},
+        {ParamId::Eq_Enable, 0.0f, {&p.compModelChanged}},
     };
 
     for (const bool fromAnotherThread : {false, true})
@@ -156,6 +152,8 @@ TEST(EditorInterface, the_listener_raises_the_editor_flags_from_parameter_values
                 },
                 settle))
                 << c.id << " = " << target << (fromAnotherThread ? " from another thread" : "");
+            // Every model's pictures are asked for by the preset bar only: a model change fetches its own.
+            EXPECT_FALSE(p.panelReloadRequest.load()) << c.id << " = " << target;
         }
     }
 
@@ -196,5 +194,6 @@ TEST(EditorInterface, a_restore_on_a_host_thread_reaches_the_tree_on_the_message
     EXPECT_TRUE(runMessagesUntil([&] { return processor->stateRestored.load(); }, std::chrono::seconds(5)));
     EXPECT_EQ(processor->valueTreeState.state[corvane::Browser_Ids::Undo_PatchName_Factory_A].toString(), "Warm Bus");
     EXPECT_TRUE(processor->compModelChanged.load()) << "the new tree raises the model flags";
+    EXPECT_FALSE(processor->panelReloadRequest.load()) << "the panels fetch the restored models' pictures only";
 }
 } // namespace
