@@ -59,6 +59,8 @@ struct Callout
 {
     juce::String key;
     const juce::Component* control;
+    // Where this control's number goes when not where the picture's others go (see write()).
+    const char* placement = nullptr;
 };
 
 template <typename Predicate> bool runMessagesUntil(Predicate&& done, std::chrono::milliseconds limit)
@@ -158,7 +160,8 @@ class Renderer
                {"bar:b", km.slotBButton.get()},
                {"bar:copy", km.copyButton.get()},
                {"bar:save", km.savePanelButton.get()},
-               {"bar:options", km.optionsButtons[0].get()}});
+               {"bar:options", km.optionsButtons[0].get()}},
+              "above");
 
         for (const auto& [model, name] : {std::pair{0, "preamp_84"}, {1, "preamp_31"}, {2, "preamp_mod"}})
         {
@@ -264,7 +267,8 @@ class Renderer
               (juce::Component*)km.presetPlate.get()})
             if (c != nullptr && c->isVisible() && !c->getBounds().isEmpty())
                 area = area.getUnion(areaOf(*c));
-        return area.expanded(12, 10).getIntersection(editor->getLocalBounds());
+        // Room above the buttons for their numbers.
+        return area.withTop(area.getY() - 22).expanded(12, 8).getIntersection(editor->getLocalBounds());
     }
 
     // A dialog's plate with some of the dimmed editor around it.
@@ -336,14 +340,14 @@ class Renderer
         runMessagesUntil([&b] { return !b.listAnimator.isAnimating(); }, std::chrono::seconds(5));
         settle();
         write("browser", editor->getLocalBounds(),
-              {{"browser:factory", b.factoryListA.get()},
+              {{"browser:factory", b.factoryListA->patchList.get(), "left"},
                {"browser:factoryTab", b.factoryTabButton.get()},
                {"browser:userTab", b.userTabButton.get()},
                {"browser:save", b.paneSaveButton.get()},
                {"browser:delete", b.paneDeleteButton.get()},
                {"browser:import", b.loadFileButton.get()},
                {"browser:export", b.exportButton.get()},
-               {"browser:search", b.factoryListA->searchEditor.get()},
+               {"browser:search", b.factoryListA->searchEditor.get(), "left"},
                {"browser:lock", b.lockToggle.get()}});
 
         click(*b.lockToggle->button);
@@ -410,11 +414,15 @@ class Renderer
                {"menu:material", menu.materialToggle.get()},
                {"menu:animation", menu.animeToggle.get()},
                {ParamId::Analog_Noise, menu.noiseSelector.get()},
-               {"menu:reset", menu.resetButton.get()}});
+               {"menu:reset", menu.resetButton.get()}},
+              "left");
     }
 
     // Draws `area` of the editor (editor coordinates) into name.jpg and records the callouts that lie in it.
-    void write(const juce::String& name, juce::Rectangle<int> area, const std::vector<Callout>& callouts)
+    // `placement` tells the guide where a control's number goes: "corner" (its top-left corner), "left" (beside it)
+    // or "above" (over its middle).
+    void write(const juce::String& name, juce::Rectangle<int> area, const std::vector<Callout>& callouts,
+               const char* placement = "corner")
     {
         if (area.isEmpty())
             throw std::runtime_error(("picture " + name + " has an empty area").toStdString());
@@ -444,6 +452,8 @@ class Renderer
             mark->setProperty("y", juce::roundToInt(local.getY()));
             mark->setProperty("w", juce::roundToInt(local.getWidth()));
             mark->setProperty("h", juce::roundToInt(local.getHeight()));
+            if (c.placement != nullptr)
+                mark->setProperty("placement", juce::String(c.placement));
             marks.add(juce::var(mark));
         }
 
@@ -453,6 +463,7 @@ class Renderer
         entry->setProperty("width", picture.getWidth());
         entry->setProperty("height", picture.getHeight());
         entry->setProperty("callouts", marks);
+        entry->setProperty("placement", juce::String(placement));
         pictures.add(juce::var(entry));
     }
 

@@ -312,10 +312,21 @@ class Picture(Flowable):
         if not self.numbered:
             return
         s, r = self.scale, 7.2
+        placement = self.entry.get("placement", "corner")
         for n, mark in enumerate(self.entry["callouts"], 1):
-            # At the control's top-left corner, where knobs and switches leave room, kept inside the picture.
-            x = min(max(mark["x"] * s + r * 0.9, r + 2), self.width - r - 2)
-            y = min(max(self.height - mark["y"] * s - r * 0.9, r + 2), self.height - r - 2)
+            left, top = mark["x"] * s, self.height - mark["y"] * s
+            w, h = mark["w"] * s, mark["h"] * s
+            where = mark.get("placement", placement)
+            if where == "left":
+                # Beside the control, where its caption is part of the control itself.
+                x, y = left - r - 1.5, top - h / 2
+            elif where == "above":
+                x, y = left + w / 2, top + r + 1.5
+            else:
+                # At the control's top-left corner, where knobs and switches leave room.
+                x, y = left + r * 0.9, top - r * 0.9
+            x = min(max(x, r + 2), self.width - r - 2)
+            y = min(max(y, r + 2), self.height - r - 2)
             badge(c, x, y, n, self.badge_font)
 
 
