@@ -125,7 +125,8 @@ def make_styles(f, cjk):
     body_size, leading = (9.2, 15.2) if cjk else (10.2, 14.6)
 
     def style(name, **kw):
-        base = dict(fontName=f.body, fontSize=body_size, leading=leading, textColor=INK, wordWrap=wrap)
+        base = dict(fontName=f.body, bulletFontName=f.body, fontSize=body_size, leading=leading, textColor=INK,
+                    wordWrap=wrap)
         base.update(kw)
         return ParagraphStyle(name, **base)
 
@@ -692,7 +693,9 @@ def build(args):
 
         doc = Guide(args.out, meta, fonts, pictures, args.version, title="Corvane " + meta.get("guide", ""),
                     author="Kelmora", creator="Kelmora", producer="Kelmora", subject="Corvane " + args.version,
-                    lang="ja-JP" if cjk else "en-GB")
+                    lang="ja-JP" if cjk else "en-GB",
+                    # Every font in the guide is embedded; the PDF's default face would be the one that is not.
+                    initialFontName=fonts.body)
         doc.multiBuild(story)
 
 
