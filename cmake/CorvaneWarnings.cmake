@@ -33,9 +33,10 @@ function(corvane_quiet_fst target)
 endfunction()
 
 # A target that consumes the plug-in's shared code (tests, benchmark) sees the same JUCE headers and settings as the
-# plug-in wrappers do, without compiling the JUCE modules a second time.
+# plug-in wrappers do, without compiling the JUCE modules a second time, and links the user guides' archive as they do
+# (cmake/CorvaneGuides.cmake).
 function(corvane_use_shared_code target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
-    target_link_libraries(${target} PRIVATE Corvane)
+    target_link_libraries(${target} PRIVATE Corvane corvane_guide_archive)
 endfunction()

@@ -20,7 +20,7 @@ packages=(
     clang-format
     ca-certificates
     fonts-urw-base35
-    python3-reportlab fonts-ipafont-gothic
+    python3-reportlab python3-fonttools fonts-noto-cjk poppler-utils
 )
 if [ "${1:-}" = "--bench" ]; then
     packages+=(valgrind)

@@ -52,9 +52,8 @@ bool installUserGuides()
     if (appData == juce::File())
         return false;
 
-    return installArchive(CorvaneData::Corvane_User_Guides_zip,
-                          static_cast<size_t>(CorvaneData::Corvane_User_Guides_zipSize),
-                          appData.getChildFile(Base_Path));
+    const auto archive = userGuideArchive();
+    return installArchive(archive.data, archive.size, appData.getChildFile(Base_Path));
 }
 
 bool userLanguageIsJapanese()

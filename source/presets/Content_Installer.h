@@ -18,6 +18,16 @@ bool installArchive(const void* data, size_t size, const juce::File& target);
 // should hold it (the home folder) does not exist.
 bool installFactoryPresets();
 
+// The embedded user-guide archive. It is defined beside the archive's data (tools/guides/Guide_Archive.cpp), which
+// the plug-in and its tests link; the program that draws the guides' pictures is built from this code before the
+// guides exist, and links an empty archive instead.
+struct Archive_Data
+{
+    const void* data = nullptr;
+    size_t size = 0;
+};
+Archive_Data userGuideArchive();
+
 // The embedded guides into <application data>/Kelmora/Corvane (landing in Documentation). False as above.
 bool installUserGuides();
 

@@ -130,6 +130,44 @@ TEST_F(Menu_Window, LaysOutEveryControlAtItsDesignPlace)
     EXPECT_EQ(menu->weightKnob->getBounds(), juce::Rectangle<int>(258, 297, 40, 40));
 }
 
+// The update controls stand on the about panel's plate: just past the right end of each, the open menu still shows
+// the plate, not the backdrop that surrounds the about picture.
+TEST_F(Menu_Window, TheUpdateControlsStandOnTheAboutPlate)
+{
+    if (!CorvaneImages::embedded)
+        GTEST_SKIP() << "no pictures in this build";
+
+    openMenu();
+    const auto picture = snapshot();
+    const auto difference = [](juce::Colour a, juce::Colour b)
+    {
+        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+               std::abs(a.getBlue() - b.getBlue());
+    };
+    // The backdrop alone, right of the about picture at the same height.
+    const int backdropX = menu->backgroundImage->getRight() + 40;
+
+    const struct
+    {
+        const char* name;
+        juce::Component* control;
+    } cases[] = {{"update switch", menu->updateSwitch.get()},
+                 {"Check Now", menu->checkNowButton.get()},
+                 {"version", menu->versionLabel.get()},
+                 {"status", menu->statusLabel.get()}};
+    for (const auto& c : cases)
+    {
+        const auto bounds = c.control->getBounds();
+        ASSERT_TRUE(menu->backgroundImage->getBounds().contains(bounds)) << c.name;
+        const int y = bounds.getCentreY();
+        const auto past = picture.getPixelAt(bounds.getRight() + 8, y);
+        const auto backdrop = picture.getPixelAt(backdropX, y);
+        EXPECT_GT(difference(past, backdrop), 20)
+            << c.name << ": " << past.toDisplayString(false) << " past its right end, backdrop "
+            << backdrop.toDisplayString(false);
+    }
+}
+
 TEST_F(Menu_Window, FadesInClosesOnTheBackdropAndHidesAfterTheFade)
 {
     openMenu();

@@ -115,7 +115,7 @@ TEST(ContentInstaller, TheEmbeddedArchivesHoldTheirEntriesInOrder)
     EXPECT_EQ(archiveEntries(CorvaneData::Corvane_Factory_Presets_zip, CorvaneData::Corvane_Factory_Presets_zipSize),
               expected);
 
-    EXPECT_EQ(archiveEntries(CorvaneData::Corvane_User_Guides_zip, CorvaneData::Corvane_User_Guides_zipSize),
+    EXPECT_EQ(archiveEntries(userGuideArchive().data, static_cast<int>(userGuideArchive().size)),
               juce::StringArray({"Documentation/", "Documentation/Corvane_User_Guide_Japanese.pdf",
                                  "Documentation/Corvane_User_Guide.pdf"}));
 }
@@ -302,40 +302,38 @@ TEST(ContentInstaller, TheArchivesAreReproducedByteForByte)
               juce::MemoryBlock(CorvaneData::Corvane_Factory_Presets_zip,
                                 static_cast<size_t>(CorvaneData::Corvane_Factory_Presets_zipSize)));
 
-    const juce::File guides(CORVANE_GUIDE_PDF_DIR);
+    const juce::File guides(CORVANE_GUIDE_DIR);
     const auto zip = folder.getChildFile("guides.zip");
     EXPECT_EQ(runArchiver({"zip", zip.getFullPathName(), "Documentation",
                            guides.getChildFile("Corvane_User_Guide_Japanese.pdf").getFullPathName(),
                            guides.getChildFile("Corvane_User_Guide.pdf").getFullPathName()},
                           zip),
-              juce::MemoryBlock(CorvaneData::Corvane_User_Guides_zip,
-                                static_cast<size_t>(CorvaneData::Corvane_User_Guides_zipSize)));
+              juce::MemoryBlock(userGuideArchive().data, userGuideArchive().size));
 }
 
+// The build's own commands (guide_commands.json), run again into another file, write the same bytes.
 TEST(ContentInstaller, TheGuidesAreWrittenAgainByteForByte)
 {
-    const juce::File sources(CORVANE_GUIDE_SOURCES);
-    const juce::File built(CORVANE_GUIDE_PDF_DIR);
+    const juce::File built(CORVANE_GUIDE_DIR);
     const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("guides");
     folder.createDirectory();
 
-    const struct
+    const auto commands = juce::JSON::parse(juce::File(CORVANE_GUIDE_COMMANDS).loadFileAsString());
+    for (const auto* pdf : {"Corvane_User_Guide.pdf", "Corvane_User_Guide_Japanese.pdf"})
     {
-        const char* source;
-        const char* pdf;
-        const char* font;
-    } guides[]{{"guide_en.txt", "Corvane_User_Guide.pdf", "-"},
-               {"guide_ja.txt", "Corvane_User_Guide_Japanese.pdf", CORVANE_JAPANESE_FONT}};
-    for (const auto& guide : guides)
-    {
-        const auto out = folder.getChildFile(guide.pdf);
+        const auto* command = commands[pdf].getArray();
+        ASSERT_NE(command, nullptr) << pdf;
+        juce::StringArray arguments;
+        for (const auto& a : *command)
+            arguments.add(a.toString());
+        const auto out = folder.getChildFile(pdf);
+        arguments.addArray(juce::StringArray{"--out", out.getFullPathName()});
+
         juce::ChildProcess child;
-        ASSERT_TRUE(child.start(
-            juce::StringArray{CORVANE_GUIDE_PYTHON, sources.getChildFile("make_guide.py").getFullPathName(),
-                              sources.getChildFile(guide.source).getFullPathName(), out.getFullPathName(), guide.font},
-            0));
-        ASSERT_TRUE(child.waitForProcessToFinish(120000));
-        EXPECT_TRUE(out.hasIdenticalContentTo(built.getChildFile(guide.pdf))) << guide.pdf;
+        ASSERT_TRUE(child.start(arguments, 0)) << pdf;
+        ASSERT_TRUE(child.waitForProcessToFinish(180000)) << pdf;
+        EXPECT_EQ(child.getExitCode(), 0u) << pdf;
+        EXPECT_TRUE(out.hasIdenticalContentTo(built.getChildFile(pdf))) << pdf;
     }
 }
 } // namespace

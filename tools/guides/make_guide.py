@@ -1,111 +1,720 @@
 #!/usr/bin/python3
-"""Writes one user guide PDF from its text source, deterministically (reportlab's invariant mode: fixed creation
-date and document ID).
+"""Writes one user guide PDF, deterministically (reportlab's invariant mode: fixed creation date and document ID).
 
-    make_guide.py <source.txt> <out.pdf> <font.ttf or "-">
+    make_guide.py --lang en|ja --source guide_xx.txt --controls controls.json --pictures <folder or -> \
+                  --fonts <resources/fonts> --version 1.0.7 [--cjk Regular.ttc Bold.ttc] --out guide.pdf
 
-Source markup, one item per line: "# " title, "## " section, "### " subsection, "- " bullet, "! path" picture
-(relative to the source's folder or absolute; skipped with a note while it does not exist), blank line ends a
-paragraph, anything else is paragraph text (lines of one paragraph are joined; for Japanese without a blank).
+The pictures folder is what corvane_guide_pictures writes (pictures.json and the JPEGs); "-" draws an empty frame in
+place of each picture. Ranges, steps, choices and defaults come from controls.json, never from the text.
+
+Source markup, one item per line:
+    @key text          a text of the cover or the page furniture (title, subtitle, guide, maker, tagline)
+    ## Title           a chapter: a new page and an entry in the contents ("##+ Title" continues on the same page)
+    ### Title         a section within a chapter (also in the contents)
+    - text            a bullet
+    ! name | caption  a picture of the editor; numbered callouts when "= " lines follow
+    !row a b | caption   pictures side by side, at one height
+    = key | label | text   the control a callout of the picture above names (a parameter ID or a "group:name" key);
+                      every callout must have one and every one must have a callout
+    !flow             the signal-flow diagram
+    > text            a tip, set apart
+    %page             a page break, where both languages need the same page to begin
+    | a | b | c       a row of a table (the first row is its heading)
+    blank line        ends a paragraph; anything else is paragraph text (lines joined; for Japanese without a space)
 """
+import argparse
+import json
 import os
 import sys
+import tempfile
+from xml.sax.saxutils import escape
 
 from reportlab import rl_config
 
 rl_config.invariant = 1
 
+from reportlab.lib import colors  # noqa: E402
 from reportlab.lib.pagesizes import A4  # noqa: E402
 from reportlab.lib.styles import ParagraphStyle  # noqa: E402
 from reportlab.lib.units import mm  # noqa: E402
 from reportlab.pdfbase import pdfmetrics  # noqa: E402
 from reportlab.pdfbase.ttfonts import TTFont  # noqa: E402
-from reportlab.platypus import Image, ListFlowable, ListItem, PageBreak, Paragraph, SimpleDocTemplate, Spacer  # noqa: E402
-from xml.sax.saxutils import escape  # noqa: E402
+from reportlab.platypus import (BaseDocTemplate, CondPageBreak, Flowable, Frame,  # noqa: E402
+                                NextPageTemplate, PageBreak, PageTemplate, Paragraph, Spacer, Table, TableStyle)
+from reportlab.platypus.tableofcontents import TableOfContents  # noqa: E402
+
+PAGE_W, PAGE_H = A4
+MARGIN_X, MARGIN_TOP, MARGIN_BOTTOM = 20 * mm, 24 * mm, 22 * mm
+FRAME_W = PAGE_W - 2 * MARGIN_X
+FRAME_H = PAGE_H - MARGIN_TOP - MARGIN_BOTTOM
+
+INK = colors.HexColor("#1f1d1b")
+MUTED = colors.HexColor("#6b645c")
+AMBER = colors.HexColor("#e39a2d")
+PANEL = colors.HexColor("#1c1b1a")
+CREAM = colors.HexColor("#f1e6d2")
+RULE = colors.HexColor("#d9cfc0")
+TINT = colors.HexColor("#f7f1e7")
+
+WORDS = {
+    "en": {
+        "contents": "Contents",
+        "range": "{lo} to {hi}",
+        "step": "steps of {step}",
+        "default": "default {value}",
+        "choices": "{items}",
+        "sep": " \u00b7 ",
+        "list_sep": " / ",
+        "flow": ["Input", "Analog Noise", "Preamp", "EQ", "Compressor", "MasterGain", "Analog Flavor", "Output stage",
+                 "Output", "2x when OverSampling is IN", "Routing: Pre EQ (shown) or Post EQ swaps these two",
+                 "Power Off: the input passes, delayed to match"],
+    },
+    "ja": {
+        "contents": "目次",
+        "range": "{lo} 〜 {hi}",
+        "step": "{step} 刻み",
+        "default": "初期値 {value}",
+        "choices": "{items}",
+        "sep": "、",
+        "list_sep": "／",
+        "flow": ["入力", "Analog Noise", "Preamp", "EQ", "Compressor", "MasterGain", "Analog Flavor", "出力段", "出力",
+                 "OverSampling が IN のとき 2 倍", "Routing：Pre EQ（図）／Post EQ で入れ替わります",
+                 "Power Off：入力が遅延を揃えてそのまま出ます"],
+    },
+}
 
 
-def styles(font, bold, cjk):
+def gap(height):
+    """Space before a block, kept with the block so that a heading above it never ends a page alone."""
+    spacer = Spacer(1, height)
+    spacer.keepWithNext = 1
+    return spacer
+
+
+def number(value):
+    text = ("%.2f" % value).rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
+def signed(value, lo):
+    return ("+" + number(value)) if lo < 0 < value else number(value)
+
+
+class Fonts:
+    def __init__(self, font_dir, cjk, work_dir, text):
+        pdfmetrics.registerFont(TTFont("Mono", os.path.join(font_dir, "RobotoMono_700Bold.ttf")))
+        pdfmetrics.registerFont(TTFont("Display", os.path.join(font_dir, "Baloo2_700Bold.ttf")))
+        pdfmetrics.registerFont(TTFont("LatinBody", os.path.join(font_dir, "Baloo2_600SemiBold.ttf")))
+        self.display, self.mono = "Display", "Mono"
+        if cjk:
+            import cjk_font
+
+            regular = os.path.join(work_dir, "ja-regular.ttf")
+            bold = os.path.join(work_dir, "ja-bold.ttf")
+            cjk_font.japanese_font(cjk[0], text, regular)
+            cjk_font.japanese_font(cjk[1], text, bold)
+            pdfmetrics.registerFont(TTFont("Body", regular))
+            pdfmetrics.registerFont(TTFont("BodyBold", bold))
+            self.body, self.bold, self.heading = "Body", "BodyBold", "BodyBold"
+        else:
+            self.body, self.bold, self.heading = "LatinBody", "Display", "Display"
+
+
+def make_styles(f, cjk):
     wrap = "CJK" if cjk else None
-    base = dict(fontName=font, wordWrap=wrap)
+    body_size, leading = (9.2, 15.2) if cjk else (10.2, 14.6)
+
+    def style(name, **kw):
+        base = dict(fontName=f.body, bulletFontName=f.body, fontSize=body_size, leading=leading, textColor=INK,
+                    wordWrap=wrap)
+        base.update(kw)
+        return ParagraphStyle(name, **base)
+
     return {
-        "title": ParagraphStyle("title", fontSize=24, leading=30, spaceAfter=16, **dict(base, fontName=bold)),
-        "h2": ParagraphStyle("h2", fontSize=15, leading=20, spaceBefore=12, spaceAfter=6, **dict(base, fontName=bold)),
-        "h3": ParagraphStyle("h3", fontSize=12, leading=16, spaceBefore=8, spaceAfter=4, **dict(base, fontName=bold)),
-        "body": ParagraphStyle("body", fontSize=10, leading=15, spaceAfter=6, **base),
+        "h1": style("h1", fontName=f.heading, fontSize=24, leading=30, spaceAfter=10, textColor=INK, keepWithNext=1),
+        "h2": style("h2", fontName=f.heading, fontSize=14, leading=19, spaceBefore=10, spaceAfter=4, textColor=INK,
+                    keepWithNext=1),
+        "body": style("body", spaceAfter=6),
+        "bullet": style("bullet", leftIndent=12, bulletIndent=2, spaceAfter=3),
+        "tip": style("tip", textColor=INK, backColor=TINT, borderColor=AMBER, borderWidth=0, borderPadding=(6, 8, 6, 10),
+                     leftIndent=10, spaceBefore=6, spaceAfter=10),
+        "caption": style("caption", fontSize=body_size - 1.2, leading=leading - 3, textColor=MUTED, spaceBefore=3,
+                         spaceAfter=8),
+        "entry": style("entry", fontSize=body_size - 0.4, leading=leading - 1.6, spaceAfter=0),
+        "cell": style("cell", fontSize=body_size - 0.6, leading=leading - 2),
+        "cellhead": style("cellhead", fontName=f.bold, fontSize=body_size - 0.6, leading=leading - 2, textColor=CREAM),
+        "toc1": style("toc1", fontName=f.heading, fontSize=11, leading=14, spaceBefore=3, textColor=INK),
+        "toc2": style("toc2", fontSize=8.2, leading=10.8, leftIndent=16, textColor=MUTED),
     }
 
 
-def build(source, out, font_path):
-    cjk = font_path != "-"
-    if cjk:
-        pdfmetrics.registerFont(TTFont("GuideFont", font_path))
-        font, bold = "GuideFont", "GuideFont"
-    else:
-        font, bold = "Helvetica", "Helvetica-Bold"
-    st = styles(font, bold, cjk)
-    here = os.path.dirname(os.path.abspath(source))
+# ---------------------------------------------------------------------------------------------------------------------
+# The source
 
-    story, paragraph, bullets = [], [], []
+
+def parse(path, cjk):
+    meta, chapters = {}, []
     joiner = "" if cjk else " "
+    para, bullets = [], []
+    blocks = None
 
     def flush():
-        if paragraph:
-            story.append(Paragraph(escape(joiner.join(paragraph)), st["body"]))
-            paragraph.clear()
+        if para:
+            blocks.append(("p", joiner.join(para)))
+            para.clear()
         if bullets:
-            items = [ListItem(Paragraph(escape(b), st["body"]), leftIndent=12) for b in bullets]
-            story.append(ListFlowable(items, bulletType="bullet", start="\u2022", leftIndent=12, bulletFontName=font))
+            blocks.append(("bullets", list(bullets)))
             bullets.clear()
 
-    with open(source, encoding="utf-8") as text:
-        for raw in text:
+    with open(path, encoding="utf-8") as text:
+        for number_, raw in enumerate(text, 1):
             line = raw.rstrip("\n")
-            if line.startswith("# "):
-                flush()
-                story.append(Paragraph(escape(line[2:]), st["title"]))
-            elif line.startswith("## "):
-                flush()
-                if len(story) > 2:
-                    story.append(PageBreak())
-                story.append(Paragraph(escape(line[3:]), st["h2"]))
-            elif line.startswith("### "):
-                flush()
-                story.append(Paragraph(escape(line[4:]), st["h3"]))
-            elif line.startswith("- "):
-                if paragraph:
+            stripped = line.strip()
+            if line.startswith("@"):
+                key, _, value = line[1:].partition(" ")
+                meta[key] = value.strip()
+                continue
+            if line.startswith("## ") or line.startswith("##+ "):
+                if blocks is not None:
                     flush()
-                bullets.append(line[2:])
+                blocks = []
+                chapters.append({"title": line.split(" ", 1)[1].strip(), "break": line.startswith("## "),
+                                 "blocks": blocks})
+                continue
+            if blocks is None:
+                if stripped:
+                    sys.exit("%s:%d: text before the first chapter" % (path, number_))
+                continue
+            if line.startswith("### "):
+                flush()
+                blocks.append(("h2", line[4:].strip()))
+            elif line.startswith("- "):
+                if para:
+                    flush()
+                bullets.append(line[2:].strip())
+            elif line.startswith("!flow"):
+                flush()
+                blocks.append(("flow",))
+            elif line.startswith("!row "):
+                flush()
+                names, _, caption = line[5:].partition("|")
+                blocks.append(("row", names.split(), caption.strip()))
             elif line.startswith("! "):
                 flush()
-                path = os.path.join(here, line[2:].strip())
-                if os.path.exists(path):
-                    picture = Image(path)
-                    scale = min(1.0, (A4[0] - 40 * mm) / picture.imageWidth)
-                    picture.drawWidth = picture.imageWidth * scale
-                    picture.drawHeight = picture.imageHeight * scale
-                    story.append(picture)
-                    story.append(Spacer(1, 6))
-            elif not line.strip():
+                name, _, caption = line[2:].partition("|")
+                blocks.append(("picture", name.strip(), caption.strip(), []))
+            elif line.startswith("= "):
+                flush()
+                if not blocks or blocks[-1][0] != "picture":
+                    sys.exit("%s:%d: a control entry must follow a picture" % (path, number_))
+                parts = [p.strip() for p in line[2:].split("|", 2)]
+                if len(parts) != 3:
+                    sys.exit("%s:%d: a control entry needs key | label | text" % (path, number_))
+                blocks[-1][3].append(parts)
+            elif line.startswith("> "):
+                flush()
+                blocks.append(("tip", line[2:].strip()))
+            elif stripped == "%page":
+                flush()
+                blocks.append(("page",))
+            elif line.startswith("| "):
+                flush()
+                row = [c.strip() for c in line.strip().strip("|").split("|")]
+                if blocks and blocks[-1][0] == "table":
+                    blocks[-1][1].append(row)
+                else:
+                    blocks.append(("table", [row]))
+            elif not stripped:
                 flush()
             else:
                 if bullets:
                     flush()
-                paragraph.append(line.strip())
-    flush()
+                para.append(stripped)
+    if blocks is not None:
+        flush()
+    return meta, chapters
 
-    def footer(canvas, doc):
-        canvas.saveState()
-        canvas.setFont(font, 8)
-        canvas.drawCentredString(A4[0] / 2, 12 * mm, "Corvane  -  %d" % doc.page)
-        canvas.restoreState()
 
-    doc = SimpleDocTemplate(out, pagesize=A4, leftMargin=20 * mm, rightMargin=20 * mm, topMargin=20 * mm,
-                            bottomMargin=20 * mm, title="Corvane User Guide", author="Kelmora", creator="Kelmora",
-                            producer="Kelmora", subject="Corvane")
-    doc.build(story, onFirstPage=footer, onLaterPages=footer)
+def facts(parameter, words, f):
+    """The range, steps and default of a parameter, or its choices and default, as one line."""
+    if "choices" in parameter:
+        text = words["choices"].format(items=words["list_sep"].join(parameter["choices"]))
+        return text + words["sep"] + words["default"].format(value=parameter["default"])
+    lo, hi, unit = parameter["min"], parameter["max"], parameter.get("unit", "")
+    space = "" if unit == "%" else " "
+    ends = parameter.get("ends")
+    lo_text = ("%s (%s)" % (number(lo) + space + unit, ends[0])) if ends else signed(lo, lo) + space + unit
+    hi_text = ("%s (%s)" % (number(hi) + space + unit, ends[1])) if ends else signed(hi, lo) + space + unit
+    text = words["range"].format(lo=lo_text, hi=hi_text)
+    text += words["sep"] + words["step"].format(step=number(parameter["step"]) + space + unit)
+    return text + words["sep"] + words["default"].format(value=signed(parameter["default"], lo) + space + unit)
+
+
+# ---------------------------------------------------------------------------------------------------------------------
+# Drawing
+
+
+def badge(canvas, x, y, n, font, radius=7.2):
+    canvas.saveState()
+    canvas.setFillColor(colors.Color(0, 0, 0, alpha=0.45))
+    canvas.circle(x + 0.6, y - 0.8, radius + 0.6, stroke=0, fill=1)
+    canvas.setFillColor(AMBER)
+    canvas.setStrokeColor(colors.white)
+    canvas.setLineWidth(1.3)
+    canvas.circle(x, y, radius, stroke=1, fill=1)
+    canvas.setFillColor(INK)
+    size = 8.4 if n < 10 else 7.4
+    canvas.setFont(font, size)
+    canvas.drawCentredString(x, y - size * 0.36, str(n))
+    canvas.restoreState()
+
+
+class Badge(Flowable):
+    def __init__(self, n, font):
+        super().__init__()
+        self.n, self.font = n, font
+
+    def wrap(self, aw, ah):
+        return 18, 16
+
+    def draw(self):
+        badge(self.canv, 8, 8.5, self.n, self.font)
+
+
+class Picture(Flowable):
+    """A picture of the editor, scaled to fit, with a numbered badge at each callout's control."""
+
+    def __init__(self, entry, folder, max_w, max_h, badge_font, numbered):
+        super().__init__()
+        self.entry, self.folder, self.badge_font, self.numbered = entry, folder, badge_font, numbered
+        w, h = entry["width"], entry["height"]
+        # Never more than half a point per pixel (144 pixels an inch): small panels stay sharp rather than large.
+        self.scale = min(max_w / w, max_h / h, 0.5)
+        self.width, self.height = w * self.scale, h * self.scale
+
+    def wrap(self, aw, ah):
+        return self.width, self.height
+
+    def draw(self):
+        c = self.canv
+        c.saveState()
+        path = c.beginPath()
+        path.roundRect(0, 0, self.width, self.height, 5)
+        c.clipPath(path, stroke=0, fill=0)
+        if self.folder:
+            c.drawImage(os.path.join(self.folder, self.entry["file"]), 0, 0, self.width, self.height)
+        else:
+            c.setFillColor(PANEL)
+            c.rect(0, 0, self.width, self.height, stroke=0, fill=1)
+        c.restoreState()
+        c.setStrokeColor(RULE)
+        c.setLineWidth(0.6)
+        c.roundRect(0, 0, self.width, self.height, 5, stroke=1, fill=0)
+        if not self.numbered:
+            return
+        s, r = self.scale, 7.2
+        placement = self.entry.get("placement", "corner")
+        for n, mark in enumerate(self.entry["callouts"], 1):
+            left, top = mark["x"] * s, self.height - mark["y"] * s
+            w, h = mark["w"] * s, mark["h"] * s
+            where = mark.get("placement", placement)
+            if where == "left":
+                # Beside the control, where its caption is part of the control itself.
+                x, y = left - r - 1.5, top - h / 2
+            elif where == "above":
+                x, y = left + w / 2, top + r + 1.5
+            else:
+                # At the control's top-left corner, where knobs and switches leave room.
+                x, y = left + r * 0.9, top - r * 0.9
+            x = min(max(x, r + 2), self.width - r - 2)
+            y = min(max(y, r + 2), self.height - r - 2)
+            badge(c, x, y, n, self.badge_font)
+
+
+class Flow(Flowable):
+    """The signal flow: the stages in the order the audio passes them."""
+
+    def __init__(self, words, fonts):
+        super().__init__()
+        self.words, self.fonts = words, fonts
+        self.width, self.height = FRAME_W, 62 * mm
+
+    def wrap(self, aw, ah):
+        return self.width, self.height
+
+    def box(self, x, y, w, h, label, fill, text, size=9.5, font=None):
+        c = self.canv
+        c.setFillColor(fill)
+        c.setStrokeColor(fill)
+        c.roundRect(x, y, w, h, 5, stroke=0, fill=1)
+        c.setFillColor(text)
+        c.setFont(font or self.fonts.heading, size)
+        c.drawCentredString(x + w / 2, y + h / 2 - size * 0.34, label)
+
+    def arrow(self, x0, y0, x1, y1):
+        c = self.canv
+        c.setStrokeColor(INK)
+        c.setFillColor(INK)
+        c.setLineWidth(1.1)
+        c.line(x0, y0, x1 - 4, y1)
+        p = c.beginPath()
+        p.moveTo(x1, y1)
+        p.lineTo(x1 - 5, y1 + 2.6)
+        p.lineTo(x1 - 5, y1 - 2.6)
+        p.close()
+        c.drawPath(p, stroke=0, fill=1)
+
+    def draw(self):
+        w = self.words["flow"]
+        c = self.canv
+        body = self.fonts.body
+        row_y, bh = 36 * mm, 11 * mm
+        # Top row: input, noise, the oversampled region (preamp, EQ, compressor, master gain).
+        xs = [0, 21 * mm, 50 * mm, 75 * mm, 97 * mm, 127 * mm]
+        widths = [17 * mm, 25 * mm, 21 * mm, 18 * mm, 26 * mm, 26 * mm]
+        labels = [w[0], w[1], w[2], w[3], w[4], w[5]]
+        region = (46 * mm, row_y - 7 * mm, 111 * mm, bh + 14 * mm)
+        c.setFillColor(TINT)
+        c.setStrokeColor(AMBER)
+        c.setDash(3, 2)
+        c.roundRect(*region, 7, stroke=1, fill=1)
+        c.setDash()
+        c.setFillColor(MUTED)
+        c.setFont(body, 7.6)
+        c.drawString(region[0] + 6, region[1] + 3.2, w[9])
+        for i, (x, bw, label) in enumerate(zip(xs, widths, labels)):
+            fill = INK if i in (0,) else PANEL
+            self.box(x, row_y, bw, bh, label, fill, CREAM if i != 3 and i != 4 else AMBER)
+            if i:
+                self.arrow(xs[i - 1] + widths[i - 1], row_y + bh / 2, x, row_y + bh / 2)
+        # The routing swap between EQ and compressor.
+        c.setStrokeColor(AMBER)
+        c.setLineWidth(0.9)
+        mid_l, mid_r = xs[3] + widths[3] / 2, xs[4] + widths[4] / 2
+        top = row_y + bh + 2.5 * mm
+        c.bezier(mid_l, row_y + bh, mid_l, top + 3, mid_r, top + 3, mid_r, row_y + bh)
+        c.setFillColor(MUTED)
+        c.setFont(body, 7.6)
+        c.drawCentredString((mid_l + mid_r) / 2, top + 4.2 * mm, w[10])
+        # Bottom row: Analog Flavor, the output stage, out.
+        by = 8 * mm
+        bx = [97 * mm, 127 * mm, 157 * mm]
+        bws = [26 * mm, 26 * mm, 13 * mm]
+        for i, (x, bw, label) in enumerate(zip(bx, bws, [w[6], w[7], w[8]])):
+            self.box(x, by, bw, bh, label, PANEL if i < 2 else INK, CREAM)
+            if i:
+                self.arrow(bx[i - 1] + bws[i - 1], by + bh / 2, x, by + bh / 2)
+        # Master gain down to the flavour.
+        c.setStrokeColor(INK)
+        c.setLineWidth(1.1)
+        down_x = xs[5] + widths[5] / 2
+        c.line(down_x, row_y, down_x, row_y - 9 * mm)
+        c.line(down_x, row_y - 9 * mm, bx[0] + bws[0] / 2, row_y - 9 * mm)
+        self.arrow(bx[0] + bws[0] / 2 - 0.01, row_y - 9 * mm, bx[0] + bws[0] / 2, row_y - 9 * mm)
+        c.line(bx[0] + bws[0] / 2, row_y - 9 * mm, bx[0] + bws[0] / 2, by + bh + 3)
+        p = c.beginPath()
+        tip_x, tip_y = bx[0] + bws[0] / 2, by + bh
+        p.moveTo(tip_x, tip_y)
+        p.lineTo(tip_x - 2.6, tip_y + 5)
+        p.lineTo(tip_x + 2.6, tip_y + 5)
+        p.close()
+        c.drawPath(p, stroke=0, fill=1)
+        # Power off.
+        c.setFillColor(MUTED)
+        c.setFont(body, 7.6)
+        c.drawString(0, by + bh / 2 - 2.6, w[11])
+
+
+# ---------------------------------------------------------------------------------------------------------------------
+# The document
+
+
+class Guide(BaseDocTemplate):
+    def __init__(self, out, meta, fonts, pictures, version, **kw):
+        super().__init__(out, pagesize=A4, leftMargin=MARGIN_X, rightMargin=MARGIN_X, topMargin=MARGIN_TOP,
+                         bottomMargin=MARGIN_BOTTOM, **kw)
+        self.meta, self.fonts, self.pictures, self.version = meta, fonts, pictures, version
+        self.chapter = ""
+        # The running head names the chapter the page begins in, or the first one that starts on it.
+        self.page_chapter = None
+        frame = Frame(MARGIN_X, MARGIN_BOTTOM, FRAME_W, FRAME_H, id="body", leftPadding=0, rightPadding=0,
+                      topPadding=0, bottomPadding=0)
+        cover = Frame(0, 0, PAGE_W, PAGE_H, id="cover")
+        self.addPageTemplates([PageTemplate("cover", [cover], onPage=self.draw_cover),
+                               PageTemplate("body", [frame], onPage=self.begin_page,
+                                                            onPageEnd=self.draw_furniture)])
+        self.keys = 0
+
+    def afterFlowable(self, flowable):
+        level = getattr(flowable, "toc_level", None)
+        if level is None:
+            return
+        text = flowable.getPlainText()
+        if level == 0:
+            self.chapter = text
+            if self.page_chapter is None:
+                self.page_chapter = text
+        self.keys += 1
+        key = "h%d" % self.keys
+        self.canv.bookmarkPage(key)
+        self.canv.addOutlineEntry(text, key, level=level, closed=level == 0)
+        self.notify("TOCEntry", (level, text, self.page, key))
+
+    def handle_documentBegin(self):
+        self.chapter = ""
+        self.page_chapter = None
+        self.keys = 0
+        super().handle_documentBegin()
+
+    def begin_page(self, c, doc):
+        self.page_chapter = None
+
+    def draw_cover(self, c, doc):
+        f, m = self.fonts, self.meta
+        # Readers open the guide with its outline, the contents, beside the pages.
+        c.showOutline()
+        c.saveState()
+        c.setFillColor(PANEL)
+        c.rect(0, 0, PAGE_W, PAGE_H, stroke=0, fill=1)
+        c.setFillColor(AMBER)
+        c.rect(0, PAGE_H - 9 * mm, PAGE_W, 2.2 * mm, stroke=0, fill=1)
+        c.setFillColor(CREAM)
+        c.setFont(f.display, 64)
+        c.drawString(MARGIN_X, PAGE_H - 70 * mm, m.get("title", "Corvane"))
+        c.setFont(f.display, 15)
+        c.setFillColor(AMBER)
+        c.drawString(MARGIN_X + 1.5 * mm, PAGE_H - 82 * mm, m.get("subtitle", ""))
+        c.setFillColor(CREAM)
+        c.setFont(f.heading, 26)
+        c.drawString(MARGIN_X, PAGE_H - 104 * mm, m.get("guide", ""))
+        c.setFont(f.body, 11)
+        c.setFillColor(colors.HexColor("#bdb1a0"))
+        c.drawString(MARGIN_X, PAGE_H - 113 * mm, m.get("tagline", ""))
+        strip = self.pictures.get("strip")
+        if strip is not None:
+            w = PAGE_W - 2 * MARGIN_X
+            h = w * strip["height"] / strip["width"]
+            y = 52 * mm
+            c.setFillColor(colors.Color(0, 0, 0, alpha=0.5))
+            c.roundRect(MARGIN_X + 1.5, y - 2.5, w, h, 6, stroke=0, fill=1)
+            if self.pictures.folder:
+                p = c.beginPath()
+                p.roundRect(MARGIN_X, y, w, h, 6)
+                c.saveState()
+                c.clipPath(p, stroke=0, fill=0)
+                c.drawImage(os.path.join(self.pictures.folder, strip["file"]), MARGIN_X, y, w, h)
+                c.restoreState()
+        c.setFillColor(CREAM)
+        c.setFont(f.display, 13)
+        c.drawString(MARGIN_X, 24 * mm, m.get("maker", "Kelmora"))
+        c.setFont(f.mono, 9)
+        c.setFillColor(colors.HexColor("#bdb1a0"))
+        c.drawRightString(PAGE_W - MARGIN_X, 24 * mm, "v " + self.version)
+        c.restoreState()
+
+    def draw_furniture(self, c, doc):
+        f = self.fonts
+        c.saveState()
+        top = PAGE_H - 13 * mm
+        c.setStrokeColor(RULE)
+        c.setLineWidth(0.6)
+        c.line(MARGIN_X, top - 2.6 * mm, PAGE_W - MARGIN_X, top - 2.6 * mm)
+        c.setFillColor(INK)
+        c.setFont(f.display, 9)
+        c.drawString(MARGIN_X, top, "Corvane")
+        c.setFillColor(MUTED)
+        c.setFont(f.body, 8.4)
+        c.drawString(MARGIN_X + 15 * mm, top, self.meta.get("guide", ""))
+        c.drawRightString(PAGE_W - MARGIN_X, top, self.page_chapter or self.chapter)
+        c.setFillColor(AMBER)
+        c.rect(PAGE_W / 2 - 7 * mm, 10.5 * mm, 14 * mm, 5.6 * mm, stroke=0, fill=1)
+        c.setFillColor(INK)
+        c.setFont(f.mono, 8.4)
+        c.drawCentredString(PAGE_W / 2, 12.4 * mm, str(doc.page))
+        c.setFillColor(MUTED)
+        c.setFont(f.body, 7.6)
+        c.drawString(MARGIN_X, 12.4 * mm, "v " + self.version)
+        c.drawRightString(PAGE_W - MARGIN_X, 12.4 * mm, self.meta.get("maker", ""))
+        c.restoreState()
+
+
+class Pictures(dict):
+    def __init__(self, folder):
+        super().__init__()
+        self.folder = None if folder == "-" else folder
+        if self.folder:
+            with open(os.path.join(self.folder, "pictures.json"), encoding="utf-8") as f:
+                for entry in json.load(f)["pictures"]:
+                    self[entry["name"]] = entry
+
+
+def heading(text, style, level):
+    p = Paragraph(escape(text), style)
+    p.toc_level = level
+    return p
+
+
+def entry_flowables(entries, picture, parameters, words, fonts, st, source, width):
+    keys = [m["key"] for m in picture["callouts"]] if picture else [e[0] for e in entries]
+    by_key = {e[0]: e for e in entries}
+    if picture is not None and set(keys) != set(by_key):
+        sys.exit("%s: picture %s numbers %s but the text describes %s" % (source, picture["name"], sorted(keys),
+                                                                            sorted(by_key)))
+    rows = []
+    for n, key in enumerate(keys, 1):
+        _, label, text = by_key[key]
+        markup = '<font name="%s">%s</font>' % (fonts.bold, escape(label))
+        if key in parameters:
+            markup += '<br/><font name="%s" size="7.6" color="#8a6a35">%s</font>' % (
+                fonts.mono if fonts.body == "LatinBody" else fonts.body, escape(facts(parameters[key], words, fonts)))
+        markup += "<br/>" + escape(text)
+        rows.append([Badge(n, fonts.display), Paragraph(markup, st["entry"])])
+    table = Table(rows, colWidths=[20, width - 20], hAlign="LEFT")
+    table.setStyle(TableStyle([("VALIGN", (0, 0), (-1, -1), "TOP"), ("LEFTPADDING", (0, 0), (-1, -1), 0),
+                               ("RIGHTPADDING", (0, 0), (-1, -1), 2), ("TOPPADDING", (0, 0), (-1, -1), 1),
+                               ("BOTTOMPADDING", (0, 0), (-1, -1), 6)]))
+    return table
+
+
+def picture_block(name, caption, entries, pictures, parameters, words, fonts, st, source):
+    entry = pictures.get(name)
+    if pictures.folder and entry is None:
+        sys.exit("%s: no picture named %s" % (source, name))
+    if entry is None:
+        entry = {"name": name, "file": "", "width": 1456, "height": 832, "callouts": []}
+        numbered_entry = None
+    else:
+        numbered_entry = entry if entries else None
+    if entries and entry["callouts"] == [] and pictures.folder:
+        sys.exit("%s: picture %s has no callouts for its entries" % (source, name))
+    cap = Paragraph(escape(caption), st["caption"]) if caption else None
+    tall = entry["height"] > entry["width"] * 1.1
+    if entries and tall:
+        # Side by side: the section's picture on the left, its numbered controls on the right.
+        pic = Picture(entry, pictures.folder, 66 * mm, FRAME_H - 30 * mm, fonts.display, True)
+        list_w = FRAME_W - pic.width - 7 * mm
+        table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, list_w)
+        _, list_h = table.wrap(list_w, FRAME_H)
+        if list_h < FRAME_H - 20 * mm:
+            left = [pic] + ([cap] if cap else [])
+            layout = Table([[left, table]], colWidths=[pic.width + 7 * mm, FRAME_W - pic.width - 7 * mm])
+            layout.setStyle(TableStyle([("VALIGN", (0, 0), (-1, -1), "TOP"), ("LEFTPADDING", (0, 0), (-1, -1), 0),
+                                        ("RIGHTPADDING", (0, 0), (-1, -1), 0), ("TOPPADDING", (0, 0), (-1, -1), 0),
+                                        ("BOTTOMPADDING", (0, 0), (-1, -1), 0)]))
+            return [gap(4), layout, Spacer(1, 8)]
+    max_h = (FRAME_H * 0.5) if entries else (FRAME_H * 0.62)
+    pic = Picture(entry, pictures.folder, FRAME_W, max_h, fonts.display, bool(entries))
+    # Kept with its caption (and a heading above with both): KeepTogether cannot join such a chain.
+    pic.keepWithNext = 1
+    flow = [gap(4), pic, cap if cap else Spacer(1, 8)]
+    if entries:
+        flow.append(entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W))
+    return flow
+
+
+def picture_row(names, caption, pictures, fonts, st, source):
+    entries = []
+    for name in names:
+        entry = pictures.get(name)
+        if pictures.folder and entry is None:
+            sys.exit("%s: no picture named %s" % (source, name))
+        entries.append(entry or {"name": name, "file": "", "width": 360, "height": 700, "callouts": []})
+    spacing = 5 * mm
+    # One height for all, as large as the width allows.
+    height = min(FRAME_H * 0.5, (FRAME_W - spacing * (len(entries) - 1)) / sum(e["width"] / e["height"] for e in entries))
+    cells = [Picture(e, pictures.folder, height * e["width"] / e["height"], height, fonts.display, False)
+             for e in entries]
+    widths = [c.width + (spacing if i + 1 < len(cells) else 0) for i, c in enumerate(cells)]
+    row = Table([cells], colWidths=widths, hAlign="CENTER")
+    row.setStyle(TableStyle([("LEFTPADDING", (0, 0), (-1, -1), 0), ("RIGHTPADDING", (0, 0), (-1, -1), 0),
+                             ("TOPPADDING", (0, 0), (-1, -1), 0), ("BOTTOMPADDING", (0, 0), (-1, -1), 0)]))
+    row.keepWithNext = 1
+    return [gap(4), row, Paragraph(escape(caption), st["caption"])]
+
+
+def data_table(rows, st, fonts):
+    head = [Paragraph(escape(c), st["cellhead"]) for c in rows[0]]
+    body = [[Paragraph(escape(c), st["cell"]) for c in r] for r in rows[1:]]
+    widths = None
+    if len(rows[0]) == 2:
+        widths = [FRAME_W * 0.24, FRAME_W * 0.76]
+    table = Table([head] + body, colWidths=widths, hAlign="LEFT", repeatRows=1)
+    table.setStyle(TableStyle([("BACKGROUND", (0, 0), (-1, 0), PANEL), ("VALIGN", (0, 0), (-1, -1), "TOP"),
+                               ("ROWBACKGROUNDS", (0, 1), (-1, -1), [colors.white, TINT]),
+                               ("LINEBELOW", (0, 0), (-1, -1), 0.4, RULE), ("TOPPADDING", (0, 0), (-1, -1), 3.5),
+                               ("BOTTOMPADDING", (0, 0), (-1, -1), 4.5)]))
+    return [gap(2), table, Spacer(1, 10)]
+
+
+def build(args):
+    cjk = args.lang == "ja"
+    words = WORDS[args.lang]
+    meta, chapters = parse(args.source, cjk)
+    with open(args.controls, encoding="utf-8") as f:
+        parameters = {p["id"]: p for p in json.load(f)["parameters"]}
+    pictures = Pictures(args.pictures)
+
+    with tempfile.TemporaryDirectory() as work:
+        with open(args.source, encoding="utf-8") as f:
+            all_text = f.read() + "".join("".join(words[k]) for k in words) + "0123456789 v." + args.version
+        fonts = Fonts(args.fonts, args.cjk, work, all_text)
+        st = make_styles(fonts, cjk)
+
+        story = [NextPageTemplate("body"), PageBreak()]
+        toc = TableOfContents(levelStyles=[st["toc1"], st["toc2"]], dotsMinLevel=0)
+        story += [heading(words["contents"], st["h1"], None), gap(6), toc]
+        for chapter in chapters:
+            story.append(PageBreak() if chapter["break"] else CondPageBreak(FRAME_H * 0.35))
+            story.append(heading(chapter["title"], st["h1"], 0))
+            for block in chapter["blocks"]:
+                kind = block[0]
+                if kind == "p":
+                    story.append(Paragraph(escape(block[1]), st["body"]))
+                elif kind == "h2":
+                    story.append(CondPageBreak(70 * mm))
+                    story.append(heading(block[1], st["h2"], 1))
+                elif kind == "bullets":
+                    for b in block[1]:
+                        story.append(Paragraph(escape(b), st["bullet"], bulletText="\u2022"))
+                    story.append(Spacer(1, 4))
+                elif kind == "page":
+                    story.append(PageBreak())
+                elif kind == "tip":
+                    story.append(Paragraph(escape(block[1]), st["tip"]))
+                elif kind == "table":
+                    story += data_table(block[1], st, fonts)
+                elif kind == "row":
+                    story += picture_row(block[1], block[2], pictures, fonts, st, args.source)
+                elif kind == "flow":
+                    story += [gap(4), Flow(words, fonts), Spacer(1, 8)]
+                elif kind == "picture":
+                    story += picture_block(block[1], block[2], block[3], pictures, parameters, words, fonts, st,
+                                           args.source)
+
+        doc = Guide(args.out, meta, fonts, pictures, args.version, title="Corvane " + meta.get("guide", ""),
+                    author="Kelmora", creator="Kelmora", producer="Kelmora", subject="Corvane " + args.version,
+                    lang="ja-JP" if cjk else "en-GB",
+                    # Every font in the guide is embedded; the PDF's default face would be the one that is not.
+                    initialFontName=fonts.body)
+        doc.multiBuild(story)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Writes a Corvane user guide.")
+    parser.add_argument("--lang", choices=sorted(WORDS), required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--controls", required=True)
+    parser.add_argument("--pictures", required=True)
+    parser.add_argument("--fonts", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--cjk", nargs=2)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    if args.lang == "ja" and not args.cjk:
+        parser.error("the Japanese guide needs --cjk")
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    build(args)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    build(sys.argv[1], sys.argv[2], sys.argv[3])
+    main()

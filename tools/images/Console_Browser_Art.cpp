@@ -52,8 +52,10 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
     auto at = [](float x, float y, float w, float h)
     { return juce::Rectangle<float>((x - 205.0f) / 0.6f, (y - 142.0f) / 0.6f, w / 0.6f, h / 0.6f); };
 
-    // Upper part: a translucent dark panel with the name, the About column and the Updates column.
-    const auto upper = juce::Rectangle<float>(30.0f, 20.0f, b.getWidth() - 60.0f, 350.0f);
+    // Upper part: a translucent dark panel with the name, the About column and the Updates column. It spans the whole
+    // width of the picture: the update switch and Check Now end less than 20 menu pixels short of the picture's right
+    // edge, and must stand on the plate, not on the backdrop beside it.
+    const auto upper = juce::Rectangle<float>(8.0f, 20.0f, b.getWidth() - 16.0f, 350.0f);
     g.setColour(juce::Colours::black.withAlpha(0.45f));
     g.fillRoundedRectangle(upper.translated(0.0f, 6.0f).expanded(4.0f), 26.0f);
     g.setColour(juce::Colour(0xff1c1b1a).withAlpha(0.92f));

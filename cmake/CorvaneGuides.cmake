@@ -1,0 +1,150 @@
+# The user guides, English and Japanese, made at build time into build/guides:
+#
+#   1. corvane_guide_pictures draws the editor from the plug-in's own components under Xvfb (guides/pictures: JPEG
+#      pictures and pictures.json with the places of the controls the guides number);
+#   2. tools/guides/make_guide.py lays the pictures out with the guides' text (guide_en.txt, guide_ja.txt) and the
+#      parameter facts (controls.json) into the two PDFs: Debian's python3-reportlab, the embedded Latin fonts, and for
+#      Japanese the JP face of fonts-noto-cjk, cut down to the characters used by python3-fonttools;
+#   3. pdftoppm renders every page small into guides/pages for people to look at;
+#   4. the content archiver zips the PDFs, and the archive is embedded in a binary-data library of its own.
+#
+# The archive cannot join the shared code's binary data: the pictures are drawn by a program built from the shared
+# code. The plug-in's formats and every target that uses the shared code (corvane_use_shared_code) link the archive;
+# the picture program links an empty one (tools/guides/No_Guide_Archive.cpp).
+#
+# Builds without embedded pictures (the sanitizer builds) draw no pictures; their guides show empty frames.
+
+find_program(CORVANE_GUIDE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+find_program(CORVANE_PDFTOPPM pdftoppm REQUIRED)
+set(CORVANE_CJK_REGULAR "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")
+set(CORVANE_CJK_BOLD "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc")
+foreach(font "${CORVANE_CJK_REGULAR}" "${CORVANE_CJK_BOLD}")
+    if(NOT EXISTS "${font}")
+        message(FATAL_ERROR "Missing ${font}: run scripts/install_deps.sh first")
+    endif()
+endforeach()
+
+set(CORVANE_GUIDE_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/tools/guides")
+set(CORVANE_GUIDE_DIR "${CMAKE_CURRENT_BINARY_DIR}/guides")
+set(CORVANE_GUIDE_PICTURE_DIR "${CORVANE_GUIDE_DIR}/pictures")
+set(CORVANE_GUIDE_PAGE_DIR "${CORVANE_GUIDE_DIR}/pages")
+set(CORVANE_GUIDE_EN "${CORVANE_GUIDE_DIR}/Corvane_User_Guide.pdf")
+set(CORVANE_GUIDE_JA "${CORVANE_GUIDE_DIR}/Corvane_User_Guide_Japanese.pdf")
+set(CORVANE_USER_GUIDES_ZIP "${CORVANE_PRESET_CONTENT_DIR}/Corvane_User_Guides.zip")
+file(MAKE_DIRECTORY "${CORVANE_GUIDE_DIR}")
+
+# 1. The pictures.
+set(CORVANE_GUIDE_PICTURE_SOURCES
+    "${CORVANE_GUIDE_SOURCE_DIR}/Guide_Pictures.cpp"
+    "${CORVANE_GUIDE_SOURCE_DIR}/No_Guide_Archive.cpp")
+add_executable(corvane_guide_pictures ${CORVANE_GUIDE_PICTURE_SOURCES}
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/X_Error_Handler.cpp")
+corvane_own_warnings(${CORVANE_GUIDE_PICTURE_SOURCES})
+target_include_directories(corvane_guide_pictures PRIVATE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
+target_compile_definitions(corvane_guide_pictures PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
+find_package(X11 REQUIRED)
+target_link_libraries(corvane_guide_pictures PRIVATE Corvane X11::X11)
+
+set(CORVANE_GUIDE_PICTURES "${CORVANE_GUIDE_PICTURE_DIR}/pictures.json")
+if(CORVANE_EMBED_IMAGES)
+    find_program(CORVANE_XVFB_RUN xvfb-run REQUIRED)
+    add_custom_command(
+        OUTPUT "${CORVANE_GUIDE_PICTURES}"
+        COMMAND "${CMAKE_COMMAND}" -E rm -rf "${CORVANE_GUIDE_PICTURE_DIR}"
+        COMMAND "${CORVANE_XVFB_RUN}" -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:corvane_guide_pictures>
+                "${CORVANE_GUIDE_PICTURE_DIR}"
+        DEPENDS corvane_guide_pictures
+        COMMENT "Drawing the user guides' pictures of the editor"
+        VERBATIM)
+    set(CORVANE_GUIDE_PICTURE_ARGUMENT "${CORVANE_GUIDE_PICTURE_DIR}")
+else()
+    set(CORVANE_GUIDE_PICTURES)
+    set(CORVANE_GUIDE_PICTURE_ARGUMENT "-")
+endif()
+
+# 2. The PDFs. The tests run the same commands again (guide_commands.json), to show that the guides are reproduced.
+set(CORVANE_GUIDE_TOOL "${CORVANE_GUIDE_SOURCE_DIR}/make_guide.py")
+set(CORVANE_GUIDE_COMMON
+    --controls "${CORVANE_GUIDE_SOURCE_DIR}/controls.json"
+    --pictures "${CORVANE_GUIDE_PICTURE_ARGUMENT}"
+    --fonts "${CORVANE_FONT_DIR}"
+    --version "${PROJECT_VERSION}")
+set(CORVANE_GUIDE_COMMAND_EN "${CORVANE_GUIDE_PYTHON}" "${CORVANE_GUIDE_TOOL}" --lang en
+    --source "${CORVANE_GUIDE_SOURCE_DIR}/guide_en.txt" ${CORVANE_GUIDE_COMMON})
+set(CORVANE_GUIDE_COMMAND_JA "${CORVANE_GUIDE_PYTHON}" "${CORVANE_GUIDE_TOOL}" --lang ja
+    --source "${CORVANE_GUIDE_SOURCE_DIR}/guide_ja.txt" ${CORVANE_GUIDE_COMMON}
+    --cjk "${CORVANE_CJK_REGULAR}" "${CORVANE_CJK_BOLD}")
+
+function(corvane_json_array out)
+    set(items)
+    foreach(item IN LISTS ARGN)
+        string(REPLACE "\\" "\\\\" item "${item}")
+        string(REPLACE "\"" "\\\"" item "${item}")
+        list(APPEND items "\"${item}\"")
+    endforeach()
+    list(JOIN items ", " joined)
+    set(${out} "[${joined}]" PARENT_SCOPE)
+endfunction()
+corvane_json_array(command_en ${CORVANE_GUIDE_COMMAND_EN})
+corvane_json_array(command_ja ${CORVANE_GUIDE_COMMAND_JA})
+set(CORVANE_GUIDE_COMMANDS "${CORVANE_GUIDE_DIR}/guide_commands.json")
+file(WRITE "${CORVANE_GUIDE_COMMANDS}"
+    "{\n  \"Corvane_User_Guide.pdf\": ${command_en},\n  \"Corvane_User_Guide_Japanese.pdf\": ${command_ja}\n}\n")
+
+add_custom_command(
+    OUTPUT "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}"
+    COMMAND ${CORVANE_GUIDE_COMMAND_EN} --out "${CORVANE_GUIDE_EN}"
+    COMMAND ${CORVANE_GUIDE_COMMAND_JA} --out "${CORVANE_GUIDE_JA}"
+    DEPENDS "${CORVANE_GUIDE_TOOL}" "${CORVANE_GUIDE_SOURCE_DIR}/cjk_font.py" "${CORVANE_GUIDE_SOURCE_DIR}/guide_en.txt"
+            "${CORVANE_GUIDE_SOURCE_DIR}/guide_ja.txt" "${CORVANE_GUIDE_SOURCE_DIR}/controls.json"
+            ${CORVANE_GUIDE_PICTURES} ${CORVANE_FONTS}
+    COMMENT "Writing the user guides"
+    VERBATIM)
+
+# 3. Every page, small, for people to look at.
+set(CORVANE_GUIDE_PAGES_STAMP "${CORVANE_GUIDE_PAGE_DIR}/pages.stamp")
+add_custom_command(
+    OUTPUT "${CORVANE_GUIDE_PAGES_STAMP}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${CORVANE_GUIDE_PAGE_DIR}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CORVANE_GUIDE_PAGE_DIR}"
+    COMMAND "${CORVANE_PDFTOPPM}" -r 60 -png "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_PAGE_DIR}/en"
+    COMMAND "${CORVANE_PDFTOPPM}" -r 60 -png "${CORVANE_GUIDE_JA}" "${CORVANE_GUIDE_PAGE_DIR}/ja"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${CORVANE_GUIDE_PAGES_STAMP}"
+    DEPENDS "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}"
+    COMMENT "Rendering the user guides' pages"
+    VERBATIM)
+add_custom_target(corvane_guide_pages ALL DEPENDS "${CORVANE_GUIDE_PAGES_STAMP}")
+
+# 4. The archive (order: the folder entry, the Japanese guide, the English guide) and its library.
+add_custom_command(
+    OUTPUT "${CORVANE_USER_GUIDES_ZIP}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CORVANE_PRESET_CONTENT_DIR}"
+    COMMAND corvane_content_archiver zip "${CORVANE_USER_GUIDES_ZIP}" Documentation "${CORVANE_GUIDE_JA}"
+            "${CORVANE_GUIDE_EN}"
+    DEPENDS corvane_content_archiver "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}"
+    COMMENT "Packing the user guides"
+    VERBATIM)
+
+# juce_add_binary_data checks at configure time that its input exists.
+if(NOT EXISTS "${CORVANE_USER_GUIDES_ZIP}")
+    file(WRITE "${CORVANE_USER_GUIDES_ZIP}" "")
+endif()
+juce_add_binary_data(corvane_guide_data
+    HEADER_NAME Corvane_GuideData.h
+    NAMESPACE CorvaneGuideData
+    SOURCES "${CORVANE_USER_GUIDES_ZIP}")
+add_custom_command(
+    OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_corvane_guide_data/JuceLibraryCode/BinaryData1.cpp"
+    APPEND
+    DEPENDS "${CORVANE_USER_GUIDES_ZIP}")
+set_target_properties(corvane_guide_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+add_library(corvane_guide_archive STATIC "${CORVANE_GUIDE_SOURCE_DIR}/Guide_Archive.cpp")
+corvane_own_warnings("${CORVANE_GUIDE_SOURCE_DIR}/Guide_Archive.cpp")
+target_include_directories(corvane_guide_archive PRIVATE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
+target_compile_definitions(corvane_guide_archive PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
+target_link_libraries(corvane_guide_archive PRIVATE corvane_guide_data)
+set_target_properties(corvane_guide_archive PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+target_link_libraries(Corvane_VST3 PRIVATE corvane_guide_archive)
+target_link_libraries(Corvane_VST PRIVATE corvane_guide_archive)
