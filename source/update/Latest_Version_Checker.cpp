@@ -30,6 +30,7 @@ Published_Update_Result& publishedResult()
     static Published_Update_Result published;
     return published;
 }
+
 std::atomic<int> lifetimeHolders{0}; // processors alive
 
 Update_Server_Addresses& configuredAddresses()
