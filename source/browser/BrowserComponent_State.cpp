@@ -181,7 +181,7 @@ void BrowserComponent::syncBrowserState()
     // 8. The thirteen properties, every time; unchanged values record nothing.
     state.writeTo(stateTree, &processor.undoManager);
 
-    // 9. Once after each save attempt: the active slot shows its user list.
+    // 9. Once after each successful save: the active slot shows its user list.
     if (savePanel->saveRequested)
     {
         processor.patchNameFromTreeA = false;

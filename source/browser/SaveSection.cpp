@@ -204,8 +204,6 @@ void SaveSection::close()
 
 bool SaveSection::savePreset()
 {
-    saveRequested = true;
-
     const auto typed = nameEditor->getText();
     if (typed.isEmpty())
         return false;
@@ -218,6 +216,9 @@ bool SaveSection::savePreset()
         return false;
     }
 
+    // Raised only once the file exists: the main content treats the flag as a finished save (user list shown, the
+    // slot's edited mark cleared), and a refused name must leave all of that as it was.
+    saveRequested = true;
     failureLabel->setVisible(false);
     nameEditor->clear();
     shown = false;

@@ -84,7 +84,7 @@ class SaveSection : public juce::Component,
     // The panel is meant to be open; set by the main content before animateShowState.
     bool shown = false;
     std::unique_ptr<juce::TextEditor> nameEditor;
-    // Set at the start of every save attempt; the main content reads and clears it.
+    // Set when a save has written its file; the main content reads and clears it. A failed save leaves it alone.
     bool saveRequested = false;
     // Set when the panel becomes visible; the timer then focuses the name field.
     bool focusRequest = false;

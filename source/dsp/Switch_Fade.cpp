@@ -12,6 +12,12 @@ void Switch_Fade::prepare(double sampleRate, int blockSize, int channels, double
     decayFactor = 1.0 - decayScale * x;
     riseFactor = 1.0 + riseScale * x;
     copy.setSize(juce::jmax(1, channels), juce::jmax(1, blockSize));
+
+    // A fade armed (or half run) before this preparation belongs to the stream that stopped: the new one starts
+    // unmuted rather than muting its first blocks for a switch made while nothing played.
+    armed.store(false);
+    fadingIn = false;
+    level = 0.5;
 }
 
 void Switch_Fade::process(juce::AudioBuffer<double>& buffer)

@@ -11,7 +11,8 @@
 
 struct Switch_Fade
 {
-    // Processing stopped: the per-block factors for this rate and block size, and the working copy's storage.
+    // Processing stopped: the per-block factors for this rate and block size, and the working copy's storage. Leaves
+    // the fade disarmed, whatever was running before.
     void prepare(double sampleRate, int blockSize, int channels, double startGain, double decayScale, double riseScale);
 
     void arm() noexcept { armed.store(true); }

@@ -3,9 +3,8 @@
 // overlay.
 //
 // The window knows these parts only through the small interfaces below. Editor_Parts::standard() (in
-// Editor_Parts_Standard.cpp) says which implementation each part has; until a part's real component exists it is a
-// stub from Editor_Stubs.h that draws nothing. A part's own component plugs in by implementing its interface and by
-// changing its one line in Editor_Parts_Standard.cpp; the window's code stays as it is.
+// Editor_Parts_Standard.cpp) says which component implements each part in the plug-in; tests hand the window their
+// own Editor_Parts to record or replace a part, and the window's code stays as it is.
 //
 // Everything here runs on the message thread.
 #pragma once

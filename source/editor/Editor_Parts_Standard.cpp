@@ -1,9 +1,8 @@
-// The implementation of each of the editor's parts in the plug-in. A part's own component replaces its stub here.
+// The component that implements each of the editor's parts in the plug-in.
 #include "browser/BrowserComponent.h"
 #include "controls/Meter_Sections.h"
 #include "editor/Diagnostic_Overlay.h"
 #include "editor/Editor_Parts.h"
-#include "editor/Editor_Stubs.h"
 
 namespace corvane
 {

@@ -204,7 +204,7 @@ void Kavo_Plugin_Template_Editor::startUpdateCheckIfDue()
 
     if (!updateAvailable && updateResultPending)
     {
-        const int status = updateCheckStatus.load(std::memory_order_acquire);
+        const int status = publishedUpdateResult()->status;
         if (status == 1)
             updateAvailable = true;
         else if (status == 2 || status == 3)

@@ -442,7 +442,7 @@ void Menu_Section::animateShowState()
 void Menu_Section::timerCallback()
 {
     // The check publishes its outcome from its own thread; the outcome shows in paint.
-    const int status = updateCheckStatus.load(std::memory_order_acquire);
+    const int status = publishedUpdateResult()->status;
     if (status != lastSeenStatus)
     {
         lastSeenStatus = status;
@@ -496,7 +496,9 @@ void Menu_Section::showUpdateResult()
     if (updateCheckPending || !downloadLink.isEmpty())
         return;
 
-    const int status = updateCheckStatus.load(std::memory_order_acquire);
+    // One published result, held while it is shown: a check running now publishes a new one beside it.
+    const auto result = publishedUpdateResult();
+    const int status = result->status;
     if (status == shownStatus)
         return;
     shownStatus = status;
@@ -505,13 +507,12 @@ void Menu_Section::showUpdateResult()
     {
     case 1:
     {
-        auto& checker = LatestVersionCheckerAndUpdater::getInstance();
-        const auto link = checker.downloadUrl;
+        const auto& link = result->downloadUrl;
         // Without an acceptable link the version still shows, but there is nothing to download.
         downloadLink = isAllowedExternalLink(link) ? juce::URL(link) : juce::URL();
         statusLabel->setAlpha(0.0f);
         statusLabel->setColour(juce::Label::textColourId, juce::Colour(Status_Orange));
-        statusLabel->setText("v " + checker.latestVersion, juce::dontSendNotification);
+        statusLabel->setText("v " + result->version, juce::dontSendNotification);
         std::vector<juce::Component*> shown{statusLabel.get()};
         if (!downloadLink.isEmpty())
             shown.push_back(downloadButton.get());

@@ -441,7 +441,14 @@ void AF_Anime::mouseDoubleClick(const juce::MouseEvent& e)
 void AF_Anime::visibilityChanged()
 {
     if (!isVisible())
+    {
+        // Every way of hiding ends the open state, not only close(): the paint that finds the backdrop faded out
+        // (animations switched on while open) hides the pop-up too, and the browser waits on flavorSelectorOpen.
+        openRequested = false;
+        processor.flavorSelectorOpen = false;
         processor.panelOpen = false;
+        flavorMeter->stopTimer();
+    }
     storedChoiceId = comboBox->getSelectedId();
 }
 

@@ -113,9 +113,6 @@ Knob1_Pre::Knob1_Pre(Kavo_Plugin_Template& p) : processor(p), undoManager(&p.und
     trimKnob->setLabelFading(true);
     preampKnob->setLabelFading(true);
 
-    for (auto* c : std::initializer_list<juce::Component*>{trimScale.get(), modelPlate.get(), panelDecor.get(),
-                                                           lineMicPlate.get(), stereoOverlay.get()})
-        c->setInterceptsMouseClicks(false, false);
     addAndMakeVisible(*trimScale);
     addAndMakeVisible(*modelPlate);
     addAndMakeVisible(*panelDecor);

@@ -1,8 +1,8 @@
 // The user's options: process-wide values shared by every Corvane instance in one host process, and the reader of
 // the options file (<user application data>/Kelmora/Corvane/Preference/Def.Corvane_Setup).
 //
-// All of these are read and written on the message thread, except updateCheckStatus, which the update-check thread
-// publishes (release) and the editor reads (acquire).
+// All of these are read and written on the message thread. The update check's own outcome is not among them: it is
+// published whole by the checker (update/Latest_Version_Checker.h).
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -24,7 +24,6 @@ inline bool updateCheckOnOff = true; // check for a newer version when an editor
 inline bool updateCheckPending = true;
 inline bool updateResultPending = true;
 inline bool updateAvailable = false;
-inline std::atomic<int> updateCheckStatus{0}; // 0 none yet, 1 newer version, 2 no usable reply, 3 up to date
 
 // The options file; its folder is created by the writer, not by the reader.
 juce::File optionsFolder();

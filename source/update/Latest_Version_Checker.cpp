@@ -1,11 +1,12 @@
 #include "update/Latest_Version_Checker.h"
 
-#include "processor/Options.h"
 #include "shared_constants/Desktop_Open.h"
 #include "shared_constants/Json_Input.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include <curl/curl.h>
+
+#include <mutex>
 
 #ifndef CORVANE_UPDATE_SERVER
 #define CORVANE_UPDATE_SERVER ""
@@ -16,6 +17,20 @@ namespace corvane
 namespace
 {
 std::atomic<LatestVersionCheckerAndUpdater*> instancePointer{nullptr};
+
+// The published outcome. The lock guards only the pointer swap and copy; the result itself is immutable.
+struct Published_Update_Result
+{
+    std::mutex lock;
+    std::shared_ptr<const Update_Result> result = std::make_shared<const Update_Result>();
+};
+
+Published_Update_Result& publishedResult()
+{
+    static Published_Update_Result published;
+    return published;
+}
+
 std::atomic<int> lifetimeHolders{0}; // processors alive
 
 Update_Server_Addresses& configuredAddresses()
@@ -296,6 +311,22 @@ bool launchExternalLink(const juce::String& link, bool waitForExit)
     return openWithDesktop(link, waitForExit);
 }
 
+std::shared_ptr<const Update_Result> publishedUpdateResult()
+{
+    auto& published = publishedResult();
+    const std::lock_guard<std::mutex> held(published.lock);
+    return published.result;
+}
+
+void publishUpdateResult(Update_Result result)
+{
+    auto next = std::make_shared<const Update_Result>(std::move(result));
+    auto& published = publishedResult();
+    const std::lock_guard<std::mutex> held(published.lock);
+    // `next` takes the old result and lets it go after the lock: a reader that copied it keeps it alive.
+    published.result.swap(next);
+}
+
 Update_Checker_Lifetime::Update_Checker_Lifetime()
 {
     ++lifetimeHolders;
@@ -364,22 +395,18 @@ void LatestVersionCheckerAndUpdater::checkForNewVersion()
     if (record == nullptr)
         record = fetchLatestVersionInfo(addresses.secondary);
 
+    const auto earlier = publishedUpdateResult();
     if (record == nullptr)
     {
-        updateCheckStatus.store(2, std::memory_order_release);
+        publishUpdateResult({2, earlier->version, earlier->downloadUrl});
         return;
     }
 
     if (record->isNewerThanCurrent())
-    {
-        latestVersion = record->version;
-        downloadUrl = isAllowedExternalLink(record->downloadUrl) ? record->downloadUrl : juce::String();
-        updateCheckStatus.store(1, std::memory_order_release);
-    }
+        publishUpdateResult(
+            {1, record->version, isAllowedExternalLink(record->downloadUrl) ? record->downloadUrl : juce::String()});
     else
-    {
-        updateCheckStatus.store(3, std::memory_order_release);
-    }
+        publishUpdateResult({3, earlier->version, earlier->downloadUrl});
 }
 
 std::unique_ptr<Latest_Version_Info> LatestVersionCheckerAndUpdater::fetchLatestVersionInfo(const juce::String& address)

@@ -6,9 +6,9 @@
 // an overall deadline. The version text must be digits and dots; the download link must be an HTTPS address on the
 // maker's domain with nothing a command line could misread.
 //
-// The outcome goes to the process-wide values of processor/Options.h: `updateCheckStatus` (1 newer, 2 no usable
-// reply, 3 up to date) is stored with release semantics after `latestVersion` and `downloadUrl`, so a reader that
-// acquires 1 also sees both strings.
+// The outcome is published as one Update_Result (status, version and link together) that belongs to the process,
+// not to the checker: it survives the checker, which is deleted with the last processor, and a new check replaces it
+// whole instead of rewriting strings that an editor may be reading.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -17,6 +17,22 @@
 
 namespace corvane
 {
+// One check's outcome. Never changed once published.
+struct Update_Result
+{
+    // 0 no check yet, 1 newer version, 2 no usable reply, 3 up to date.
+    int status = 0;
+    // The newer version found; an up-to-date reply keeps the one found before it.
+    juce::String version;
+    // That version's download link when it passed isAllowedExternalLink, else empty.
+    juce::String downloadUrl;
+};
+
+// The last outcome published in this process (status 0 before any). Any thread.
+std::shared_ptr<const Update_Result> publishedUpdateResult();
+// Replaces the published outcome. Any thread; readers holding the old one keep it intact.
+void publishUpdateResult(Update_Result result);
+
 // One reply of the update server. Only `version` and `downloadUrl` are used; the other two are read and kept for a
 // later display.
 struct Latest_Version_Info
@@ -85,9 +101,9 @@ class LatestVersionCheckerAndUpdater : public juce::Thread
     // while no check runs.
     static void setServerAddresses(Update_Server_Addresses addresses);
 
-    // One check: the primary address, then the secondary one when the first gives no usable reply. Runs on this
-    // object's thread (the automatic check and the menu's Check Now); a check started directly while another runs
-    // waits for it, so results are never written by two checks at once.
+    // One check: the primary address, then the secondary one when the first gives no usable reply, and its outcome
+    // published. Runs on this object's thread (the automatic check and the menu's Check Now); a check started
+    // directly while another runs waits for it.
     void checkForNewVersion();
 
     // One request; nothing when no usable reply came back.
@@ -95,10 +111,6 @@ class LatestVersionCheckerAndUpdater : public juce::Thread
 
     // The reply key suffix of this build's download link: "linux" (the Windows build asks for "win").
     static const char* getPlatformTag();
-
-    // Written by the check before it publishes status 1; read by the editor and menu after acquiring status 1.
-    juce::String latestVersion;
-    juce::String downloadUrl;
 
   private:
     void run() override;

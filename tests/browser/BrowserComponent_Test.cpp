@@ -259,8 +259,12 @@ TEST_F(Browser_Main_Content, clicking_the_active_slot_changes_nothing_but_still_
     const auto before = normalisedValues(*h.processor);
     h.click(*h.browser->knobMaster->slotAButton);
     EXPECT_EQ(normalisedValues(*h.processor), before);
-    EXPECT_TRUE(h.browser->labelDirty || labelText(h) == "Default");
     EXPECT_EQ(h.processor->undoManager.getCurrentTransactionName(), "AAA");
+    h.settle();
+    EXPECT_EQ(labelText(h), "Default") << "still slot A, unedited";
+    EXPECT_EQ(h.browser->state.abState, 0);
+    EXPECT_FALSE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
+    EXPECT_EQ(static_cast<int>(h.property(ids::Undo_Change_AB)), 0);
 }
 
 TEST_F(Browser_Main_Content, copy_names_the_same_preset_in_the_other_slot_without_loading_and_switching_keeps_values)
@@ -421,6 +425,51 @@ TEST_F(Browser_Main_Content, save_under_a_new_name_shows_it_selected_in_the_user
     runMessagesUntil([&] { return !b.savePanel->isVisible(); }, std::chrono::seconds(5));
     h.settle();
     EXPECT_FALSE(h.processor->panelOpen);
+}
+
+TEST_F(Browser_Main_Content, a_refused_name_changes_nothing_of_the_edited_factory_preset_but_shows_why)
+{
+    Browser_Host h;
+    h.settle();
+    h.openBrowser();
+    auto& b = *h.browser;
+    const auto names = factoryNames(*b.factoryListA);
+    h.clickRow(*b.factoryListA, 2);
+    h.settle();
+    h.processor->controlTouched = true;
+    h.settle();
+    ASSERT_EQ(labelText(h), "*" + names[2]);
+    ASSERT_TRUE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
+
+    h.click(*b.paneSaveButton);
+    ASSERT_TRUE(runMessagesUntil([&] { return b.savePanel->isVisible(); }, std::chrono::seconds(5)));
+    auto& name = *b.savePanel->nameEditor;
+    EXPECT_EQ(name.getText(), names[2]) << "the edited preset's name is offered";
+    name.selectAll();
+    for (const auto c : juce::String(".."))
+        name.keyPressed(juce::KeyPress(static_cast<int>(c), {}, c));
+    ASSERT_EQ(name.getText(), "..");
+
+    const auto undoSteps = h.processor->undoManager.getUndoDescriptions();
+    const auto pendingActions = h.processor->undoManager.getNumActionsInCurrentTransaction();
+    const auto userFilesBefore = corvane::getUserPresetFolder().findChildFiles(juce::File::findFiles, true).size();
+
+    h.click(*b.savePanel->saveButton);
+    h.settle(3);
+
+    EXPECT_TRUE(b.savePanel->failureLabel->isVisible());
+    EXPECT_EQ(b.savePanel->failureLabel->getText(), "This name cannot be used");
+    EXPECT_TRUE(b.savePanel->shown) << "the panel stays open for another name";
+    EXPECT_EQ(labelText(h), "*" + names[2]);
+    EXPECT_TRUE(b.state.patchEditedA);
+    EXPECT_TRUE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
+    EXPECT_EQ(h.processor->undoManager.getUndoDescriptions(), undoSteps);
+    EXPECT_EQ(h.processor->undoManager.getNumActionsInCurrentTransaction(), pendingActions);
+    EXPECT_FALSE(b.state.showsUserA);
+    EXPECT_TRUE(b.factoryListA->isVisible());
+    EXPECT_FALSE(b.userListA->isVisible());
+    EXPECT_EQ(static_cast<int>(h.property(ids::Undo_PatchSelect_Factory_A)), 2);
+    EXPECT_EQ(corvane::getUserPresetFolder().findChildFiles(juce::File::findFiles, true).size(), userFilesBefore);
 }
 
 TEST_F(Browser_Main_Content, delete_removes_the_chosen_user_preset_and_the_panel_only_opens_for_a_real_file)

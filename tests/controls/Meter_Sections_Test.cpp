@@ -1,16 +1,21 @@
 // The editor's meter layers on a processor: layout at scale 1, how often each tick reads the processor's meters (each
-// read advances a display ramp), the needle and lamp frames read back from the strips' frame tags, the ranges, and a
-// snapshot of both layers written to the build tree.
+// read advances a display ramp), the needle and lamp frames read back from the strips' frame tags, the ranges, and
+// both layers' picture following the levels (written to the build tree).
 #include "Frame_Tag.h"
 #include "controls/Meter_Sections.h"
 #include "dsp/Level_Meter.h"
 #include "processor/Kavo_Plugin_Template.h"
+#include "support/Picture_Checks.h"
 #include "support/Test_Helpers.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using corvane_test::differingPixels;
+using corvane_test::meanBrightness;
+using corvane_test::writeSnapshotPng;
+
 constexpr int rampSteps = 1000;
 
 // A meter whose display ramp moves 1/1000 of the way per read, so its next read tells how often it was read.
@@ -230,33 +235,43 @@ TEST_F(Meter_Fixture, PeakBarsReadHotAndRmsRangesFollowTheMeterScale)
     }
 }
 
-TEST_F(Meter_Fixture, SnapshotOfBothLayers)
+TEST_F(Meter_Fixture, BothLayersPictureTheLevelsTheyAreGiven)
 {
-    for (auto* meter : {processor.inputPeakMeter.get(), processor.inputRmsMeter.get(), processor.outputPeakMeter.get(),
-                        processor.outputRmsMeter.get(), processor.grMeter.get()})
+    const auto paintAtLevel = [this](double level)
     {
-        meter->setDisplaySteps(0.0f, 1.0f);
-        meter->prepared = true;
-        meter->outLeft = 0.5;
-        meter->outRight = 0.25;
-    }
-    processor.driveMeter->prepare(0.0f, 1.0f);
-    processor.driveMeter->value = 0.3;
-    master->timerCallback();
+        for (auto* meter : {processor.inputPeakMeter.get(), processor.inputRmsMeter.get(),
+                            processor.outputPeakMeter.get(), processor.outputRmsMeter.get(), processor.grMeter.get()})
+        {
+            meter->setDisplaySteps(0.0f, 1.0f);
+            meter->prepared = true;
+            meter->outLeft = level;
+            meter->outRight = level * 0.5;
+        }
+        processor.driveMeter->prepare(0.0f, 1.0f);
+        processor.driveMeter->value = 0.3;
+        // Two ticks: the bars read on every second one.
+        master->timerCallback();
+        master->timerCallback();
 
-    juce::Image snapshot(juce::Image::ARGB, 1456, 832, true);
+        juce::Image picture(juce::Image::ARGB, 1456, 832, true);
+        {
+            juce::Graphics g(picture);
+            g.fillAll(juce::Colours::darkgrey);
+            master->paintEntireComponent(g, false);
+            over->paintEntireComponent(g, false);
+        }
+        return picture;
+    };
+    const auto quiet = paintAtLevel(0.001);
+    const auto loud = paintAtLevel(0.5);
+
+    // The input peak bar and its glow light up with the level; the drive lamp, fed the same value both times, stays.
+    for (auto* meter : {master->bars[0].get(), over->glows[0].get()})
     {
-        juce::Graphics g(snapshot);
-        g.fillAll(juce::Colours::darkgrey);
-        master->paintEntireComponent(g, false);
-        over->paintEntireComponent(g, false);
+        const auto area = meter->getBounds();
+        EXPECT_GT(differingPixels(quiet, loud, area), 0) << area.toString();
+        EXPECT_GT(meanBrightness(loud, area), meanBrightness(quiet, area)) << area.toString();
     }
-    const juce::File folder(CORVANE_SNAPSHOT_DIR);
-    ASSERT_TRUE(folder.createDirectory());
-    const auto file = folder.getChildFile("meter_sections.png");
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    ASSERT_TRUE(stream.openedOk());
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(snapshot, stream));
+    EXPECT_TRUE(writeSnapshotPng(loud, juce::File(CORVANE_SNAPSHOT_DIR), "meter_sections.png"));
 }
 } // namespace

@@ -93,4 +93,52 @@ TEST(SwitchFade, can_be_armed_again_after_it_ends)
         EXPECT_EQ(fade.riseGain, fade.threshold);
     }
 }
+
+// A preparation starts the new stream unmuted whatever the fade was doing when the old one stopped, and a fade armed
+// after it runs its whole course again.
+TEST(SwitchFade, a_new_preparation_starts_with_no_fade_armed_wherever_the_old_one_stood)
+{
+    struct Case
+    {
+        const char* stage;
+        int blocksRun; // blocks processed after arming, before the new preparation
+    };
+    const Case cases[] = {{"armed, not yet run", 0}, {"muting", 1}, {"rising", 3}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stage);
+        Switch_Fade fade;
+        fade.prepare(44100.0, 512, 2, 0.022, 0.8, 0.8);
+        fade.arm();
+        juce::AudioBuffer<double> buffer(2, 512);
+        for (int block = 0; block < c.blocksRun; ++block)
+        {
+            buffer.clear();
+            fade.process(buffer);
+        }
+        ASSERT_TRUE(fade.armed.load());
+
+        fade.prepare(48000.0, 256, 2, 0.022, 0.8, 0.8);
+        EXPECT_FALSE(fade.armed.load());
+        EXPECT_FALSE(fade.fadingIn);
+
+        // Armed again, it mutes and rises exactly as a fresh fade prepared the same way.
+        Switch_Fade fresh;
+        fresh.prepare(48000.0, 256, 2, 0.022, 0.8, 0.8);
+        fade.arm();
+        fresh.arm();
+        for (int block = 0; block < 40 && fresh.armed.load(); ++block)
+        {
+            juce::AudioBuffer<double> a(2, 256), b(2, 256);
+            for (auto* x : {&a, &b})
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill(x->getWritePointer(ch), 1.0, 256);
+            fade.process(a);
+            fresh.process(b);
+            ASSERT_EQ(a.getSample(0, 255), b.getSample(0, 255)) << "block " << block;
+        }
+        EXPECT_EQ(fade.armed.load(), fresh.armed.load());
+    }
+}
 } // namespace

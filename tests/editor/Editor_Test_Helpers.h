@@ -5,6 +5,7 @@
 #include "editor/Kavo_Plugin_Template_Editor.h"
 #include "processor/Options.h"
 #include "support/Test_Helpers.h"
+#include "update/Latest_Version_Checker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -161,6 +162,7 @@ inline void resetOptionsWorld()
     corvane::updateCheckPending = true;
     corvane::updateResultPending = true;
     corvane::updateAvailable = false;
+    corvane::publishUpdateResult({});
 }
 
 // One processor with one editor, built in the test's thread (the message thread).

@@ -8,6 +8,8 @@
 #include "support/Tls_Loopback_Server.h"
 #include "update/Latest_Version_Checker.h"
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,7 @@ class Menu_Window : public ::testing::Test
     void SetUp() override
     {
         resetOptionsWorld();
-        updateCheckStatus.store(0);
+        publishUpdateResult({});
         processor = makeProcessor();
         processor->uiScale = 1.0f;
         window = std::make_unique<Control_Test_Window>(Design_Width, Design_Height);
@@ -339,10 +341,9 @@ TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)
         GTEST_SKIP() << "no pictures in this build: the toggles sized from their pictures have no area to click";
     openMenu();
     Xdg_Open_Stub xdgOpen;
-    auto& checker = LatestVersionCheckerAndUpdater::getInstance();
 
     // No check started yet: the status stays as it is.
-    updateCheckStatus.store(3);
+    publishUpdateResult({3, {}, {}});
     menu->repaint();
     snapshot();
     EXPECT_EQ(menu->statusLabel->getText(), "No Check");
@@ -364,9 +365,7 @@ TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)
     };
     for (const auto& c : cases)
     {
-        checker.latestVersion = "1.1.0";
-        checker.downloadUrl = c.link;
-        updateCheckStatus.store(c.status, std::memory_order_release);
+        publishUpdateResult({c.status, "1.1.0", c.link});
         // The timer notices the new status and repaints; paint shows it.
         ASSERT_TRUE(runMessagesUntil([&] { return menu->statusLabel->getText() == c.text; }, std::chrono::seconds(3)))
             << c.text;
@@ -404,8 +403,7 @@ TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)
     menu->buttonClicked(menu->downloadButton.get());
     EXPECT_EQ(xdgOpen.calls().size(), 4);
 
-    checker.latestVersion = {};
-    checker.downloadUrl = {};
+    publishUpdateResult({});
     updateCheckPending = true;
 }
 
@@ -414,7 +412,7 @@ TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)
 TEST(Menu_Update_Check, NothingIsAskedUntilCheckNow)
 {
     resetOptionsWorld();
-    updateCheckStatus.store(0);
+    publishUpdateResult({});
     setenv("no_proxy", "*", 1);
     setenv("NO_PROXY", "*", 1);
 
@@ -473,4 +471,96 @@ TEST(Menu_Update_Check, NothingIsAskedUntilCheckNow)
     LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses::compiledIn());
     updateCheckPending = true;
     updateAvailable = false;
+}
+
+// The checker goes with the last processor, but what it found belongs to the process: the next editor's menu shows the
+// version and offers its download, as its badge already does.
+TEST(Menu_Update_Check, AFoundUpdateOutlivesTheCheckerThatFoundIt)
+{
+    resetOptionsWorld();
+    setenv("no_proxy", "*", 1);
+    setenv("NO_PROXY", "*", 1);
+    Throwaway_Authority authority;
+    Loopback_Server server(&authority);
+    server.answer("/p",
+                  {200, "{\"corvane1\": \"1.0.10\", \"corvane1-linux\": \"https://www.kelmora.com/get/1.0.10\"}"});
+    LatestVersionCheckerAndUpdater::setServerAddresses(
+        {server.address("/p"), server.address("/s"), authority.authorityFile()});
+
+    {
+        Editor_Fixture first;
+        first.open(false);
+        updateCheckOnOff = true;
+        ASSERT_TRUE(runMessagesUntil(
+            [&]
+            {
+                first.paint();
+                return updateAvailable;
+            },
+            std::chrono::seconds(30)));
+        EXPECT_FALSE(updateCheckPending);
+        LatestVersionCheckerAndUpdater::getInstance().waitForThreadToExit(10000);
+    }
+    ASSERT_FALSE(LatestVersionCheckerAndUpdater::hasInstance()) << "the checker went with the last processor";
+    LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses::compiledIn());
+
+    auto processor = makeProcessor();
+    processor->uiScale = 1.0f;
+    Control_Test_Window window(Design_Width, Design_Height);
+    Menu_Section menu(*processor);
+    window.window().addAndMakeVisible(menu);
+    menu.setBounds(0, 0, Design_Width, Design_Height);
+    menu.layoutMenu();
+    menu.startTimer(100);
+    menu.open = true;
+    menu.animateShowState();
+    menu.repaint();
+    ASSERT_TRUE(
+        runMessagesUntil([&] { return menu.statusLabel->getText().startsWith("v "); }, std::chrono::seconds(5)));
+    EXPECT_EQ(menu.statusLabel->getText(), "v 1.0.10");
+    EXPECT_EQ(menu.downloadLink.toString(true), "https://www.kelmora.com/get/1.0.10");
+    EXPECT_TRUE(menu.downloadButton->isVisible());
+    EXPECT_EQ(server.requests().size(), 1) << "nothing was asked again";
+    resetOptionsWorld();
+}
+
+// Check Now after an earlier result: the menu repaints while checks publish new results, and each paint shows one
+// whole result (in the ThreadSanitizer build this is also the race check of the menu's reading).
+TEST_F(Menu_Window, RepaintsWhileChecksPublishShowWholeResults)
+{
+    openMenu();
+    updateCheckPending = false;
+    publishUpdateResult({3, {}, {}});
+    std::atomic<bool> done{false};
+    std::thread publisher(
+        [&done]
+        {
+            for (int i = 0; i < 400; ++i)
+            {
+                // No download links: a menu that offers a download stops following later results.
+                if (i % 3 == 0)
+                    publishUpdateResult({1, "1.2.0", {}});
+                else if (i % 3 == 1)
+                    publishUpdateResult({3, "1.2.0", {}});
+                else
+                    publishUpdateResult({1, "1.3.0", {}});
+                std::this_thread::yield();
+            }
+            done = true;
+        });
+    const juce::StringArray whole{"v 1.2.0", "v 1.3.0", "No New Update"};
+    int paints = 0;
+    while (!done || paints < 20)
+    {
+        menu->repaint();
+        snapshot();
+        ++paints;
+        EXPECT_TRUE(whole.contains(menu->statusLabel->getText())) << menu->statusLabel->getText();
+    }
+    publisher.join();
+    menu->repaint();
+    snapshot();
+    EXPECT_EQ(menu->statusLabel->getText(), "v 1.2.0") << "the last result shows";
+    publishUpdateResult({});
+    updateCheckPending = true;
 }

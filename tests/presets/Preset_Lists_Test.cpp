@@ -87,17 +87,20 @@ TEST(PresetLists, SelectionIsRestoredByPathAfterARefresh)
     juce::ListBox list("banks", &model);
     list.setMultipleSelectionEnabled(true);
 
-    model.paths = {"/r/Bank", "/r/Other"};
+    model.paths = {"/r/Bank", "/r/Other", "/r/Zed"};
     list.updateContent();
-    list.selectRow(1);
+    list.selectRow(0);
+    list.selectRow(2, false, false);
+    const auto previous = getSelectedFiles(list, model);
+    ASSERT_EQ(previous, juce::StringArray({"/r/Bank", "/r/Zed"}));
 
-    model.paths = {"/r/Alpha", "/r/Bank 2", "/r/Other"};
+    // New rows move the old ones; the refreshed list starts with nothing selected. A path is found again where it
+    // begins a row's path as a whole word ("/r/Bank 2"), not inside a longer word ("/r/Banks").
+    model.paths = {"/r/Alpha", "/r/Bank 2", "/r/Banks", "/r/Other", "/r/Zed"};
     list.updateContent();
-    restoreListSelection(list, model, {"/r/Bank"});
-    EXPECT_TRUE(list.isRowSelected(1));
-
-    const auto selected = getSelectedFiles(list, model);
-    EXPECT_TRUE(selected.contains("/r/Bank 2"));
+    list.deselectAllRows();
+    restoreListSelection(list, model, previous);
+    EXPECT_EQ(getSelectedFiles(list, model), juce::StringArray({"/r/Bank 2", "/r/Zed"}));
 
     list.deselectAllRows();
     restoreListSelection(list, model, {});

@@ -420,6 +420,40 @@ TEST(SignalChain, model_parameters_follow_automation_presets_and_restores_withou
     EXPECT_TRUE(processor->preampSwitchFade->armed.load());
 }
 
+TEST(SignalChain, a_switch_made_just_before_the_host_stops_does_not_mute_the_next_preparation)
+{
+    struct Case
+    {
+        const char* id;
+        float plain;
+    };
+    const Case cases[] = {{"Preamp Select", 1.0f}, {"Routing", 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        auto processor = makeProcessor();
+        prepare(*processor, 48000.0, 256);
+        run(*processor, impulse(2, 256), 256);
+        setPlain(*processor, c.id, c.plain);
+        run(*processor, impulse(2, 256), 256);
+        ASSERT_TRUE(processor->preampSwitchFade->armed.load() || processor->masterSwitchFade->armed.load());
+
+        // The host stops and prepares again (a new rate here); the first block plays.
+        prepare(*processor, 44100.0, 256);
+        EXPECT_FALSE(processor->preampSwitchFade->armed.load());
+        EXPECT_FALSE(processor->masterSwitchFade->armed.load());
+        std::vector<std::vector<double>> tone(2, std::vector<double>(256));
+        for (auto& ch : tone)
+            for (size_t i = 0; i < ch.size(); ++i)
+                ch[i] = 0.25 * std::sin(0.05 * static_cast<double>(i));
+        const auto out = run(*processor, tone, 256);
+        double energy = 0.0;
+        for (const auto v : out[0])
+            energy += v * v;
+        EXPECT_GT(energy, 1e-3) << "the first block after preparation is not muted";
+    }
+}
+
 TEST(SignalChain, blocks_before_preparation_or_after_an_early_restore_pass_untouched)
 {
     auto processor = makeProcessor();

@@ -43,7 +43,7 @@ class Update_Check : public ::testing::Test
         // A proxy from the environment would take loopback requests elsewhere.
         setenv("no_proxy", "*", 1);
         setenv("NO_PROXY", "*", 1);
-        updateCheckStatus.store(0);
+        publishUpdateResult({});
     }
 
     LatestVersionCheckerAndUpdater checker(const juce::String& primaryPath = "/download/kelmora_updater",
@@ -167,9 +167,9 @@ TEST(Update_Addresses, TestBuildsCompileInNoServer)
     EXPECT_TRUE(compiled.secondary.isEmpty());
 
     LatestVersionCheckerAndUpdater checker;
-    updateCheckStatus.store(0);
+    publishUpdateResult({});
     checker.checkForNewVersion();
-    EXPECT_EQ(updateCheckStatus.load(), 2);
+    EXPECT_EQ(publishedUpdateResult()->status, 2);
 }
 
 TEST_F(Update_Check, PublishesTheOutcomeOfThePrimaryOrElseTheSecondaryReply)
@@ -212,14 +212,14 @@ TEST_F(Update_Check, PublishesTheOutcomeOfThePrimaryOrElseTheSecondaryReply)
     {
         server.answer("/p", c.primary);
         server.answer("/s", c.secondary.status == 0 ? Canned_Reply{404, ""} : c.secondary);
-        updateCheckStatus.store(0);
+        publishUpdateResult({});
 
         auto check = checker("/p", "/s");
         check.checkForNewVersion();
 
-        EXPECT_EQ(updateCheckStatus.load(), c.status) << c.name;
-        EXPECT_EQ(check.latestVersion, c.version) << c.name;
-        EXPECT_EQ(check.downloadUrl, c.link) << c.name;
+        EXPECT_EQ(publishedUpdateResult()->status, c.status) << c.name;
+        EXPECT_EQ(publishedUpdateResult()->version, c.version) << c.name;
+        EXPECT_EQ(publishedUpdateResult()->downloadUrl, c.link) << c.name;
     }
 }
 
@@ -228,13 +228,13 @@ TEST_F(Update_Check, AnUpToDateReplyKeepsTheVersionFoundEarlier)
     server.answer("/p", {200, versionDocument("1.3.0")});
     auto check = checker("/p", "/s");
     check.checkForNewVersion();
-    ASSERT_EQ(updateCheckStatus.load(), 1);
+    ASSERT_EQ(publishedUpdateResult()->status, 1);
 
     server.answer("/p", {200, versionDocument("1.0.7")});
     check.checkForNewVersion();
-    EXPECT_EQ(updateCheckStatus.load(), 3);
-    EXPECT_EQ(check.latestVersion, "1.3.0");
-    EXPECT_EQ(check.downloadUrl, goodLink);
+    EXPECT_EQ(publishedUpdateResult()->status, 3);
+    EXPECT_EQ(publishedUpdateResult()->version, "1.3.0");
+    EXPECT_EQ(publishedUpdateResult()->downloadUrl, goodLink);
 }
 
 TEST_F(Update_Check, OnlyTheAuthorityTheCheckIsGivenIsTrusted)
@@ -246,14 +246,14 @@ TEST_F(Update_Check, OnlyTheAuthorityTheCheckIsGivenIsTrusted)
     Throwaway_Authority stranger;
     LatestVersionCheckerAndUpdater untrusting({server.address("/p"), server.address("/s"), stranger.authorityFile()});
     untrusting.checkForNewVersion();
-    EXPECT_EQ(updateCheckStatus.load(), 2);
+    EXPECT_EQ(publishedUpdateResult()->status, 2);
     EXPECT_EQ(server.connections(), 2);
     EXPECT_TRUE(server.requests().isEmpty());
 
     // The system's store knows nothing of the throwaway authority either.
     LatestVersionCheckerAndUpdater systemStore({server.address("/p"), server.address("/s"), {}});
     systemStore.checkForNewVersion();
-    EXPECT_EQ(updateCheckStatus.load(), 2);
+    EXPECT_EQ(publishedUpdateResult()->status, 2);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -265,8 +265,8 @@ TEST_F(Update_Check, RedirectsAreFollowedOnlyWhereARequestMayGo)
     server.answer("/final", {200, versionDocument("1.4.0")});
     auto check = checker("/p", "/s");
     check.checkForNewVersion();
-    EXPECT_EQ(updateCheckStatus.load(), 1);
-    EXPECT_EQ(check.latestVersion, "1.4.0");
+    EXPECT_EQ(publishedUpdateResult()->status, 1);
+    EXPECT_EQ(publishedUpdateResult()->version, "1.4.0");
 
     // A redirect onto plain HTTP is never contacted, not even on loopback: the request fails and the secondary
     // answers.
@@ -276,14 +276,14 @@ TEST_F(Update_Check, RedirectsAreFollowedOnlyWhereARequestMayGo)
     server.answer("/s", {200, versionDocument("1.0.7")});
     const auto before = server.requests().size();
     check.checkForNewVersion();
-    EXPECT_EQ(updateCheckStatus.load(), 3);
+    EXPECT_EQ(publishedUpdateResult()->status, 3);
     EXPECT_EQ(server.requests().size() - before, 2);
     EXPECT_EQ(plain.connections(), 0);
 
     // Nor is a plain HTTP address given directly.
     LatestVersionCheckerAndUpdater plainCheck({plain.address("/download/kelmora_updater"), {}, {}});
     plainCheck.checkForNewVersion();
-    EXPECT_EQ(updateCheckStatus.load(), 2);
+    EXPECT_EQ(publishedUpdateResult()->status, 2);
     EXPECT_EQ(plain.connections(), 0);
 
     // A redirect loop ends after the allowed number of hops.
@@ -291,7 +291,7 @@ TEST_F(Update_Check, RedirectsAreFollowedOnlyWhereARequestMayGo)
     server.answer("/s", {404, ""});
     const auto beforeLoop = server.requests().size();
     check.checkForNewVersion();
-    EXPECT_EQ(updateCheckStatus.load(), 2);
+    EXPECT_EQ(publishedUpdateResult()->status, 2);
     EXPECT_EQ(server.requests().size() - beforeLoop, LatestVersionCheckerAndUpdater::Max_Redirects + 1 + 1);
 }
 
@@ -305,7 +305,7 @@ TEST_F(Update_Check, NobodyListeningCountsAsNoReply)
     const auto address = "https://127.0.0.1:" + juce::String(port) + "/download/kelmora_updater";
     LatestVersionCheckerAndUpdater check({address, address + "_sub", authority->authorityFile()});
     check.checkForNewVersion();
-    EXPECT_EQ(updateCheckStatus.load(), 2);
+    EXPECT_EQ(publishedUpdateResult()->status, 2);
 }
 
 TEST_F(Update_Check, TheThreadAndCheckNowDoNotWriteTheResultAtOnce)
@@ -318,10 +318,59 @@ TEST_F(Update_Check, TheThreadAndCheckNowDoNotWriteTheResultAtOnce)
     check.checkForNewVersion(); // Check Now while the automatic check may still run
     ASSERT_TRUE(check.waitForThreadToExit(20000));
 
-    EXPECT_EQ(updateCheckStatus.load(std::memory_order_acquire), 1);
-    EXPECT_EQ(check.latestVersion, "1.5.0");
-    EXPECT_EQ(check.downloadUrl, "https://www.kelmora.com/a");
+    EXPECT_EQ(publishedUpdateResult()->status, 1);
+    EXPECT_EQ(publishedUpdateResult()->version, "1.5.0");
+    EXPECT_EQ(publishedUpdateResult()->downloadUrl, "https://www.kelmora.com/a");
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+// What the options menu does while Check Now runs: read the published result and show its version and link. Two
+// checks with different replies publish on their own threads (and a third writer swaps results without the network
+// in between); every read holds one reply's version with that reply's link. Under ThreadSanitizer this is also the
+// proof that reading never races the publishing.
+TEST_F(Update_Check, ReadersSeeOneWholeResultWhileChecksPublish)
+{
+    const juce::String linkA = "https://www.kelmora.com/a", linkB = "https://www.kelmora.com/b";
+    server.answer("/a", {200, versionDocument("1.2.0", linkA)});
+    server.answer("/b", {200, versionDocument("1.3.0", linkB)});
+    server.answer("/s", {404, ""});
+    publishUpdateResult({});
+
+    std::atomic<int> writersLeft{3};
+    const auto runChecks = [&](const juce::String& path)
+    {
+        auto check = checker(path, "/s");
+        for (int i = 0; i < 5; ++i)
+            check.checkForNewVersion();
+        --writersLeft;
+    };
+    std::thread checksA(runChecks, "/a"), checksB(runChecks, "/b");
+    std::thread swaps(
+        [&]
+        {
+            for (int i = 0; i < 2000; ++i)
+                publishUpdateResult(i % 2 == 0 ? Update_Result{1, "1.2.0", linkA} : Update_Result{3, "1.3.0", linkB});
+            --writersLeft;
+        });
+
+    const std::map<juce::String, juce::String> linkOf{{"", ""}, {"1.2.0", linkA}, {"1.3.0", linkB}};
+    int reads = 0, torn = 0;
+    while (writersLeft.load() > 0 || reads < 100)
+    {
+        const auto result = publishedUpdateResult();
+        const auto shown = "v " + result->version + " " + result->downloadUrl;
+        const auto expected = linkOf.find(result->version);
+        if (expected == linkOf.end() || expected->second != result->downloadUrl || shown.isEmpty())
+            ++torn;
+        ++reads;
+    }
+    checksA.join();
+    checksB.join();
+    swaps.join();
+
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(server.requests().size(), 10);
+    publishUpdateResult({});
 }
 
 TEST(Update_Instance, OneInstanceForTheProcess)

@@ -5,6 +5,7 @@
 #include "browser/Browser_Look_And_Feels.h"
 #include "browser/DeleteSection.h"
 #include "browser/PatchBrowser.h"
+#include "support/Picture_Checks.h"
 
 namespace corvane_test
 {
@@ -348,16 +349,32 @@ TEST_F(PatchBrowser_Fixture, ChildrenSitAtTheirDesignPlaces)
     EXPECT_EQ(p.patchList->getViewport()->getScrollBarThickness(), 5);
 }
 
-TEST_F(PatchBrowser_Fixture, SnapshotOfTheFactoryList)
+TEST_F(PatchBrowser_Fixture, TheFactoryListPictureMarksTheClickedRowOnly)
 {
     for (int i = 0; i < 20; ++i)
         writePreset(factoryFolder, "Extra " + juce::String(i), 0.5f);
     auto& p = openPane(false);
     p.refreshPatchList();
-    window->click(rowCentre(2));
+    // Away from the rows, so that no hover look is in either picture.
+    window->moveTo({5, 5});
     pump(50);
-    writeSnapshot(window->window(), "pane_factory_list.png");
-    EXPECT_TRUE(juce::File(CORVANE_SNAPSHOT_DIR).getChildFile("pane_factory_list.png").existsAsFile());
+    const auto picture = [this] { return window->window().createComponentSnapshot(window->window().getLocalBounds()); };
+    const auto rowArea = [this](int row)
+    {
+        const auto list = pane->patchList->getBounds();
+        return juce::Rectangle<int>(list.getX(), paneTop + list.getY() + 21 * row, list.getWidth() - 8, 21);
+    };
+    const auto before = picture();
+
+    window->click(rowCentre(2));
+    window->moveTo({5, 5});
+    pump(50);
+    ASSERT_EQ(p.patchList->getSelectedRow(), 2);
+    const auto after = picture();
+    EXPECT_GT(differingPixels(before, after, rowArea(2)), rowArea(2).getWidth()) << "the chosen row is marked";
+    for (const int row : {0, 1, 3, 5})
+        EXPECT_EQ(differingPixels(before, after, rowArea(row)), 0) << "row " << row << " stays as it was";
+    EXPECT_TRUE(writeSnapshotPng(after, juce::File(CORVANE_SNAPSHOT_DIR), "pane_factory_list.png"));
 }
 } // namespace
 } // namespace corvane_test

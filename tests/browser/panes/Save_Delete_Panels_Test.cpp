@@ -4,6 +4,7 @@
 
 #include "browser/DeleteSection.h"
 #include "browser/SaveSection.h"
+#include "support/Picture_Checks.h"
 
 #include <vector>
 
@@ -199,7 +200,7 @@ TEST_F(Save_Panel_Fixture, AFailedSaveKeepsThePanelOpenShowsWhyAndTellsNobody)
         auto& p = openPanel(c.name);
         p.closedFlag = false;
         typeKey(*p.nameEditor, juce::KeyPress(juce::KeyPress::returnKey));
-        EXPECT_TRUE(p.saveRequested);
+        EXPECT_FALSE(p.saveRequested) << "the main content would take the attempt for a save";
         EXPECT_TRUE(p.shown);
         EXPECT_FALSE(p.closedFlag);
         EXPECT_TRUE(p.failureLabel->isVisible());
@@ -209,7 +210,6 @@ TEST_F(Save_Panel_Fixture, AFailedSaveKeepsThePanelOpenShowsWhyAndTellsNobody)
         EXPECT_TRUE(p.isVisible());
         EXPECT_TRUE(processor->panelOpen);
         EXPECT_TRUE(listener.saved.empty());
-        p.saveRequested = false;
     }
 
     // The next opening starts without the old failure.
@@ -265,12 +265,32 @@ TEST_F(Save_Panel_Fixture, FadesRunUnlessTheAnimationOptionIsOn)
     EXPECT_FALSE(processor->panelOpen);
 }
 
-TEST_F(Save_Panel_Fixture, SnapshotOfTheSavePanel)
+TEST_F(Save_Panel_Fixture, ThePicturesShowTheDarkenedEditorThePanelAndTheOfferedName)
 {
+    const auto picture = [this] { return window->window().createComponentSnapshot(window->window().getLocalBounds()); };
     auto& p = openPanel("*Warm Vocal");
     ASSERT_TRUE(waitFor([&] { return !p.animator.isAnimating(); }));
-    writeSnapshot(window->window(), "pane_save.png");
-    EXPECT_TRUE(juce::File(CORVANE_SNAPSHOT_DIR).getChildFile("pane_save.png").existsAsFile());
+    const auto named = picture();
+    const auto panelArea = boundsIn(window->window(), *p.panelImage);
+    const auto fieldArea = boundsIn(window->window(), *p.nameEditor);
+    const juce::Rectangle<int> corner{0, 0, 40, 40};
+
+    p.shown = false;
+    p.animateShowState();
+    ASSERT_TRUE(waitClosed());
+    const auto closed = picture();
+    EXPECT_GT(differingPixels(closed, named, panelArea), panelArea.getWidth() * panelArea.getHeight() / 2)
+        << "the panel's picture is there";
+    EXPECT_GT(differingPixels(closed, named, corner), 0) << "the editor around it is covered";
+
+    // Opened for another name, only the field differs.
+    openPanel("*Bass");
+    ASSERT_TRUE(waitFor([&] { return !p.animator.isAnimating(); }));
+    const auto renamed = picture();
+    EXPECT_GT(differingPixels(named, renamed, fieldArea), 20);
+    EXPECT_EQ(differingPixels(named, renamed, panelArea.withHeight(fieldArea.getY() - panelArea.getY())), 0);
+    EXPECT_EQ(differingPixels(named, renamed, corner), 0);
+    EXPECT_TRUE(writeSnapshotPng(named, juce::File(CORVANE_SNAPSHOT_DIR), "pane_save.png"));
 }
 
 class Delete_Panel_Fixture : public Pane_Fixture
@@ -402,13 +422,24 @@ TEST_F(Delete_Panel_Fixture, WithTheAnimationOptionConfirmHidesAtOnce)
     EXPECT_FALSE(processor->panelOpen);
 }
 
-TEST_F(Delete_Panel_Fixture, SnapshotOfTheDeletePanel)
+TEST_F(Delete_Panel_Fixture, ThePictureNamesThePresetToDelete)
 {
-    const auto file = writePreset(userFolder, "Warm Vocal", 0.2f);
-    openPanel(file.getFullPathName());
+    const auto warm = writePreset(userFolder, "Warm Vocal", 0.2f);
+    const auto bass = writePreset(userFolder, "Bass", 0.2f);
+    auto& p = openPanel(warm.getFullPathName());
     pump(50);
-    writeSnapshot(window->window(), "pane_delete.png");
-    EXPECT_TRUE(juce::File(CORVANE_SNAPSHOT_DIR).getChildFile("pane_delete.png").existsAsFile());
+    const auto picture = [this] { return window->window().createComponentSnapshot(window->window().getLocalBounds()); };
+    const auto warmPicture = picture();
+    const auto nameArea = boundsIn(window->window(), *p.nameLabel);
+    const auto panelArea = boundsIn(window->window(), *p.panelImage);
+
+    p.setFileToDelete(bass.getFullPathName());
+    pump(50);
+    const auto bassPicture = picture();
+    EXPECT_GT(differingPixels(warmPicture, bassPicture, nameArea), 20) << "the name is drawn";
+    EXPECT_EQ(differingPixels(warmPicture, bassPicture, panelArea.withHeight(nameArea.getY() - panelArea.getY())), 0)
+        << "nothing else changes with it";
+    EXPECT_TRUE(writeSnapshotPng(warmPicture, juce::File(CORVANE_SNAPSHOT_DIR), "pane_delete.png"));
 }
 } // namespace
 } // namespace corvane_test

@@ -137,6 +137,38 @@ TEST(Flavor_Selector_Alone, a_closed_popup_hides_itself_after_its_animations_wit
     corvane_test::resetOptionsWorld();
 }
 
+TEST_F(Flavor_Selector, animations_switched_on_while_open_hide_the_popup_and_end_its_open_state)
+{
+    corvane::animeOnOff = true;
+    openStrip();
+    click(*strip->flavorButton->button);
+    ASSERT_TRUE(popup().isVisible());
+    ASSERT_TRUE(processor->flavorSelectorOpen);
+    ASSERT_TRUE(popup().flavorMeter->isTimerRunning());
+    // The pointer rests on the pop-up's panel, away from the plates and from the flavor button under it (in the
+    // editor it would be on the options menu): nothing but the option change may end the open state.
+    const auto panel = popup().panelLabel->getBounds();
+    window->moveTo(window->window().getLocalPoint(&popup(), panel.getTopLeft() + juce::Point<int>(6, 6)));
+    ASSERT_TRUE(popup().isVisible());
+
+    // What the editor does when the menu's animation toggle changes: the pop-up is laid out for fading, so the open
+    // plates go transparent and the next paint hides it.
+    corvane::animeOnOff = false;
+    strip->layoutFlavorPopup();
+    popup().repaint();
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
+    EXPECT_FALSE(processor->flavorSelectorOpen) << "the browser would skip its label, state and undo refresh";
+    EXPECT_FALSE(popup().flavorMeter->isTimerRunning());
+    EXPECT_FALSE(processor->panelOpen);
+    EXPECT_FALSE(strip->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), strip.get()));
+
+    // It opens again, now flying out.
+    click(*strip->flavorButton->button);
+    EXPECT_TRUE(popup().isVisible());
+    EXPECT_TRUE(processor->flavorSelectorOpen);
+    EXPECT_TRUE(popup().flavorMeter->isTimerRunning());
+}
+
 TEST_F(Flavor_Selector, once_closed_the_popup_lets_clicks_through_to_the_strip)
 {
     openStrip();

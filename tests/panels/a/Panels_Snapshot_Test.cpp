@@ -1,20 +1,19 @@
-// Pictures of the hosted editor with the strip, written to the build tree for people to look at: each preamp model,
-// and the Analog Flavor pop-up open.
+// Pictures of the hosted editor with the strip, written to the build tree for people to look at, and what they must
+// show: each preamp model on its plate, and the Analog Flavor pop-up over the strip while open.
+#include "panels/Knob3_EQ.h"
 #include "panels/a/Strip_Fixture.h"
+#include "support/Picture_Checks.h"
+
+#include <array>
 
 namespace
 {
+using corvane_test::differingPixels;
 using corvane_test::Editor_Fixture;
 
 void writeSnapshot(const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File(CORVANE_SNAPSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    EXPECT_TRUE(corvane_test::writeSnapshotPng(image, juce::File(CORVANE_SNAPSHOT_DIR), name));
 }
 
 class Panels_Snapshot : public corvane_test::Strip_Test
@@ -28,34 +27,65 @@ class Panels_Snapshot : public corvane_test::Strip_Test
             throw std::runtime_error("the editor's main content holds no KnobMaster");
         return *km;
     }
+
+    static juce::Rectangle<int> areaIn(const juce::Component& editor, const juce::Component& c)
+    {
+        return editor.getLocalArea(&c, c.getLocalBounds());
+    }
 };
 
-TEST_F(Panels_Snapshot, the_hosted_editor_shows_each_preamp_model)
+TEST_F(Panels_Snapshot, the_hosted_editor_shows_each_preamp_model_on_its_plate_only)
 {
     Editor_Fixture f;
     auto& km = editorStrip(f);
     ASSERT_TRUE(km.isShowing() || km.isVisible());
     EXPECT_EQ(km.getBounds(), f.editor->getLocalBounds()) << "the strip covers the whole design area";
     writeSnapshot(f.paint(), "panels_strip_default.png");
+
+    const auto plate = areaIn(*f.editor, *km.preampPanel->modelPlate);
+    const auto eq = areaIn(*f.editor, *km.eqPanel);
+    ASSERT_FALSE(plate.isEmpty());
+    std::array<juce::Image, 3> pictures;
     for (int model = 0; model < 3; ++model)
     {
         corvane_test::setFromOutside(*f.processor, ParamId::Preamp_Select, (float)model);
         EXPECT_EQ(km.preampPanel->currentModel(), model);
-        writeSnapshot(f.paint(), "panels_preamp_model" + juce::String(model) + ".png");
+        pictures[(size_t)model] = f.paint();
+        writeSnapshot(pictures[(size_t)model], "panels_preamp_model" + juce::String(model) + ".png");
     }
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b)
+        {
+            EXPECT_GT(differingPixels(pictures[(size_t)a], pictures[(size_t)b], plate), plate.getWidth())
+                << "models " << a << " and " << b << " show the same plate";
+            EXPECT_EQ(differingPixels(pictures[(size_t)a], pictures[(size_t)b], eq), 0)
+                << "the EQ panel does not change with the preamp model";
+        }
 }
 
-TEST_F(Panels_Snapshot, the_hosted_editor_with_the_flavor_popup_open)
+TEST_F(Panels_Snapshot, the_hosted_editor_with_the_flavor_popup_open_shows_its_backdrop_until_closed)
 {
     Editor_Fixture f;
     auto& km = editorStrip(f);
-    km.flavorSelector->loadImages();
-    km.flavorSelector->setVisible(true);
-    km.flavorSelector->openRequested = true;
-    km.flavorSelector->openClose();
-    ASSERT_TRUE(corvane_test::runMessagesUntil([&km] { return !km.flavorSelector->animator.isAnimating(); },
-                                               std::chrono::seconds(2)));
+    auto& popup = *km.flavorSelector;
+    const auto closedBefore = f.paint();
+    popup.loadImages();
+    popup.setVisible(true);
+    popup.openRequested = true;
+    popup.openClose();
+    ASSERT_TRUE(
+        corvane_test::runMessagesUntil([&popup] { return !popup.animator.isAnimating(); }, std::chrono::seconds(2)));
     f.paint();
-    writeSnapshot(f.paint(), "panels_flavor_open.png");
+    const auto open = f.paint();
+    writeSnapshot(open, "panels_flavor_open.png");
+
+    const auto backdrop = areaIn(*f.editor, *popup.backdrop);
+    ASSERT_FALSE(backdrop.isEmpty());
+    EXPECT_GT(differingPixels(closedBefore, open, backdrop), backdrop.getWidth() * backdrop.getHeight() / 4)
+        << "the pop-up covers the strip";
+
+    EXPECT_TRUE(km.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), &km));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&popup] { return !popup.isVisible(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(differingPixels(closedBefore, f.paint(), backdrop), 0) << "closed, the strip shows again as it was";
 }
 } // namespace

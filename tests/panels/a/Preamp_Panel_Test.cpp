@@ -32,6 +32,24 @@ class Preamp_Panel : public corvane_test::Strip_Test
     }
 
     juce::UndoManager& undo() { return processor->undoManager; }
+
+    // A point in window coordinates where the preamp column picture is the topmost picture: no hover label, no
+    // control and no other panel lies over it.
+    juce::Point<int> pointOnColumnPictureOnly()
+    {
+        auto& p = preamp();
+        const auto decor = p.panelDecor->getBounds();
+        for (int y = decor.getY() + 2; y < decor.getBottom(); y += 4)
+            for (int x = decor.getX() + 2; x < decor.getRight(); x += 4)
+            {
+                const auto inStrip = strip->getLocalPoint(&p, juce::Point<int>(x, y));
+                auto* hit = strip->getComponentAt(inStrip);
+                if (hit == p.panelDecor.get() || hit == p.backgroundLabel.get())
+                    return window->window().getLocalPoint(strip.get(), inStrip);
+            }
+        ADD_FAILURE() << "the column picture is covered everywhere";
+        return {};
+    }
 };
 
 TEST_F(Preamp_Panel, clicking_the_current_model_opens_no_transaction_and_changes_no_parameter)
@@ -162,6 +180,15 @@ TEST_F(Preamp_Panel, a_released_knob_gives_up_its_value_label_once_the_pointer_r
     corvane_test::Control_Test_Window::pump(std::chrono::milliseconds(30));
     ASSERT_EQ(trim.labelHideState, 1) << "the knob marks its release";
     ASSERT_TRUE(trim.valueLabel->isVisible());
+
+    // The column picture is not a gap: the label stays while the pointer rests on it.
+    const auto column = pointOnColumnPictureOnly();
+    window->moveTo(column);
+    corvane_test::Control_Test_Window::pump(std::chrono::milliseconds(100));
+    // A paint serves any hide request the move made.
+    strip->createComponentSnapshot(strip->getLocalBounds());
+    EXPECT_EQ(trim.labelHideState, 1) << "at " << column.toString();
+    EXPECT_TRUE(trim.valueLabel->isVisible());
 
     // Hover label 4 lies left of the Trim knob, in the gap above the model plate.
     window->moveTo(window->centreOf(*preamp().hoverLabels[4]));

@@ -267,12 +267,26 @@ TEST(Knob2_Comp, the_step_option_moves_threshold_and_makeup_in_two_decibel_steps
 {
     Fixture f;
     const bool saved = corvane::step2OnOff;
-    for (const bool on : {true, false})
+    struct Case
     {
-        corvane::step2OnOff = on;
+        bool on;
+        double thresholdAsked, thresholdReached, makeupAsked, makeupReached;
+    };
+    // The knobs' grid starts at each range's lower end: -20 dB and 0 dB.
+    const Case cases[] = {{true, -7.3, -8.0, 5.3, 6.0}, {false, -7.3, -7.3, 5.3, 5.3}, {true, 9.1, 10.0, 0.9, 0.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.on ? "steps on" : "steps off");
+        corvane::step2OnOff = c.on;
         f.panel->applyStepOption();
-        EXPECT_DOUBLE_EQ(f.panel->thresholdKnob->knob->getInterval(), on ? 2.0 : 0.1);
-        EXPECT_DOUBLE_EQ(f.panel->makeupKnob->knob->getInterval(), on ? 2.0 : 0.1);
+        // What a drag asks of the knob; the value that reaches the parameter is what the user hears.
+        f.panel->thresholdKnob->knob->setValue(c.thresholdAsked, juce::sendNotificationSync);
+        f.panel->makeupKnob->knob->setValue(c.makeupAsked, juce::sendNotificationSync);
+        EXPECT_NEAR(f.processor->valueTreeState.getRawParameterValue(ParamId::Threshold)->load(), c.thresholdReached,
+                    1e-4);
+        EXPECT_NEAR(f.processor->valueTreeState.getRawParameterValue(ParamId::Gain_Makeup)->load(), c.makeupReached,
+                    1e-4);
+        // The full range stays reachable either way.
         EXPECT_DOUBLE_EQ(f.panel->thresholdKnob->knob->getMinimum(), -20.0);
         EXPECT_DOUBLE_EQ(f.panel->makeupKnob->knob->getMaximum(), 20.0);
     }
