@@ -98,6 +98,22 @@ double statusBytes(const char* field)
     return 0.0;
 }
 
+// An editor opened, painted once after its start-up timer, left to its message loop for `settleMilliseconds` (whatever
+// decodes after the first paint arrives) and painted again.
+std::unique_ptr<juce::AudioProcessorEditor> openSettledEditor(Kavo_Plugin_Template& processor,
+                                                              double settleMilliseconds)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto& window = dynamic_cast<Kavo_Plugin_Template_Editor&>(*editor);
+    while (!window.scaleState().timerFired)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::yield();
+    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    runMessagesFor(settleMilliseconds);
+    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    return editor;
+}
+
 bool shows(const juce::ImageComponent& component, CorvaneImages::Id id)
 {
     const auto& d = CorvaneImages::get(id);
@@ -164,14 +180,8 @@ Model_Change changeModelOnce(Kavo_Plugin_Template& processor)
 {
     auto& eqSelect = *processor.valueTreeState.getParameter(ParamId::Eq_Select);
     eqSelect.setValueNotifyingHost(eqSelect.convertTo0to1(0.0f));
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto editor = openSettledEditor(processor, 1500);
     auto& window = dynamic_cast<Kavo_Plugin_Template_Editor&>(*editor);
-    while (!window.scaleState().timerFired)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::yield();
-    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-    runMessagesFor(1500);
-    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     juce::ImageCache::setCacheTimeout(0);
     juce::ImageCache::releaseUnusedImages();
 
@@ -217,14 +227,7 @@ Resident residentWithEditorOpen(Kavo_Plugin_Template& processor)
 {
     Resident r;
     r.beforeBytes = statusBytes("VmRSS");
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    auto& window = dynamic_cast<Kavo_Plugin_Template_Editor&>(*editor);
-    while (!window.scaleState().timerFired)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::yield();
-    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-    runMessagesFor(2000);
-    editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    auto editor = openSettledEditor(processor, 2000);
     r.rssBytes = statusBytes("VmRSS");
     r.peakBytes = statusBytes("VmHWM");
     editor.reset();

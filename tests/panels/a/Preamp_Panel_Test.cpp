@@ -190,9 +190,12 @@ TEST_F(Preamp_Panel, a_released_knob_gives_up_its_value_label_once_the_pointer_r
     EXPECT_EQ(trim.labelHideState, 1) << "at " << column.toString();
     EXPECT_TRUE(trim.valueLabel->isVisible());
 
-    // Hover label 4 lies left of the Trim knob, in the gap above the model plate.
+    // Hover label 4 lies left of the Trim knob, in the gap above the model plate. The next paint of the panel serves
+    // the hide request the move made.
     window->moveTo(window->centreOf(*preamp().hoverLabels[4]));
-    ASSERT_TRUE(corvane_test::runMessagesUntil([&trim] { return trim.labelHideState == 3; }, std::chrono::seconds(2)));
+    corvane_test::Control_Test_Window::pump(std::chrono::milliseconds(100));
+    strip->createComponentSnapshot(strip->getLocalBounds());
+    ASSERT_EQ(trim.labelHideState, 3);
     EXPECT_FALSE(trim.valueLabel->isVisible());
     EXPECT_EQ(preamp().preampKnob->labelHideState, 3) << "every knob of the panel is served together";
 }
