@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 using corvane_test::makeProcessor;
@@ -38,10 +39,12 @@ std::string billionLaughs()
     return doctype + "]><Corvane_Param x=\"&a9;\"/>";
 }
 
+// The bytes are made in the test itself: the largest cases hold tens of megabytes, which every test process would
+// otherwise build at start-up.
 struct State_Case
 {
     const char* name;
-    juce::MemoryBlock bytes;
+    std::function<juce::MemoryBlock()> bytes;
 };
 
 void PrintTo(const State_Case& c, std::ostream* os)
@@ -49,41 +52,40 @@ void PrintTo(const State_Case& c, std::ostream* os)
     *os << c.name;
 }
 
+std::string manyAttributes()
+{
+    std::string a;
+    for (int i = 0; i < 65; ++i)
+        a += " a" + std::to_string(i) + "=\"1\"";
+    return a;
+}
+
 std::vector<State_Case> hostileStates()
 {
     const std::string root = "<Corvane_Param";
+    const auto xml = [](const char* name, std::function<std::string()> text) {
+        return State_Case{name, [text] { return blob(text()); }};
+    };
     return {
-        {"entity_declared_in_a_document_type", blob("<!DOCTYPE x [<!ENTITY a \"&&a;\">]><Corvane_Param x=\"&a;\"/>")},
-        {"entity_expansion", blob(billionLaughs())},
-        {"document_type_without_entities", blob("<!DOCTYPE Corvane_Param><Corvane_Param/>")},
-        {"nesting_100000_deep",
-         blob(root + ">" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</Corvane_Param>")},
-        {"nesting_past_the_depth_limit",
-         blob(root + ">" + repeated("<a>", 8) + repeated("</a>", 8) + "</Corvane_Param>")},
-        {"attribute_of_50_megabytes", blob(root + " x=\"" + repeated("y", 50 << 20) + "\"/>")},
-        {"attribute_past_the_limit", blob(root + " x=\"" + repeated("y", 16 * 1024 + 1) + "\"/>")},
-        {"too_many_attributes", blob(root +
-                                     []
-                                     {
-                                         std::string a;
-                                         for (int i = 0; i < 65; ++i)
-                                             a += " a" + std::to_string(i) + "=\"1\"";
-                                         return a;
-                                     }() +
-                                     "/>")},
-        {"500000_unknown_elements", blob(root + ">" + repeated("<x/>", 500000) + "</Corvane_Param>")},
-        {"3000_unknown_elements", blob(root + ">" + repeated("<x/>", 3000) + "</Corvane_Param>")},
-        {"lone_lead_byte_at_the_end", blob(root + " x=\"\xF4")},
-        {"invalid_utf8", blob(root + " x=\"\xC0\xAF\"/>")},
-        {"two_roots", blob(root + "/><Corvane_Param/>")},
-        {"malformed", blob(root + "><PARAM id=\"Trim\" value=\"0.3\"></Corvane_Param>")},
-        {"another_plugin_s_tree", blob("<Other_Param/>")},
-        {"no_magic",
-         []
-         {
-             juce::MemoryBlock b("XXXX\x05\0\0\0<a/>\0", 13);
-             return b;
-         }()},
+        xml("entity_declared_in_a_document_type",
+            [] { return "<!DOCTYPE x [<!ENTITY a \"&&a;\">]><Corvane_Param x=\"&a;\"/>"; }),
+        xml("entity_expansion", [] { return billionLaughs(); }),
+        xml("document_type_without_entities", [] { return "<!DOCTYPE Corvane_Param><Corvane_Param/>"; }),
+        xml("nesting_100000_deep",
+            [root] { return root + ">" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</Corvane_Param>"; }),
+        xml("nesting_past_the_depth_limit",
+            [root] { return root + ">" + repeated("<a>", 8) + repeated("</a>", 8) + "</Corvane_Param>"; }),
+        xml("attribute_of_50_megabytes", [root] { return root + " x=\"" + repeated("y", 50 << 20) + "\"/>"; }),
+        xml("attribute_past_the_limit", [root] { return root + " x=\"" + repeated("y", 16 * 1024 + 1) + "\"/>"; }),
+        xml("too_many_attributes", [root] { return root + manyAttributes() + "/>"; }),
+        xml("500000_unknown_elements", [root] { return root + ">" + repeated("<x/>", 500000) + "</Corvane_Param>"; }),
+        xml("3000_unknown_elements", [root] { return root + ">" + repeated("<x/>", 3000) + "</Corvane_Param>"; }),
+        xml("lone_lead_byte_at_the_end", [root] { return root + " x=\"\xF4"; }),
+        xml("invalid_utf8", [root] { return root + " x=\"\xC0\xAF\"/>"; }),
+        xml("two_roots", [root] { return root + "/><Corvane_Param/>"; }),
+        xml("malformed", [root] { return root + "><PARAM id=\"Trim\" value=\"0.3\"></Corvane_Param>"; }),
+        xml("another_plugin_s_tree", [] { return "<Other_Param/>"; }),
+        State_Case{"no_magic", [] { return juce::MemoryBlock("XXXX\x05\0\0\0<a/>\0", 13); }},
     };
 }
 
@@ -99,7 +101,7 @@ TEST_P(HostileState, is_refused_whole_and_audio_goes_on)
     juce::MemoryBlock before;
     processor->getStateInformation(before);
 
-    const auto& bytes = GetParam().bytes;
+    const auto bytes = GetParam().bytes();
     processor->setStateInformation(bytes.getData(), static_cast<int>(bytes.getSize()));
 
     juce::MemoryBlock after;
