@@ -40,7 +40,9 @@ set(CORVANE_GUIDE_PICTURE_SOURCES
 add_executable(corvane_guide_pictures ${CORVANE_GUIDE_PICTURE_SOURCES}
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/X_Error_Handler.cpp")
 corvane_own_warnings(${CORVANE_GUIDE_PICTURE_SOURCES})
-target_include_directories(corvane_guide_pictures PRIVATE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
+# The pictures are driven with the editor tests' message-loop helper (tests/support).
+target_include_directories(corvane_guide_pictures PRIVATE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_compile_definitions(corvane_guide_pictures PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
 find_package(X11 REQUIRED)
 target_link_libraries(corvane_guide_pictures PRIVATE Corvane X11::X11)

@@ -31,6 +31,7 @@
 #include "processor/Options.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
+#include "support/Test_Helpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,13 +42,6 @@
 #include <vector>
 
 void installXErrorHandler();
-
-namespace juce
-{
-// The message loop's own dispatch step (juce_events): the plug-in build has no modal loops, so the loop is run here
-// one message at a time.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -63,18 +57,8 @@ struct Callout
     const char* placement = nullptr;
 };
 
-template <typename Predicate> bool runMessagesUntil(Predicate&& done, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::yield();
-    }
-    return true;
-}
+// The plug-in build has no modal loops: the message loop is run one message at a time, as the editor tests run it.
+using corvane_test::runMessagesUntil;
 
 void pump(std::chrono::milliseconds span)
 {
