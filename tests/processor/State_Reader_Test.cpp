@@ -155,3 +155,30 @@ TEST(StateReader, reads_our_own_blobs_as_juce_s_reader_does)
               corvane_test::parameter(*other, "Trim").getDefaultValue());
 }
 } // namespace
+
+namespace
+{
+// Found by the state fuzz target: JUCE's number reader overflows on an exponent of many digits. Such a value, like
+// any value that is not a finite number, restores the parameter's default; a well-formed value is kept exactly.
+TEST(StateReader, a_value_that_is_not_a_finite_number_restores_the_default)
+{
+    auto processor = makeProcessor();
+    auto& threshold = corvane_test::parameter(*processor, "Threshold");
+    auto& trim = corvane_test::parameter(*processor, "Trim");
+    threshold.setValueNotifyingHost(0.2f);
+
+    juce::XmlElement xml("Corvane_Param");
+    auto* bad = xml.createNewChildElement("PARAM");
+    bad->setAttribute("id", "Threshold");
+    bad->setAttribute("value", "-10.7777777777777777777e777777777777777700000000000000006714515034139233845");
+    auto* good = xml.createNewChildElement("PARAM");
+    good->setAttribute("id", "Trim");
+    good->setAttribute("value", "+2.5");
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary(xml, state);
+
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_FLOAT_EQ(threshold.getValue(), threshold.getDefaultValue());
+    EXPECT_FLOAT_EQ(trim.convertFrom0to1(trim.getValue()), 2.5f);
+}
+} // namespace
