@@ -171,6 +171,10 @@ TEST(StateReader, a_value_that_is_not_a_finite_number_restores_the_default)
     auto* bad = xml.createNewChildElement("PARAM");
     bad->setAttribute("id", "Threshold");
     bad->setAttribute("value", "-10.7777777777777777777e777777777777777700000000000000006714515034139233845");
+    // The parameter tree finds a parameter's child by its "id" whatever the child's tag.
+    auto* otherTag = xml.createNewChildElement("ARAM");
+    otherTag->setAttribute("id", "Ratio");
+    otherTag->setAttribute("value", "1e77777777777777");
     auto* good = xml.createNewChildElement("PARAM");
     good->setAttribute("id", "Trim");
     good->setAttribute("value", "+2.5");
@@ -179,6 +183,8 @@ TEST(StateReader, a_value_that_is_not_a_finite_number_restores_the_default)
 
     processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     EXPECT_FLOAT_EQ(threshold.getValue(), threshold.getDefaultValue());
+    auto& ratio = corvane_test::parameter(*processor, "Ratio");
+    EXPECT_FLOAT_EQ(ratio.getValue(), ratio.getDefaultValue());
     EXPECT_FLOAT_EQ(trim.convertFrom0to1(trim.getValue()), 2.5f);
 }
 } // namespace
