@@ -558,6 +558,14 @@ TEST_F(Menu_Window, RepaintsWhileChecksPublishShowWholeResults)
         EXPECT_TRUE(whole.contains(menu->statusLabel->getText())) << menu->statusLabel->getText();
     }
     publisher.join();
+    // The labels change with the status (a Check Now starts them afresh), so whether the paints above caught the
+    // publisher's last status change is up to the scheduler: a change of status made here is what the last paint
+    // must show.
+    publishUpdateResult({3, {}, {}});
+    menu->repaint();
+    snapshot();
+    EXPECT_EQ(menu->statusLabel->getText(), "No New Update");
+    publishUpdateResult({1, "1.2.0", {}});
     menu->repaint();
     snapshot();
     EXPECT_EQ(menu->statusLabel->getText(), "v 1.2.0") << "the last result shows";
