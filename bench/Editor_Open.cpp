@@ -38,6 +38,7 @@ struct Opening
     double paintMilliseconds = 0.0;
     double decodeMilliseconds = 0.0;
     double needleMilliseconds = 0.0; // createEditor to the needle strip's arrival
+    std::size_t needleBytes = 0;     // what the needle strip holds, compact
     juce::int64 cachedImageBytes = 0;
     int cachedImages = 0;
     std::size_t heapBytes = 0;
@@ -129,6 +130,7 @@ Opening openOnce(Kavo_Plugin_Template& processor, bool cold)
     {
         juce::ImageCache::setCacheTimeout(0);
         juce::ImageCache::releaseUnusedImages();
+        corvane::releaseUnusedFilmstrips();
     }
     const auto heapBefore = corvane_test::liveHeapBytes();
 
@@ -153,6 +155,8 @@ Opening openOnce(Kavo_Plugin_Template& processor, bool cold)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::yield();
     o.needleMilliseconds = now() - start;
+    if (meters.grNeedle->filmstrip != nullptr)
+        o.needleBytes = meters.grNeedle->filmstrip->heldBytes();
 
     o.width = editor->getWidth();
     o.height = editor->getHeight();
@@ -184,6 +188,7 @@ Model_Change changeModelOnce(Kavo_Plugin_Template& processor)
     auto& window = dynamic_cast<Kavo_Plugin_Template_Editor&>(*editor);
     juce::ImageCache::setCacheTimeout(0);
     juce::ImageCache::releaseUnusedImages();
+    corvane::releaseUnusedFilmstrips();
 
     auto& eqPanel = *dynamic_cast<BrowserComponent&>(window.mainContent()).knobMaster->eqPanel;
     Model_Change change;
@@ -328,6 +333,10 @@ int main(int argc, char** argv)
         s.add("| decoded pictures held by the image cache then | under 150 MB | " +
               mb((double)median.cachedImageBytes) + " (" + juce::String(median.cachedImages) +
               " pictures; decoding them alone takes " + ms(median.decodeMilliseconds) + ") |");
+        s.add("| the gain-reduction needle strip then, held compact (decoded whole: " +
+              mb((double)CorvaneImages::layout(CorvaneImages::Id::meter_gr_needle_1).width *
+                 CorvaneImages::layout(CorvaneImages::Id::meter_gr_needle_1).height * 3.0) +
+              ") | | " + mb((double)median.needleBytes) + " |");
         s.add("| heap held by the open editor then (pictures, buffered layers, components) | | " +
               (corvane_test::countsEveryAllocation() ? mb((double)median.heapBytes) : juce::String("not counted")) +
               " |");

@@ -58,6 +58,9 @@ void Multi_ImageMeter::setLevel(double level)
 
 void Multi_ImageMeter::setImage(const juce::Image& newStrip, int frames, bool isVertical, bool isInverted)
 {
+    filmstrip = nullptr;
+    frameImage = juce::Image();
+    renderedFrame = -1;
     strip = newStrip;
     // A strip of no frames is drawn as nothing rather than divided by zero.
     const int safeFrames = std::max(frames, 0);
@@ -81,9 +84,50 @@ void Multi_ImageMeter::setImage(const juce::Image& newStrip, int frames, bool is
     inverted = isInverted;
 }
 
+void Multi_ImageMeter::setFilmstrip(std::shared_ptr<const corvane::Compact_Filmstrip> newFilmstrip, bool isInverted)
+{
+    strip = juce::Image();
+    frameImage = juce::Image();
+    renderedFrame = -1;
+    filmstrip = std::move(newFilmstrip);
+    const bool any = filmstrip != nullptr;
+    frameCount = any ? (float)filmstrip->frameCount() : 0.0f;
+    vertical = true;
+    frameWidth = any ? (float)filmstrip->frameWidth() : 0.0f;
+    frameHeight = any ? (float)filmstrip->frameHeight() : 0.0f;
+    sourceX = 0.0f;
+    setLevel(0.0);
+    inverted = isInverted;
+}
+
+juce::Image Multi_ImageMeter::currentFrame()
+{
+    if (filmstrip != nullptr)
+    {
+        const int frame = (int)frameIndex;
+        if (frame != renderedFrame || !frameImage.isValid())
+        {
+            filmstrip->render(frame, frameImage);
+            renderedFrame = frame;
+        }
+        return frameImage;
+    }
+    if (!strip.isValid() || frameCount < 1.0f)
+        return {};
+    return strip.getClippedImage({(int)sourceX, (int)sourceY, (int)frameWidth, (int)frameHeight});
+}
+
 void Multi_ImageMeter::paint(juce::Graphics& g)
 {
-    if (!strip.isValid() || frameCount < 1.0f)
+    if (frameCount < 1.0f)
+        return;
+    if (filmstrip != nullptr)
+    {
+        const auto frame = currentFrame();
+        g.drawImage(frame, 0, 0, getWidth(), getHeight(), 0, 0, frame.getWidth(), frame.getHeight());
+        return;
+    }
+    if (!strip.isValid())
         return;
     g.drawImage(strip, 0, 0, getWidth(), getHeight(), (int)sourceX, (int)sourceY, (int)frameWidth, (int)frameHeight);
 }

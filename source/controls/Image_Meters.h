@@ -5,7 +5,11 @@
 // a timer and decide what to repaint. Message thread only; the level setters neither allocate nor draw.
 #pragma once
 
+#include "editor/Compact_Filmstrip.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 // A linear level (1.0 = 0 dBFS) as a position 0..1 on the range minDb..maxDb, raised to `curve` when it is not 1.
 // Single precision throughout. Zero, negative and NaN levels read as -100 dB. The lower clamp is applied last, so a
@@ -35,11 +39,17 @@ class Multi_ImageMeter : public juce::Component, public Image_Meter_Range
     void setLevel(double level);
     // Takes the strip and cuts it into `frames` frames (stacked when `vertical`); shows the frame of level 0.
     void setImage(const juce::Image& newStrip, int frames, bool isVertical, bool isInverted);
+    // Takes a compact filmstrip (vertical, as many frames as it holds) in place of a strip picture; null shows nothing.
+    void setFilmstrip(std::shared_ptr<const corvane::Compact_Filmstrip> newFilmstrip, bool isInverted);
+    // The picture of the frame shown: its part of the strip picture, or the compact filmstrip's frame put together
+    // (again only when the level has moved to another frame).
+    juce::Image currentFrame();
 
     void paint(juce::Graphics& g) override;
     void resized() override {}
 
     juce::Image strip;
+    std::shared_ptr<const corvane::Compact_Filmstrip> filmstrip;
     float frameCount = 1.0f;
     bool vertical = false;
     bool inverted = false;
@@ -47,6 +57,10 @@ class Multi_ImageMeter : public juce::Component, public Image_Meter_Range
     float sourceX = 1.0f, sourceY = 1.0f;
     double position = 0.0;
     float frameIndex = 0.0f;
+
+  private:
+    juce::Image frameImage; // the compact filmstrip's frame renderedFrame
+    int renderedFrame = -1;
 };
 
 class One_ImageMeter : public juce::Component, public Image_Meter_Range

@@ -98,7 +98,8 @@ void repaintWhole(juce::Component& component)
 Meter_Master::Meter_Master(Kavo_Plugin_Template& p)
     : processor(p), grBackground(std::make_unique<juce::ImageComponent>()),
       grNeedle(std::make_unique<Multi_ImageMeter>()), driveLamp(std::make_unique<Multi_ImageMeter>()),
-      needles([this](CorvaneImages::Id id, const juce::Image& strip) { needleArrived(id, strip); })
+      needles([this](CorvaneImages::Id id, const corvane::Deferred_Filmstrips::Strip& strip)
+              { needleArrived(id, strip); })
 {
     setInterceptsMouseClicks(false, false);
     grBackground->setImagePlacement(juce::RectanglePlacement::centred);
@@ -242,13 +243,13 @@ void Meter_Master::loadMeterImages(int style)
     grStrip2 = needles.fetch(CorvaneImages::Id::meter_gr_needle_2);
 }
 
-void Meter_Master::needleArrived(CorvaneImages::Id id, const juce::Image& strip)
+void Meter_Master::needleArrived(CorvaneImages::Id id, const corvane::Deferred_Filmstrips::Strip& strip)
 {
     const int style = id == CorvaneImages::Id::meter_gr_needle_1 ? 1 : 2;
     (style == 1 ? grStrip1 : grStrip2) = strip;
     if (style != appliedStyle)
         return;
-    grNeedle->setImage(strip, needleFrames, true, false);
+    grNeedle->setFilmstrip(strip, false);
     grNeedle->setLevel(processor.grMeter->getMaxLevel());
     repaintWhole(*grNeedle);
 }
@@ -261,7 +262,7 @@ void Meter_Master::applyMeterImages(int style)
     grBackground->setImage(face, juce::RectanglePlacement::stretchToFit);
     grBoxWidth = (int)(face.getWidth() * 0.8);
     grBoxHeight = (int)(face.getHeight() * 0.8);
-    grNeedle->setImage(strip, needleFrames, true, false);
+    grNeedle->setFilmstrip(strip, false);
     grNeedle->setLevel(processor.grMeter->getMaxLevel());
     grBackground->repaint();
 }

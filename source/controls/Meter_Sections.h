@@ -37,8 +37,8 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
 
     // The pictures both layers fetch when built for the chosen models (the whole Main_Image_Set, the gain-reduction
     // face of the compressor model, the drive lamp of the preamp model), so that an opening editor can decode them
-    // side by side beforehand. The needle strips (36 MB each) are decoded after them on a worker of their own: until
-    // one arrives the face is shown without its needle.
+    // side by side beforehand. The needle strips (36 MB each decoded whole, about 2 MB each held compact) are decoded
+    // after them on a worker of their own: until one arrives the face is shown without its needle.
     static std::vector<CorvaneImages::Id> picturesToOpenWith(const Kavo_Plugin_Template& processor);
 
     // The RMS bars span top - 130 .. top - 16 dB; the peak bars stay at -48 .. +1 dB.
@@ -67,7 +67,7 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     std::unique_ptr<Multi_ImageMeter> grNeedle;
     std::unique_ptr<Multi_ImageMeter> driveLamp;
     juce::Image grFace1, grFace2;
-    juce::Image grStrip1, grStrip2;
+    corvane::Deferred_Filmstrips::Strip grStrip1, grStrip2; // the needle strips, held compact
     juce::Image driveStrip;
     int grBoxWidth = 100, grBoxHeight = 100;
     int tickCount = 0;
@@ -85,9 +85,9 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
 
   private:
     void updateBars();
-    void needleArrived(CorvaneImages::Id id, const juce::Image& strip);
+    void needleArrived(CorvaneImages::Id id, const corvane::Deferred_Filmstrips::Strip& strip);
 
-    corvane::Deferred_Pictures needles;
+    corvane::Deferred_Filmstrips needles;
 };
 
 class Meter_Over : public corvane::Meter_Layer::Overlay

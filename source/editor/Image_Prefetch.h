@@ -3,12 +3,14 @@
 #pragma once
 
 #include "Corvane_Images.h"
+#include "editor/Compact_Filmstrip.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -21,25 +23,27 @@ namespace corvane
 // pictures from the cache, so that no cache clean-up can drop them in between. Message thread.
 std::vector<juce::Image> prefetchImages(const std::vector<CorvaneImages::Id>& ids);
 
-// Pictures decoded one after another on a worker thread of their own, each handed to the message thread when done:
-// for large pictures a first paint can do without (the holder paints from what it has and repaints on arrival).
-// Nothing is decoded before start(). Destroying it lets the worker finish the picture in hand and joins it, so no
-// decoding outlives its holder.
-class Deferred_Pictures : private juce::AsyncUpdater
+// Filmstrips decoded one after another on a worker thread of their own into compact filmstrips (Compact_Filmstrip.h),
+// each handed to the message thread when done: for large strips a first paint can do without (the holder paints from
+// what it has and repaints on arrival). Nothing is decoded before start(). Destroying it lets the worker finish the
+// strip in hand and joins it, so no decoding outlives its holder.
+class Deferred_Filmstrips : private juce::AsyncUpdater
 {
   public:
-    // Called on the message thread for each picture decoded; the picture is in the image cache by then.
-    using Arrival = std::function<void(CorvaneImages::Id, const juce::Image&)>;
+    using Strip = std::shared_ptr<const Compact_Filmstrip>;
+    // Called on the message thread for each strip decoded (null when it does not decode); the strip is in the
+    // filmstrip cache by then.
+    using Arrival = std::function<void(CorvaneImages::Id, const Strip&)>;
 
-    explicit Deferred_Pictures(Arrival arrival);
-    ~Deferred_Pictures() override;
+    explicit Deferred_Filmstrips(Arrival arrival);
+    ~Deferred_Filmstrips() override;
 
-    // The picture from the image cache when it is decoded already; otherwise an invalid image now, and the arrival
-    // call later. Asking again for a picture on its way changes nothing. Message thread.
-    juce::Image fetch(CorvaneImages::Id id);
-    // Whether a picture asked for has not arrived yet. Message thread.
+    // The strip from the filmstrip cache when it is decoded already; otherwise null now, and the arrival call later.
+    // Asking again for a strip on its way changes nothing. Message thread.
+    Strip fetch(CorvaneImages::Id id);
+    // Whether a strip asked for has not arrived yet. Message thread.
     bool pending() const { return !waiting.empty(); }
-    // Decoding begins: pictures asked for before wait for this (a first paint should not share the cores with them).
+    // Decoding begins: strips asked for before wait for this (a first paint should not share the cores with them).
     // Message thread.
     void start();
 
@@ -51,10 +55,10 @@ class Deferred_Pictures : private juce::AsyncUpdater
     std::vector<CorvaneImages::Id> waiting; // asked for, not arrived (message thread)
     std::mutex lock;
     std::condition_variable wake;
-    std::vector<CorvaneImages::Id> queue;                        // guarded by lock
-    std::vector<std::pair<CorvaneImages::Id, juce::Image>> done; // guarded by lock
-    bool stopping = false;                                       // guarded by lock
-    bool started = false;                                        // message thread
-    std::thread worker;                                          // started on the first picture not cached
+    std::vector<CorvaneImages::Id> queue;                  // guarded by lock
+    std::vector<std::pair<CorvaneImages::Id, Strip>> done; // guarded by lock
+    bool stopping = false;                                 // guarded by lock
+    bool started = false;                                  // message thread
+    std::thread worker;                                    // started on the first strip not cached
 };
 } // namespace corvane

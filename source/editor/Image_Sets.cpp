@@ -1,7 +1,17 @@
 #include "editor/Image_Sets.h"
 
+#include "editor/Picture_Decoding.h"
+
 juce::Image fetchImage(CorvaneImages::Id id)
 {
     const auto& d = CorvaneImages::get(id);
-    return juce::ImageCache::getFromMemory(d.pointer(), d.size());
+    // Filed under the key juce::ImageCache::getFromMemory uses (the data pointer), decoded by our own reader.
+    const auto key = (juce::int64)(juce::pointer_sized_int)d.pointer();
+    auto image = juce::ImageCache::getFromHashCode(key);
+    if (!image.isValid() && d.size() > 0)
+    {
+        image = corvane::decodePicture(d);
+        juce::ImageCache::addImageToCache(image, key);
+    }
+    return image;
 }

@@ -1,8 +1,9 @@
 // The two image records that most of the editor draws from, and the one way every picture is fetched.
 //
-// Fetch rule: juce::ImageCache::getFromMemory(data pointer, size). The cache is keyed by the data pointer, so every
-// holder of a picture shares one decoded image; an image no holder keeps any more stays cached for the cache timeout
-// (the editor sets 10 s). Message thread only, like the image cache itself.
+// Fetch rule: juce::ImageCache under the key juce::ImageCache::getFromMemory would use, the data pointer, decoded by
+// corvane::decodePicture (Picture_Decoding.h) on a miss. Every holder of a picture shares one decoded image; an image
+// no holder keeps any more stays cached for the cache timeout (the editor sets 10 s). Message thread only, like the
+// image cache itself.
 #pragma once
 
 #include "Corvane_Images.h"

@@ -46,6 +46,7 @@ Kavo_Plugin_Template_Editor::Kavo_Plugin_Template_Editor(Kavo_Plugin_Template& p
     processor.preampPlateRefresh = true;
     // Long enough that an editor closed and opened again finds its pictures still decoded.
     juce::ImageCache::setCacheTimeout(10000);
+    corvane::setFilmstripCacheTimeout(10000);
     processor.flavorSelectorOpen = false;
     processor.panelOpen = false;
 

@@ -73,7 +73,7 @@ struct Meter_Fixture : ::testing::Test
         // The needle strip is decoded on a worker after the layer is built and arrives through the message loop.
         ASSERT_TRUE(
             corvane_test::runMessagesUntil([this] { return !master->needlePending(); }, std::chrono::seconds(10)));
-        ASSERT_TRUE(master->grNeedle->strip.isValid());
+        ASSERT_TRUE(master->grNeedle->filmstrip != nullptr);
     }
 
     void TearDown() override
@@ -180,8 +180,7 @@ TEST_F(Meter_Fixture, NeedleAndLampFramesReadBackFromTheStrips)
         processor.grMeter->outLeft = c.gain;
         processor.grMeter->outRight = c.gain;
         master->timerCallback();
-        const auto& needle = *master->grNeedle;
-        EXPECT_EQ(Frame_Tag::read(needle.strip, (int)needle.sourceX, (int)needle.sourceY), c.frame) << c.gain;
+        EXPECT_EQ(Frame_Tag::read(master->grNeedle->currentFrame(), 0, 0), c.frame) << c.gain;
     }
 
     const struct

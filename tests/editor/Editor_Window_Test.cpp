@@ -85,7 +85,7 @@ TEST_F(Editor_Window, a_fresh_editor_opens_from_the_display_then_settles_by_widt
     // The window as it stays, for people to look at: with the needle strip, which arrives after the first paint.
     auto& meters = dynamic_cast<Meter_Master&>(editor.meterLayer());
     ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !meters.needlePending(); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(meters.grNeedle->strip.isValid() || !CorvaneImages::embedded);
+    EXPECT_TRUE(meters.grNeedle->filmstrip != nullptr || !CorvaneImages::embedded);
     const auto snapshot = f.paint();
     const auto folder = juce::File(CORVANE_SNAPSHOT_DIR);
     folder.createDirectory();

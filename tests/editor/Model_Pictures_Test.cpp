@@ -36,6 +36,7 @@ class Model_Pictures : public ::testing::Test
         // Cold: nothing decoded by an earlier test.
         juce::ImageCache::setCacheTimeout(0);
         juce::ImageCache::releaseUnusedImages();
+        corvane::releaseUnusedFilmstrips();
     }
 
     void TearDown() override
@@ -196,7 +197,8 @@ TEST_F(Model_Pictures, the_meters_follow_the_model_parameters_while_the_host_is_
         // The needle strip arrives from its worker through the message loop.
         ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !m.needlePending(); }, std::chrono::seconds(10)));
         EXPECT_TRUE(m.grBackground->getImage() == fetchImage(c.face)) << "gain-reduction face";
-        EXPECT_TRUE(m.grNeedle->strip == fetchImage(c.needle)) << "gain-reduction needle";
+        EXPECT_TRUE(m.grNeedle->filmstrip != nullptr && m.grNeedle->filmstrip == corvane::cachedFilmstrip(c.needle))
+            << "gain-reduction needle";
         EXPECT_TRUE(m.driveStrip == fetchImage(c.lamp)) << "drive lamp";
         EXPECT_TRUE(m.driveLamp->strip == m.driveStrip);
         f.close();
