@@ -6,6 +6,7 @@
 // The editor does not exist yet, so "after opening" is the list of pictures its components fetch while they are
 // built, as their designs give them (openingSet below); cached renderings of buffered components come on top.
 #include "Results_Section.h"
+#include "editor/Compact_Filmstrip.h"
 #include "editor/Image_Sets.h"
 
 #include <juce_core/juce_core.h>
@@ -24,8 +25,9 @@ using CorvaneImages::Id;
 const Id openingSet[] = {
     // background layers
     Id::bg_background, Id::bg_plate_stereo_line, Id::bg_panel_c0_e0, Id::bg_aged_c0_e0, Id::top_layer,
-    // meters: the drive lamp of preamp model 0, the gain-reduction meter of compressor model 0
-    Id::meter_drive_lamp_m0, Id::meter_gr_face_1, Id::meter_gr_needle_1,
+    // meters: the drive lamp of preamp model 0, the gain-reduction face of compressor model 0 (its needle strip is
+    // held compact, counted apart)
+    Id::meter_drive_lamp_m0, Id::meter_gr_face_1,
     // preamp panel, model 0
     Id::preamp_model_plate_m0, Id::preamp_trim_strip_m0, Id::preamp_drive_strip_m0, Id::preamp_column,
     // master section
@@ -102,6 +104,8 @@ int main(int argc, char** argv)
     const auto mainSet = sum(CorvaneImages::mainSet, std::size(CorvaneImages::mainSet));
     const auto browserSet = sum(CorvaneImages::browserSet, std::size(CorvaneImages::browserSet));
     const auto opening = sum(openingSet, std::size(openingSet));
+    const auto needle = corvane::Compact_Filmstrip::decode(Id::meter_gr_needle_1);
+    const auto needleBytes = needle != nullptr ? (juce::int64)needle->heldBytes() : 0;
 
     juce::int64 panels = 0;
     for (int i = 0; i < CorvaneImages::count; ++i)
@@ -145,9 +149,10 @@ int main(int argc, char** argv)
           "sets, shared by all their holders, plus the " +
           juce::String((int)std::size(openingSet)) +
           " pictures its components fetch while they are built at default settings (model 0 everywhere, stereo LINE "
-          "input): " +
-          mb(mainSet.bytes + browserSet.bytes + opening.bytes) + " (goal: under 150 MB), of which " +
-          mb(opening.bytes) + " outside the sets. Decoding them cold takes about " +
+          "input), and the gain-reduction needle strip held compact (" +
+          mb(needleBytes) + "; " + mb(all[(size_t)Id::meter_gr_needle_1].bytes) + " decoded whole): " +
+          mb(mainSet.bytes + browserSet.bytes + opening.bytes + needleBytes) + " (goal: under 150 MB), of which " +
+          mb(opening.bytes + needleBytes) + " outside the sets. Decoding them cold takes about " +
           juce::String(juce::roundToInt(mainSet.milliseconds + browserSet.milliseconds + opening.milliseconds)) +
           " ms on this machine. Component buffers (setBufferedToImage) come on top, about 4 bytes per window pixel "
           "per buffered layer.");
