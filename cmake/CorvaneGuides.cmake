@@ -115,15 +115,17 @@ add_custom_command(
     DEPENDS "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}"
     COMMENT "Rendering the user guides' pages"
     VERBATIM)
-add_custom_target(corvane_guide_pages ALL DEPENDS "${CORVANE_GUIDE_PAGES_STAMP}")
 
 # 4. The archive (order: the folder entry, the Japanese guide, the English guide) and its library.
+# Every step above is reached from this one command, so that all of them belong to one target (the archive's
+# library): a Makefile build runs the rules of a custom command once in each target that reaches it, and two targets
+# drawing the pictures side by side removed each other's folder. The rendered pages come in the same way.
 add_custom_command(
     OUTPUT "${CORVANE_USER_GUIDES_ZIP}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CORVANE_PRESET_CONTENT_DIR}"
     COMMAND corvane_content_archiver zip "${CORVANE_USER_GUIDES_ZIP}" Documentation "${CORVANE_GUIDE_JA}"
             "${CORVANE_GUIDE_EN}"
-    DEPENDS corvane_content_archiver "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}"
+    DEPENDS corvane_content_archiver "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}" "${CORVANE_GUIDE_PAGES_STAMP}"
     COMMENT "Packing the user guides"
     VERBATIM)
 
@@ -140,6 +142,8 @@ add_custom_command(
     APPEND
     DEPENDS "${CORVANE_USER_GUIDES_ZIP}")
 set_target_properties(corvane_guide_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
+add_custom_target(corvane_guide_pages ALL)
+add_dependencies(corvane_guide_pages corvane_guide_data)
 
 add_library(corvane_guide_archive STATIC "${CORVANE_GUIDE_SOURCE_DIR}/Guide_Archive.cpp")
 corvane_own_warnings("${CORVANE_GUIDE_SOURCE_DIR}/Guide_Archive.cpp")
