@@ -387,9 +387,11 @@ class Renderer
         parkPointer();
         // The about panel and the options under it; the dimmed editor around them says nothing more.
         write("options_menu", areaOf(*menu.backgroundImage).expanded(16).getIntersection(editor->getLocalBounds()),
-              {{"menu:guide", menu.guideButton.get()},
+              // The guide's number and the update switch's go over them: beside them they would cover the page
+              // glyph in the indent and the end of the switch's caption.
+              {{"menu:guide", menu.guideButton.get(), "above"},
                {"menu:web", menu.webLink.get()},
-               {"menu:updateSwitch", menu.updateSwitch.get()},
+               {"menu:updateSwitch", menu.updateSwitch.get(), "above"},
                {"menu:checkNow", menu.checkNowButton.get()},
                {"menu:version", menu.versionLabel.get()},
                {"menu:weight", menu.weightKnob.get()},

@@ -72,8 +72,45 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
 
     const auto heading = gothic(fonts, 26.0f, 0.35f), caption = gothic(fonts, 24.0f, 0.08f);
     engraveText(g, "ABOUT", at(740.0f, 168.0f, 200.0f, 20.0f), heading, amber, juce::Justification::centredLeft);
+    // The two links are written where both can be clicked: the guide's button starts at 811 and the web link's area
+    // runs from 740 to 878. The indent under the heading holds a glyph for each: a page for the guide, a globe for
+    // the web site.
     printText(g, "User Guide", at(811.0f, 194.0f, 130.0f, 22.0f), caption, cream, juce::Justification::centredLeft);
-    printText(g, "Web Site", at(740.0f, 238.0f, 138.0f, 22.0f), caption, cream, juce::Justification::centredLeft);
+    printText(g, "Web Site", at(811.0f, 238.0f, 130.0f, 22.0f), caption, cream, juce::Justification::centredLeft);
+    {
+        const float line = 1.6f / 0.6f;
+        const auto page = at(786.0f, 195.0f, 14.0f, 19.0f);
+        const float fold = page.getWidth() * 0.38f;
+        juce::Path sheet;
+        sheet.startNewSubPath(page.getX(), page.getY());
+        sheet.lineTo(page.getRight() - fold, page.getY());
+        sheet.lineTo(page.getRight(), page.getY() + fold);
+        sheet.lineTo(page.getRight(), page.getBottom());
+        sheet.lineTo(page.getX(), page.getBottom());
+        sheet.closeSubPath();
+        g.setColour(amber);
+        g.strokePath(sheet, juce::PathStrokeType(line, juce::PathStrokeType::curved));
+        g.drawLine(page.getRight() - fold, page.getY(), page.getRight() - fold, page.getY() + fold, line * 0.8f);
+        g.drawLine(page.getRight() - fold, page.getY() + fold, page.getRight(), page.getY() + fold, line * 0.8f);
+        for (int i = 0; i < 3; ++i)
+        {
+            const float y = page.getY() + page.getHeight() * (0.45f + 0.17f * (float)i);
+            g.drawLine(page.getX() + page.getWidth() * 0.22f, y, page.getRight() - page.getWidth() * 0.22f, y,
+                       line * 0.7f);
+        }
+
+        const auto globe = at(785.0f, 240.0f, 17.0f, 17.0f);
+        g.drawEllipse(globe, line);
+        g.drawEllipse(globe.reduced(globe.getWidth() * 0.28f, 0.0f), line * 0.8f);
+        g.drawLine(globe.getCentreX(), globe.getY(), globe.getCentreX(), globe.getBottom(), line * 0.8f);
+        g.drawLine(globe.getX(), globe.getCentreY(), globe.getRight(), globe.getCentreY(), line * 0.8f);
+        for (const float k : {0.25f, 0.75f})
+        {
+            const float y = globe.getY() + globe.getHeight() * k;
+            const float half = globe.getWidth() * 0.5f * std::sqrt(1.0f - 4.0f * (k - 0.5f) * (k - 0.5f));
+            g.drawLine(globe.getCentreX() - half, y, globe.getCentreX() + half, y, line * 0.7f);
+        }
+    }
     g.setColour(cream.withAlpha(0.2f));
     g.drawLine(at(965.0f, 175.0f, 1.0f, 190.0f).getX(), at(0.0f, 175.0f, 1.0f, 1.0f).getY(),
                at(965.0f, 175.0f, 1.0f, 190.0f).getX(), at(0.0f, 360.0f, 1.0f, 1.0f).getY(), 1.5f);
