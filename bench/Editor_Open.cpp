@@ -60,7 +60,7 @@ Cached_Pictures cachedPictures()
     for (int i = 0; i < CorvaneImages::count; ++i)
     {
         const auto& d = CorvaneImages::data[i];
-        const auto image = juce::ImageCache::getFromHashCode((juce::int64)(juce::pointer_sized_int)d.pointer());
+        const auto image = juce::ImageCache::getFromHashCode(imageCacheKey(d));
         if (image.isValid())
         {
             const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
@@ -118,7 +118,7 @@ std::unique_ptr<juce::AudioProcessorEditor> openSettledEditor(Kavo_Plugin_Templa
 bool shows(const juce::ImageComponent& component, CorvaneImages::Id id)
 {
     const auto& d = CorvaneImages::get(id);
-    const auto cached = juce::ImageCache::getFromHashCode((juce::int64)(juce::pointer_sized_int)d.pointer());
+    const auto cached = juce::ImageCache::getFromHashCode(imageCacheKey(d));
     return cached.isValid() && component.getImage() == cached;
 }
 

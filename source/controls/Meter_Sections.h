@@ -27,7 +27,6 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
   public:
     static constexpr int tickMs = 18;
     static constexpr int fullSweepTicks = 30; // the needle's whole sweep is repainted every 30th tick
-    static constexpr int needleFrames = 401;
     static constexpr int lampFrames = 101;
     // +0.6 dB: the peak bars read a little hot.
     static constexpr double peakFactor = 1.0715193052376064;

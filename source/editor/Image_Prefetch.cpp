@@ -1,5 +1,7 @@
 #include "editor/Image_Prefetch.h"
 
+#include "editor/Image_Sets.h"
+
 #include "editor/Picture_Decoding.h"
 
 #include <algorithm>
@@ -8,22 +10,13 @@
 
 namespace corvane
 {
-namespace
-{
-// The key juce::ImageCache::getFromMemory files a picture under: its data pointer.
-juce::int64 cacheKey(const CorvaneImages::Data& d)
-{
-    return (juce::int64)(juce::pointer_sized_int)d.pointer();
-}
-} // namespace
-
 std::vector<juce::Image> prefetchImages(const std::vector<CorvaneImages::Id>& ids)
 {
     std::vector<CorvaneImages::Id> missing;
     for (const auto id : ids)
     {
         const auto& d = CorvaneImages::get(id);
-        if (d.size() > 0 && !juce::ImageCache::getFromHashCode(cacheKey(d)).isValid() &&
+        if (d.size() > 0 && !juce::ImageCache::getFromHashCode(imageCacheKey(d)).isValid() &&
             std::find(missing.begin(), missing.end(), id) == missing.end())
             missing.push_back(id);
     }
@@ -58,7 +51,7 @@ std::vector<juce::Image> prefetchImages(const std::vector<CorvaneImages::Id>& id
         t.join();
 
     for (size_t i = 0; i < missing.size(); ++i)
-        juce::ImageCache::addImageToCache(decoded[i], cacheKey(CorvaneImages::get(missing[i])));
+        juce::ImageCache::addImageToCache(decoded[i], imageCacheKey(CorvaneImages::get(missing[i])));
     return decoded;
 }
 

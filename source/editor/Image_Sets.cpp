@@ -6,7 +6,7 @@ juce::Image fetchImage(CorvaneImages::Id id)
 {
     const auto& d = CorvaneImages::get(id);
     // Filed under the key juce::ImageCache::getFromMemory uses (the data pointer), decoded by our own reader.
-    const auto key = (juce::int64)(juce::pointer_sized_int)d.pointer();
+    const auto key = imageCacheKey(d);
     auto image = juce::ImageCache::getFromHashCode(key);
     if (!image.isValid() && d.size() > 0)
     {

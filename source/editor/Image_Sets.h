@@ -15,6 +15,11 @@
 // The picture `id`, decoded on first use and shared through the image cache; an invalid image when its data does not
 // decode (or the build embeds no pictures).
 juce::Image fetchImage(CorvaneImages::Id id);
+// The key a picture is filed under in juce::ImageCache.
+inline juce::int64 imageCacheKey(const CorvaneImages::Data& d)
+{
+    return (juce::int64)(juce::pointer_sized_int)d.pointer();
+}
 
 // A record of N pictures, fetched in member order at construction and released in reverse at destruction. Each
 // holder keeps its own record, never copied; the pixels are shared through the cache.

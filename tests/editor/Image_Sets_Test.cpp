@@ -35,8 +35,7 @@ template <typename Set> std::vector<juce::ImagePixelData*> pixelsOf(const Set& s
 template <typename Set> bool allCached(const CorvaneImages::Id (&ids)[Set::memberCount])
 {
     for (auto id : ids)
-        if (!juce::ImageCache::getFromHashCode((juce::int64)(juce::pointer_sized_int)CorvaneImages::get(id).pointer())
-                 .isValid())
+        if (!juce::ImageCache::getFromHashCode(imageCacheKey(CorvaneImages::get(id))).isValid())
             return false;
     return true;
 }

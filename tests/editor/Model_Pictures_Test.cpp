@@ -50,7 +50,7 @@ class Model_Pictures : public ::testing::Test
     {
         juce::ImageCache::releaseUnusedImages();
         const auto& d = CorvaneImages::get(id);
-        return juce::ImageCache::getFromHashCode((juce::int64)(juce::pointer_sized_int)d.pointer()).isValid();
+        return juce::ImageCache::getFromHashCode(imageCacheKey(d)).isValid();
     }
 
     // A project saved with these settings, restored into the fixture's processor on the message thread.
