@@ -136,6 +136,65 @@ TEST(UserGuideContent, NoUnfinishedTextInTheSourcesOrTheBuiltGuides)
     }
 }
 
+namespace
+{
+// Whether `word` occurs in `text` as a whole word, in any letter case: "hum" is not found in "thumb".
+bool containsWord(const juce::String& text, const juce::String& word)
+{
+    const auto lower = text.toLowerCase();
+    const auto wanted = word.toLowerCase();
+    for (int at = lower.indexOf(wanted); at >= 0; at = lower.indexOf(at + 1, wanted))
+    {
+        const auto end = at + wanted.length();
+        const bool startsWord = at == 0 || !juce::CharacterFunctions::isLetterOrDigit(lower[at - 1]);
+        const bool endsWord = end >= lower.length() || !juce::CharacterFunctions::isLetterOrDigit(lower[end]);
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// One glossary for both guides: the Japanese guide uses each preferred term and none of the wordings the glossary
+// rejects, and neither guide names a feature that Corvane does not have.
+TEST(UserGuideContent, TheGuidesKeepToTheGlossary)
+{
+    const auto glossary = readJson(guideSources.getChildFile("glossary.json"));
+    const auto en = guideSources.getChildFile("guide_en.txt").loadFileAsString();
+    const auto ja = guideSources.getChildFile("guide_ja.txt").loadFileAsString();
+
+    const auto* terms = glossary["terms"].getArray();
+    ASSERT_NE(terms, nullptr);
+    for (const auto& term : *terms)
+    {
+        const auto preferred = term["ja"].toString();
+        ASSERT_TRUE(preferred.isNotEmpty()) << term["en"].toString().toStdString();
+        EXPECT_TRUE(ja.contains(preferred)) << "the Japanese guide never says " << preferred.toStdString() << " ("
+                                            << term["en"].toString().toStdString() << ")";
+        if (const auto* avoid = term["avoid"].getArray())
+        {
+            for (const auto& form : *avoid)
+            {
+                EXPECT_FALSE(ja.contains(form.toString()))
+                    << "the Japanese guide says " << form.toString().toStdString() << " where the glossary has "
+                    << preferred.toStdString();
+            }
+        }
+    }
+
+    const auto absent = glossary["absent"];
+    ASSERT_TRUE(absent["en"].isArray() && absent["ja"].isArray());
+    for (const auto& word : *absent["en"].getArray())
+    {
+        EXPECT_FALSE(containsWord(en, word.toString())) << "guide_en.txt names " << word.toString().toStdString();
+        EXPECT_FALSE(containsWord(ja, word.toString())) << "guide_ja.txt names " << word.toString().toStdString();
+    }
+    for (const auto& word : *absent["ja"].getArray())
+    {
+        EXPECT_FALSE(ja.contains(word.toString())) << "guide_ja.txt names " << word.toString().toStdString();
+    }
+}
+
 // The PDFs as the build wrote them: a document outline (the reader's contents), the version of the product, and with
 // the editor's pictures embedded in the build, the pictures of the editor.
 TEST(UserGuideContent, TheBuiltGuidesCarryAnOutlineTheVersionAndThePictures)
