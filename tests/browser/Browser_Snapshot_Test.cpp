@@ -1,6 +1,6 @@
 // The browser inside the real editor: the hosted window's main content is the browser with the master panel, the
 // panes and the options menu. Writes snapshots of the open browser, the save panel and the lock panel into the build
-// tree for people to look at; the checks are on behaviour, not pixels.
+// tree for people to look at; the checks are on behaviour, and on the key faces under the pane's click areas.
 #include "editor/Editor_Test_Helpers.h"
 
 #include "browser/BrowserComponent.h"
@@ -23,6 +23,19 @@ void writeSnapshot(const juce::Image& image, const char* name)
     juce::FileOutputStream out(file);
     ASSERT_TRUE(out.openedOk());
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+}
+
+// Light, warm pixels of an engraved or printed legend (the console's cream), which the plain bar and wells never
+// reach.
+int legendPixels(const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int y = juce::jmax(0, area.getY()); y < juce::jmin(image.getHeight(), area.getBottom()); ++y)
+        for (int x = juce::jmax(0, area.getX()); x < juce::jmin(image.getWidth(), area.getRight()); ++x)
+            if (pixels.getPixelColour(x, y).getPerceivedBrightness() > 0.62f)
+                ++count;
+    return count;
 }
 
 // Press and release on a component of the editor, through the editor's peer.
@@ -74,7 +87,17 @@ TEST(Browser_In_Editor, the_hosted_editor_shows_the_browser_and_its_panels_and_t
     click(editor, *b.lockToggle, time);
     settle();
     EXPECT_TRUE(b.lockPanel->isVisible());
-    writeSnapshot(f.paint(), "browser_lock_panel.png");
+    const auto withLocks = f.paint();
+    writeSnapshot(withLocks, "browser_lock_panel.png");
+    // The pane's buttons are click areas without a face of their own: the pictures under them must show each key
+    // and its legend, or a user sees nothing to press.
+    for (auto* area : {b.paneSaveButton.get(), b.paneDeleteButton.get(), b.loadFileButton.get(), b.exportButton.get(),
+                       b.restoreFactoryButton.get()})
+    {
+        ASSERT_TRUE(area->isShowing());
+        EXPECT_GE(legendPixels(withLocks, editor.getLocalArea(area, area->getLocalBounds())), 12)
+            << "no key legend under the click area at " << area->getBounds().toString();
+    }
     click(editor, *b.lockToggle, time);
     settle();
 

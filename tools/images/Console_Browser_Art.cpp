@@ -165,11 +165,20 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     }
     if (n.startsWith("browser_bottom"))
     {
+        // The pane's four click areas lie over this bar (design x 583, 654, 725 and 797, 68 wide, drawn at half
+        // size from 581), so each gets the key it stands for. Once a user preset is chosen, DELETE is lit: it now
+        // has something to delete.
         raisedFace(g, b.reduced(1.0f), 6.0f, juce::Colour(0xff2c2a28), Material::brushed, 71, 0.0f);
-        if (n.endsWith("chosen"))
-            glowRect(g, b.reduced(b.getWidth() * 0.3f, 19.0f), 12.0f, amber, 0.9f);
-        g.setColour(n.endsWith("chosen") ? amber : cream.withAlpha(0.25f));
-        g.fillRoundedRectangle(b.withSizeKeepingCentre(b.getWidth() * 0.4f, 3.0f), 1.5f);
+        const bool chosen = n.endsWith("chosen");
+        static const char* const legends[] = {"SAVE", "DELETE", "LOAD", "EXPORT"};
+        const float lefts[] = {583.0f, 654.0f, 725.0f, 797.0f};
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto key = juce::Rectangle<float>((lefts[i] - 581.0f) * 2.0f, 0.0f, 136.0f, b.getHeight())
+                                 .reduced(7.0f, 8.0f)
+                                 .withTrimmedBottom(2.0f);
+            lampKey(g, key, i == 1 ? ruby : amber, chosen && i == 1, false, legends[i], gothic(fonts, 17.0f, 0.22f));
+        }
         return;
     }
     if (n == "browser_search_icon")
@@ -226,6 +235,17 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
             const auto column = juce::Rectangle<float>(712.0f, 24.0f, b.getWidth() - 732.0f, b.getHeight() - 48.0f);
             recessedWell(g, column, 12.0f, juce::Colour(0xff161514));
             engraveText(g, "LOAD LOCKS", column.withHeight(56.0f), gothic(fonts, 20.0f, 0.3f), cream);
+            // The restore click area (design 878..1018 x 471..491) overlaps the column's foot: its key is drawn
+            // inside both, with a rule above it that sets it apart from the lock toggles.
+            const auto restoreTop = at(0.0f, 471.0f - 110.0f, 1.0f, 1.0f).getY();
+            const auto restoreRight = at(1016.0f, 0.0f, 1.0f, 1.0f).getX();
+            const auto restore =
+                juce::Rectangle<float>(column.getX() + 8.0f, restoreTop, restoreRight - column.getX() - 8.0f, 40.0f)
+                    .reduced(0.0f, 3.0f);
+            g.setColour(cream.withAlpha(0.18f));
+            g.drawLine(restore.getX() + 10.0f, restore.getY() - 14.0f, restore.getRight() - 10.0f,
+                       restore.getY() - 14.0f, 1.2f);
+            lampKey(g, restore, amber, false, false, "RESTORE FACTORY", gothic(fonts, 15.0f, 0.16f));
         }
         for (auto p :
              {juce::Point<float>(22, 22), juce::Point<float>(b.getWidth() - 22, 22),
