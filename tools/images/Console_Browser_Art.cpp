@@ -232,7 +232,11 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
                    at(840.0f, 18.0f, 1.0f, 1.0f).getX(), at(0.0f, 18.0f, 1.0f, 1.0f).getY(), 1.5f);
         if (n.endsWith("locks"))
         {
-            const auto column = juce::Rectangle<float>(712.0f, 24.0f, b.getWidth() - 732.0f, b.getHeight() - 48.0f);
+            // The lock panel lays its rows out from design x 888; the column starts just short of them, clear of the
+            // list's well (which ends at 872), so every box and name sits inside it.
+            const auto columnLeft = at(880.0f, 0.0f, 1.0f, 1.0f).getX();
+            const auto column =
+                juce::Rectangle<float>(columnLeft, 24.0f, b.getWidth() - 20.0f - columnLeft, b.getHeight() - 48.0f);
             recessedWell(g, column, 12.0f, juce::Colour(0xff161514));
             engraveText(g, "LOAD LOCKS", column.withHeight(56.0f), gothic(fonts, 20.0f, 0.3f), cream);
             // The restore click area (design 878..1018 x 471..491) overlaps the column's foot: its key is drawn
