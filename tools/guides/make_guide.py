@@ -42,6 +42,7 @@ from reportlab.pdfbase.ttfonts import TTFont  # noqa: E402
 from reportlab.platypus import (BaseDocTemplate, CondPageBreak, Flowable, Frame,  # noqa: E402
                                 NextPageTemplate, PageBreak, PageTemplate, Paragraph, Spacer, Table, TableStyle)
 from reportlab.platypus.tableofcontents import TableOfContents  # noqa: E402
+from reportlab.platypus import paragraph as paragraph_module  # noqa: E402
 
 PAGE_W, PAGE_H = A4
 MARGIN_X, MARGIN_TOP, MARGIN_BOTTOM = 20 * mm, 24 * mm, 22 * mm
@@ -84,6 +85,56 @@ WORDS = {
 }
 
 
+def cjk_frag_split(frags, max_widths, calc_bounds, encoding="utf8"):
+    """reportlab's splitter for CJK paragraphs, with our line breaking: its own hangs a closing mark in the margin
+    and cuts Latin words at arbitrary points."""
+    import line_breaking
+
+    units = []
+    for frag in frags:
+        text = frag.text.decode(encoding) if isinstance(frag.text, bytes) else frag.text
+        units.extend([paragraph_module.cjkU(t, frag, encoding) for t in text] if text else
+                     [paragraph_module.cjkU(text, frag, encoding)])
+    widths = []
+    for u in units:
+        w = u.width
+        if hasattr(w, "normalizedValue"):
+            w._normalizer = max_widths[0]
+            w = w.normalizedValue(max_widths[0])
+        widths.append(w)
+    forced = [i for i, u in enumerate(units) if hasattr(u.frag, "lineBreak")]
+    lines = []
+    for start, end, width in line_breaking.break_lines([str(u) for u in units], widths, max_widths, forced):
+        max_width = max_widths[min(len(lines), len(max_widths) - 1)]
+        line = units[start:end]
+        while len(line) > 1 and line_breaking.is_space(str(line[-1])):
+            line = line[:-1]
+        ends_forced = end - 1 in forced
+        lines.append(paragraph_module.makeCJKParaLine(line, max_width, width, max_width - width, ends_forced,
+                                                      calc_bounds))
+    return paragraph_module.ParaLines(kind=1, lines=lines)
+
+
+def cjk_word_split(text, max_widths, font_name, font_size, encoding="utf8"):
+    """The same for a paragraph of one font and size, which reportlab sends down another path."""
+    import line_breaking
+
+    if isinstance(text, bytes):
+        text = text.decode(encoding)
+    if not isinstance(max_widths, (list, tuple)):
+        max_widths = [max_widths]
+    widths = [pdfmetrics.stringWidth(ch, font_name, font_size) for ch in text]
+    lines = []
+    for start, end, width in line_breaking.break_lines(list(text), widths, max_widths):
+        max_width = max_widths[min(len(lines), len(max_widths) - 1)]
+        lines.append((max_width - width, text[start:end].rstrip()))
+    return lines
+
+
+paragraph_module.cjkFragSplit = cjk_frag_split
+paragraph_module.wordSplit = cjk_word_split
+
+
 def gap(height):
     """Space before a block, kept with the block so that a heading above it never ends a page alone."""
     spacer = Spacer(1, height)
@@ -100,24 +151,55 @@ def signed(value, lo):
     return ("+" + number(value)) if lo < 0 < value else number(value)
 
 
+class RecordingTTFont(TTFont):
+    """A TrueType font that remembers every character drawn with it, so that the Japanese subset can be cut from what
+    the pages print (bullets, ranges, running heads, diagram labels) rather than from the text sources."""
+
+    def __init__(self, name, path):
+        super().__init__(name, path)
+        self.drawn = set()
+
+    def splitString(self, text, doc, encoding="utf-8"):
+        if isinstance(text, bytes):
+            text = text.decode("utf-8")
+        self.drawn.update(text)
+        return super().splitString(text, doc, encoding)
+
+
+def register(font):
+    """Registers `font` under its name, in place of a font of that name or face from an earlier pass (reportlab keeps
+    the first otherwise)."""
+    pdfmetrics._fonts.pop(font.fontName, None)
+    pdfmetrics._dynFaceNames.pop(font.face.name, None)
+    pdfmetrics.registerFont(font)
+
+
 class Fonts:
-    def __init__(self, font_dir, cjk, work_dir, text):
-        pdfmetrics.registerFont(TTFont("Mono", os.path.join(font_dir, "RobotoMono_700Bold.ttf")))
-        pdfmetrics.registerFont(TTFont("Display", os.path.join(font_dir, "Baloo2_700Bold.ttf")))
-        pdfmetrics.registerFont(TTFont("LatinBody", os.path.join(font_dir, "Baloo2_600SemiBold.ttf")))
+    def __init__(self, font_dir, cjk, work_dir, characters):
+        register(RecordingTTFont("Mono", os.path.join(font_dir, "RobotoMono_700Bold.ttf")))
+        register(RecordingTTFont("Display", os.path.join(font_dir, "Baloo2_700Bold.ttf")))
+        register(RecordingTTFont("LatinBody", os.path.join(font_dir, "Baloo2_600SemiBold.ttf")))
         self.display, self.mono = "Display", "Mono"
+        self.characters = set(characters)
         if cjk:
             import cjk_font
 
             regular = os.path.join(work_dir, "ja-regular.ttf")
             bold = os.path.join(work_dir, "ja-bold.ttf")
-            cjk_font.japanese_font(cjk[0], text, regular)
-            cjk_font.japanese_font(cjk[1], text, bold)
-            pdfmetrics.registerFont(TTFont("Body", regular))
-            pdfmetrics.registerFont(TTFont("BodyBold", bold))
+            cjk_font.japanese_font(cjk[0], characters, regular)
+            cjk_font.japanese_font(cjk[1], characters, bold)
+            register(RecordingTTFont("Body", regular))
+            register(RecordingTTFont("BodyBold", bold))
             self.body, self.bold, self.heading = "Body", "BodyBold", "BodyBold"
         else:
             self.body, self.bold, self.heading = "LatinBody", "Display", "Display"
+
+    def drawn(self):
+        """Every character the document drew, in any of the fonts."""
+        found = set()
+        for name in {self.body, self.bold, self.heading, self.display, self.mono}:
+            found |= pdfmetrics.getFont(name).drawn
+        return found
 
 
 def make_styles(f, cjk):
@@ -646,57 +728,70 @@ def data_table(rows, st, fonts):
     return [gap(2), table, Spacer(1, 10)]
 
 
-def build(args):
+def write(args, characters, work):
+    """Lays the guide out and writes it with fonts holding `characters`; returns the fonts (which know what they drew)."""
     cjk = args.lang == "ja"
     words = WORDS[args.lang]
     meta, chapters = parse(args.source, cjk)
     with open(args.controls, encoding="utf-8") as f:
         parameters = {p["id"]: p for p in json.load(f)["parameters"]}
     pictures = Pictures(args.pictures)
+    fonts = Fonts(args.fonts, args.cjk, work, "".join(sorted(characters)))
+    st = make_styles(fonts, cjk)
 
+    story = [NextPageTemplate("body"), PageBreak()]
+    toc = TableOfContents(levelStyles=[st["toc1"], st["toc2"]], dotsMinLevel=0)
+    story += [heading(words["contents"], st["h1"], None), gap(6), toc]
+    for chapter in chapters:
+        story.append(PageBreak() if chapter["break"] else CondPageBreak(FRAME_H * 0.35))
+        story.append(heading(chapter["title"], st["h1"], 0))
+        for block in chapter["blocks"]:
+            kind = block[0]
+            if kind == "p":
+                story.append(Paragraph(escape(block[1]), st["body"]))
+            elif kind == "h2":
+                story.append(CondPageBreak(70 * mm))
+                story.append(heading(block[1], st["h2"], 1))
+            elif kind == "bullets":
+                for b in block[1]:
+                    story.append(Paragraph(escape(b), st["bullet"], bulletText="\u2022"))
+                story.append(Spacer(1, 4))
+            elif kind == "page":
+                story.append(PageBreak())
+            elif kind == "tip":
+                story.append(Paragraph(escape(block[1]), st["tip"]))
+            elif kind == "table":
+                story += data_table(block[1], st, fonts)
+            elif kind == "row":
+                story += picture_row(block[1], block[2], pictures, fonts, st, args.source)
+            elif kind == "flow":
+                story += [gap(4), Flow(words, fonts), Spacer(1, 8)]
+            elif kind == "picture":
+                story += picture_block(block[1], block[2], block[3], pictures, parameters, words, fonts, st,
+                                       args.source)
+
+    doc = Guide(args.out, meta, fonts, pictures, args.version, title="Corvane " + meta.get("guide", ""),
+                author="Kelmora", creator="Kelmora", producer="Kelmora", subject="Corvane " + args.version,
+                lang="ja-JP" if cjk else "en-GB",
+                # Every font in the guide is embedded; the PDF's default face would be the one that is not.
+                initialFontName=fonts.body)
+    doc.multiBuild(story)
+    return fonts
+
+
+def build(args):
+    with open(args.source, encoding="utf-8") as f:
+        characters = set(f.read()) | set("".join("".join(v) for v in WORDS[args.lang].values()))
+    characters |= set("0123456789 v." + args.version)
     with tempfile.TemporaryDirectory() as work:
-        with open(args.source, encoding="utf-8") as f:
-            all_text = f.read() + "".join("".join(words[k]) for k in words) + "0123456789 v." + args.version
-        fonts = Fonts(args.fonts, args.cjk, work, all_text)
-        st = make_styles(fonts, cjk)
-
-        story = [NextPageTemplate("body"), PageBreak()]
-        toc = TableOfContents(levelStyles=[st["toc1"], st["toc2"]], dotsMinLevel=0)
-        story += [heading(words["contents"], st["h1"], None), gap(6), toc]
-        for chapter in chapters:
-            story.append(PageBreak() if chapter["break"] else CondPageBreak(FRAME_H * 0.35))
-            story.append(heading(chapter["title"], st["h1"], 0))
-            for block in chapter["blocks"]:
-                kind = block[0]
-                if kind == "p":
-                    story.append(Paragraph(escape(block[1]), st["body"]))
-                elif kind == "h2":
-                    story.append(CondPageBreak(70 * mm))
-                    story.append(heading(block[1], st["h2"], 1))
-                elif kind == "bullets":
-                    for b in block[1]:
-                        story.append(Paragraph(escape(b), st["bullet"], bulletText="\u2022"))
-                    story.append(Spacer(1, 4))
-                elif kind == "page":
-                    story.append(PageBreak())
-                elif kind == "tip":
-                    story.append(Paragraph(escape(block[1]), st["tip"]))
-                elif kind == "table":
-                    story += data_table(block[1], st, fonts)
-                elif kind == "row":
-                    story += picture_row(block[1], block[2], pictures, fonts, st, args.source)
-                elif kind == "flow":
-                    story += [gap(4), Flow(words, fonts), Spacer(1, 8)]
-                elif kind == "picture":
-                    story += picture_block(block[1], block[2], block[3], pictures, parameters, words, fonts, st,
-                                           args.source)
-
-        doc = Guide(args.out, meta, fonts, pictures, args.version, title="Corvane " + meta.get("guide", ""),
-                    author="Kelmora", creator="Kelmora", producer="Kelmora", subject="Corvane " + args.version,
-                    lang="ja-JP" if cjk else "en-GB",
-                    # Every font in the guide is embedded; the PDF's default face would be the one that is not.
-                    initialFontName=fonts.body)
-        doc.multiBuild(story)
+        # The pages draw more than the sources say (bullets, the brackets of ranges, page numbers): the guide is
+        # written again with those characters until its fonts hold everything it draws.
+        for _ in range(4):
+            drawn = write(args, characters, work).drawn()
+            if drawn <= characters:
+                return
+            characters |= drawn
+        sys.exit("%s: the characters drawn never settled" % args.source)
 
 
 def main():
