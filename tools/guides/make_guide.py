@@ -363,54 +363,154 @@ class Badge(Flowable):
         badge(self.canv, 8, 8.5, self.n, self.font)
 
 
+BADGE_R = 7.2
+# A badge's reach with its shadow, and the room between two badges side by side.
+BADGE_REACH = BADGE_R + 1.4
+BADGE_PITCH = 2 * BADGE_REACH + 1
+# The band beside a picture that holds its numbers, clear of the picture itself.
+GUTTER = 2 * BADGE_R + 6
+
+
+def spread(wanted, lo, hi):
+    """Places badges along a line as near to their `wanted` places as they may go without touching one another."""
+    order = sorted(range(len(wanted)), key=lambda i: wanted[i])
+    placed = [0.0] * len(wanted)
+    at = lo - BADGE_PITCH
+    for i in order:
+        at = max(wanted[i], at + BADGE_PITCH, lo)
+        placed[i] = at
+    at = hi + BADGE_PITCH
+    for i in reversed(order):
+        at = min(placed[i], at - BADGE_PITCH)
+        placed[i] = at
+    return placed
+
+
+def nearest_side(mark, w, h):
+    """The side of the picture nearest to the middle of a control."""
+    cx, cy = mark["x"] + mark["w"] / 2, mark["y"] + mark["h"] / 2
+    return min((cx, "left"), (w - cx, "right"), (cy, "top"), (h - cy, "bottom"))[1]
+
+
 class Picture(Flowable):
-    """A picture of the editor, scaled to fit, with a numbered badge at each callout's control."""
+    """A picture of the editor, scaled to fit. Numbered pictures carry their numbers in bands beside the picture, each
+    on the side nearest to its control and led to it by a line: on the picture a number would hide a control or the
+    legends printed around it."""
 
     def __init__(self, entry, folder, max_w, max_h, badge_font, numbered):
         super().__init__()
-        self.entry, self.folder, self.badge_font, self.numbered = entry, folder, badge_font, numbered
+        self.entry, self.folder, self.badge_font = entry, folder, badge_font
         w, h = entry["width"], entry["height"]
+        self.marks = entry["callouts"] if numbered else []
+        self.sides = [nearest_side(m, w, h) for m in self.marks]
+        g = {side: (GUTTER if side in self.sides else 0) for side in ("left", "right", "top", "bottom")}
         # Never more than half a point per pixel (144 pixels an inch): small panels stay sharp rather than large.
-        self.scale = min(max_w / w, max_h / h, 0.5)
-        self.width, self.height = w * self.scale, h * self.scale
+        self.scale = min((max_w - g["left"] - g["right"]) / w, (max_h - g["top"] - g["bottom"]) / h, 0.5)
+        self.image_x, self.image_y = g["left"], g["bottom"]
+        self.image_w, self.image_h = w * self.scale, h * self.scale
+        self.width = self.image_w + g["left"] + g["right"]
+        self.height = self.image_h + g["top"] + g["bottom"]
 
     def wrap(self, aw, ah):
         return self.width, self.height
 
+    def control_rect(self, mark):
+        """The part of a control that the picture shows, in the flowable's coordinates: x0, y0, x1, y1, y upwards."""
+        s = self.scale
+        x0 = self.image_x + mark["x"] * s
+        top = self.image_y + self.image_h - mark["y"] * s
+        x1, y0 = x0 + mark["w"] * s, top - mark["h"] * s
+        return (max(x0, self.image_x), max(y0, self.image_y), min(x1, self.image_x + self.image_w),
+                min(top, self.image_y + self.image_h))
+
+    def badge_places(self):
+        places = [None] * len(self.marks)
+        for side in ("left", "right", "top", "bottom"):
+            on_side = [i for i, sd in enumerate(self.sides) if sd == side]
+            if not on_side:
+                continue
+            rects = [self.control_rect(self.marks[i]) for i in on_side]
+            if side in ("left", "right"):
+                along = spread([(r[1] + r[3]) / 2 for r in rects], BADGE_REACH, self.height - BADGE_REACH)
+                across = GUTTER / 2 if side == "left" else self.width - GUTTER / 2
+                for i, y in zip(on_side, along):
+                    places[i] = (across, y)
+            else:
+                along = spread([(r[0] + r[2]) / 2 for r in rects], BADGE_REACH, self.width - BADGE_REACH)
+                across = self.height - GUTTER / 2 if side == "top" else GUTTER / 2
+                for i, x in zip(on_side, along):
+                    places[i] = (x, across)
+        return places
+
     def draw(self):
         c = self.canv
+        x, y, w, h = self.image_x, self.image_y, self.image_w, self.image_h
         c.saveState()
         path = c.beginPath()
-        path.roundRect(0, 0, self.width, self.height, 5)
+        path.roundRect(x, y, w, h, 5)
         c.clipPath(path, stroke=0, fill=0)
         if self.folder:
-            c.drawImage(os.path.join(self.folder, self.entry["file"]), 0, 0, self.width, self.height)
+            c.drawImage(os.path.join(self.folder, self.entry["file"]), x, y, w, h)
         else:
             c.setFillColor(PANEL)
-            c.rect(0, 0, self.width, self.height, stroke=0, fill=1)
+            c.rect(x, y, w, h, stroke=0, fill=1)
         c.restoreState()
         c.setStrokeColor(RULE)
         c.setLineWidth(0.6)
-        c.roundRect(0, 0, self.width, self.height, 5, stroke=1, fill=0)
-        if not self.numbered:
+        c.roundRect(x, y, w, h, 5, stroke=1, fill=0)
+        if not self.marks:
             return
-        s, r = self.scale, 7.2
-        placement = self.entry.get("placement", "corner")
-        for n, mark in enumerate(self.entry["callouts"], 1):
-            left, top = mark["x"] * s, self.height - mark["y"] * s
-            w, h = mark["w"] * s, mark["h"] * s
-            where = mark.get("placement", placement)
-            if where == "left":
-                # Beside the control, where its caption is part of the control itself.
-                x, y = left - r - 1.5, top - h / 2
-            elif where == "above":
-                x, y = left + w / 2, top + r + 1.5
-            else:
-                # At the control's top-left corner, where knobs and switches leave room.
-                x, y = left + r * 0.9, top - r * 0.9
-            x = min(max(x, r + 2), self.width - r - 2)
-            y = min(max(y, r + 2), self.height - r - 2)
-            badge(c, x, y, n, self.badge_font)
+        places = self.badge_places()
+        for mark, side, (bx, by) in zip(self.marks, self.sides, places):
+            self.leader(bx, by, side, self.control_rect(mark))
+        for n, (bx, by) in enumerate(places, 1):
+            badge(c, bx, by, n, self.badge_font, BADGE_R)
+        record = getattr(getattr(c, "_doctemplate", None), "callouts", None)
+        if record is not None:
+            self.record_page(record, places)
+
+    def leader(self, bx, by, side, rect):
+        """A line from a badge into its control, ending a little inside the control's near edge."""
+        x0, y0, x1, y1 = rect
+        inset = min(4.0, (x1 - x0) / 2, (y1 - y0) / 2)
+        if side in ("left", "right"):
+            tx = x0 + inset if side == "left" else x1 - inset
+            ty = min(max(by, y0 + inset), y1 - inset)
+            sx, sy = (bx + BADGE_R if side == "left" else bx - BADGE_R), by
+        else:
+            ty = y1 - inset if side == "top" else y0 + inset
+            tx = min(max(bx, x0 + inset), x1 - inset)
+            sx, sy = bx, (by - BADGE_R if side == "top" else by + BADGE_R)
+        c = self.canv
+        c.saveState()
+        c.setLineCap(1)
+        c.setStrokeColor(colors.Color(0, 0, 0, alpha=0.55))
+        c.setLineWidth(2.6)
+        c.line(sx, sy, tx, ty)
+        c.setStrokeColor(AMBER)
+        c.setLineWidth(1.1)
+        c.line(sx, sy, tx, ty)
+        c.setFillColor(AMBER)
+        c.setStrokeColor(colors.white)
+        c.setLineWidth(0.6)
+        c.circle(tx, ty, 2.0, stroke=1, fill=1)
+        c.restoreState()
+
+    def record_page(self, record, places):
+        """Writes where the picture, its controls and its numbers landed on the page (points from the top left)."""
+        a, b, cc, d, e, f = self.canv._currentMatrix
+
+        def page_rect(x0, y0, x1, y1):
+            xs = [a * x + cc * y + e for x, y in ((x0, y0), (x1, y1))]
+            ys = [PAGE_H - (b * x + d * y + f) for x, y in ((x0, y0), (x1, y1))]
+            return [round(min(xs), 2), round(min(ys), 2), round(max(xs), 2), round(max(ys), 2)]
+
+        record.append({
+            "name": self.entry["name"], "page": self.canv.getPageNumber(),
+            "image": page_rect(self.image_x, self.image_y, self.image_x + self.image_w, self.image_y + self.image_h),
+            "callouts": [{"key": m["key"], "control": page_rect(*self.control_rect(m)),
+                          "badge": page_rect(bx - BADGE_REACH, by - BADGE_REACH, bx + BADGE_REACH, by + BADGE_REACH)}
+                         for m, (bx, by) in zip(self.marks, places)]})
 
 
 class Flow(Flowable):
@@ -543,6 +643,8 @@ class Guide(BaseDocTemplate):
         self.notify("TOCEntry", (level, text, self.page, key))
 
     def handle_documentBegin(self):
+        # Each pass of multiBuild lays the pages out again; the last one's record is the PDF's.
+        self.callouts = []
         self.chapter = ""
         self.page_chapter = None
         self.keys = 0
@@ -673,7 +775,7 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
     tall = entry["height"] > entry["width"] * 1.1
     if entries and tall:
         # Side by side: the section's picture on the left, its numbered controls on the right.
-        pic = Picture(entry, pictures.folder, 66 * mm, FRAME_H - 30 * mm, fonts.display, True)
+        pic = Picture(entry, pictures.folder, 66 * mm + 2 * GUTTER, FRAME_H - 30 * mm, fonts.display, True)
         list_w = FRAME_W - pic.width - 7 * mm
         table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, list_w)
         _, list_h = table.wrap(list_w, FRAME_H)
@@ -776,6 +878,10 @@ def write(args, characters, work):
                 # Every font in the guide is embedded; the PDF's default face would be the one that is not.
                 initialFontName=fonts.body)
     doc.multiBuild(story)
+    # Where each numbered picture's numbers landed, for the tests that check them against what they point at.
+    with open(args.out + ".callouts.json", "w", encoding="utf-8") as f:
+        json.dump({"pictures": doc.callouts}, f, indent=1, sort_keys=True)
+        f.write("\n")
     return fonts
 
 
