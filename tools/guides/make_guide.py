@@ -386,10 +386,26 @@ def spread(wanted, lo, hi):
     return placed
 
 
-def nearest_side(mark, w, h):
-    """The side of the picture nearest to the middle of a control."""
-    cx, cy = mark["x"] + mark["w"] / 2, mark["y"] + mark["h"] / 2
-    return min((cx, "left"), (w - cx, "right"), (cy, "top"), (h - cy, "bottom"))[1]
+def choose_side(mark, others, w, h):
+    """The side of the picture a control's number goes to: the one whose straight way out of the control crosses the
+    fewest other controls, and of those the nearest (pixels of the picture)."""
+    x0, y0, x1, y1 = mark["x"], mark["y"], mark["x"] + mark["w"], mark["y"] + mark["h"]
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    ways = {"left": ((0, cy - 2, x0, cy + 2), cx), "right": ((x1, cy - 2, w, cy + 2), w - cx),
+            "top": ((cx - 2, 0, cx + 2, y0), cy), "bottom": ((cx - 2, y1, cx + 2, h), h - cy)}
+
+    def crossings(way):
+        count = 0
+        for o in others:
+            ox0, oy0, ox1, oy1 = o["x"], o["y"], o["x"] + o["w"], o["y"] + o["h"]
+            # A control around this one (a whole section) is crossed whichever way the line goes.
+            if ox0 <= x0 and oy0 <= y0 and ox1 >= x1 and oy1 >= y1:
+                continue
+            if way[0] < ox1 and ox0 < way[2] and way[1] < oy1 and oy0 < way[3]:
+                count += 1
+        return count
+
+    return min(ways, key=lambda side: (crossings(ways[side][0]), ways[side][1]))
 
 
 class Picture(Flowable):
@@ -402,7 +418,7 @@ class Picture(Flowable):
         self.entry, self.folder, self.badge_font = entry, folder, badge_font
         w, h = entry["width"], entry["height"]
         self.marks = entry["callouts"] if numbered else []
-        self.sides = [nearest_side(m, w, h) for m in self.marks]
+        self.sides = [choose_side(m, [o for o in self.marks if o is not m], w, h) for m in self.marks]
         g = {side: (GUTTER if side in self.sides else 0) for side in ("left", "right", "top", "bottom")}
         # Never more than half a point per pixel (144 pixels an inch): small panels stay sharp rather than large.
         self.scale = min((max_w - g["left"] - g["right"]) / w, (max_h - g["top"] - g["bottom"]) / h, 0.5)
