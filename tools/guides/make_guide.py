@@ -78,9 +78,10 @@ WORDS = {
         "choices": "{items}",
         "sep": "、",
         "list_sep": "／",
-        "flow": ["入力", "Analog Noise", "Preamp", "EQ", "Compressor", "MasterGain", "Analog Flavor", "出力段", "出力",
-                 "OverSampling が IN のとき 2 倍", "Routing：Pre EQ（図）／Post EQ で入れ替わります",
-                 "Power Off：入力が遅延を揃えてそのまま出ます"],
+        "flow": ["入力", "アナログノイズ", "プリアンプ", "イコライザー", "コンプレッサー", "マスターゲイン",
+                 "アナログの色付け", "出力段", "出力", "オーバーサンプリングが IN のとき 2 倍で処理",
+                 "ルーティング：Pre EQ（図）と Post EQ でこの 2 つの順序が入れ替わります",
+                 "電源オフ：入力は遅延をそろえてそのまま出力されます"],
     },
 }
 
@@ -530,7 +531,9 @@ class Picture(Flowable):
 
 
 class Flow(Flowable):
-    """The signal flow: the stages in the order the audio passes them."""
+    """The signal flow: the stages in the order the audio passes them. The top row runs left to right into the
+    oversampled region; the chain turns down at MasterGain and runs back right to left along the bottom row, under
+    which the Power Off path goes straight from the input to the output."""
 
     def __init__(self, words, fonts):
         super().__init__()
@@ -540,87 +543,105 @@ class Flow(Flowable):
     def wrap(self, aw, ah):
         return self.width, self.height
 
-    def box(self, x, y, w, h, label, fill, text, size=9.5, font=None):
+    def fitted_size(self, text, font, size, room):
+        """The size of `font`, at most `size`, at which `text` fits `room` points."""
+        width = pdfmetrics.stringWidth(text, font, size)
+        return size if width <= room else size * room / width
+
+    def box(self, x, y, w, h, label, fill, text, size=9.5):
         c = self.canv
         c.setFillColor(fill)
-        c.setStrokeColor(fill)
         c.roundRect(x, y, w, h, 5, stroke=0, fill=1)
         c.setFillColor(text)
-        c.setFont(font or self.fonts.heading, size)
+        font = self.fonts.heading
+        size = self.fitted_size(label, font, size, w - 6)
+        c.setFont(font, size)
         c.drawCentredString(x + w / 2, y + h / 2 - size * 0.34, label)
 
-    def arrow(self, x0, y0, x1, y1):
+    def head(self, x, y, dx, dy, colour=INK):
+        """An arrowhead with its tip at (x, y), pointing along (dx, dy)."""
+        length = (dx * dx + dy * dy) ** 0.5
+        ux, uy = dx / length, dy / length
         c = self.canv
-        c.setStrokeColor(INK)
-        c.setFillColor(INK)
-        c.setLineWidth(1.1)
-        c.line(x0, y0, x1 - 4, y1)
         p = c.beginPath()
-        p.moveTo(x1, y1)
-        p.lineTo(x1 - 5, y1 + 2.6)
-        p.lineTo(x1 - 5, y1 - 2.6)
+        p.moveTo(x, y)
+        p.lineTo(x - 5 * ux - 2.6 * uy, y - 5 * uy + 2.6 * ux)
+        p.lineTo(x - 5 * ux + 2.6 * uy, y - 5 * uy - 2.6 * ux)
         p.close()
+        c.setFillColor(colour)
         c.drawPath(p, stroke=0, fill=1)
+
+    def arrow(self, points, colour=INK, dash=None):
+        """A line through `points` with an arrowhead at the last."""
+        c = self.canv
+        c.saveState()
+        c.setStrokeColor(colour)
+        c.setLineWidth(1.1)
+        if dash:
+            c.setDash(*dash)
+        (x0, y0), (x1, y1) = points[-2], points[-1]
+        length = ((x1 - x0) ** 2 + (y1 - y0) ** 2) ** 0.5
+        # The line stops where the head begins, so that its end does not show past the tip.
+        end = (x1 - (x1 - x0) * 4 / length, y1 - (y1 - y0) * 4 / length)
+        p = c.beginPath()
+        p.moveTo(*points[0])
+        for point in points[1:-1] + [end]:
+            p.lineTo(*point)
+        c.drawPath(p, stroke=1, fill=0)
+        c.restoreState()
+        self.head(x1, y1, x1 - x0, y1 - y0, colour)
+
+    def note(self, x, y, text, room, centred=False):
+        c = self.canv
+        c.setFillColor(MUTED)
+        size = self.fitted_size(text, self.fonts.body, 7.6, room)
+        c.setFont(self.fonts.body, size)
+        (c.drawCentredString if centred else c.drawString)(x, y, text)
 
     def draw(self):
         w = self.words["flow"]
         c = self.canv
-        body = self.fonts.body
-        row_y, bh = 36 * mm, 11 * mm
-        # Top row: input, noise, the oversampled region (preamp, EQ, compressor, master gain).
-        xs = [0, 21 * mm, 50 * mm, 75 * mm, 97 * mm, 127 * mm]
-        widths = [17 * mm, 25 * mm, 21 * mm, 18 * mm, 26 * mm, 26 * mm]
-        labels = [w[0], w[1], w[2], w[3], w[4], w[5]]
-        region = (46 * mm, row_y - 7 * mm, 111 * mm, bh + 14 * mm)
+        bh = 11 * mm
+        row_y, by = 38 * mm, 10 * mm
+        mid = bh / 2
+        # Top row: input, noise, then the oversampled region (preamp, EQ, compressor, master gain).
+        xs = [0, 21 * mm, 54 * mm, 79 * mm, 101 * mm, 131 * mm]
+        widths = [17 * mm, 26 * mm, 21 * mm, 18 * mm, 26 * mm, 26 * mm]
+        region = (50 * mm, row_y - 7 * mm, 111 * mm, bh + 13 * mm)
         c.setFillColor(TINT)
         c.setStrokeColor(AMBER)
+        c.setLineWidth(1)
         c.setDash(3, 2)
         c.roundRect(*region, 7, stroke=1, fill=1)
         c.setDash()
-        c.setFillColor(MUTED)
-        c.setFont(body, 7.6)
-        c.drawString(region[0] + 6, region[1] + 3.2, w[9])
-        for i, (x, bw, label) in enumerate(zip(xs, widths, labels)):
-            fill = INK if i in (0,) else PANEL
-            self.box(x, row_y, bw, bh, label, fill, CREAM if i != 3 and i != 4 else AMBER)
+        self.note(region[0] + 6, region[1] + 3.2, w[9], region[2] - 12)
+        for i, (x, bw) in enumerate(zip(xs, widths)):
+            self.box(x, row_y, bw, bh, w[i], INK if i == 0 else PANEL, AMBER if i in (3, 4) else CREAM)
             if i:
-                self.arrow(xs[i - 1] + widths[i - 1], row_y + bh / 2, x, row_y + bh / 2)
-        # The routing swap between EQ and compressor.
+                self.arrow([(xs[i - 1] + widths[i - 1], row_y + mid), (x, row_y + mid)])
+        # The routing swap between EQ and compressor: an arc with a head at each end, its note above the region.
+        mid_l, mid_r = xs[3] + widths[3] / 2, xs[4] + widths[4] / 2
+        top = row_y + bh
         c.setStrokeColor(AMBER)
         c.setLineWidth(0.9)
-        mid_l, mid_r = xs[3] + widths[3] / 2, xs[4] + widths[4] / 2
-        top = row_y + bh + 2.5 * mm
-        c.bezier(mid_l, row_y + bh, mid_l, top + 3, mid_r, top + 3, mid_r, row_y + bh)
-        c.setFillColor(MUTED)
-        c.setFont(body, 7.6)
-        c.drawCentredString((mid_l + mid_r) / 2, top + 4.2 * mm, w[10])
-        # Bottom row: Analog Flavor, the output stage, out.
-        by = 8 * mm
-        bx = [97 * mm, 127 * mm, 157 * mm]
-        bws = [26 * mm, 26 * mm, 13 * mm]
-        for i, (x, bw, label) in enumerate(zip(bx, bws, [w[6], w[7], w[8]])):
-            self.box(x, by, bw, bh, label, PANEL if i < 2 else INK, CREAM)
+        lift = 3.6 * mm
+        c.bezier(mid_l, top + 1.5, mid_l, top + lift, mid_r, top + lift, mid_r, top + 1.5)
+        self.head(mid_l, top + 0.5, 0, -1, AMBER)
+        self.head(mid_r, top + 0.5, 0, -1, AMBER)
+        self.note((mid_l + mid_r) / 2, region[1] + region[3] + 2.2 * mm, w[10], FRAME_W - 2 * mm, centred=True)
+        # Bottom row, right to left: Analog Flavor under MasterGain, the output stage, out.
+        bx = [131 * mm, 101 * mm, 80 * mm]
+        bws = [26 * mm, 26 * mm, 17 * mm]
+        for i, (x, bw) in enumerate(zip(bx, bws)):
+            self.box(x, by, bw, bh, w[6 + i], PANEL if i < 2 else INK, CREAM)
             if i:
-                self.arrow(bx[i - 1] + bws[i - 1], by + bh / 2, x, by + bh / 2)
-        # Master gain down to the flavour.
-        c.setStrokeColor(INK)
-        c.setLineWidth(1.1)
+                self.arrow([(bx[i - 1], by + mid), (x + bw, by + mid)])
         down_x = xs[5] + widths[5] / 2
-        c.line(down_x, row_y, down_x, row_y - 9 * mm)
-        c.line(down_x, row_y - 9 * mm, bx[0] + bws[0] / 2, row_y - 9 * mm)
-        self.arrow(bx[0] + bws[0] / 2 - 0.01, row_y - 9 * mm, bx[0] + bws[0] / 2, row_y - 9 * mm)
-        c.line(bx[0] + bws[0] / 2, row_y - 9 * mm, bx[0] + bws[0] / 2, by + bh + 3)
-        p = c.beginPath()
-        tip_x, tip_y = bx[0] + bws[0] / 2, by + bh
-        p.moveTo(tip_x, tip_y)
-        p.lineTo(tip_x - 2.6, tip_y + 5)
-        p.lineTo(tip_x + 2.6, tip_y + 5)
-        p.close()
-        c.drawPath(p, stroke=0, fill=1)
-        # Power off.
-        c.setFillColor(MUTED)
-        c.setFont(body, 7.6)
-        c.drawString(0, by + bh / 2 - 2.6, w[11])
+        self.arrow([(down_x, row_y), (down_x, by + bh)])
+        # Power off: the input goes straight to the output, delayed to match.
+        in_x = xs[0] + widths[0] / 2
+        self.arrow([(in_x, row_y), (in_x, by + mid), (bx[2], by + mid)], MUTED, dash=(3, 2))
+        self.note(in_x + 2 * mm, by + mid + 2.2 * mm, w[11], bx[2] - in_x - 5 * mm)
 
 
 # ---------------------------------------------------------------------------------------------------------------------
