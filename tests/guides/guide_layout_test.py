@@ -114,6 +114,42 @@ class EveryWordLiesInItsFrame(unittest.TestCase):
                 self.assertEqual(faults, [])
 
 
+class RunningHeadsNameTheirPage(unittest.TestCase):
+    # Points of a word box's height: a chapter heading's words are about twice a body line's.
+    HEADING_HEIGHT = 20
+
+    def test_the_head_names_the_chapter_the_page_begins_in(self):
+        g = geometry()
+        sources = {"Corvane_User_Guide.pdf": "guide_en.txt", "Corvane_User_Guide_Japanese.pdf": "guide_ja.txt"}
+        for name in PDFS:
+            with open(os.path.join(TOOLS, sources[name]), encoding="utf-8") as f:
+                titles = {squeeze(line.split(" ", 1)[1]) for line in f if line.startswith(("## ", "##+ "))}
+            chapter, faults = None, []
+            for number, page in enumerate(pdf_reading.words(os.path.join(GUIDES, name))[1:], 2):
+                head = squeeze(" ".join(w[4] for w in page["words"] if w[3] <= g.MARGIN_TOP and w[0] > g.PAGE_W / 2))
+                # The body's lines, top down, each with the height of its largest word: a chapter's heading is
+                # set far larger than anything else that could read the same.
+                body = {}
+                for x0, y0, x1, y1, text in sorted(page["words"]):
+                    if g.MARGIN_TOP <= (y0 + y1) / 2 <= g.PAGE_H - g.MARGIN_BOTTOM:
+                        line = body.setdefault(round(y1), [[], 0.0])
+                        line[0].append(text)
+                        line[1] = max(line[1], y1 - y0)
+                lines = [(squeeze("".join(body[y][0])), body[y][1]) for y in sorted(body)]
+                headings = [text for text, height in lines if text in titles and height >= self.HEADING_HEIGHT]
+                if lines and headings and lines[0][0] == headings[0]:
+                    chapter = headings[0]
+                if chapter is not None and head != chapter:
+                    faults.append("p. %d: the head says %r over %r" % (number, head, chapter))
+                chapter = (headings or [chapter])[-1]
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+
+def squeeze(text):
+    return "".join(text.split())
+
+
 class NoCalloutCoversWhatItPointsAt(unittest.TestCase):
     def test_callouts_lie_clear_of_controls_labels_and_each_other(self):
         for name in PDFS:

@@ -39,7 +39,7 @@ from reportlab.lib.styles import ParagraphStyle  # noqa: E402
 from reportlab.lib.units import mm  # noqa: E402
 from reportlab.pdfbase import pdfmetrics  # noqa: E402
 from reportlab.pdfbase.ttfonts import TTFont  # noqa: E402
-from reportlab.platypus import (BaseDocTemplate, CondPageBreak, Flowable, Frame,  # noqa: E402
+from reportlab.platypus import (ActionFlowable, BaseDocTemplate, CondPageBreak, Flowable, Frame,  # noqa: E402
                                 NextPageTemplate, PageBreak, PageTemplate, Paragraph, Spacer, Table, TableStyle)
 from reportlab.platypus.tableofcontents import TableOfContents  # noqa: E402
 from reportlab.platypus import paragraph as paragraph_module  # noqa: E402
@@ -219,8 +219,9 @@ def make_styles(f, cjk):
                     keepWithNext=1),
         "body": style("body", spaceAfter=6),
         "bullet": style("bullet", leftIndent=12, bulletIndent=2, spaceAfter=3),
+        # The tint reaches out by the padding on every side; the indents keep it within the frame.
         "tip": style("tip", textColor=INK, backColor=TINT, borderColor=AMBER, borderWidth=0, borderPadding=(6, 8, 6, 10),
-                     leftIndent=10, spaceBefore=6, spaceAfter=10),
+                     leftIndent=10, rightIndent=8, spaceBefore=6, spaceAfter=10),
         "caption": style("caption", fontSize=body_size - 1.2, leading=leading - 3, textColor=MUTED, spaceBefore=3,
                          spaceAfter=8),
         "entry": style("entry", fontSize=body_size - 0.4, leading=leading - 1.6, spaceAfter=0),
@@ -654,8 +655,11 @@ class Guide(BaseDocTemplate):
                          bottomMargin=MARGIN_BOTTOM, **kw)
         self.meta, self.fonts, self.pictures, self.version = meta, fonts, pictures, version
         self.chapter = ""
-        # The running head names the chapter the page begins in, or the first one that starts on it.
+        # The running head names the chapter the page begins in: the one in force when the page starts, unless a
+        # chapter's heading is the first thing on the page. A chapter that starts further down waits for its own page.
         self.page_chapter = None
+        self.page_start_chapter = ""
+        self.page_has_content = False
         frame = Frame(MARGIN_X, MARGIN_BOTTOM, FRAME_W, FRAME_H, id="body", leftPadding=0, rightPadding=0,
                       topPadding=0, bottomPadding=0)
         cover = Frame(0, 0, PAGE_W, PAGE_H, id="cover")
@@ -666,13 +670,15 @@ class Guide(BaseDocTemplate):
 
     def afterFlowable(self, flowable):
         level = getattr(flowable, "toc_level", None)
+        if level == 0 and not self.page_has_content:
+            self.page_chapter = flowable.getPlainText()
+        if not isinstance(flowable, (Spacer, ActionFlowable)):
+            self.page_has_content = True
         if level is None:
             return
         text = flowable.getPlainText()
         if level == 0:
             self.chapter = text
-            if self.page_chapter is None:
-                self.page_chapter = text
         self.keys += 1
         key = "h%d" % self.keys
         self.canv.bookmarkPage(key)
@@ -689,6 +695,8 @@ class Guide(BaseDocTemplate):
 
     def begin_page(self, c, doc):
         self.page_chapter = None
+        self.page_start_chapter = self.chapter
+        self.page_has_content = False
 
     def draw_cover(self, c, doc):
         f, m = self.fonts, self.meta
@@ -746,7 +754,7 @@ class Guide(BaseDocTemplate):
         c.setFillColor(MUTED)
         c.setFont(f.body, 8.4)
         c.drawString(MARGIN_X + 15 * mm, top, self.meta.get("guide", ""))
-        c.drawRightString(PAGE_W - MARGIN_X, top, self.page_chapter or self.chapter)
+        c.drawRightString(PAGE_W - MARGIN_X, top, self.page_chapter or self.page_start_chapter)
         c.setFillColor(AMBER)
         c.rect(PAGE_W / 2 - 7 * mm, 10.5 * mm, 14 * mm, 5.6 * mm, stroke=0, fill=1)
         c.setFillColor(INK)
