@@ -150,6 +150,23 @@ def squeeze(text):
     return "".join(text.split())
 
 
+class TheGuidesAreDatedByTheirRelease(unittest.TestCase):
+    def test_the_creation_date_is_the_release_time_the_build_gave(self):
+        import re
+        import time
+
+        with open(os.path.join(GUIDES, "guide_commands.json"), encoding="utf-8") as f:
+            commands = json.load(f)
+        for name in PDFS:
+            command = commands[name]
+            release = int(command[command.index("--release-time") + 1])
+            with open(os.path.join(GUIDES, name), "rb") as f:
+                found = re.search(rb"/CreationDate \(D:(\d{14})", f.read())
+            with self.subTest(pdf=name):
+                self.assertIsNotNone(found)
+                self.assertEqual(found.group(1).decode(), time.strftime("%Y%m%d%H%M%S", time.gmtime(release)))
+
+
 class NoCalloutCoversWhatItPointsAt(unittest.TestCase):
     def test_callouts_lie_clear_of_controls_labels_and_each_other(self):
         for name in PDFS:

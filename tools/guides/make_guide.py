@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Writes one user guide PDF, deterministically (reportlab's invariant mode: fixed creation date and document ID).
+"""Writes one user guide PDF, deterministically (reportlab's invariant mode: a fixed document ID, and the release's
+time as the creation date).
 
     make_guide.py --lang en|ja --source guide_xx.txt --controls controls.json --pictures <folder or -> \
-                  --fonts <resources/fonts> --version 1.0.7 [--cjk Regular.ttc Bold.ttc] --out guide.pdf
+                  --fonts <resources/fonts> --version 1.0.7 --release-time <seconds since 1970> \
+                  [--cjk Regular.ttc Bold.ttc] --out guide.pdf
 
 The pictures folder is what corvane_guide_pictures writes (pictures.json and the JPEGs); "-" draws an empty frame in
 place of each picture. Ranges, steps, choices and defaults come from controls.json, never from the text.
@@ -953,12 +955,16 @@ def main():
     parser.add_argument("--pictures", required=True)
     parser.add_argument("--fonts", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--release-time", type=int, required=True,
+                        help="the release's time (seconds since 1970, UTC), which the PDF gives as its date")
     parser.add_argument("--cjk", nargs=2)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     if args.lang == "ja" and not args.cjk:
         parser.error("the Japanese guide needs --cjk")
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    # reportlab dates the document by SOURCE_DATE_EPOCH where it is set, still reproducibly.
+    os.environ["SOURCE_DATE_EPOCH"] = str(args.release_time)
     build(args)
 
 
