@@ -490,9 +490,14 @@ class Picture(Flowable):
             self.record_page(record, places)
 
     def leader(self, bx, by, side, rect):
-        """A line from a badge into its control, ending a little inside the control's near edge."""
+        """A line from a badge into its control, ending a little inside the control's near edge; into a whole region
+        of the picture (a section of the strip), at its middle, where the edge could belong to its neighbour."""
         x0, y0, x1, y1 = rect
         inset = min(4.0, (x1 - x0) / 2, (y1 - y0) / 2)
+        if side in ("left", "right"):
+            inset = (x1 - x0) / 2 if x1 - x0 > self.image_w * 0.2 else inset
+        else:
+            inset = (y1 - y0) / 2 if y1 - y0 > self.image_h * 0.5 else inset
         if side in ("left", "right"):
             tx = x0 + inset if side == "left" else x1 - inset
             ty = min(max(by, y0 + inset), y1 - inset)
