@@ -168,6 +168,8 @@ class TheGuidesAreDatedByTheirRelease(unittest.TestCase):
 
 
 class NoCalloutCoversWhatItPointsAt(unittest.TestCase):
+    # A number clear of the whole picture is clear of every control and every legend printed in it; the controls
+    # are checked on their own as well, since a control may reach past the picture's edge.
     def test_callouts_lie_clear_of_controls_labels_and_each_other(self):
         for name in PDFS:
             with open(os.path.join(GUIDES, name + ".callouts.json"), encoding="utf-8") as f:
@@ -180,7 +182,6 @@ class NoCalloutCoversWhatItPointsAt(unittest.TestCase):
                 badges = [c["badge"] for c in picture["callouts"]]
                 covered = [("picture", picture["image"])] + [("control " + c["key"], c["control"])
                                                              for c in picture["callouts"]]
-                covered += [("label", r) for r in picture.get("labels", [])]
                 for n, (callout, badge) in enumerate(zip(picture["callouts"], badges), 1):
                     for what, rect in covered:
                         if overlap(badge, rect):
