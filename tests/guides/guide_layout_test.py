@@ -171,6 +171,8 @@ class NoCalloutCoversWhatItPointsAt(unittest.TestCase):
     # A number clear of the whole picture is clear of every control and every legend printed in it; the controls
     # are checked on their own as well, since a control may reach past the picture's edge.
     def test_callouts_lie_clear_of_controls_labels_and_each_other(self):
+        if not os.path.exists(os.path.join(GUIDES, "pictures", "pictures.json")):
+            self.skipTest("this build draws no pictures of the editor (the sanitizer builds)")
         for name in PDFS:
             with open(os.path.join(GUIDES, name + ".callouts.json"), encoding="utf-8") as f:
                 record = json.load(f)
