@@ -65,12 +65,28 @@ else()
 endif()
 
 # 2. The PDFs. The tests run the same commands again (guide_commands.json), to show that the guides are reproduced.
+# They are dated by the release they document: the time of the source's last commit (SOURCE_DATE_EPOCH where the
+# packager sets one; a source without its history falls back to the time of this file).
+if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    set(CORVANE_RELEASE_TIME "$ENV{SOURCE_DATE_EPOCH}")
+else()
+    find_program(CORVANE_GIT git)
+    set(CORVANE_RELEASE_TIME "")
+    if(CORVANE_GIT)
+        execute_process(COMMAND "${CORVANE_GIT}" -C "${CMAKE_CURRENT_SOURCE_DIR}" log -1 --format=%ct
+            OUTPUT_VARIABLE CORVANE_RELEASE_TIME OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    if(NOT CORVANE_RELEASE_TIME MATCHES "^[0-9]+$")
+        file(TIMESTAMP "${CMAKE_CURRENT_LIST_FILE}" CORVANE_RELEASE_TIME "%s" UTC)
+    endif()
+endif()
 set(CORVANE_GUIDE_TOOL "${CORVANE_GUIDE_SOURCE_DIR}/make_guide.py")
 set(CORVANE_GUIDE_COMMON
     --controls "${CORVANE_GUIDE_SOURCE_DIR}/controls.json"
     --pictures "${CORVANE_GUIDE_PICTURE_ARGUMENT}"
     --fonts "${CORVANE_FONT_DIR}"
-    --version "${PROJECT_VERSION}")
+    --version "${PROJECT_VERSION}"
+    --release-time "${CORVANE_RELEASE_TIME}")
 set(CORVANE_GUIDE_COMMAND_EN "${CORVANE_GUIDE_PYTHON}" "${CORVANE_GUIDE_TOOL}" --lang en
     --source "${CORVANE_GUIDE_SOURCE_DIR}/guide_en.txt" ${CORVANE_GUIDE_COMMON})
 set(CORVANE_GUIDE_COMMAND_JA "${CORVANE_GUIDE_PYTHON}" "${CORVANE_GUIDE_TOOL}" --lang ja
@@ -95,9 +111,12 @@ file(WRITE "${CORVANE_GUIDE_COMMANDS}"
 
 add_custom_command(
     OUTPUT "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}"
+    # Where each picture's numbers landed, for the layout tests.
+    BYPRODUCTS "${CORVANE_GUIDE_EN}.callouts.json" "${CORVANE_GUIDE_JA}.callouts.json"
     COMMAND ${CORVANE_GUIDE_COMMAND_EN} --out "${CORVANE_GUIDE_EN}"
     COMMAND ${CORVANE_GUIDE_COMMAND_JA} --out "${CORVANE_GUIDE_JA}"
-    DEPENDS "${CORVANE_GUIDE_TOOL}" "${CORVANE_GUIDE_SOURCE_DIR}/cjk_font.py" "${CORVANE_GUIDE_SOURCE_DIR}/guide_en.txt"
+    DEPENDS "${CORVANE_GUIDE_TOOL}" "${CORVANE_GUIDE_SOURCE_DIR}/cjk_font.py"
+            "${CORVANE_GUIDE_SOURCE_DIR}/line_breaking.py" "${CORVANE_GUIDE_SOURCE_DIR}/guide_en.txt"
             "${CORVANE_GUIDE_SOURCE_DIR}/guide_ja.txt" "${CORVANE_GUIDE_SOURCE_DIR}/controls.json"
             ${CORVANE_GUIDE_PICTURES} ${CORVANE_FONTS}
     COMMENT "Writing the user guides"

@@ -53,8 +53,6 @@ struct Callout
 {
     juce::String key;
     const juce::Component* control;
-    // Where this control's number goes when not where the picture's others go (see write()).
-    const char* placement = nullptr;
 };
 
 // The plug-in build has no modal loops: the message loop is run one message at a time, as the editor tests run it.
@@ -108,9 +106,6 @@ class Renderer
             throw std::runtime_error("the editor's main content is not the browser");
         strip = browser->knobMaster.get();
         settle();
-        // Options made in earlier runs of the menu must not show: the file in this HOME is new.
-        corvane::animeOnOff = true;
-        corvane::updateCheckOnOff = false;
     }
 
     ~Renderer()
@@ -144,8 +139,7 @@ class Renderer
                {"bar:b", km.slotBButton.get()},
                {"bar:copy", km.copyButton.get()},
                {"bar:save", km.savePanelButton.get()},
-               {"bar:options", km.optionsButtons[0].get()}},
-              "above");
+               {"bar:options", km.optionsButtons[0].get()}});
 
         for (const auto& [model, name] : {std::pair{0, "preamp_84"}, {1, "preamp_31"}, {2, "preamp_mod"}})
         {
@@ -255,6 +249,25 @@ class Renderer
         return area.withTop(area.getY() - 22).expanded(12, 8).getIntersection(editor->getLocalBounds());
     }
 
+    // The lock panel's plate: the column that the list's background draws beside the list while the panel is open
+    // (its pixels from 712 across and 24 down, to 20 from the right and 24 from the bottom), with the toggles on it.
+    juce::Rectangle<int> lockPlateArea() const
+    {
+        const auto& background = *browser->factoryListA->backgroundImage;
+        const auto image = background.getImage();
+        if (image.isNull())
+            throw std::runtime_error("the list has no background picture");
+        const auto area = areaOf(background).toFloat();
+        const float fx = area.getWidth() / (float)image.getWidth(), fy = area.getHeight() / (float)image.getHeight();
+        auto plate =
+            juce::Rectangle<float>(area.getX() + 712.0f * fx, area.getY() + 24.0f * fy,
+                                   ((float)image.getWidth() - 732.0f) * fx, ((float)image.getHeight() - 48.0f) * fy)
+                .getSmallestIntegerContainer();
+        for (int row = 0; row < Browser_Lock::lockRowCount; ++row)
+            plate = plate.getUnion(areaOf(browser->lockPanel->lockButton(row)));
+        return plate.expanded(10);
+    }
+
     // A dialog's plate with some of the dimmed editor around it.
     juce::Rectangle<int> dialogArea(const juce::Component& plate) const
     {
@@ -323,22 +336,29 @@ class Renderer
         click(*b.browseButton);
         runMessagesUntil([&b] { return !b.listAnimator.isAnimating(); }, std::chrono::seconds(5));
         settle();
-        write("browser", editor->getLocalBounds(),
-              {{"browser:factory", b.factoryListA->patchList.get(), "left"},
+        // The pane alone, with the toggle of the lock panel beside it: the whole editor would print the list's names
+        // too small to read.
+        auto pane = areaOf(*b.factoryListA->backgroundImage);
+        for (const juce::Component* c :
+             {(juce::Component*)b.factoryTabButton.get(), (juce::Component*)b.lockToggle.get(),
+              (juce::Component*)b.paneSaveButton.get(), (juce::Component*)b.exportButton.get()})
+            pane = pane.getUnion(areaOf(*c));
+        write("browser", pane.expanded(12).getIntersection(editor->getLocalBounds()),
+              {{"browser:factory", b.factoryListA->patchList.get()},
                {"browser:factoryTab", b.factoryTabButton.get()},
                {"browser:userTab", b.userTabButton.get()},
                {"browser:save", b.paneSaveButton.get()},
                {"browser:delete", b.paneDeleteButton.get()},
                {"browser:import", b.loadFileButton.get()},
                {"browser:export", b.exportButton.get()},
-               {"browser:search", b.factoryListA->searchEditor.get(), "left"},
+               {"browser:search", b.factoryListA->searchEditor.get()},
                {"browser:lock", b.lockToggle.get()}});
 
         click(*b.lockToggle->button);
         settle();
         if (!b.lockPanel->isVisible())
             throw std::runtime_error("the lock panel did not open");
-        write("lock_panel", areaOf(*b.lockPanel).expanded(10).getIntersection(editor->getLocalBounds()), {});
+        write("lock_panel", lockPlateArea().getIntersection(editor->getLocalBounds()), {});
         click(*b.lockToggle->button);
         settle();
 
@@ -380,6 +400,19 @@ class Renderer
         auto& km = *strip;
         click(*km.optionsButtons[0]);
         auto& menu = *b.optionsMenu;
+        // The menu as a new user first sees it, as the guide describes it: every option at its default. The update
+        // check is marked done first, so that switching it on here cannot start one.
+        corvane::updateCheckPending = false;
+        corvane::updateResultPending = false;
+        corvane::updateCheckOnOff = true;
+        corvane::animeOnOff = false;
+        corvane::sliderWeight = 1.0;
+        corvane::meterScale = 0.0f;
+        corvane::materialClick = false;
+        corvane::step1OnOff = false;
+        corvane::step2OnOff = false;
+        // The menu shows the options as they were when it was laid out.
+        menu.layoutMenu();
         runMessagesUntil([&menu] { return menu.isVisible() && !menu.animator.isAnimating(); }, std::chrono::seconds(5));
         settle();
         if (!menu.isVisible())
@@ -387,11 +420,9 @@ class Renderer
         parkPointer();
         // The about panel and the options under it; the dimmed editor around them says nothing more.
         write("options_menu", areaOf(*menu.backgroundImage).expanded(16).getIntersection(editor->getLocalBounds()),
-              // The guide's number and the update switch's go over them: beside them they would cover the page
-              // glyph in the indent and the end of the switch's caption.
-              {{"menu:guide", menu.guideButton.get(), "above"},
+              {{"menu:guide", menu.guideButton.get()},
                {"menu:web", menu.webLink.get()},
-               {"menu:updateSwitch", menu.updateSwitch.get(), "above"},
+               {"menu:updateSwitch", menu.updateSwitch.get()},
                {"menu:checkNow", menu.checkNowButton.get()},
                {"menu:version", menu.versionLabel.get()},
                {"menu:weight", menu.weightKnob.get()},
@@ -400,15 +431,11 @@ class Renderer
                {"menu:material", menu.materialToggle.get()},
                {"menu:animation", menu.animeToggle.get()},
                {ParamId::Analog_Noise, menu.noiseSelector.get()},
-               {"menu:reset", menu.resetButton.get()}},
-              "left");
+               {"menu:reset", menu.resetButton.get()}});
     }
 
     // Draws `area` of the editor (editor coordinates) into name.jpg and records the callouts that lie in it.
-    // `placement` tells the guide where a control's number goes: "corner" (its top-left corner), "left" (beside it)
-    // or "above" (over its middle).
-    void write(const juce::String& name, juce::Rectangle<int> area, const std::vector<Callout>& callouts,
-               const char* placement = "corner")
+    void write(const juce::String& name, juce::Rectangle<int> area, const std::vector<Callout>& callouts)
     {
         if (area.isEmpty())
             throw std::runtime_error(("picture " + name + " has an empty area").toStdString());
@@ -438,8 +465,6 @@ class Renderer
             mark->setProperty("y", juce::roundToInt(local.getY()));
             mark->setProperty("w", juce::roundToInt(local.getWidth()));
             mark->setProperty("h", juce::roundToInt(local.getHeight()));
-            if (c.placement != nullptr)
-                mark->setProperty("placement", juce::String(c.placement));
             marks.add(juce::var(mark));
         }
 
@@ -449,7 +474,6 @@ class Renderer
         entry->setProperty("width", picture.getWidth());
         entry->setProperty("height", picture.getHeight());
         entry->setProperty("callouts", marks);
-        entry->setProperty("placement", juce::String(placement));
         pictures.add(juce::var(entry));
     }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Writes one user guide PDF, deterministically (reportlab's invariant mode: fixed creation date and document ID).
+"""Writes one user guide PDF, deterministically (reportlab's invariant mode: a fixed document ID, and the release's
+time as the creation date).
 
     make_guide.py --lang en|ja --source guide_xx.txt --controls controls.json --pictures <folder or -> \
-                  --fonts <resources/fonts> --version 1.0.7 [--cjk Regular.ttc Bold.ttc] --out guide.pdf
+                  --fonts <resources/fonts> --version 1.0.7 --release-time <seconds since 1970> \
+                  [--cjk Regular.ttc Bold.ttc] --out guide.pdf
 
 The pictures folder is what corvane_guide_pictures writes (pictures.json and the JPEGs); "-" draws an empty frame in
 place of each picture. Ranges, steps, choices and defaults come from controls.json, never from the text.
@@ -39,9 +41,10 @@ from reportlab.lib.styles import ParagraphStyle  # noqa: E402
 from reportlab.lib.units import mm  # noqa: E402
 from reportlab.pdfbase import pdfmetrics  # noqa: E402
 from reportlab.pdfbase.ttfonts import TTFont  # noqa: E402
-from reportlab.platypus import (BaseDocTemplate, CondPageBreak, Flowable, Frame,  # noqa: E402
+from reportlab.platypus import (ActionFlowable, BaseDocTemplate, CondPageBreak, Flowable, Frame,  # noqa: E402
                                 NextPageTemplate, PageBreak, PageTemplate, Paragraph, Spacer, Table, TableStyle)
 from reportlab.platypus.tableofcontents import TableOfContents  # noqa: E402
+from reportlab.platypus import paragraph as paragraph_module  # noqa: E402
 
 PAGE_W, PAGE_H = A4
 MARGIN_X, MARGIN_TOP, MARGIN_BOTTOM = 20 * mm, 24 * mm, 22 * mm
@@ -77,11 +80,62 @@ WORDS = {
         "choices": "{items}",
         "sep": "、",
         "list_sep": "／",
-        "flow": ["入力", "Analog Noise", "Preamp", "EQ", "Compressor", "MasterGain", "Analog Flavor", "出力段", "出力",
-                 "OverSampling が IN のとき 2 倍", "Routing：Pre EQ（図）／Post EQ で入れ替わります",
-                 "Power Off：入力が遅延を揃えてそのまま出ます"],
+        "flow": ["入力", "アナログノイズ", "プリアンプ", "イコライザー", "コンプレッサー", "マスターゲイン",
+                 "アナログの色付け", "出力段", "出力", "オーバーサンプリングが IN のとき 2 倍で処理",
+                 "ルーティング：Pre EQ（図）と Post EQ でこの 2 つの順序が入れ替わります",
+                 "電源オフ：入力は遅延をそろえてそのまま出力されます"],
     },
 }
+
+
+def cjk_frag_split(frags, max_widths, calc_bounds, encoding="utf8"):
+    """reportlab's splitter for CJK paragraphs, with our line breaking: its own hangs a closing mark in the margin
+    and cuts Latin words at arbitrary points."""
+    import line_breaking
+
+    units = []
+    for frag in frags:
+        text = frag.text.decode(encoding) if isinstance(frag.text, bytes) else frag.text
+        units.extend([paragraph_module.cjkU(t, frag, encoding) for t in text] if text else
+                     [paragraph_module.cjkU(text, frag, encoding)])
+    widths = []
+    for u in units:
+        w = u.width
+        if hasattr(w, "normalizedValue"):
+            w._normalizer = max_widths[0]
+            w = w.normalizedValue(max_widths[0])
+        widths.append(w)
+    forced = [i for i, u in enumerate(units) if hasattr(u.frag, "lineBreak")]
+    lines = []
+    for start, end, width in line_breaking.break_lines([str(u) for u in units], widths, max_widths, forced):
+        max_width = max_widths[min(len(lines), len(max_widths) - 1)]
+        line = units[start:end]
+        while len(line) > 1 and line_breaking.is_space(str(line[-1])):
+            line = line[:-1]
+        ends_forced = end - 1 in forced
+        lines.append(paragraph_module.makeCJKParaLine(line, max_width, width, max_width - width, ends_forced,
+                                                      calc_bounds))
+    return paragraph_module.ParaLines(kind=1, lines=lines)
+
+
+def cjk_word_split(text, max_widths, font_name, font_size, encoding="utf8"):
+    """The same for a paragraph of one font and size, which reportlab sends down another path."""
+    import line_breaking
+
+    if isinstance(text, bytes):
+        text = text.decode(encoding)
+    if not isinstance(max_widths, (list, tuple)):
+        max_widths = [max_widths]
+    widths = [pdfmetrics.stringWidth(ch, font_name, font_size) for ch in text]
+    lines = []
+    for start, end, width in line_breaking.break_lines(list(text), widths, max_widths):
+        max_width = max_widths[min(len(lines), len(max_widths) - 1)]
+        lines.append((max_width - width, text[start:end].rstrip()))
+    return lines
+
+
+paragraph_module.cjkFragSplit = cjk_frag_split
+paragraph_module.wordSplit = cjk_word_split
 
 
 def gap(height):
@@ -100,24 +154,55 @@ def signed(value, lo):
     return ("+" + number(value)) if lo < 0 < value else number(value)
 
 
+class RecordingTTFont(TTFont):
+    """A TrueType font that remembers every character drawn with it, so that the Japanese subset can be cut from what
+    the pages print (bullets, ranges, running heads, diagram labels) rather than from the text sources."""
+
+    def __init__(self, name, path):
+        super().__init__(name, path)
+        self.drawn = set()
+
+    def splitString(self, text, doc, encoding="utf-8"):
+        if isinstance(text, bytes):
+            text = text.decode("utf-8")
+        self.drawn.update(text)
+        return super().splitString(text, doc, encoding)
+
+
+def register(font):
+    """Registers `font` under its name, in place of a font of that name or face from an earlier pass (reportlab keeps
+    the first otherwise)."""
+    pdfmetrics._fonts.pop(font.fontName, None)
+    pdfmetrics._dynFaceNames.pop(font.face.name, None)
+    pdfmetrics.registerFont(font)
+
+
 class Fonts:
-    def __init__(self, font_dir, cjk, work_dir, text):
-        pdfmetrics.registerFont(TTFont("Mono", os.path.join(font_dir, "RobotoMono_700Bold.ttf")))
-        pdfmetrics.registerFont(TTFont("Display", os.path.join(font_dir, "Baloo2_700Bold.ttf")))
-        pdfmetrics.registerFont(TTFont("LatinBody", os.path.join(font_dir, "Baloo2_600SemiBold.ttf")))
+    def __init__(self, font_dir, cjk, work_dir, characters):
+        register(RecordingTTFont("Mono", os.path.join(font_dir, "RobotoMono_700Bold.ttf")))
+        register(RecordingTTFont("Display", os.path.join(font_dir, "Baloo2_700Bold.ttf")))
+        register(RecordingTTFont("LatinBody", os.path.join(font_dir, "Baloo2_600SemiBold.ttf")))
         self.display, self.mono = "Display", "Mono"
+        self.characters = set(characters)
         if cjk:
             import cjk_font
 
             regular = os.path.join(work_dir, "ja-regular.ttf")
             bold = os.path.join(work_dir, "ja-bold.ttf")
-            cjk_font.japanese_font(cjk[0], text, regular)
-            cjk_font.japanese_font(cjk[1], text, bold)
-            pdfmetrics.registerFont(TTFont("Body", regular))
-            pdfmetrics.registerFont(TTFont("BodyBold", bold))
+            cjk_font.japanese_font(cjk[0], characters, regular)
+            cjk_font.japanese_font(cjk[1], characters, bold)
+            register(RecordingTTFont("Body", regular))
+            register(RecordingTTFont("BodyBold", bold))
             self.body, self.bold, self.heading = "Body", "BodyBold", "BodyBold"
         else:
             self.body, self.bold, self.heading = "LatinBody", "Display", "Display"
+
+    def drawn(self):
+        """Every character the document drew, in any of the fonts."""
+        found = set()
+        for name in {self.body, self.bold, self.heading, self.display, self.mono}:
+            found |= pdfmetrics.getFont(name).drawn
+        return found
 
 
 def make_styles(f, cjk):
@@ -136,8 +221,9 @@ def make_styles(f, cjk):
                     keepWithNext=1),
         "body": style("body", spaceAfter=6),
         "bullet": style("bullet", leftIndent=12, bulletIndent=2, spaceAfter=3),
+        # The tint reaches out by the padding on every side; the indents keep it within the frame.
         "tip": style("tip", textColor=INK, backColor=TINT, borderColor=AMBER, borderWidth=0, borderPadding=(6, 8, 6, 10),
-                     leftIndent=10, spaceBefore=6, spaceAfter=10),
+                     leftIndent=10, rightIndent=8, spaceBefore=6, spaceAfter=10),
         "caption": style("caption", fontSize=body_size - 1.2, leading=leading - 3, textColor=MUTED, spaceBefore=3,
                          spaceAfter=8),
         "entry": style("entry", fontSize=body_size - 0.4, leading=leading - 1.6, spaceAfter=0),
@@ -281,58 +367,181 @@ class Badge(Flowable):
         badge(self.canv, 8, 8.5, self.n, self.font)
 
 
+BADGE_R = 7.2
+# A badge's reach with its shadow, and the room between two badges side by side.
+BADGE_REACH = BADGE_R + 1.4
+BADGE_PITCH = 2 * BADGE_REACH + 1
+# The band beside a picture that holds its numbers, clear of the picture itself.
+GUTTER = 2 * BADGE_R + 6
+
+
+def spread(wanted, lo, hi):
+    """Places badges along a line as near to their `wanted` places as they may go without touching one another."""
+    order = sorted(range(len(wanted)), key=lambda i: wanted[i])
+    placed = [0.0] * len(wanted)
+    at = lo - BADGE_PITCH
+    for i in order:
+        at = max(wanted[i], at + BADGE_PITCH, lo)
+        placed[i] = at
+    at = hi + BADGE_PITCH
+    for i in reversed(order):
+        at = min(placed[i], at - BADGE_PITCH)
+        placed[i] = at
+    return placed
+
+
+def choose_side(mark, others, w, h):
+    """The side of the picture a control's number goes to: the one whose straight way out of the control crosses the
+    fewest other controls, and of those the nearest (pixels of the picture)."""
+    x0, y0, x1, y1 = mark["x"], mark["y"], mark["x"] + mark["w"], mark["y"] + mark["h"]
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    ways = {"left": ((0, cy - 2, x0, cy + 2), cx), "right": ((x1, cy - 2, w, cy + 2), w - cx),
+            "top": ((cx - 2, 0, cx + 2, y0), cy), "bottom": ((cx - 2, y1, cx + 2, h), h - cy)}
+
+    def crossings(way):
+        count = 0
+        for o in others:
+            ox0, oy0, ox1, oy1 = o["x"], o["y"], o["x"] + o["w"], o["y"] + o["h"]
+            # A control around this one (a whole section) is crossed whichever way the line goes.
+            if ox0 <= x0 and oy0 <= y0 and ox1 >= x1 and oy1 >= y1:
+                continue
+            if way[0] < ox1 and ox0 < way[2] and way[1] < oy1 and oy0 < way[3]:
+                count += 1
+        return count
+
+    return min(ways, key=lambda side: (crossings(ways[side][0]), ways[side][1]))
+
+
 class Picture(Flowable):
-    """A picture of the editor, scaled to fit, with a numbered badge at each callout's control."""
+    """A picture of the editor, scaled to fit. Numbered pictures carry their numbers in bands beside the picture, each
+    on the side nearest to its control and led to it by a line: on the picture a number would hide a control or the
+    legends printed around it."""
 
     def __init__(self, entry, folder, max_w, max_h, badge_font, numbered):
         super().__init__()
-        self.entry, self.folder, self.badge_font, self.numbered = entry, folder, badge_font, numbered
+        self.entry, self.folder, self.badge_font = entry, folder, badge_font
         w, h = entry["width"], entry["height"]
+        self.marks = entry["callouts"] if numbered else []
+        self.sides = [choose_side(m, [o for o in self.marks if o is not m], w, h) for m in self.marks]
+        g = {side: (GUTTER if side in self.sides else 0) for side in ("left", "right", "top", "bottom")}
         # Never more than half a point per pixel (144 pixels an inch): small panels stay sharp rather than large.
-        self.scale = min(max_w / w, max_h / h, 0.5)
-        self.width, self.height = w * self.scale, h * self.scale
+        self.scale = min((max_w - g["left"] - g["right"]) / w, (max_h - g["top"] - g["bottom"]) / h, 0.5)
+        self.image_x, self.image_y = g["left"], g["bottom"]
+        self.image_w, self.image_h = w * self.scale, h * self.scale
+        self.width = self.image_w + g["left"] + g["right"]
+        self.height = self.image_h + g["top"] + g["bottom"]
 
     def wrap(self, aw, ah):
         return self.width, self.height
 
+    def control_rect(self, mark):
+        """The part of a control that the picture shows, in the flowable's coordinates: x0, y0, x1, y1, y upwards."""
+        s = self.scale
+        x0 = self.image_x + mark["x"] * s
+        top = self.image_y + self.image_h - mark["y"] * s
+        x1, y0 = x0 + mark["w"] * s, top - mark["h"] * s
+        return (max(x0, self.image_x), max(y0, self.image_y), min(x1, self.image_x + self.image_w),
+                min(top, self.image_y + self.image_h))
+
+    def badge_places(self):
+        places = [None] * len(self.marks)
+        for side in ("left", "right", "top", "bottom"):
+            on_side = [i for i, sd in enumerate(self.sides) if sd == side]
+            if not on_side:
+                continue
+            rects = [self.control_rect(self.marks[i]) for i in on_side]
+            if side in ("left", "right"):
+                along = spread([(r[1] + r[3]) / 2 for r in rects], BADGE_REACH, self.height - BADGE_REACH)
+                across = GUTTER / 2 if side == "left" else self.width - GUTTER / 2
+                for i, y in zip(on_side, along):
+                    places[i] = (across, y)
+            else:
+                along = spread([(r[0] + r[2]) / 2 for r in rects], BADGE_REACH, self.width - BADGE_REACH)
+                across = self.height - GUTTER / 2 if side == "top" else GUTTER / 2
+                for i, x in zip(on_side, along):
+                    places[i] = (x, across)
+        return places
+
     def draw(self):
         c = self.canv
+        x, y, w, h = self.image_x, self.image_y, self.image_w, self.image_h
         c.saveState()
         path = c.beginPath()
-        path.roundRect(0, 0, self.width, self.height, 5)
+        path.roundRect(x, y, w, h, 5)
         c.clipPath(path, stroke=0, fill=0)
         if self.folder:
-            c.drawImage(os.path.join(self.folder, self.entry["file"]), 0, 0, self.width, self.height)
+            c.drawImage(os.path.join(self.folder, self.entry["file"]), x, y, w, h)
         else:
             c.setFillColor(PANEL)
-            c.rect(0, 0, self.width, self.height, stroke=0, fill=1)
+            c.rect(x, y, w, h, stroke=0, fill=1)
         c.restoreState()
         c.setStrokeColor(RULE)
         c.setLineWidth(0.6)
-        c.roundRect(0, 0, self.width, self.height, 5, stroke=1, fill=0)
-        if not self.numbered:
+        c.roundRect(x, y, w, h, 5, stroke=1, fill=0)
+        if not self.marks:
             return
-        s, r = self.scale, 7.2
-        placement = self.entry.get("placement", "corner")
-        for n, mark in enumerate(self.entry["callouts"], 1):
-            left, top = mark["x"] * s, self.height - mark["y"] * s
-            w, h = mark["w"] * s, mark["h"] * s
-            where = mark.get("placement", placement)
-            if where == "left":
-                # Beside the control, where its caption is part of the control itself.
-                x, y = left - r - 1.5, top - h / 2
-            elif where == "above":
-                x, y = left + w / 2, top + r + 1.5
-            else:
-                # At the control's top-left corner, where knobs and switches leave room.
-                x, y = left + r * 0.9, top - r * 0.9
-            x = min(max(x, r + 2), self.width - r - 2)
-            y = min(max(y, r + 2), self.height - r - 2)
-            badge(c, x, y, n, self.badge_font)
+        places = self.badge_places()
+        for mark, side, (bx, by) in zip(self.marks, self.sides, places):
+            self.leader(bx, by, side, self.control_rect(mark))
+        for n, (bx, by) in enumerate(places, 1):
+            badge(c, bx, by, n, self.badge_font, BADGE_R)
+        record = getattr(getattr(c, "_doctemplate", None), "callouts", None)
+        if record is not None:
+            self.record_page(record, places)
+
+    def leader(self, bx, by, side, rect):
+        """A line from a badge into its control, ending a little inside the control's near edge; into a whole region
+        of the picture (a section of the strip), at its middle, where the edge could belong to its neighbour."""
+        x0, y0, x1, y1 = rect
+        inset = min(4.0, (x1 - x0) / 2, (y1 - y0) / 2)
+        if side in ("left", "right"):
+            inset = (x1 - x0) / 2 if x1 - x0 > self.image_w * 0.2 else inset
+        else:
+            inset = (y1 - y0) / 2 if y1 - y0 > self.image_h * 0.5 else inset
+        if side in ("left", "right"):
+            tx = x0 + inset if side == "left" else x1 - inset
+            ty = min(max(by, y0 + inset), y1 - inset)
+            sx, sy = (bx + BADGE_R if side == "left" else bx - BADGE_R), by
+        else:
+            ty = y1 - inset if side == "top" else y0 + inset
+            tx = min(max(bx, x0 + inset), x1 - inset)
+            sx, sy = bx, (by - BADGE_R if side == "top" else by + BADGE_R)
+        c = self.canv
+        c.saveState()
+        c.setLineCap(1)
+        c.setStrokeColor(colors.Color(0, 0, 0, alpha=0.55))
+        c.setLineWidth(2.6)
+        c.line(sx, sy, tx, ty)
+        c.setStrokeColor(AMBER)
+        c.setLineWidth(1.1)
+        c.line(sx, sy, tx, ty)
+        c.setFillColor(AMBER)
+        c.setStrokeColor(colors.white)
+        c.setLineWidth(0.6)
+        c.circle(tx, ty, 2.0, stroke=1, fill=1)
+        c.restoreState()
+
+    def record_page(self, record, places):
+        """Writes where the picture, its controls and its numbers landed on the page (points from the top left)."""
+        a, b, cc, d, e, f = self.canv._currentMatrix
+
+        def page_rect(x0, y0, x1, y1):
+            xs = [a * x + cc * y + e for x, y in ((x0, y0), (x1, y1))]
+            ys = [PAGE_H - (b * x + d * y + f) for x, y in ((x0, y0), (x1, y1))]
+            return [round(min(xs), 2), round(min(ys), 2), round(max(xs), 2), round(max(ys), 2)]
+
+        record.append({
+            "name": self.entry["name"], "page": self.canv.getPageNumber(),
+            "image": page_rect(self.image_x, self.image_y, self.image_x + self.image_w, self.image_y + self.image_h),
+            "callouts": [{"key": m["key"], "control": page_rect(*self.control_rect(m)),
+                          "badge": page_rect(bx - BADGE_REACH, by - BADGE_REACH, bx + BADGE_REACH, by + BADGE_REACH)}
+                         for m, (bx, by) in zip(self.marks, places)]})
 
 
 class Flow(Flowable):
-    """The signal flow: the stages in the order the audio passes them."""
+    """The signal flow: the stages in the order the audio passes them. The top row runs left to right into the
+    oversampled region; the chain turns down at MasterGain and runs back right to left along the bottom row, under
+    which the Power Off path goes straight from the input to the output."""
 
     def __init__(self, words, fonts):
         super().__init__()
@@ -342,87 +551,105 @@ class Flow(Flowable):
     def wrap(self, aw, ah):
         return self.width, self.height
 
-    def box(self, x, y, w, h, label, fill, text, size=9.5, font=None):
+    def fitted_size(self, text, font, size, room):
+        """The size of `font`, at most `size`, at which `text` fits `room` points."""
+        width = pdfmetrics.stringWidth(text, font, size)
+        return size if width <= room else size * room / width
+
+    def box(self, x, y, w, h, label, fill, text, size=9.5):
         c = self.canv
         c.setFillColor(fill)
-        c.setStrokeColor(fill)
         c.roundRect(x, y, w, h, 5, stroke=0, fill=1)
         c.setFillColor(text)
-        c.setFont(font or self.fonts.heading, size)
+        font = self.fonts.heading
+        size = self.fitted_size(label, font, size, w - 6)
+        c.setFont(font, size)
         c.drawCentredString(x + w / 2, y + h / 2 - size * 0.34, label)
 
-    def arrow(self, x0, y0, x1, y1):
+    def head(self, x, y, dx, dy, colour=INK):
+        """An arrowhead with its tip at (x, y), pointing along (dx, dy)."""
+        length = (dx * dx + dy * dy) ** 0.5
+        ux, uy = dx / length, dy / length
         c = self.canv
-        c.setStrokeColor(INK)
-        c.setFillColor(INK)
-        c.setLineWidth(1.1)
-        c.line(x0, y0, x1 - 4, y1)
         p = c.beginPath()
-        p.moveTo(x1, y1)
-        p.lineTo(x1 - 5, y1 + 2.6)
-        p.lineTo(x1 - 5, y1 - 2.6)
+        p.moveTo(x, y)
+        p.lineTo(x - 5 * ux - 2.6 * uy, y - 5 * uy + 2.6 * ux)
+        p.lineTo(x - 5 * ux + 2.6 * uy, y - 5 * uy - 2.6 * ux)
         p.close()
+        c.setFillColor(colour)
         c.drawPath(p, stroke=0, fill=1)
+
+    def arrow(self, points, colour=INK, dash=None):
+        """A line through `points` with an arrowhead at the last."""
+        c = self.canv
+        c.saveState()
+        c.setStrokeColor(colour)
+        c.setLineWidth(1.1)
+        if dash:
+            c.setDash(*dash)
+        (x0, y0), (x1, y1) = points[-2], points[-1]
+        length = ((x1 - x0) ** 2 + (y1 - y0) ** 2) ** 0.5
+        # The line stops where the head begins, so that its end does not show past the tip.
+        end = (x1 - (x1 - x0) * 4 / length, y1 - (y1 - y0) * 4 / length)
+        p = c.beginPath()
+        p.moveTo(*points[0])
+        for point in points[1:-1] + [end]:
+            p.lineTo(*point)
+        c.drawPath(p, stroke=1, fill=0)
+        c.restoreState()
+        self.head(x1, y1, x1 - x0, y1 - y0, colour)
+
+    def note(self, x, y, text, room, centred=False):
+        c = self.canv
+        c.setFillColor(MUTED)
+        size = self.fitted_size(text, self.fonts.body, 7.6, room)
+        c.setFont(self.fonts.body, size)
+        (c.drawCentredString if centred else c.drawString)(x, y, text)
 
     def draw(self):
         w = self.words["flow"]
         c = self.canv
-        body = self.fonts.body
-        row_y, bh = 36 * mm, 11 * mm
-        # Top row: input, noise, the oversampled region (preamp, EQ, compressor, master gain).
-        xs = [0, 21 * mm, 50 * mm, 75 * mm, 97 * mm, 127 * mm]
-        widths = [17 * mm, 25 * mm, 21 * mm, 18 * mm, 26 * mm, 26 * mm]
-        labels = [w[0], w[1], w[2], w[3], w[4], w[5]]
-        region = (46 * mm, row_y - 7 * mm, 111 * mm, bh + 14 * mm)
+        bh = 11 * mm
+        row_y, by = 38 * mm, 10 * mm
+        mid = bh / 2
+        # Top row: input, noise, then the oversampled region (preamp, EQ, compressor, master gain).
+        xs = [0, 21 * mm, 54 * mm, 79 * mm, 101 * mm, 131 * mm]
+        widths = [17 * mm, 26 * mm, 21 * mm, 18 * mm, 26 * mm, 26 * mm]
+        region = (50 * mm, row_y - 7 * mm, 111 * mm, bh + 13 * mm)
         c.setFillColor(TINT)
         c.setStrokeColor(AMBER)
+        c.setLineWidth(1)
         c.setDash(3, 2)
         c.roundRect(*region, 7, stroke=1, fill=1)
         c.setDash()
-        c.setFillColor(MUTED)
-        c.setFont(body, 7.6)
-        c.drawString(region[0] + 6, region[1] + 3.2, w[9])
-        for i, (x, bw, label) in enumerate(zip(xs, widths, labels)):
-            fill = INK if i in (0,) else PANEL
-            self.box(x, row_y, bw, bh, label, fill, CREAM if i != 3 and i != 4 else AMBER)
+        self.note(region[0] + 6, region[1] + 3.2, w[9], region[2] - 12)
+        for i, (x, bw) in enumerate(zip(xs, widths)):
+            self.box(x, row_y, bw, bh, w[i], INK if i == 0 else PANEL, AMBER if i in (3, 4) else CREAM)
             if i:
-                self.arrow(xs[i - 1] + widths[i - 1], row_y + bh / 2, x, row_y + bh / 2)
-        # The routing swap between EQ and compressor.
+                self.arrow([(xs[i - 1] + widths[i - 1], row_y + mid), (x, row_y + mid)])
+        # The routing swap between EQ and compressor: an arc with a head at each end, its note above the region.
+        mid_l, mid_r = xs[3] + widths[3] / 2, xs[4] + widths[4] / 2
+        top = row_y + bh
         c.setStrokeColor(AMBER)
         c.setLineWidth(0.9)
-        mid_l, mid_r = xs[3] + widths[3] / 2, xs[4] + widths[4] / 2
-        top = row_y + bh + 2.5 * mm
-        c.bezier(mid_l, row_y + bh, mid_l, top + 3, mid_r, top + 3, mid_r, row_y + bh)
-        c.setFillColor(MUTED)
-        c.setFont(body, 7.6)
-        c.drawCentredString((mid_l + mid_r) / 2, top + 4.2 * mm, w[10])
-        # Bottom row: Analog Flavor, the output stage, out.
-        by = 8 * mm
-        bx = [97 * mm, 127 * mm, 157 * mm]
-        bws = [26 * mm, 26 * mm, 13 * mm]
-        for i, (x, bw, label) in enumerate(zip(bx, bws, [w[6], w[7], w[8]])):
-            self.box(x, by, bw, bh, label, PANEL if i < 2 else INK, CREAM)
+        lift = 3.6 * mm
+        c.bezier(mid_l, top + 1.5, mid_l, top + lift, mid_r, top + lift, mid_r, top + 1.5)
+        self.head(mid_l, top + 0.5, 0, -1, AMBER)
+        self.head(mid_r, top + 0.5, 0, -1, AMBER)
+        self.note((mid_l + mid_r) / 2, region[1] + region[3] + 2.2 * mm, w[10], FRAME_W - 2 * mm, centred=True)
+        # Bottom row, right to left: Analog Flavor under MasterGain, the output stage, out.
+        bx = [131 * mm, 101 * mm, 80 * mm]
+        bws = [26 * mm, 26 * mm, 17 * mm]
+        for i, (x, bw) in enumerate(zip(bx, bws)):
+            self.box(x, by, bw, bh, w[6 + i], PANEL if i < 2 else INK, CREAM)
             if i:
-                self.arrow(bx[i - 1] + bws[i - 1], by + bh / 2, x, by + bh / 2)
-        # Master gain down to the flavour.
-        c.setStrokeColor(INK)
-        c.setLineWidth(1.1)
+                self.arrow([(bx[i - 1], by + mid), (x + bw, by + mid)])
         down_x = xs[5] + widths[5] / 2
-        c.line(down_x, row_y, down_x, row_y - 9 * mm)
-        c.line(down_x, row_y - 9 * mm, bx[0] + bws[0] / 2, row_y - 9 * mm)
-        self.arrow(bx[0] + bws[0] / 2 - 0.01, row_y - 9 * mm, bx[0] + bws[0] / 2, row_y - 9 * mm)
-        c.line(bx[0] + bws[0] / 2, row_y - 9 * mm, bx[0] + bws[0] / 2, by + bh + 3)
-        p = c.beginPath()
-        tip_x, tip_y = bx[0] + bws[0] / 2, by + bh
-        p.moveTo(tip_x, tip_y)
-        p.lineTo(tip_x - 2.6, tip_y + 5)
-        p.lineTo(tip_x + 2.6, tip_y + 5)
-        p.close()
-        c.drawPath(p, stroke=0, fill=1)
-        # Power off.
-        c.setFillColor(MUTED)
-        c.setFont(body, 7.6)
-        c.drawString(0, by + bh / 2 - 2.6, w[11])
+        self.arrow([(down_x, row_y), (down_x, by + bh)])
+        # Power off: the input goes straight to the output, delayed to match.
+        in_x = xs[0] + widths[0] / 2
+        self.arrow([(in_x, row_y), (in_x, by + mid), (bx[2], by + mid)], MUTED, dash=(3, 2))
+        self.note(in_x + 2 * mm, by + mid + 2.2 * mm, w[11], bx[2] - in_x - 5 * mm)
 
 
 # ---------------------------------------------------------------------------------------------------------------------
@@ -435,8 +662,11 @@ class Guide(BaseDocTemplate):
                          bottomMargin=MARGIN_BOTTOM, **kw)
         self.meta, self.fonts, self.pictures, self.version = meta, fonts, pictures, version
         self.chapter = ""
-        # The running head names the chapter the page begins in, or the first one that starts on it.
+        # The running head names the chapter the page begins in: the one in force when the page starts, unless a
+        # chapter's heading is the first thing on the page. A chapter that starts further down waits for its own page.
         self.page_chapter = None
+        self.page_start_chapter = ""
+        self.page_has_content = False
         frame = Frame(MARGIN_X, MARGIN_BOTTOM, FRAME_W, FRAME_H, id="body", leftPadding=0, rightPadding=0,
                       topPadding=0, bottomPadding=0)
         cover = Frame(0, 0, PAGE_W, PAGE_H, id="cover")
@@ -447,13 +677,15 @@ class Guide(BaseDocTemplate):
 
     def afterFlowable(self, flowable):
         level = getattr(flowable, "toc_level", None)
+        if level == 0 and not self.page_has_content:
+            self.page_chapter = flowable.getPlainText()
+        if not isinstance(flowable, (Spacer, ActionFlowable)):
+            self.page_has_content = True
         if level is None:
             return
         text = flowable.getPlainText()
         if level == 0:
             self.chapter = text
-            if self.page_chapter is None:
-                self.page_chapter = text
         self.keys += 1
         key = "h%d" % self.keys
         self.canv.bookmarkPage(key)
@@ -461,6 +693,8 @@ class Guide(BaseDocTemplate):
         self.notify("TOCEntry", (level, text, self.page, key))
 
     def handle_documentBegin(self):
+        # Each pass of multiBuild lays the pages out again; the last one's record is the PDF's.
+        self.callouts = []
         self.chapter = ""
         self.page_chapter = None
         self.keys = 0
@@ -468,6 +702,8 @@ class Guide(BaseDocTemplate):
 
     def begin_page(self, c, doc):
         self.page_chapter = None
+        self.page_start_chapter = self.chapter
+        self.page_has_content = False
 
     def draw_cover(self, c, doc):
         f, m = self.fonts, self.meta
@@ -525,7 +761,7 @@ class Guide(BaseDocTemplate):
         c.setFillColor(MUTED)
         c.setFont(f.body, 8.4)
         c.drawString(MARGIN_X + 15 * mm, top, self.meta.get("guide", ""))
-        c.drawRightString(PAGE_W - MARGIN_X, top, self.page_chapter or self.chapter)
+        c.drawRightString(PAGE_W - MARGIN_X, top, self.page_chapter or self.page_start_chapter)
         c.setFillColor(AMBER)
         c.rect(PAGE_W / 2 - 7 * mm, 10.5 * mm, 14 * mm, 5.6 * mm, stroke=0, fill=1)
         c.setFillColor(INK)
@@ -591,7 +827,7 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
     tall = entry["height"] > entry["width"] * 1.1
     if entries and tall:
         # Side by side: the section's picture on the left, its numbered controls on the right.
-        pic = Picture(entry, pictures.folder, 66 * mm, FRAME_H - 30 * mm, fonts.display, True)
+        pic = Picture(entry, pictures.folder, 66 * mm + 2 * GUTTER, FRAME_H - 30 * mm, fonts.display, True)
         list_w = FRAME_W - pic.width - 7 * mm
         table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, list_w)
         _, list_h = table.wrap(list_w, FRAME_H)
@@ -646,57 +882,74 @@ def data_table(rows, st, fonts):
     return [gap(2), table, Spacer(1, 10)]
 
 
-def build(args):
+def write(args, characters, work):
+    """Lays the guide out and writes it with fonts holding `characters`; returns the fonts (which know what they drew)."""
     cjk = args.lang == "ja"
     words = WORDS[args.lang]
     meta, chapters = parse(args.source, cjk)
     with open(args.controls, encoding="utf-8") as f:
         parameters = {p["id"]: p for p in json.load(f)["parameters"]}
     pictures = Pictures(args.pictures)
+    fonts = Fonts(args.fonts, args.cjk, work, "".join(sorted(characters)))
+    st = make_styles(fonts, cjk)
 
+    story = [NextPageTemplate("body"), PageBreak()]
+    toc = TableOfContents(levelStyles=[st["toc1"], st["toc2"]], dotsMinLevel=0)
+    story += [heading(words["contents"], st["h1"], None), gap(6), toc]
+    for chapter in chapters:
+        story.append(PageBreak() if chapter["break"] else CondPageBreak(FRAME_H * 0.35))
+        story.append(heading(chapter["title"], st["h1"], 0))
+        for block in chapter["blocks"]:
+            kind = block[0]
+            if kind == "p":
+                story.append(Paragraph(escape(block[1]), st["body"]))
+            elif kind == "h2":
+                story.append(CondPageBreak(70 * mm))
+                story.append(heading(block[1], st["h2"], 1))
+            elif kind == "bullets":
+                for b in block[1]:
+                    story.append(Paragraph(escape(b), st["bullet"], bulletText="\u2022"))
+                story.append(Spacer(1, 4))
+            elif kind == "page":
+                story.append(PageBreak())
+            elif kind == "tip":
+                story.append(Paragraph(escape(block[1]), st["tip"]))
+            elif kind == "table":
+                story += data_table(block[1], st, fonts)
+            elif kind == "row":
+                story += picture_row(block[1], block[2], pictures, fonts, st, args.source)
+            elif kind == "flow":
+                story += [gap(4), Flow(words, fonts), Spacer(1, 8)]
+            elif kind == "picture":
+                story += picture_block(block[1], block[2], block[3], pictures, parameters, words, fonts, st,
+                                       args.source)
+
+    doc = Guide(args.out, meta, fonts, pictures, args.version, title="Corvane " + meta.get("guide", ""),
+                author="Kelmora", creator="Kelmora", producer="Kelmora", subject="Corvane " + args.version,
+                lang="ja-JP" if cjk else "en-GB",
+                # Every font in the guide is embedded; the PDF's default face would be the one that is not.
+                initialFontName=fonts.body)
+    doc.multiBuild(story)
+    # Where each numbered picture's numbers landed, for the tests that check them against what they point at.
+    with open(args.out + ".callouts.json", "w", encoding="utf-8") as f:
+        json.dump({"pictures": doc.callouts}, f, indent=1, sort_keys=True)
+        f.write("\n")
+    return fonts
+
+
+def build(args):
+    with open(args.source, encoding="utf-8") as f:
+        characters = set(f.read()) | set("".join("".join(v) for v in WORDS[args.lang].values()))
+    characters |= set("0123456789 v." + args.version)
     with tempfile.TemporaryDirectory() as work:
-        with open(args.source, encoding="utf-8") as f:
-            all_text = f.read() + "".join("".join(words[k]) for k in words) + "0123456789 v." + args.version
-        fonts = Fonts(args.fonts, args.cjk, work, all_text)
-        st = make_styles(fonts, cjk)
-
-        story = [NextPageTemplate("body"), PageBreak()]
-        toc = TableOfContents(levelStyles=[st["toc1"], st["toc2"]], dotsMinLevel=0)
-        story += [heading(words["contents"], st["h1"], None), gap(6), toc]
-        for chapter in chapters:
-            story.append(PageBreak() if chapter["break"] else CondPageBreak(FRAME_H * 0.35))
-            story.append(heading(chapter["title"], st["h1"], 0))
-            for block in chapter["blocks"]:
-                kind = block[0]
-                if kind == "p":
-                    story.append(Paragraph(escape(block[1]), st["body"]))
-                elif kind == "h2":
-                    story.append(CondPageBreak(70 * mm))
-                    story.append(heading(block[1], st["h2"], 1))
-                elif kind == "bullets":
-                    for b in block[1]:
-                        story.append(Paragraph(escape(b), st["bullet"], bulletText="\u2022"))
-                    story.append(Spacer(1, 4))
-                elif kind == "page":
-                    story.append(PageBreak())
-                elif kind == "tip":
-                    story.append(Paragraph(escape(block[1]), st["tip"]))
-                elif kind == "table":
-                    story += data_table(block[1], st, fonts)
-                elif kind == "row":
-                    story += picture_row(block[1], block[2], pictures, fonts, st, args.source)
-                elif kind == "flow":
-                    story += [gap(4), Flow(words, fonts), Spacer(1, 8)]
-                elif kind == "picture":
-                    story += picture_block(block[1], block[2], block[3], pictures, parameters, words, fonts, st,
-                                           args.source)
-
-        doc = Guide(args.out, meta, fonts, pictures, args.version, title="Corvane " + meta.get("guide", ""),
-                    author="Kelmora", creator="Kelmora", producer="Kelmora", subject="Corvane " + args.version,
-                    lang="ja-JP" if cjk else "en-GB",
-                    # Every font in the guide is embedded; the PDF's default face would be the one that is not.
-                    initialFontName=fonts.body)
-        doc.multiBuild(story)
+        # The pages draw more than the sources say (bullets, the brackets of ranges, page numbers): the guide is
+        # written again with those characters until its fonts hold everything it draws.
+        for _ in range(4):
+            drawn = write(args, characters, work).drawn()
+            if drawn <= characters:
+                return
+            characters |= drawn
+        sys.exit("%s: the characters drawn never settled" % args.source)
 
 
 def main():
@@ -707,12 +960,16 @@ def main():
     parser.add_argument("--pictures", required=True)
     parser.add_argument("--fonts", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--release-time", type=int, required=True,
+                        help="the release's time (seconds since 1970, UTC), which the PDF gives as its date")
     parser.add_argument("--cjk", nargs=2)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     if args.lang == "ja" and not args.cjk:
         parser.error("the Japanese guide needs --cjk")
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    # reportlab dates the document by SOURCE_DATE_EPOCH where it is set, still reproducibly.
+    os.environ["SOURCE_DATE_EPOCH"] = str(args.release_time)
     build(args)
 
 

@@ -1,0 +1,58 @@
+"""Japanese line breaking on its own: where lines may and may not break, with widths chosen to force a decision.
+
+    line_breaking_test.py <tools/guides folder>
+"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, sys.argv[1] if __name__ == "__main__" else os.environ.get("CORVANE_GUIDE_TOOLS", ""))
+import line_breaking  # noqa: E402
+
+
+def lines(text, width, char_width=1.0):
+    """The lines of `text` with every character `char_width` wide and lines `width` wide."""
+    found = line_breaking.break_lines(list(text), [char_width] * len(text), [width])
+    return [text[s:e].rstrip() for s, e, _ in found]
+
+
+class BreakLines(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            # A closing mark that would begin the next line takes the character before it down with it.
+            ("あいう、えお", 3, ["あい", "う、え", "お"]),
+            ("あいうえ。", 4, ["あいう", "え。"]),
+            ("あいう）え", 3, ["あい", "う）え"]),
+            ("あいうっ", 3, ["あい", "うっ"]),
+            ("あいーう", 2, ["あ", "いー", "う"]),
+            # An opening bracket never ends a line: it moves down to what it opens.
+            ("あい（う）", 3, ["あい", "（う）"]),
+            ("あ「いう」", 2, ["あ", "「い", "う」"]),
+            # Latin words and numbers stay whole; they break at spaces or beside Japanese.
+            ("あVST3です", 4, ["あ", "VST3", "です"]),
+            ("Pre EQ の", 5, ["Pre", "EQ の"]),
+            ("12kHz", 3, ["12k", "Hz"]),
+            # Spaces that a break leaves at the start of a line are dropped.
+            ("ab  cd", 3, ["ab", "cd"]),
+        ]
+        for text, width, expected in cases:
+            with self.subTest(text=text, width=width):
+                self.assertEqual(lines(text, width), expected)
+
+    def test_no_line_is_wider_than_its_measure(self):
+        text = "Analog Flavor を使い、OverSampling（2 倍）を IN にすると「Routing」が入れ替わります。" * 3
+        for width in (4, 7, 11, 17, 23):
+            with self.subTest(width=width):
+                for s, e, used in line_breaking.break_lines(list(text), [1.0] * len(text), [width]):
+                    self.assertLessEqual(used, width)
+                    self.assertNotIn(text[s], line_breaking.CANNOT_START)
+
+    def test_forced_breaks_and_first_line_width(self):
+        text = "あいうえお\nかきくけこ"
+        chars = [c if c != "\n" else "" for c in text]
+        found = line_breaking.break_lines(chars, [1.0] * len(chars), [2, 5], forced=[5])
+        self.assertEqual(["".join(chars[s:e]) for s, e, _ in found], ["あい", "うえお", "かきくけこ"])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]])

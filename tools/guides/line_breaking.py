@@ -1,0 +1,93 @@
+"""Line breaking for Japanese text mixed with Latin words and numbers.
+
+Breaks fall between two characters where at least one is Japanese (or after a space), never inside a Latin word or a
+number, never before a character that may not begin a line (closing brackets, the comma and full stop, small kana,
+the prolonged-sound mark) and never after one that may not end it (opening brackets). Lines are filled greedily with
+the widths the PDF draws, so no line is wider than its measure: a character that may not begin a line moves down
+with the one before it rather than hanging in the margin.
+"""
+import unicodedata
+
+CANNOT_START = set(
+    "、。，．・：；？！ー‐゠〜～…‥）」』】〕〉》〙〗｝］｠"
+    "ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ々〻ヽヾゝゞ"
+    ")]},.:;!?%\u2019\u201d")
+CANNOT_END = set("（「『【〔〈《〘〖｛［｟([{\u2018\u201c")
+
+
+def is_wide(ch):
+    """Japanese script, full-width forms and CJK punctuation: a break may fall beside them."""
+    return unicodedata.east_asian_width(ch) in ("W", "F")
+
+
+def is_space(ch):
+    return ch != "" and unicodedata.category(ch) == "Zs"
+
+
+def may_break_between(before, after):
+    """Whether a line may end after `before` and the next begin with `after` (single characters)."""
+    if before == "" or after == "":
+        return False
+    if is_space(after):
+        # The break comes after the last space, which then trails the line.
+        return False
+    if before in CANNOT_END or after in CANNOT_START:
+        return False
+    if is_space(before):
+        return True
+    return is_wide(before) or is_wide(after)
+
+
+def break_lines(chars, widths, max_widths, forced=()):
+    """Splits `chars` (one string of a character each, "" for a forced break marker) into lines.
+
+    `widths` are the characters' drawn widths; line n may be `max_widths[n]` wide (the last value repeats);
+    `forced` holds the indices of markers after which a line must end. Returns (start, end, width) for each line,
+    where width leaves out trailing spaces.
+    """
+    n = len(chars)
+    forced = set(forced)
+    lines = []
+    start = 0
+    while start < n:
+        # Spaces that a break left at the start of a line are dropped.
+        while start < n and is_space(chars[start]) and start not in forced:
+            start += 1
+        if start >= n:
+            break
+        limit = max_widths[min(len(lines), len(max_widths) - 1)]
+        used = 0.0
+        last_break = None  # end index of the line if it breaks at the last opportunity seen
+        last_break_width = 0.0
+        i = start
+        end = None
+        while i < n:
+            if i in forced:
+                end = i + 1
+                break
+            w = widths[i]
+            if used + w > limit + 1e-6 and not is_space(chars[i]) and i > start:
+                if last_break is not None:
+                    end = last_break
+                else:
+                    # One word wider than the line: broken where the rules allow, else anywhere.
+                    end = i
+                    for j in range(i, start, -1):
+                        if chars[j - 1] not in CANNOT_END and chars[j] not in CANNOT_START:
+                            end = j
+                            break
+                break
+            used += w
+            i += 1
+            if i < n and may_break_between(chars[i - 1], chars[i]):
+                last_break, last_break_width = i, used
+        if end is None:
+            end = n
+        line_width = sum(widths[start:end])
+        k = end
+        while k > start and is_space(chars[k - 1]):
+            k -= 1
+            line_width -= widths[k]
+        lines.append((start, end, line_width))
+        start = end
+    return lines
