@@ -158,18 +158,13 @@ std::optional<bool> readVst3PrivateData(const void* data, size_t size)
 
     Cursor cursor(data, size);
     std::int64_t properties = 0;
-    if (!cursor.string(trailerIdentifier) || !cursor.compressedInt(properties) || properties < 0 || properties > 1)
+    if (!cursor.string(trailerIdentifier) || !cursor.compressedInt(properties) || properties != 1 ||
+        !cursor.string("Bypass"))
         return std::nullopt;
 
-    std::optional<bool> bypass = false;
-    if (properties == 1)
-    {
-        if (!cursor.string("Bypass"))
-            return std::nullopt;
-        bypass = readSwitch(cursor);
-        if (!bypass.has_value())
-            return std::nullopt;
-    }
+    const auto bypass = readSwitch(cursor);
+    if (!bypass.has_value())
+        return std::nullopt;
 
     std::int64_t children = 0;
     if (!cursor.compressedInt(children) || children != 0 || !cursor.atEnd())

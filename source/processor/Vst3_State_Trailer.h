@@ -34,7 +34,7 @@ struct Vst3_State_Split
 Vst3_State_Split splitVst3State(const void* data, size_t size);
 
 // The bypass switch of a private tree, or nothing when the bytes are not exactly what the client writes: a tree typed
-// "JUCEPrivateData" with no children and at most one property, "Bypass", holding a bool, int or int64 (no property
-// reads as false, as in JUCE). Anything else, of any size, is refused after at most a few dozen bytes.
+// "JUCEPrivateData" with no children and one property, "Bypass", holding a bool, int or int64. Anything else, of any
+// size, is refused after at most a few dozen bytes, and the switch is left as it is.
 std::optional<bool> readVst3PrivateData(const void* data, size_t size);
 } // namespace corvane

@@ -36,11 +36,6 @@ TEST(Vst3PrivateData, reads_the_switch_as_juce_s_writer_stores_it)
         SCOPED_TRACE(value.toString().toStdString());
         EXPECT_EQ(readTree(vst3::genuineTree(value)), expected);
     }
-
-    // A tree without the property leaves the switch off, as JUCE's getProperty default does.
-    juce::MemoryOutputStream empty;
-    juce::ValueTree("JUCEPrivateData").writeToStream(empty);
-    EXPECT_EQ(readTree(empty.getMemoryBlock()), false);
 }
 
 struct Tree_Case
@@ -76,6 +71,13 @@ std::vector<Tree_Case> hostileTrees()
         {"bypass_as_a_double", bypassAs(1.0)},
         {"bypass_undefined", bypassAs(juce::var())},
         {"bypass_as_binary", bypassAs(juce::var(juce::MemoryBlock(1 << 20)))},
+        {"no_property",
+         []
+         {
+             juce::MemoryOutputStream out;
+             juce::ValueTree("JUCEPrivateData").writeToStream(out);
+             return out.getMemoryBlock();
+         }},
         {"another_type", [] { return Tree_Writer().string("JUCEPrivate").count(0).count(0).block(); }},
         {"another_property",
          [] {
