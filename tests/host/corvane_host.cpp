@@ -10,12 +10,19 @@
 // wrapper or our code makes them.
 
 #include "support/Allocation_Counter.h"
+#include "support/Vst3_State_Bytes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The interfaces only: their code is compiled into the executable by JUCE's VST3 host.
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -225,6 +232,246 @@ bool hasSeveralColours(const juce::Image& image)
             if (image.getPixelAt(x, y) != first)
                 return true;
     return false;
+}
+
+// A host's state stream that makes its bytes as they are read, so a stream far larger than any project can be handed
+// to the plug-in without the harness holding it: a state header, then filler. Sizeable or not, as hosts differ; the
+// object lives on the stack and its reference count only guards the plug-in's calls.
+// The interfaces are released, never deleted through a base pointer, so their non-virtual destructors are by design.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
+class Generated_Stream : public Steinberg::IBStream, public Steinberg::ISizeableStream
+{
+  public:
+    Generated_Stream(Steinberg::int64 totalSize, bool sizeable) : size(totalSize), reportsSize(sizeable) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override
+    {
+        using Steinberg::FUnknownPrivate::iidEqual;
+        if (iidEqual(iid, Steinberg::FUnknown_iid) || iidEqual(iid, Steinberg::IBStream_iid))
+            *object = static_cast<Steinberg::IBStream*>(this);
+        else if (reportsSize && iidEqual(iid, Steinberg::ISizeableStream_iid))
+            *object = static_cast<Steinberg::ISizeableStream*>(this);
+        else
+        {
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        addRef();
+        return Steinberg::kResultOk;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++references; }
+    Steinberg::uint32 PLUGIN_API release() override { return --references; }
+
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        const auto count = static_cast<Steinberg::int32>(juce::jlimit<Steinberg::int64>(0, numBytes, size - position));
+        auto* out = static_cast<char*>(buffer);
+        for (Steinberg::int32 i = 0; i < count; ++i, ++position)
+            out[i] = position < static_cast<Steinberg::int64>(sizeof(header) - 1) ? header[position] : 'x';
+        bytesRead += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = count;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API write(void*, Steinberg::int32, Steinberg::int32*) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? size : 0;
+        position = juce::jlimit<Steinberg::int64>(0, size, base + pos);
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API getStreamSize(Steinberg::int64& result) override
+    {
+        result = size;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API setStreamSize(Steinberg::int64) override { return Steinberg::kResultFalse; }
+
+    // What the plug-in took from the stream.
+    Steinberg::int64 bytesRead = 0;
+
+  private:
+    static constexpr char header[] = "VC2!\xf8\xff\xff\x08<Corvane_Param x=\"";
+    Steinberg::int64 size, position = 0;
+    bool reportsSize;
+    Steinberg::uint32 references = 1;
+};
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The component state inside JUCE's VST3 host state (the component's bytes, base64, in an XML wrapper), and back.
+juce::MemoryBlock componentStateOf(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
+        if (auto* child = xml->getChildByName("IComponent"))
+            component.fromBase64Encoding(child->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock hostStateOf(const juce::MemoryBlock& component)
+{
+    juce::XmlElement wrapper("VST3PluginState");
+    wrapper.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary(wrapper, wrapped);
+    return wrapped;
+}
+
+// The component state's tail that JUCE's VST3 client writes behind our state and reads back for its bypass switch,
+// in genuine and hostile forms. Each hostile tail is refused and our state in front of it restored; a stream far
+// larger than any project is refused whole before it is buffered. Audio goes on after each. In the VST 2.4 build
+// the host hands the same bytes to our state reader directly, which reads our state and ignores the tail.
+void stateTailChecks(Checker& checker, juce::AudioPluginInstance& plugin, bool vst3)
+{
+    namespace bytes = corvane_test::vst3;
+    auto* threshold = findByName(plugin, "Threshold");
+    auto* bypass = vst3 ? plugin.getParameters().getLast() : nullptr;
+    if (threshold == nullptr || (vst3 && bypass == nullptr))
+    {
+        checker.check(false, "parameters for the state tail checks found");
+        return;
+    }
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    const auto processOneBlock = [&]
+    {
+        buffer.clear();
+        plugin.processBlock(buffer, midi);
+    };
+    // Restores as the host does: JUCE's VST3 host unwraps the component's bytes and hands them to its setState; the
+    // VST 2.4 host hands the chunk as it is.
+    const auto restore = [&](const juce::MemoryBlock& component)
+    {
+        const auto state = vst3 ? hostStateOf(component) : component;
+        const auto started = std::chrono::steady_clock::now();
+        plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        return seconds;
+    };
+
+    threshold->setValueNotifyingHost(0.3f);
+    processOneBlock();
+    const auto thresholdSaved = threshold->getValue();
+    juce::MemoryBlock saved;
+    plugin.getStateInformation(saved);
+    auto ours = vst3 ? componentStateOf(saved) : saved;
+
+    if (vst3)
+    {
+        // A genuine state, saved by the client with the host's bypass switch on, restores the switch.
+        bypass->setValueNotifyingHost(1.0f);
+        processOneBlock();
+        juce::MemoryBlock bypassed;
+        plugin.getStateInformation(bypassed);
+        const auto component = componentStateOf(bypassed);
+        checker.check(component.getSize() > 23 &&
+                          juce::String(static_cast<const char*>(component.getData()) + component.getSize() - 15, 15) ==
+                              "JUCEPrivateData",
+                      "VST3 component state ends in the client's private tree");
+        bypass->setValueNotifyingHost(0.0f);
+        threshold->setValueNotifyingHost(0.9f);
+        processOneBlock();
+        plugin.setStateInformation(bypassed.getData(), static_cast<int>(bypassed.getSize()));
+        checker.check(bypass->getValue() == 1.0f, "genuine state restores the bypass switch");
+        checker.check(threshold->getValue() == thresholdSaved, "genuine state restores our state");
+        bypass->setValueNotifyingHost(0.0f);
+        processOneBlock();
+
+        // Our own part: the state without the client's frame (separator, tree, size, identifier).
+        if (ours.getSize() > 31)
+        {
+            juce::uint64 treeBytes = 0;
+            std::memcpy(&treeBytes, static_cast<const char*>(ours.getData()) + ours.getSize() - 23, 8);
+            ours.setSize(ours.getSize() - 31 -
+                         static_cast<size_t>(juce::jmin<juce::uint64>(treeBytes, ours.getSize())));
+        }
+    }
+
+    const auto tree = bytes::genuineTree(true);
+    const std::pair<const char*, juce::MemoryBlock> tails[]{
+        {"a tree 150,000 deep", bytes::framed(ours, bytes::deepTree(150000))},
+        {"nested var arrays", bytes::framed(ours, bytes::nestedArrays(150000))},
+        {"an array count of 2^31", bytes::framed(ours, bytes::hugeArrayCount())},
+        {"a tree size near 2^63", bytes::framed(ours, tree, 0x7FFFFFFFFFFFFFF0ull)},
+        {"a tree size a little too large", bytes::framed(ours, tree, tree.getSize() + 16)}};
+    for (const auto& [label, component] : tails)
+    {
+        threshold->setValueNotifyingHost(0.9f);
+        processOneBlock();
+        const auto seconds = restore(component);
+        checker.check(threshold->getValue() == thresholdSaved,
+                      juce::String("state with ") + label + " restores our state (" + juce::String(seconds, 3) + " s)");
+        if (vst3)
+            checker.check(bypass->getValue() == 0.0f, juce::String("state with ") + label + " leaves bypass off");
+        processAndCheck<float>(checker, plugin, juce::String("after the state with ") + label + ",");
+    }
+
+    // 150 MB of state. VST3: streamed by the harness, so the peak memory measured is the plug-in's; sizeable and
+    // not, as hosts differ. VST 2.4: the host's chunk, a pointer and a size.
+    constexpr juce::int64 hugeBytes = juce::int64(150) << 20;
+    threshold->setValueNotifyingHost(0.9f);
+    processOneBlock();
+    const auto thresholdBefore = threshold->getValue();
+    const auto refuse = [&](const juce::String& label, const std::function<juce::String()>& hand)
+    {
+        const auto peakBefore = peakResidentKilobytes();
+        const auto started = std::chrono::steady_clock::now();
+        const auto detail = hand();
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        checker.check(threshold->getValue() == thresholdBefore,
+                      label + " refused whole (" + juce::String(seconds, 3) + " s, peak memory +" +
+                          juce::String(peakResidentKilobytes() - peakBefore) + " KB" + detail + ")");
+        processAndCheck<float>(checker, plugin, "after " + label + ",");
+    };
+    if (vst3)
+    {
+        auto* component = static_cast<Steinberg::Vst::IComponent*>(plugin.getPlatformSpecificData());
+        for (const bool sizeable : {true, false})
+        {
+            refuse(juce::String("150 MB ") + (sizeable ? "sizeable" : "unsized") + " state stream",
+                   [&]
+                   {
+                       Generated_Stream stream(hugeBytes, sizeable);
+                       const auto result =
+                           component != nullptr ? component->setState(&stream) : Steinberg::kResultFalse;
+                       return ", " + juce::String(stream.bytesRead >> 10) + " KB read, setState " +
+                              (result == Steinberg::kResultTrue ? "accepted" : "refused");
+                   });
+        }
+    }
+    else
+    {
+        juce::MemoryBlock huge(static_cast<size_t>(hugeBytes), false);
+        huge.fillWith('x');
+        huge.copyFrom("VC2!\xf8\xff\xff\x08<Corvane_Param", 0, 22);
+        refuse("150 MB state chunk",
+               [&]
+               {
+                   plugin.setStateInformation(huge.getData(), static_cast<int>(huge.getSize()));
+                   return juce::String();
+               });
+    }
 }
 
 // No test contacts the network: the update check is switched off in the options file before the plug-in loads.
@@ -474,6 +721,8 @@ int run(const juce::StringArray& args)
             processAndCheck<float>(checker, *plugin, juce::String("after the state with ") + label + ",");
         }
     }
+
+    stateTailChecks(checker, *plugin, formatName == "VST3");
 
     // The editor opens, paints, closes and opens again, as a user does; the first opening is captured.
     {
