@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the readers of outside input (built by scripts/test.sh into build-fuzz/, or by hand as the
-# README says), each from the committed seed corpus in tests/fuzz/corpus/<target>/ plus what earlier runs found.
+# README says), each from the committed seed corpus in tests/fuzz/corpus/<target>/ plus what earlier runs found, and
+# with the dictionary tests/fuzz/<target>.dict when there is one.
 #
 #   scripts/fuzz.sh [seconds] [target...]
 #
@@ -26,9 +27,13 @@ for t in "${targets[@]}"; do
     # The committed seeds are read only; new inputs go to the build tree's own corpus.
     work="$fbuild/corpus/$t"
     mkdir -p "$work"
+    dict=()
+    if [ -f "$root/tests/fuzz/$t.dict" ]; then
+        dict=("-dict=$root/tests/fuzz/$t.dict")
+    fi
     ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
         "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$fbuild/artifacts/$t-" \
+        -print_final_stats=1 -artifact_prefix="$fbuild/artifacts/$t-" ${dict[@]+"${dict[@]}"} \
         "$work" "$root/tests/fuzz/corpus/$t" >"$fbuild/artifacts/$t.log" 2>&1 &
     pids+=("$!")
 done

@@ -4,6 +4,7 @@
 // with the 13 browser properties on its root. "Gain Reduction" lives outside the tree and is never saved.
 
 #include "processor/Kavo_Plugin_Template.h"
+#include "processor/Owned_State.h"
 #include "processor/State_Reader.h"
 
 #include <charconv>
@@ -72,21 +73,33 @@ void Kavo_Plugin_Template::takeUpHandedOverState()
     stateHandOver->takeUp();
 }
 
+namespace
+{
+// Only what the plug-in owns is written, so the blob stays within what the reader accepts whatever else the tree
+// holds.
+void writeState(const juce::ValueTree& tree, juce::MemoryBlock& destData)
+{
+    if (const auto xml = tree.createXml())
+    {
+        juce::AudioProcessor::copyXmlToBinary(*corvane::ownedStateXml(*xml), destData);
+        jassert(destData.getSize() <= corvane::State_Limits{}.maxBlobBytes);
+    }
+}
+} // namespace
+
 void Kavo_Plugin_Template::getStateInformation(juce::MemoryBlock& destData)
 {
     // A restore still on its way to the message thread is the state: a host that restores and saves at once on its
     // own thread gets back what it restored.
     if (const auto waiting = stateHandOver->waiting(); waiting.isValid())
     {
-        if (auto xml = waiting.createXml())
-            copyXmlToBinary(*xml, destData);
+        writeState(waiting, destData);
         return;
     }
 
     // copyState() first copies the parameters' current values into the tree; the tree alone lags behind them until
     // JUCE's timer runs, and a save right after a change would lose it.
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary(*xml, destData);
+    writeState(valueTreeState.copyState(), destData);
 }
 
 namespace
@@ -137,10 +150,13 @@ void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes
     // browser properties and every flag stay as they were.
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    auto xml = corvane::readStateXml(data, static_cast<size_t>(sizeInBytes));
+    const auto read = corvane::readStateXml(data, static_cast<size_t>(sizeInBytes));
     // Checked against the state type, not the live tree's type: the message thread may be replacing that tree.
-    if (xml == nullptr || !xml->hasTagName(ParamId::State_Type))
+    if (read == nullptr || !read->hasTagName(ParamId::State_Type))
         return;
+    // Whatever else a project holds is left behind: kept, it would be saved again, escaped and larger, until the
+    // project no longer restores.
+    const auto xml = corvane::ownedStateXml(*read);
 
     sanitiseRestoredParameters(*xml);
     Restored_State restored;

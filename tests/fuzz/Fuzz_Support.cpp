@@ -1,8 +1,11 @@
 #include "Fuzz_Support.h"
 
+#include "processor/Kavo_Plugin_Template.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace juce
 {
@@ -59,5 +62,55 @@ void writeBytes(const juce::File& file, const uint8_t* data, size_t size)
 {
     file.getParentDirectory().createDirectory();
     file.replaceWithData(data, size);
+}
+
+void checkStateRoundTrip(Kavo_Plugin_Template& accepted)
+{
+    namespace ids = corvane::Browser_Ids;
+    juce::MemoryBlock saved;
+    accepted.getStateInformation(saved);
+
+    auto fresh = std::make_unique<Kavo_Plugin_Template>();
+    fresh->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    deliverMessages();
+    if (!fresh->stateRestored)
+        __builtin_trap();
+
+    for (auto* id : ParamId::All)
+        if (fresh->valueTreeState.getParameter(id)->getValue() != accepted.valueTreeState.getParameter(id)->getValue())
+            __builtin_trap();
+
+    const auto& before = accepted.valueTreeState.state;
+    const auto& after = fresh->valueTreeState.state;
+    for (const auto* id :
+         {&ids::Patch_Edit_A, &ids::Patch_Edit_B, &ids::Undo_PatchSelect_Factory_A, &ids::Undo_PatchSelect_Factory_B,
+          &ids::Undo_PatchSelect_User_A, &ids::Undo_PatchSelect_User_B, &ids::Undo_Factory_or_UserA,
+          &ids::Undo_Change_AB, &ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A,
+          &ids::Undo_PatchName_Factory_B, &ids::Undo_PatchName_User_B})
+        if (before[*id].toString() != after[*id].toString())
+            __builtin_trap();
+    // A restore with slot B active leaves slot B's origin as the project had it, and the next restore writes it from
+    // slot A's: the same truth, perhaps in other words ("yes" becomes "1").
+    if (static_cast<bool>(before[ids::Undo_Factory_or_UserB]) != static_cast<bool>(after[ids::Undo_Factory_or_UserB]))
+        __builtin_trap();
+}
+
+void checkNothingEscaped(const juce::File& inside, const juce::Array<juce::File>& allowed)
+{
+    // Walked by hand, one level at a time, so that a link is caught rather than followed.
+    juce::Array<juce::File> folders{home()};
+    while (!folders.isEmpty())
+    {
+        const auto folder = folders.removeAndReturn(folders.size() - 1);
+        for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+        {
+            if (entry.isSymbolicLink())
+                __builtin_trap();
+            if (entry != inside && !entry.isAChildOf(inside) && !allowed.contains(entry))
+                __builtin_trap();
+            if (entry.isDirectory())
+                folders.add(entry);
+        }
+    }
 }
 } // namespace corvane::fuzz

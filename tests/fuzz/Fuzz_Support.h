@@ -3,6 +3,8 @@
 
 #include <juce_core/juce_core.h>
 
+class Kavo_Plugin_Template;
+
 namespace corvane::fuzz
 {
 // Sets up JUCE (the calling thread becomes the message thread) and points HOME at a new temporary folder, so that
@@ -18,4 +20,12 @@ void deliverMessages();
 
 // Replaces `file` with the bytes (its folder is made when missing).
 void writeBytes(const juce::File& file, const uint8_t* data, size_t size);
+
+// For every state target, after a restore that `accepted` took: what it saves now must be taken by a fresh instance,
+// which then holds exactly the same parameter values and the same browser properties. Traps otherwise. Message thread.
+void checkStateRoundTrip(Kavo_Plugin_Template& accepted);
+
+// For a target that writes files: everything in the temporary home, at any depth, is `inside` or lies within it, or is
+// one of `allowed`, and nothing anywhere is a symbolic link. Traps otherwise.
+void checkNothingEscaped(const juce::File& inside, const juce::Array<juce::File>& allowed);
 } // namespace corvane::fuzz

@@ -14,11 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     root.createDirectory();
     corvane::importBank(archive, root);
 
-    // Whatever was written must lie inside the root.
+    // Whatever was written must lie inside the root, at any depth of the home.
     const auto home = corvane::fuzz::home();
-    for (const auto& entry : home.findChildFiles(juce::File::findFilesAndDirectories, false))
-        if (entry != archive && entry != root && entry.getFileName() != ".config" && entry.getFileName() != "Documents")
-            __builtin_trap();
+    corvane::fuzz::checkNothingEscaped(root, {archive, home.getChildFile(".config"), home.getChildFile("Documents")});
     root.deleteRecursively();
     return 0;
 }

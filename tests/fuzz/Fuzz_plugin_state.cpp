@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static auto& buffer = *new juce::AudioBuffer<float>(2, 64);
     static auto& midi = *new juce::MidiBuffer();
 
+    processor->stateRestored = false;
     processor->setStateInformation(data, static_cast<int>(size));
     corvane::fuzz::deliverMessages();
+    if (processor->stateRestored)
+        corvane::fuzz::checkStateRoundTrip(*processor);
 
     buffer.clear();
     buffer.setSample(0, 0, 0.5f);

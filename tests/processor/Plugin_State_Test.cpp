@@ -1,9 +1,13 @@
+#include "processor/Owned_State.h"
+#include "processor/State_Reader.h"
 #include "support/Test_Helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 using corvane_test::makeProcessor;
 using corvane_test::normalisedValues;
@@ -29,6 +33,19 @@ juce::MemoryBlock blobFromXml(const juce::XmlElement& xml)
 {
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(xml, block);
+    return block;
+}
+
+// A blob around XML text as it stands, for text JUCE's writer would never produce.
+juce::MemoryBlock blobFromText(const std::string& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.write("VC2!", 4);
+    out.writeInt(static_cast<int>(xml.size()));
+    out.write(xml.data(), xml.size());
+    out.writeByte(0);
+    out.flush();
     return block;
 }
 
@@ -101,6 +118,231 @@ TEST(PluginState, every_parameter_round_trips_through_a_second_instance_even_whe
     EXPECT_TRUE(destination->stateRestored);
     EXPECT_TRUE(destination->applyParametersPending);
     EXPECT_FALSE(destination->undoManager.canUndo());
+}
+
+const juce::Identifier* const browserIds[] = {&ids::Patch_Edit_A,
+                                              &ids::Patch_Edit_B,
+                                              &ids::Undo_PatchSelect_Factory_A,
+                                              &ids::Undo_PatchSelect_Factory_B,
+                                              &ids::Undo_PatchSelect_User_A,
+                                              &ids::Undo_PatchSelect_User_B,
+                                              &ids::Undo_Factory_or_UserA,
+                                              &ids::Undo_Factory_or_UserB,
+                                              &ids::Undo_Change_AB,
+                                              &ids::Undo_PatchName_Factory_A,
+                                              &ids::Undo_PatchName_User_A,
+                                              &ids::Undo_PatchName_Factory_B,
+                                              &ids::Undo_PatchName_User_B};
+
+// Every parameter moved away from its default, reproducibly.
+void moveEveryParameter(Kavo_Plugin_Template& processor, unsigned seed)
+{
+    std::mt19937 random(seed);
+    for (auto* id : ParamId::All)
+    {
+        auto& p = parameter(processor, id);
+        const auto steps = std::max(2, p.getNumSteps());
+        float target = p.getDefaultValue();
+        while (std::abs(target - p.getDefaultValue()) < 1.0e-6f)
+            target = p.convertTo0to1(p.convertFrom0to1(static_cast<float>(random() % static_cast<unsigned>(steps)) /
+                                                       static_cast<float>(steps - 1)));
+        p.setValueNotifyingHost(target);
+    }
+}
+
+// Saves `accepted` and restores the blob into a fresh instance, which must take it with the same 31 values and the
+// same browser properties.
+void expectSavedStateRestoresTheSame(Kavo_Plugin_Template& accepted)
+{
+    const auto blob = saveState(accepted);
+    EXPECT_LT(blob.getSize(), corvane::State_Limits{}.maxBlobBytes / 8);
+
+    auto fresh = makeProcessor();
+    restore(*fresh, blob);
+    ASSERT_TRUE(fresh->stateRestored) << "a state we saved was refused (" << blob.getSize() << " bytes)";
+    for (auto* id : ParamId::All)
+        EXPECT_EQ(parameter(*fresh, id).getValue(), parameter(accepted, id).getValue()) << id;
+    for (const auto* id : browserIds)
+        EXPECT_EQ(fresh->valueTreeState.state[*id].toString(), accepted.valueTreeState.state[*id].toString())
+            << id->toString();
+}
+
+// One character our writer escapes into something longer, and how it is written in the hostile text (raw where XML
+// allows it, so the text is as small as it can be for what it holds).
+struct GrowthForm
+{
+    const char* name;
+    std::string raw;     // the character as it is held, UTF-8
+    std::string written; // the character inside a single-quoted attribute
+};
+
+void PrintTo(const GrowthForm& form, std::ostream* os)
+{
+    *os << form.name;
+}
+
+std::string repeatedTo(const std::string& unit, size_t bytes)
+{
+    std::string text;
+    while (text.size() + unit.size() <= bytes)
+        text += unit;
+    return text;
+}
+
+class StateThatGrowsWhenSaved : public ::testing::TestWithParam<GrowthForm>
+{
+};
+
+// A project of some 880 KB: the browser names as long as we keep them and the parameters' elements, all full of the
+// character, and 250 elements' worth of attributes we do not own full of it too. Written out by JUCE, each character
+// takes several bytes and the blob passes the reader's limit unless only what we own is kept.
+TEST_P(StateThatGrowsWhenSaved, is_accepted_and_restores_the_same_or_is_refused_whole)
+{
+    const auto& form = GetParam();
+    const auto fill = [&form](size_t bytes) { return repeatedTo(form.written, bytes); };
+    const auto name = repeatedTo(form.raw, corvane::Max_Browser_Name_Bytes);
+    const auto writtenName = repeatedTo(form.written, name.size() / form.raw.size() * form.written.size());
+
+    auto source = makeProcessor();
+    moveEveryParameter(*source, 99);
+
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Corvane_Param Undo_Change_AB='0' "
+                      "Undo_Factory_or_UserA='0' Undo_Factory_or_UserB='0' Undo_PatchSelect_Factory_A='3' "
+                      "Patch_Edit_A='1' Undo_PatchName_Factory_A='" +
+                      writtenName + "' Undo_PatchName_User_A='" + writtenName + "' Undo_PatchName_Factory_B='" +
+                      writtenName + "' Undo_PatchName_User_B='" + writtenName + "' Foreign='" + fill(12000) + "'>";
+    // The values as our own save writes them.
+    int elements = 0;
+    const auto saved = source->valueTreeState.copyState().createXml();
+    for (const auto* param : saved->getChildWithTagNameIterator("PARAM"))
+    {
+        xml += "<PARAM id='" + param->getStringAttribute("id").toStdString() + "' value='" +
+               param->getStringAttribute("value").toStdString() + "' note='" + fill(3400) + "'/>";
+        ++elements;
+    }
+    ASSERT_EQ(elements, ParamId::Tree_Parameter_Count);
+    for (; elements < 250; ++elements)
+        xml += "<Extra a='" + fill(1700) + "' b='" + fill(1700) + "'/>";
+    xml += "</Corvane_Param>";
+
+    const auto blob = blobFromText(xml);
+    ASSERT_GT(blob.getSize(), 850u * 1024);
+    ASSERT_LT(blob.getSize(), corvane::State_Limits{}.maxBlobBytes);
+
+    auto processor = makeProcessor();
+    const auto before = normalisedValues(*processor);
+    restore(*processor, blob);
+    if (!processor->stateRestored)
+    {
+        EXPECT_EQ(normalisedValues(*processor), before);
+        return;
+    }
+
+    for (auto* id : ParamId::All)
+        EXPECT_EQ(parameter(*processor, id).getValue(), parameter(*source, id).getValue()) << id;
+    EXPECT_EQ(processor->valueTreeState.state[ids::Undo_PatchName_User_A].toString(),
+              juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
+    expectSavedStateRestoresTheSame(*processor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StateThatGrowsWhenSaved,
+    ::testing::Values(GrowthForm{"greater_than", ">", ">"}, GrowthForm{"less_than", "<", "&lt;"},
+                      GrowthForm{"ampersand", "&", "&amp;"}, GrowthForm{"double_quote", "\"", "\""},
+                      GrowthForm{"control_character", "\x1f", "\x1f"}, GrowthForm{"tab_by_reference", "\t", "&#9;"},
+                      GrowthForm{"two_byte_character", "\xc3\xa9", "\xc3\xa9"},
+                      GrowthForm{"outside_the_basic_plane", "\xf0\x9f\x8e\x9b", "\xf0\x9f\x8e\x9b"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(PluginState, a_restore_keeps_only_what_the_plugin_owns)
+{
+    const auto atCap = std::string(corvane::Max_Browser_Name_Bytes, 'n');
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Corvane_Param Undo_PatchName_Factory_A='" + atCap +
+        "' Undo_PatchName_User_A='" + atCap + "n' Foreign='' Other='x' Undo_PatchSelect_Factory_A='" +
+        std::string(corvane::Max_Browser_Number_Bytes + 1, '1') +
+        "'><PARAM id='Trim' value='2.5' note='x'><PARAM id='Threshold' value='-5'/></PARAM>"
+        "<PARAM id='Trim' value='-7.5'/><Other id='Condition' value='90'/><PARAM id='reduction' value='1'/>"
+        "<PARAM id='Nobody' value='1'/><PARAM id='Condition'/></Corvane_Param>";
+    const auto blob = blobFromText(xml);
+
+    auto processor = makeProcessor();
+    restore(*processor, blob);
+    ASSERT_TRUE(processor->stateRestored);
+    const auto tree = processor->valueTreeState.state;
+
+    // The first child of a parameter counts, and only a "PARAM" one; a child without a value gives the default.
+    EXPECT_FLOAT_EQ(parameter(*processor, "Trim").getValue(), parameter(*processor, "Trim").convertTo0to1(2.5f));
+    for (const char* id : {"Threshold", "Condition"})
+        EXPECT_FLOAT_EQ(parameter(*processor, id).getValue(), parameter(*processor, id).getDefaultValue()) << id;
+
+    EXPECT_EQ(tree[ids::Undo_PatchName_Factory_A].toString(), juce::String(atCap));
+    EXPECT_FALSE(tree.hasProperty(ids::Undo_PatchName_User_A));
+    EXPECT_FALSE(tree.hasProperty(ids::Undo_PatchSelect_Factory_A));
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        EXPECT_NE(std::find_if(std::begin(browserIds), std::end(browserIds),
+                               [&](const auto* id) { return *id == tree.getPropertyName(i); }),
+                  std::end(browserIds))
+            << tree.getPropertyName(i).toString();
+
+    EXPECT_EQ(tree.getNumChildren(), ParamId::Tree_Parameter_Count);
+    for (const auto& child : tree)
+    {
+        EXPECT_TRUE(child.hasType("PARAM"));
+        EXPECT_EQ(child.getNumChildren(), 0);
+        for (int i = 0; i < child.getNumProperties(); ++i)
+            EXPECT_TRUE(child.getPropertyName(i) == juce::Identifier("id") ||
+                        child.getPropertyName(i) == juce::Identifier("value"))
+                << child.getPropertyName(i).toString();
+    }
+}
+
+TEST(PluginState, a_saved_state_restores_and_saves_again_byte_for_byte)
+{
+    auto source = makeProcessor();
+    moveEveryParameter(*source, 7);
+    auto state = source->valueTreeState.state;
+    state.setProperty(ids::Undo_PatchName_Factory_A, juce::String::fromUTF8("Bright \xc3\xa9 & \"warm\" <2>"), nullptr);
+    state.setProperty(ids::Undo_PatchSelect_Factory_A, 12, nullptr);
+    const auto first = saveState(*source);
+
+    auto restored = makeProcessor();
+    restore(*restored, first);
+    ASSERT_TRUE(restored->stateRestored);
+    EXPECT_EQ(saveState(*restored), first);
+}
+
+TEST(PluginState, what_we_save_stays_within_what_we_accept_whatever_the_tree_holds)
+{
+    auto processor = makeProcessor();
+    moveEveryParameter(*processor, 3);
+    auto state = processor->valueTreeState.state;
+    // The longest names we keep, made of the character that grows most when written out.
+    const juce::String longest = juce::String::repeatedString("\"", static_cast<int>(corvane::Max_Browser_Name_Bytes));
+    for (const auto* id : {&ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A, &ids::Undo_PatchName_Factory_B,
+                           &ids::Undo_PatchName_User_B})
+        state.setProperty(*id, longest, nullptr);
+    // What the plug-in does not own is never written, however large.
+    const auto huge = juce::String::repeatedString(">", 300000);
+    state.setProperty("Foreign", huge, nullptr);
+    juce::ValueTree foreign("Foreign");
+    foreign.setProperty("text", huge, nullptr);
+    state.appendChild(foreign, nullptr);
+
+    const auto blob = saveState(*processor);
+    EXPECT_LT(blob.getSize(), corvane::State_Limits{}.maxBlobBytes / 8);
+    const auto text =
+        juce::String::fromUTF8(static_cast<const char*>(blob.getData()) + 8, static_cast<int>(blob.getSize()) - 9);
+    EXPECT_FALSE(text.contains("Foreign"));
+
+    auto restored = makeProcessor();
+    restore(*restored, blob);
+    ASSERT_TRUE(restored->stateRestored);
+    for (auto* id : ParamId::All)
+        EXPECT_EQ(parameter(*restored, id).getValue(), parameter(*processor, id).getValue()) << id;
+    // Slot A holds a factory preset, so the restore starts slot B's factory name afresh; the other names stay.
+    for (const auto* id : {&ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A, &ids::Undo_PatchName_User_B})
+        EXPECT_EQ(restored->valueTreeState.state[*id].toString(), longest) << id->toString();
 }
 
 TEST(PluginState, gain_reduction_is_never_saved_or_restored)

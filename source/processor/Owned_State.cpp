@@ -1,0 +1,71 @@
+#include "processor/Owned_State.h"
+
+#include "processor/Parameters.h"
+#include "processor/State_Reader.h"
+#include "shared_constants/Shared_Constants.h"
+
+#include <bitset>
+
+namespace corvane
+{
+namespace
+{
+// The largest owned state, written out, against what the reader accepts: our writer turns one byte into at most six
+// ("&quot;"), every other part of the text is a few hundred bytes at most.
+constexpr State_Limits readerLimits{};
+constexpr size_t largestPropertyText = 6 * (4 * Max_Browser_Name_Bytes + 9 * Max_Browser_Number_Bytes);
+static_assert(Max_Browser_Name_Bytes <= readerLimits.maxAttributeBytes);
+static_assert(largestPropertyText + (ParamId::Tree_Parameter_Count + 1) * 512 < readerLimits.maxBlobBytes / 8);
+static_assert(ParamId::Tree_Parameter_Count + 1 <= readerLimits.maxElements);
+static_assert(Browser_Property_Count <= readerLimits.maxAttributesPerElement);
+
+// The byte cap of a browser property, or 0 for an attribute the root does not own.
+size_t propertyCap(const juce::String& name)
+{
+    namespace ids = Browser_Ids;
+    for (const auto* id : {&ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A, &ids::Undo_PatchName_Factory_B,
+                           &ids::Undo_PatchName_User_B})
+        if (id->toString() == name)
+            return Max_Browser_Name_Bytes;
+    for (const auto* id :
+         {&ids::Patch_Edit_A, &ids::Patch_Edit_B, &ids::Undo_PatchSelect_Factory_A, &ids::Undo_PatchSelect_Factory_B,
+          &ids::Undo_PatchSelect_User_A, &ids::Undo_PatchSelect_User_B, &ids::Undo_Factory_or_UserA,
+          &ids::Undo_Factory_or_UserB, &ids::Undo_Change_AB})
+        if (id->toString() == name)
+            return Max_Browser_Number_Bytes;
+    return 0;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> ownedStateXml(const juce::XmlElement& xml)
+{
+    auto owned = std::make_unique<juce::XmlElement>(xml.getTagName());
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+    {
+        // Compared as text: an identifier made of every name a project holds would stay in JUCE's pool for good.
+        const auto& name = xml.getAttributeName(i);
+        const auto& value = xml.getAttributeValue(i);
+        // An overlong property is left out like an unknown one: the browser reads a missing property as its default.
+        if (const auto cap = propertyCap(name); cap > 0 && value.getNumBytesAsUTF8() <= cap)
+            owned->setAttribute(juce::Identifier(name), value);
+    }
+
+    // The parameter tree takes a parameter's value from the first child with its ID; later ones never counted.
+    static const juce::Identifier idAttribute("id"), valueAttribute("value");
+    std::bitset<ParamId::Tree_Parameter_Count> seen;
+    for (const auto* child : xml.getChildWithTagNameIterator("PARAM"))
+    {
+        const auto id = child->getStringAttribute(idAttribute);
+        const auto index = ParamId::indexOf(id.toStdString());
+        if (index < 0 || seen[static_cast<size_t>(index)])
+            continue;
+        seen.set(static_cast<size_t>(index));
+
+        auto* param = owned->createNewChildElement("PARAM");
+        param->setAttribute(idAttribute, id);
+        if (child->hasAttribute(valueAttribute.toString()))
+            param->setAttribute(valueAttribute, child->getStringAttribute(valueAttribute));
+    }
+    return owned;
+}
+} // namespace corvane
