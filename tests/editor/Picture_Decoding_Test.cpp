@@ -1,6 +1,7 @@
 // The editor's own picture decoding must give exactly the pixels juce's loader gives, and a compact filmstrip must
 // put every frame together exactly as the whole decoded strip holds it: the pictures on screen may not change because
-// they are held in less memory.
+// they are held in less memory. Anything else, a damaged picture or a kind the generator never writes, gives an empty
+// image and never reaches juce's loader, which crashes on a truncated file.
 #include "Png_Writer.h"
 #include "editor/Compact_Filmstrip.h"
 #include "editor/Picture_Decoding.h"
