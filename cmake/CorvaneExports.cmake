@@ -5,8 +5,8 @@
 #
 # Two layers: everything we compile is built with hidden visibility, so the compiler already treats our names as
 # module-local; and each module is linked with a version script that keeps only the entry points global, which also
-# covers what hidden visibility cannot reach (static archives from the system, inline functions defined in headers we
-# do not compile with our flags).
+# covers what hidden visibility does not reach (template instances of the standard library, which keep the default
+# visibility their headers give them, and whatever a linked archive defines).
 #
 #   corvane_export_only(<target> <symbol>...)
 #
