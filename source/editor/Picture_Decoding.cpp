@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 
 namespace corvane
@@ -86,8 +87,12 @@ bool Png_Rows::open()
     if (info == nullptr)
         return false;
     png_set_read_fn(asPng(png), &source, readPngBytes);
+    // A header may claim any size; the largest embedded picture (a needle strip) has about 12 million pixels, so a
+    // claim far beyond it is damage, refused before anything is allocated for it.
+    constexpr std::uint64_t mostPixels = std::uint64_t{1} << 25;
     opened = readHeader(asPng(png), asInfo(info), pictureWidth, pictureHeight, alpha) && pictureWidth > 0 &&
-             pictureHeight > 0 && pictureWidth <= 65535 && pictureHeight <= 1000000;
+             pictureHeight > 0 && pictureWidth <= 65535 && pictureHeight <= 1000000 &&
+             std::uint64_t{pictureWidth} * pictureHeight <= mostPixels;
     return opened;
 }
 
@@ -110,12 +115,11 @@ bool Png_Rows::readRow(std::uint8_t* row)
 
 juce::Image decodePicture(const CorvaneImages::Data& d)
 {
-    const auto viaJuce = [&d] { return juce::ImageFileFormat::loadFrom(d.pointer(), (size_t)d.size()); };
     if (d.size() <= 0)
         return {};
     Png_Rows rows(d.pointer(), (size_t)d.size());
     if (!rows.open())
-        return viaJuce();
+        return {};
 
     juce::Image image(rows.hasAlpha() ? juce::Image::ARGB : juce::Image::RGB, rows.width(), rows.height(), false);
     bool complete = false;
@@ -128,6 +132,6 @@ juce::Image decodePicture(const CorvaneImages::Data& d)
                 complete = rows.readRow(pixels.getLinePointer(y));
         }
     }
-    return complete ? image : viaJuce();
+    return complete ? image : juce::Image();
 }
 } // namespace corvane

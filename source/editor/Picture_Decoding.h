@@ -22,8 +22,9 @@ struct Png_Bytes
 };
 
 // An 8-bit RGB or RGBA PNG without interlacing, read one row at a time in the byte order of juce::PixelRGB or of a
-// premultiplied juce::PixelARGB, exactly as juce's loader would give them. Any other kind of PNG, or a damaged one, is
-// refused (open or readRow returns false) and left to juce's loader.
+// premultiplied juce::PixelARGB, exactly as juce's loader would give them. These are the only kinds the image
+// generator writes. Any other kind of PNG, or a damaged one, is refused (open or readRow returns false); every libpng
+// error comes back through our own jump, never through a handler that returns.
 class Png_Rows
 {
   public:
@@ -50,7 +51,8 @@ class Png_Rows
     bool alpha = false, opened = false;
 };
 
-// A picture decoded through Png_Rows into its juce::Image (RGB for an opaque picture, premultiplied ARGB otherwise),
-// or through juce's loader when Png_Rows does not take it. Any thread.
+// A picture decoded through Png_Rows into its juce::Image (RGB for an opaque picture, premultiplied ARGB otherwise);
+// an invalid image when Png_Rows refuses it, which the components draw as nothing. Never handed to juce's PNG loader:
+// its libpng error handler returns instead of jumping, so a truncated picture would crash the host. Any thread.
 juce::Image decodePicture(const CorvaneImages::Data& data);
 } // namespace corvane

@@ -1,8 +1,10 @@
 // What the plug-in carries: every manifest entry decodes to its size, every frame of every strip is where its
 // component cuts it, and the generator writes the same bytes on every run.
+#include "About_Line.h"
 #include "Corvane_Images.h"
 #include "Frame_Tag.h"
 #include "images/Image_Test_Helpers.h"
+#include "shared_constants/Shared_Constants.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,38 @@ TEST(Embedded_Images, the_opaque_pictures_decode_without_alpha)
         EXPECT_FALSE(image.hasAlphaChannel()) << (int)id;
         EXPECT_EQ(Frame_Tag::read(image, 0, 0), 0) << (int)id;
     }
+}
+
+// The about panel's line for each year names the maker (the company of the plug-in's folders and bundle), not the
+// product, whose name the panel already prints large above it; and the line is printed whole inside its picture.
+TEST(Embedded_Images, every_year_line_of_the_about_panel_names_the_maker_in_full)
+{
+    const auto manifest = loadManifest();
+    int lines = 0;
+    for (int i = 0; i < CorvaneImages::count; ++i)
+    {
+        const auto& e = manifest[(size_t)i];
+        if (!e.name.startsWith("menu_year_"))
+            continue;
+        SCOPED_TRACE(e.name);
+        ++lines;
+        const int year = e.name.getTrailingIntValue();
+        const auto line = About_Line::forYear(year);
+        EXPECT_EQ(line, juce::String::fromUTF8("\xc2\xa9 ") + juce::String(year) + " " + corvane::Company_Name);
+        EXPECT_FALSE(line.containsIgnoreCase(corvane::Product_Name));
+
+        // Ink only away from the edges: a longer line than the picture holds would be cut off there.
+        const auto image = decode(i);
+        ASSERT_TRUE(image.isValid());
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt(x, y).getAlpha() > 24)
+                    ink = ink.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : ink.getUnion({x, y, 1, 1});
+        EXPECT_GT(ink.getWidth(), image.getWidth() / 3) << "the line is printed";
+        EXPECT_TRUE(image.getBounds().reduced(2).contains(ink)) << ink.toString();
+    }
+    EXPECT_EQ(lines, 8);
 }
 
 // The build ran the generator once; a second run must write the same bytes, and the plug-in must carry those bytes.

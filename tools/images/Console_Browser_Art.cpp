@@ -1,5 +1,6 @@
 // The preset browser, its lock panel, the save and delete panels, and the options menu with its about panel: the same
 // materials as the strip, quieter, so the lists and texts the components draw over them stay in front.
+#include "About_Line.h"
 #include "Console_Art.h"
 #include "Console_Style.h"
 
@@ -328,8 +329,7 @@ void drawMenu(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     }
     if (n.startsWith("menu_year"))
     {
-        printText(g, juce::String::fromUTF8("\xc2\xa9 ") + n.getLastCharacters(4) + " Corvane", b,
-                  gothic(fonts, 17.0f, 0.15f), creamDim);
+        printText(g, About_Line::forYear(n.getTrailingIntValue()), b, gothic(fonts, 17.0f, 0.15f), creamDim);
         return;
     }
     if (n == "menu_about")

@@ -2,6 +2,7 @@
 // from the toggle rectangles the panels place over each picture (design units / 0.8 = pixels).
 #include "Console_Art.h"
 #include "Console_Style.h"
+#include "Flavor_Backdrop.h"
 
 #include <cmath>
 #include <functional>
@@ -382,16 +383,34 @@ void drawFlavor(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     }
     if (n.startsWith("flavor_backdrop"))
     {
+        // The pop-up floats over the console: its face is opaque, and its title stands on the band above the plates,
+        // between two screws and two engraved rules.
         const int model = juce::jmax(0, modelOf(n));
-        raisedFace(g, b.reduced(10.0f), 18.0f, eqColour(model).darker(0.3f), Material::enamel, 90 + model, 8.0f);
-        engraveText(g, "ANALOG FLAVOR", b.reduced(30.0f).withHeight(44.0f), gothic(fonts, 30.0f, 0.35f), cream);
-        g.setColour(cream.withAlpha(0.5f));
-        g.drawLine(60.0f, 80.0f, b.getWidth() - 60.0f, 80.0f, 1.2f);
-        recessedWell(g, b.reduced(32.0f).withTrimmedTop(64.0f), 12.0f, juce::Colour(0xff141312));
-        for (auto p :
-             {juce::Point<float>(26, 26), juce::Point<float>(b.getWidth() - 26, 26),
-              juce::Point<float>(26, b.getHeight() - 26), juce::Point<float>(b.getWidth() - 26, b.getHeight() - 26)})
-            screw(g, p, 12.0f, p.x * 0.7f);
+        const auto face = Flavor_Backdrop::face();
+        opaqueRaisedFace(g, face, Flavor_Backdrop::corner, eqColour(model).darker(0.3f), Material::enamel, 90 + model,
+                         8.0f);
+
+        const auto band = Flavor_Backdrop::titleBand();
+        const auto box = Flavor_Backdrop::titleBox();
+        const auto font = gothic(fonts, 25.0f, 0.32f);
+        jassert(font.getStringWidthFloat("ANALOG FLAVOR") <= box.getWidth());
+        engraveText(g, "ANALOG FLAVOR", box, font, cream);
+        const float textHalf = font.getStringWidthFloat("ANALOG FLAVOR") * 0.5f;
+        const float y = box.getCentreY() + 0.5f;
+        for (const float side : {-1.0f, 1.0f})
+        {
+            const float inner = box.getCentreX() + side * (textHalf + 16.0f);
+            const float outer = side < 0.0f ? band.getX() + 30.0f : band.getRight() - 30.0f;
+            g.setColour(juce::Colours::black.withAlpha(0.5f));
+            g.drawLine(inner, y - 0.8f, outer, y - 0.8f, 1.2f);
+            g.setColour(cream.withAlpha(0.35f));
+            g.drawLine(inner, y + 0.6f, outer, y + 0.6f, 1.0f);
+            screw(g, {side < 0.0f ? band.getX() + 12.0f : band.getRight() - 12.0f, y}, 12.0f, 40.0f + side * 25.0f);
+        }
+
+        // A dark well under the plates, from the band down, so the gaps between them read as depth.
+        recessedWell(g, face.withTop(Flavor_Backdrop::platesTop + 1.0f).reduced(10.0f, 0.0f).withTrimmedBottom(8.0f),
+                     10.0f, juce::Colour(0xff141312));
         return;
     }
     if (n.startsWith("flavor_highlight"))
@@ -409,7 +428,8 @@ void drawFlavor(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     const bool hover = n.contains("_hover_"), selected = n.contains("_selected_");
     const float s = fly ? 0.5f : 1.0f;
     const auto card = b.reduced(14.0f * s);
-    raisedFace(g, card, 14.0f * s, hover ? pewter.brighter(0.25f) : pewter, Material::brushed, 120 + choice, 6.0f * s);
+    opaqueRaisedFace(g, card, 14.0f * s, hover ? pewter.brighter(0.25f) : pewter, Material::brushed, 120 + choice,
+                     6.0f * s);
     const auto lamp = juce::Point<float>(card.getCentreX(), card.getY() + 46.0f * s);
     jewel(g, lamp, 15.0f * s, amber, selected, false);
     printText(g, name, card.withTrimmedTop(80.0f * s).withTrimmedBottom(50.0f * s), rounded(fonts, 54.0f * s),

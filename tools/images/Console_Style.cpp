@@ -123,6 +123,18 @@ void raisedFace(juce::Graphics& g, juce::Rectangle<float> area, float corner, ju
     g.strokePath(inner, juce::PathStrokeType(1.0f));
 }
 
+void opaqueRaisedFace(juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour base,
+                      Material material, int seed, float shadow)
+{
+    juce::Path shape;
+    shape.addRoundedRectangle(area, corner);
+    if (shadow > 0.0f)
+        juce::DropShadow(juce::Colours::black.withAlpha(0.7f), (int)shadow * 2, {0, (int)(shadow * 0.6f)})
+            .drawForPath(g, shape);
+    g.setOpacity(1.0f);
+    raisedFace(g, area, corner, base, material, seed, 0.0f);
+}
+
 void recessedWell(juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour inside)
 {
     juce::Path shape;

@@ -44,6 +44,13 @@ void fillMaterial(juce::Graphics& g, juce::Rectangle<int> area, juce::Colour bas
 void raisedFace(juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour base, Material material,
                 int seed, float shadow = 6.0f);
 
+// A raised face standing over other content (the Analog Flavor pop-up and its plates), whose material hides whatever
+// lies behind the picture. raisedFace's shadow leaves the context at the shadow's translucent colour, at whose opacity
+// its material is then drawn, so about a tenth of the background shows through it; the strip's faces were drawn and
+// judged that way over the chassis.
+void opaqueRaisedFace(juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour base,
+                      Material material, int seed, float shadow);
+
 // A recessed well (displays, backdrops): dark inside, inner shadow at the top, a light lip at the bottom.
 void recessedWell(juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour inside);
 

@@ -1,5 +1,7 @@
 // Pictures of the hosted editor with the strip, written to the build tree for people to look at, and what they must
-// show: each preamp model on its plate, and the Analog Flavor pop-up over the strip while open.
+// show: each preamp model on its plate, and the Analog Flavor pop-up over the strip while open, its title readable
+// above the plates.
+#include "Flavor_Backdrop.h"
 #include "panels/Knob3_EQ.h"
 #include "panels/a/Strip_Fixture.h"
 #include "support/Picture_Checks.h"
@@ -83,6 +85,42 @@ TEST_F(Panels_Snapshot, the_hosted_editor_with_the_flavor_popup_open_shows_its_b
     ASSERT_FALSE(backdrop.isEmpty());
     EXPECT_GT(differingPixels(closedBefore, open, backdrop), backdrop.getWidth() * backdrop.getHeight() / 4)
         << "the pop-up covers the strip";
+
+    // The title: its band opaque on every backdrop, its lettering inside its box, and that box clear of every plate
+    // as the pop-up lays them out.
+    const auto band = Flavor_Backdrop::titleBand().getSmallestIntegerContainer();
+    const auto box = Flavor_Backdrop::titleBox();
+    for (size_t model = 0; model < popup.backdropImages.size(); ++model)
+    {
+        SCOPED_TRACE("backdrop for EQ model " + std::to_string(model));
+        const auto& picture = popup.backdropImages[model];
+        ASSERT_EQ(picture.getBounds(), juce::Rectangle<int>(Flavor_Backdrop::width, Flavor_Backdrop::height));
+        int seeThrough = 0, inkOutsideBox = 0;
+        for (int y = band.getY(); y < band.getBottom(); ++y)
+            for (int x = band.getX(); x < band.getRight(); ++x)
+                seeThrough += picture.getPixelAt(x, y).getAlpha() < 255 ? 1 : 0;
+        // Light lettering anywhere in the title's columns, from the top down to well under the plates' top edge.
+        for (int y = 0; y < (int)Flavor_Backdrop::platesTop + 40; ++y)
+            for (int x = (int)box.getX(); x < (int)box.getRight(); ++x)
+            {
+                const auto c = picture.getPixelAt(x, y);
+                const bool ink = c.getAlpha() > 128 && (c.getRed() + c.getGreen() + c.getBlue()) / 3 > 150;
+                inkOutsideBox += ink && !box.contains((float)x + 0.5f, (float)y + 0.5f) ? 1 : 0;
+            }
+        EXPECT_EQ(seeThrough, 0) << "pixels of the title's band let the console through";
+        EXPECT_EQ(inkOutsideBox, 0) << "pixels of lettering outside the title's box";
+    }
+    const auto scaleX = (float)backdrop.getWidth() / (float)Flavor_Backdrop::width;
+    const auto scaleY = (float)backdrop.getHeight() / (float)Flavor_Backdrop::height;
+    const auto titleOnScreen = juce::Rectangle<float>((float)backdrop.getX() + box.getX() * scaleX,
+                                                      (float)backdrop.getY() + box.getY() * scaleY,
+                                                      box.getWidth() * scaleX, box.getHeight() * scaleY);
+    for (size_t k = 0; k < popup.choiceImages.size(); ++k)
+    {
+        const auto plate = areaIn(*f.editor, *popup.choiceImages[k]);
+        EXPECT_FALSE(titleOnScreen.intersects(plate.toFloat()))
+            << "plate " << k + 1 << " at " << plate.toString() << " covers the title at " << titleOnScreen.toString();
+    }
 
     EXPECT_TRUE(km.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), &km));
     ASSERT_TRUE(corvane_test::runMessagesUntil([&popup] { return !popup.isVisible(); }, std::chrono::seconds(2)));
