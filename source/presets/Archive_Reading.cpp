@@ -104,15 +104,13 @@ std::optional<juce::MemoryBlock> readCurrentEntry(unzFile zip, const unz_file_in
     uLong crc = crc32(0L, Z_NULL, 0);
     try
     {
-        for (;;)
+        // minizip hands over no more than the declared size.
+        while (total < expected)
         {
-            // One byte past the declared size is asked for, so that an entry longer than its header says is seen.
-            const auto wanted = juce::jmin(chunk, expected + 1 - total);
-            if (wanted == 0)
-                break;
-            // Doubling keeps the copies few; the declared size (one byte past it) bounds the block.
+            const auto wanted = juce::jmin(chunk, expected - total);
+            // Doubling keeps the copies few; the declared size bounds the block.
             if (bytes.getSize() < total + wanted)
-                bytes.ensureSize(juce::jmin(expected + 1, juce::jmax(total + wanted, bytes.getSize() * 2)));
+                bytes.ensureSize(juce::jmin(expected, juce::jmax(total + wanted, bytes.getSize() * 2)));
             auto* destination = static_cast<char*>(bytes.getData()) + total;
             const auto n = unzReadCurrentFile(zip, destination, static_cast<unsigned>(wanted));
             if (n < 0)
@@ -270,7 +268,7 @@ int unpackArchive(juce::InputStream& archive, const juce::File& target, const Ar
         if (info.uncompressed_size > static_cast<ZPOS64_T>(limits.maxEntryBytes))
             continue;
 
-        // The size in the header is a claim: at most one byte past it is inflated, and the entry must hold exactly it.
+        // The size in the header is a claim: no more is inflated, and the entry must hold exactly it.
         const auto bytes = readCurrentEntry(zip.handle, info, limits.maxEntryBytes);
         if (!bytes)
         {
