@@ -12,8 +12,8 @@ namespace corvane
 {
 // The finite number that the whole text spells in the classic decimal form std::from_chars reads ("0.5", "-0",
 // "1e-3", "12"), with one optional leading '+'; nothing for anything else: blanks, a second sign, trailing
-// characters, a decimal comma, hexadecimal, "nan", "inf", or a value past double's range ("1e9999999999"). Any
-// thread; no allocation for ordinary numbers.
+// characters, a decimal comma, hexadecimal, "nan", "inf", or a value past double's range either way ("1e9999999999",
+// "1e-400"). Any thread; whatever the locale.
 std::optional<double> readNumber(const char* text, size_t size);
 std::optional<double> readNumber(const juce::String& text);
 

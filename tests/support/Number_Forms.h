@@ -32,6 +32,7 @@ inline std::vector<Number_Form> numberForms()
         {"0.3e4294967296", std::nullopt},
         {"1e9999999999", std::nullopt},
         {"1" + std::string(400, '0'), std::nullopt},
+        {"1e-400", std::nullopt},
         {"1.2.3e4e5--", std::nullopt},
         {"0.5abc", std::nullopt},
         {"0.25 ", std::nullopt},
