@@ -225,19 +225,18 @@ TEST_F(HostileBanks, entries_not_stored_or_deflated_or_not_whole_are_refused)
     const struct
     {
         const char* label;
-        std::vector<std::pair<size_t, size_t>> fields;
+        size_t localOffset, centralOffset, width;
         juce::uint32 value;
     } cases[] = {
-        {"bzip2", {{localMethod, centralMethod}}, 12},
-        {"unknown method", {{localMethod, centralMethod}}, 99},
-        {"bad checksum", {{localCrc, centralCrc}}, 0x12345678},
-        {"longer than it is", {{localSize, centralSize}}, static_cast<juce::uint32>(preset.size() + 10)},
+        {"bzip2", localMethod, centralMethod, 2, 12},
+        {"unknown method", localMethod, centralMethod, 2, 99},
+        {"bad checksum", localCrc, centralCrc, 4, 0x12345678},
+        {"claims more than it holds", localSize, centralSize, 4, static_cast<juce::uint32>(preset.size() + 10)},
     };
     for (const auto& c : cases)
     {
         const auto archive = makeArchive(home.getChildFile("in.zel"), {{"Bank/Bad.Corvane_Preset", preset}});
-        for (const auto& [localOffset, centralOffset] : c.fields)
-            patchHeaders(archive, localOffset, centralOffset, c.value, localOffset == localMethod ? 2 : 4);
+        patchHeaders(archive, c.localOffset, c.centralOffset, c.value, c.width);
 
         EXPECT_EQ(importBank(archive, root), 0) << c.label;
         EXPECT_TRUE(contents(root).isEmpty()) << c.label;
