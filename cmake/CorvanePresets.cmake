@@ -13,6 +13,7 @@ set(CORVANE_ARCHIVER_SOURCES
     "${CMAKE_CURRENT_SOURCE_DIR}/source/presets/Preset_Document.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/processor/Parameters.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/shared_constants/Json_Input.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/shared_constants/Number_Input.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/shared_constants/Bounded_Read.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/shared_constants/Safe_File_Write.cpp")
 juce_add_console_app(corvane_content_archiver PRODUCT_NAME "corvane_content_archiver")

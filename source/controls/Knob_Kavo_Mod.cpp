@@ -2,6 +2,7 @@
 
 #include "controls/Stepped_Knobs.h"
 #include "processor/Kavo_Plugin_Template.h"
+#include "shared_constants/Number_Input.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include <cmath>
@@ -263,11 +264,10 @@ void Knob_Kavo_Mod::labelTextChanged(juce::Label* label)
         return;
     knob->repaintPending = true;
 
-    // JUCE's number parse reads "nan" and "inf", and the slider's range snap would let them through: such a text, or
-    // an empty one, keeps the current value and puts the label back to it.
-    const auto text = valueLabel->getText();
-    const double value = text.getDoubleValue();
-    if (text.trim().isEmpty() || !std::isfinite(value))
+    // Only one finite number, with the label's own unit after it if the user likes, is taken: anything else (empty
+    // text, "nan", a word, an exponent past double's range) keeps the current value and puts the label back to it.
+    const auto typed = corvane::readTypedNumber(valueLabel->getText(), suffix);
+    if (!typed)
     {
         if (writesLabel())
         {
@@ -278,7 +278,7 @@ void Knob_Kavo_Mod::labelTextChanged(juce::Label* label)
         return;
     }
 
-    knob->setValue(value, juce::sendNotificationAsync);
+    knob->setValue(*typed, juce::sendNotificationAsync);
     if (knob->isMouseOver(false) && writesLabel())
         rewriteEditedValue(*knob, *valueLabel, *labelBackground);
 }

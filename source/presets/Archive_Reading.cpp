@@ -4,12 +4,14 @@
 #include "shared_constants/Bounded_Read.h"
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -81,29 +83,52 @@ struct Minizip_Archive
     unzFile handle = nullptr;
 };
 
-// The current entry inflated, at most maxBytes + 1 bytes of it; nothing when it cannot be read whole or its checksum
-// does not match.
-std::optional<juce::MemoryBlock> readCurrentEntry(unzFile zip, juce::int64 maxBytes)
+// The current entry, stored or deflated, read whole: exactly the size its header gives (at most maxBytes) and the
+// checksum its header gives, or nothing. Any other method is refused before it is opened: minizip would hand such an
+// entry (bzip2) over still compressed, without checking its checksum. The block grows with what the entry really
+// holds, never to the size its header claims, and an allocation that fails refuses the entry.
+std::optional<juce::MemoryBlock> readCurrentEntry(unzFile zip, const unz_file_info64& info, juce::int64 maxBytes)
 {
+    constexpr uLong stored = 0;
+    if ((info.compression_method != stored && info.compression_method != Z_DEFLATED) ||
+        info.uncompressed_size > static_cast<ZPOS64_T>(maxBytes))
+        return std::nullopt;
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return std::nullopt;
 
-    juce::MemoryBlock bytes(static_cast<size_t>(maxBytes + 1));
+    constexpr size_t chunk = 64 * 1024;
+    const auto expected = static_cast<size_t>(info.uncompressed_size);
+    juce::MemoryBlock bytes;
     size_t total = 0;
     bool ok = true;
-    while (total < bytes.getSize())
+    uLong crc = crc32(0L, Z_NULL, 0);
+    try
     {
-        const auto n = unzReadCurrentFile(zip, static_cast<char*>(bytes.getData()) + total,
-                                          static_cast<unsigned>(juce::jmin<size_t>(bytes.getSize() - total, 1 << 20)));
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        total += static_cast<size_t>(n);
+        // minizip hands over no more than the declared size.
+        while (total < expected)
+        {
+            const auto wanted = juce::jmin(chunk, expected - total);
+            // Doubling keeps the copies few; the declared size bounds the block.
+            if (bytes.getSize() < total + wanted)
+                bytes.ensureSize(juce::jmin(expected, juce::jmax(total + wanted, bytes.getSize() * 2)));
+            auto* destination = static_cast<char*>(bytes.getData()) + total;
+            const auto n = unzReadCurrentFile(zip, destination, static_cast<unsigned>(wanted));
+            if (n < 0)
+                ok = false;
+            if (n <= 0)
+                break;
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(destination), static_cast<uInt>(n));
+            total += static_cast<size_t>(n);
+        }
     }
-    // Closing checks the checksum once the whole entry was read; an entry cut at the limit is refused by its size.
+    catch (const std::bad_alloc&)
+    {
+        ok = false;
+    }
+    // minizip checks the checksum only when it was asked for exactly the declared size; it is checked here whatever
+    // happened.
     const auto closed = unzCloseCurrentFile(zip);
-    if (!ok || (total <= static_cast<size_t>(maxBytes) && closed != UNZ_OK))
+    if (!ok || closed != UNZ_OK || total != expected || crc != info.crc)
         return std::nullopt;
     bytes.setSize(total);
     return bytes;
@@ -243,15 +268,13 @@ int unpackArchive(juce::InputStream& archive, const juce::File& target, const Ar
         if (info.uncompressed_size > static_cast<ZPOS64_T>(limits.maxEntryBytes))
             continue;
 
-        // The size in the header is a claim: at most one byte past the limit is inflated, whatever it says.
-        const auto bytes = readCurrentEntry(zip.handle, limits.maxEntryBytes);
+        // The size in the header is a claim: no more is inflated, and the entry must hold exactly it.
+        const auto bytes = readCurrentEntry(zip.handle, info, limits.maxEntryBytes);
         if (!bytes)
         {
             ++failed;
             continue;
         }
-        if (static_cast<juce::int64>(bytes->getSize()) > limits.maxEntryBytes)
-            continue;
         if (accept && !accept(name, *bytes))
             continue;
 

@@ -29,7 +29,8 @@ juce::String safeEntryName(const juce::String& entryName);
 // its earlier copy only once its new content is completely written; an entry that fails leaves no folder behind that
 // was made for it. Entries past maxEntries are not looked at. Returns the number of files written, or -1 when the
 // stream is not a ZIP archive or holds no entry; `failures` (when given) counts the entries that were wanted but could
-// not be written, or that the archive could not give back whole (a damaged stream, a checksum that does not match).
+// not be written, or that the archive could not give back whole (a damaged stream, a checksum or size that does not
+// match its header, a method other than stored or deflate, memory that could not be had).
 int unpackArchive(juce::InputStream& archive, const juce::File& target, const Archive_Limits& limits,
                   const std::function<bool(const juce::String&, const juce::MemoryBlock&)>& accept = {},
                   int* failures = nullptr);

@@ -2,6 +2,7 @@
 
 #include "shared_constants/Bounded_Read.h"
 #include "shared_constants/Json_Input.h"
+#include "shared_constants/Number_Input.h"
 #include "shared_constants/Safe_File_Write.h"
 
 #include <cmath>
@@ -61,10 +62,11 @@ std::optional<double> settingValue(const juce::var& value)
         number = static_cast<double>(value);
     else if (value.isString())
     {
-        const auto text = value.toString().trim();
-        if (!text.containsOnly("0123456789+-.eE") || !text.containsAnyOf("0123456789"))
+        // A value written as text must be one number and nothing else; anything less counts as a missing value.
+        const auto read = readNumber(value.toString());
+        if (!read)
             return std::nullopt;
-        number = text.getDoubleValue();
+        number = *read;
     }
     else
         return std::nullopt;

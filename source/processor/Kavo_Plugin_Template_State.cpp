@@ -6,12 +6,7 @@
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Owned_State.h"
 #include "processor/State_Reader.h"
-
-#include <charconv>
-#include <cmath>
-#include <optional>
-#include <string>
-#include <system_error>
+#include "shared_constants/Number_Input.h"
 
 // A restore on a host thread that is not the message thread waits here until the message thread installs it, so the
 // editor and the preset browser, which read the tree's properties on the message thread, never see it half-written.
@@ -102,36 +97,19 @@ void Kavo_Plugin_Template::getStateInformation(juce::MemoryBlock& destData)
     writeState(valueTreeState.copyState(), destData);
 }
 
-namespace
-{
-// A finite number in the whole of `text` (blanks around it and a leading "+" allowed), or nothing.
-std::optional<double> strictDouble(const juce::String& text)
-{
-    auto utf8 = text.trim().toStdString();
-    if (!utf8.empty() && utf8.front() == '+')
-        utf8.erase(0, 1);
-    double value = 0.0;
-    const auto* end = utf8.data() + utf8.size();
-    const auto [stop, error] = std::from_chars(utf8.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-} // namespace
-
 void Kavo_Plugin_Template::sanitiseRestoredParameters(juce::XmlElement& xml) const
 {
     // A project file is outside input: a value that is not a finite number must never reach a parameter (JUCE reads
     // "nan" and "inf" as numbers). Such a value becomes the parameter's default.
     // JUCE's own number reader overflows a signed integer on an exponent of many digits, so every value is read here
-    // with the standard library's strict reader and written back in JUCE's exact form before JUCE reads it.
+    // with the strict number reader and written back in JUCE's exact form before JUCE reads it.
     // Every child, whatever its tag: the parameter tree finds a parameter's child by its "id" alone.
     for (auto* child : xml.getChildIterator())
     {
         if (!child->hasAttribute("value"))
             continue;
 
-        if (const auto value = strictDouble(child->getStringAttribute("value")))
+        if (const auto value = corvane::readNumber(child->getStringAttribute("value")))
         {
             child->setAttribute("value", *value);
             continue;

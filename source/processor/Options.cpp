@@ -3,10 +3,13 @@
 #include "processor/Kavo_Plugin_Template.h"
 #include "shared_constants/Bounded_Read.h"
 #include "shared_constants/Json_Input.h"
+#include "shared_constants/Number_Input.h"
 #include "shared_constants/Safe_File_Write.h"
 #include "shared_constants/User_Folders.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace corvane
 {
@@ -62,6 +65,37 @@ template <typename T> bool inRange(T value, T low, T high)
 {
     return value >= low && value <= high;
 }
+
+// A number option: a JSON number, or text that is one finite number and nothing else. Other text reads as a missing
+// key would (0), never as the number it starts with.
+double numberOption(const juce::var& value)
+{
+    if (value.isString())
+        return corvane::readNumber(value.toString()).value_or(0.0);
+    return static_cast<double>(value);
+}
+
+// The float options keep their single-precision rounding before the range test; a double past float's range
+// becomes an infinity, which fails every range, without an out-of-range conversion.
+float singlePrecisionOption(double value)
+{
+    if (!(std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
+        return std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+// A switch option: true, a non-zero number, or text that is "true" or "yes" (any case) or a number whose integral
+// part is not zero. Other text reads as a missing key would (off).
+bool switchOption(const juce::var& value)
+{
+    if (!value.isString())
+        return static_cast<bool>(value);
+    const auto text = value.toString().trim();
+    if (text.equalsIgnoreCase("true") || text.equalsIgnoreCase("yes"))
+        return true;
+    const auto number = corvane::readNumber(text);
+    return number && std::trunc(*number) != 0.0;
+}
 } // namespace
 
 void Kavo_Plugin_Template::loadOptions()
@@ -100,20 +134,20 @@ void Kavo_Plugin_Template::loadOptions()
     {
         const auto get = [object](const char* key) { return object->getProperty(juce::Identifier(key)); };
 
-        resizeScale = static_cast<float>(static_cast<double>(get("Option_Resize_Scale")));
-        sliderWeight = static_cast<double>(get("Option_Slider_Weight"));
-        meterScale = static_cast<float>(static_cast<double>(get("Option_Meter_Scale")));
-        materialClick = static_cast<bool>(get("Option_Material_Click"));
-        animeOnOff = static_cast<bool>(get("Option_Anime_OnOff"));
-        step1OnOff = static_cast<bool>(get("Option_Step1_OnOff"));
-        step2OnOff = static_cast<bool>(get("Option_Step2_OnOff"));
+        resizeScale = singlePrecisionOption(numberOption(get("Option_Resize_Scale")));
+        sliderWeight = numberOption(get("Option_Slider_Weight"));
+        meterScale = singlePrecisionOption(numberOption(get("Option_Meter_Scale")));
+        materialClick = switchOption(get("Option_Material_Click"));
+        animeOnOff = switchOption(get("Option_Anime_OnOff"));
+        step1OnOff = switchOption(get("Option_Step1_OnOff"));
+        step2OnOff = switchOption(get("Option_Step2_OnOff"));
         const auto updateCheck = get("Option_Update_Check_OnOff");
-        updateCheckOnOff = updateCheck.isVoid() || static_cast<bool>(updateCheck);
-        changeMeter = static_cast<bool>(get("Option_Change_Meter"));
+        updateCheckOnOff = updateCheck.isVoid() || switchOption(updateCheck);
+        changeMeter = switchOption(get("Option_Change_Meter"));
         for (int entry = 1; entry <= 7; ++entry)
             presetLoadLocks[static_cast<size_t>(entry - 1)] =
-                static_cast<bool>(get(Preset_Lock_Table[static_cast<size_t>(entry - 1)].optionsKey));
-        lockCheck = static_cast<bool>(get("Lock_Check"));
+                switchOption(get(Preset_Lock_Table[static_cast<size_t>(entry - 1)].optionsKey));
+        lockCheck = switchOption(get("Lock_Check"));
 
         if (!inRange(resizeScale, 0.3f, 5.0f))
             resizeScale = defaultUiScale;

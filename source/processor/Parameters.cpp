@@ -1,7 +1,10 @@
 #include "processor/Parameters.h"
 
+#include "shared_constants/Number_Input.h"
+
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -23,10 +26,13 @@ juce::String formatFixed1(double value)
     return juce::String(out.str());
 }
 
-float parseNumber(const juce::String& text, float nonFinite)
+float parseNumber(const juce::String& text, float nonFinite, const char* unit)
 {
-    const auto value = text.getFloatValue();
-    return std::isfinite(value) ? value : nonFinite;
+    // A number too large for a float would become an infinity on the way to the parameter.
+    const auto value = corvane::readTypedNumber(text, unit);
+    if (!value || !(std::abs(*value) <= static_cast<double>(std::numeric_limits<float>::max())))
+        return nonFinite;
+    return static_cast<float>(*value);
 }
 
 juce::String Gain2(float value, int)
@@ -60,7 +66,7 @@ float WetDry(const juce::String& text, float nonFinite)
     if (trimmed == "Dry")
         return 0.0f;
 
-    return parseNumber(text, nonFinite);
+    return parseNumber(text, nonFinite, "%");
 }
 
 juce::String Percent2(float value, int)
@@ -70,7 +76,7 @@ juce::String Percent2(float value, int)
 
 float Percent2(const juce::String& text, float nonFinite)
 {
-    return parseNumber(text, nonFinite);
+    return parseNumber(text, nonFinite, "%");
 }
 } // namespace Text
 
@@ -86,8 +92,8 @@ juce::String thresholdText(float value, int)
 
 float thresholdValue(const juce::String& text)
 {
-    // The unit is always the last two characters of the shown text; anything shorter has no number before it. A
-    // non-finite number gives the default, 10 dB.
+    // The unit is always the last two characters of the shown text; anything shorter has no number before it. Text
+    // that is not a finite number gives the default, 10 dB.
     return Text::parseNumber(text.dropLastCharacters(2), 10.0f);
 }
 
@@ -109,13 +115,13 @@ void addFloat(Layout& layout, const char* id, float minimum, float maximum, floa
         attributes.withLabel({}).withCategory(juce::AudioProcessorParameter::genericParameter)));
 }
 
-// Typed text that reads as non-finite gives the parameter's default.
+// Typed text that is not a finite number gives the parameter's default.
 FloatAttributes gain2(float defaultValue)
 {
     return FloatAttributes()
         .withStringFromValueFunction(&Text::Gain2)
         .withValueFromStringFunction([defaultValue](const juce::String& t)
-                                     { return Text::parseNumber(t, defaultValue); });
+                                     { return Text::parseNumber(t, defaultValue, "dB"); });
 }
 
 void addChoice(Layout& layout, const char* id, const juce::StringArray& choices, int defaultIndex)

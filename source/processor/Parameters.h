@@ -76,18 +76,19 @@ namespace Text
 // "0dB" inside (-0.01, 0.01) or for NaN, else the value in general format (six significant digits) followed by "dB".
 juce::String Gain2(float value, int maximumLength);
 
-// "Dry" at 0, "Wet" at 100, "x.y%" in between, empty outside [0, 100]. Reading: the words, else parseNumber.
+// "Dry" at 0, "Wet" at 100, "x.y%" in between, empty outside [0, 100]. Reading: the words, else parseNumber with "%".
 juce::String WetDry(float value, int maximumLength);
 float WetDry(const juce::String& text, float nonFinite = 0.0f);
 
-// General format followed by "%". Reading: parseNumber.
+// General format followed by "%". Reading: parseNumber with "%".
 juce::String Percent2(float value, int maximumLength);
 float Percent2(const juce::String& text, float nonFinite = 0.0f);
 
-// The framework's number parse (leading number, rest ignored, no number gives 0), except that a non-finite result
-// ("nan", "inf", an overflowing exponent) gives nonFinite: a parameter must never receive a value that is not a
-// number, and the parameters pass their default, as blobs, A/B and options do.
-float parseNumber(const juce::String& text, float nonFinite = 0.0f);
+// Typed text: one finite number, blanks around it and `unit` (any case) after it allowed (corvane::readTypedNumber).
+// Anything else ("nan", "inf", an overflowing exponent, "1.2.3", a number with other text after it, nothing at all)
+// gives nonFinite: a parameter must never receive a value that is not a number, and the parameters pass their
+// default, as blobs, A/B and options do.
+float parseNumber(const juce::String& text, float nonFinite = 0.0f, const char* unit = "");
 
 // Standard stream formatting of a double: default (general, precision 6) and fixed with one decimal.
 juce::String formatGeneral(double value);

@@ -46,7 +46,12 @@ class Var_Builder
         return add(juce::var(value));
     }
 
-    bool string(json::string_t& value) { return add(juce::var(juce::String::fromUTF8(value.data(), size(value)))); }
+    bool string(json::string_t& value)
+    {
+        if (!holdable(value))
+            return false;
+        return add(juce::var(juce::String::fromUTF8(value.data(), size(value))));
+    }
 
     bool binary(json::binary_t&) { return false; }
 
@@ -55,7 +60,7 @@ class Var_Builder
     bool key(json::string_t& name)
     {
         // An empty name cannot be an identifier; no document of ours has one.
-        if (name.empty())
+        if (name.empty() || !holdable(name))
             return false;
         stack.back().key = juce::Identifier(juce::String::fromUTF8(name.data(), size(name)));
         return true;
@@ -77,6 +82,10 @@ class Var_Builder
         juce::var container;
         juce::Identifier key;
     };
+
+    // A JUCE string ends at its first NUL: "\u0000" would cut a text short, or turn a key into an empty one or into
+    // another member's name.
+    static bool holdable(const json::string_t& text) { return text.find('\0') == json::string_t::npos; }
 
     static int size(const json::string_t& text)
     {
@@ -137,6 +146,10 @@ juce::var parseOutsideJson(const void* data, size_t size)
         first += 3;
         size -= 3;
     }
+
+    // nlohmann's reader takes a NUL byte for the end of the input and would ignore whatever follows it.
+    if (std::memchr(first, 0, size) != nullptr)
+        return {};
 
     Var_Builder builder;
     const bool parsed =

@@ -12,8 +12,9 @@ inline constexpr int Json_Max_Values = 100000;
 
 // Parses UTF-8 JSON (a leading byte-order mark is skipped) into a var: objects as DynamicObjects, arrays as arrays,
 // integers as int or int64 where they fit and as double otherwise. Returns a void var when the bytes are not strict
-// JSON, nest deeper than Json_Max_Nesting, hold more than Json_Max_Values values or a number past double's range
-// (1e999: a refusal of the whole document, never a value that is not finite).
+// JSON, nest deeper than Json_Max_Nesting, hold more than Json_Max_Values values, a number past double's range
+// (1e999: a refusal of the whole document, never a value that is not finite), a NUL byte anywhere, or a key or text
+// that decodes to one ("\u0000"), which a JUCE string cannot hold; an empty key is refused too.
 // The parser keeps its own stack, so no input can exhaust the calling thread's.
 juce::var parseOutsideJson(const void* data, size_t size);
 juce::var parseOutsideJson(const juce::String& text);

@@ -2,6 +2,7 @@
 
 #include "shared_constants/Desktop_Open.h"
 #include "shared_constants/Json_Input.h"
+#include "shared_constants/Number_Input.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include <curl/curl.h>
@@ -39,32 +40,11 @@ Update_Server_Addresses& configuredAddresses()
     return addresses;
 }
 
-// The leading-integer rule: blanks skipped, an optional sign, digits up to the first non-digit; none gives 0.
-// Saturates instead of overflowing on absurdly long digit runs.
-juce::int64 leadingInteger(const juce::String& text)
+// A version part read by the one strict number reader. Only digits reach it (isWellFormedVersion), so a part is a
+// whole number far inside double's range; an empty part ("1..2") or a missing one counts as 0.
+double versionPart(const juce::StringArray& parts, int index)
 {
-    auto p = text.getCharPointer();
-    while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace(*p))
-        ++p;
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    juce::int64 value = 0;
-    constexpr juce::int64 limit = std::numeric_limits<juce::int64>::max() / 10 - 10;
-    for (; !p.isEmpty() && juce::CharacterFunctions::isDigit(*p); ++p)
-        value = value < limit ? value * 10 + (*p - '0') : limit;
-
-    return negative ? -value : value;
-}
-
-juce::int64 versionPart(const juce::StringArray& parts, int index)
-{
-    return index < parts.size() ? leadingInteger(parts[index]) : 0;
+    return index < parts.size() ? readNumber(parts[index]).value_or(0.0) : 0.0;
 }
 
 // Splits "scheme://host[:port]/path" strictly. A user-info part ("a@b"), a bare IPv6 host other than loopback,

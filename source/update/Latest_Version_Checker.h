@@ -2,9 +2,9 @@
 // update only publishes its version and a download link that the options menu offers to open.
 //
 // Every request is HTTPS with the peer's certificate and host name checked, redirects are followed by hand and only to
-// HTTPS, a reply body is capped at Max_Reply_Bytes and its JSON nesting is checked before parsing, and a request has
-// an overall deadline. The version text must be digits and dots; the download link must be an HTTPS address on the
-// maker's domain with nothing a command line could misread.
+// HTTPS, a reply body is capped at Max_Reply_Bytes and parsed by the bounded JSON reader, which stops at its nesting
+// and value limits while it reads, and a request has an overall deadline. The version text must be digits and dots; the
+// download link must be an HTTPS address on the maker's domain with nothing a command line could misread.
 //
 // The outcome is published as one Update_Result (status, version and link together) that belongs to the process,
 // not to the checker: it survives the checker, which is deleted with the last processor, and a new check replaces it
@@ -40,8 +40,8 @@ struct Latest_Version_Info
     Latest_Version_Info(juce::String versionIn, juce::String notesIn, juce::String downloadUrlIn,
                         juce::String newReleaseIn);
 
-    // Compares the first three dot-separated parts numerically ("1.0.10" is newer than "1.0.7"); missing parts count
-    // as 0. A version text that is not digits and dots is never newer.
+    // Compares the first three dot-separated parts numerically ("1.0.10" is newer than "1.0.7"); missing or empty
+    // parts count as 0. A version text that is not digits and dots is never newer.
     bool isNewerThanCurrent() const;
 
     juce::String version;

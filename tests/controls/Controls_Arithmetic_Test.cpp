@@ -406,9 +406,23 @@ TEST_F(Processor_Fixture, TypedValuesAreClampedAndNonNumbersKeepTheValue)
         double expected;
         const char* labelAfter; // nullptr: the label keeps the typed text
     } cases[] = {
-        {"3", 3.0, nullptr}, {"25", 10.0, nullptr},      {"-4.2", -4.2, nullptr}, {"abc", 0.0, nullptr},
-        {"7", 7.0, nullptr}, {"nan", 7.0, "7.0dB"},      {"inf", 7.0, "7.0dB"},   {"-inf", 7.0, "7.0dB"},
-        {"", 7.0, "7.0dB"},  {"  2.5 dB", 2.5, nullptr},
+        {"3", 3.0, nullptr},
+        {"25", 10.0, nullptr},
+        {"-4.2", -4.2, nullptr},
+        {"abc", -4.2, "-4.2dB"},
+        {"7", 7.0, nullptr},
+        {"nan", 7.0, "7.0dB"},
+        {"inf", 7.0, "7.0dB"},
+        {"-inf", 7.0, "7.0dB"},
+        {"", 7.0, "7.0dB"},
+        {"  2.5 dB", 2.5, nullptr},
+        {"-1.5dB", -1.5, nullptr},
+        // Typed text is one number or nothing, never the number it starts with.
+        {"0.3e4294967296", -1.5, "-1.5dB"},
+        {"1e9999999999", -1.5, "-1.5dB"},
+        {"1.2.3e4e5--", -1.5, "-1.5dB"},
+        {"4 apples", -1.5, "-1.5dB"},
+        {"2%", -1.5, "-1.5dB"},
     };
     for (const auto& c : cases)
     {

@@ -1,9 +1,13 @@
 // Files a user is handed by someone else, and homes that are not there: what used to crash, hang or litter is
 // refused cleanly, and what is fine still works.
+#include "support/Allocation_Counter.h"
+#include "support/Number_Forms.h"
 #include "support/Test_Helpers.h"
 
+#include "presets/Archive_Reading.h"
 #include "presets/Content_Installer.h"
 #include "presets/Preset_Banks.h"
+#include "presets/Preset_Document.h"
 #include "presets/Preset_Files.h"
 #include "processor/Options.h"
 
@@ -181,6 +185,118 @@ TEST_F(HostileBanks, an_entry_name_that_is_not_utf8_is_skipped)
 
     EXPECT_EQ(importBank(archive, root), 1);
     EXPECT_EQ(contents(root), juce::StringArray({"Bank", "Bank/Good.Corvane_Preset"}));
+}
+
+// Rewrites a little-endian field of every local header and central directory record of an archive made by
+// makeArchive (its entries hold text, which never looks like a header's signature).
+void patchHeaders(const juce::File& archive, size_t localOffset, size_t centralOffset, juce::uint32 value, size_t width)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(archive.loadFileAsData(bytes));
+    auto* data = static_cast<unsigned char*>(bytes.getData());
+    int patched = 0;
+    for (size_t i = 0; i + 46 <= bytes.getSize(); ++i)
+    {
+        if (data[i] != 'P' || data[i + 1] != 'K')
+            continue;
+        const bool local = data[i + 2] == 3 && data[i + 3] == 4;
+        const bool central = data[i + 2] == 1 && data[i + 3] == 2;
+        if (!local && !central)
+            continue;
+        for (size_t b = 0; b < width; ++b)
+            data[i + (local ? localOffset : centralOffset) + b] = static_cast<unsigned char>(value >> (8 * b));
+        ++patched;
+    }
+    ASSERT_GE(patched, 2);
+    ASSERT_TRUE(archive.replaceWithData(bytes.getData(), bytes.getSize()));
+}
+
+// Header fields: compression method, checksum, uncompressed size.
+constexpr size_t localMethod = 8, centralMethod = 10, localCrc = 14, centralCrc = 16, localSize = 22, centralSize = 24;
+
+// minizip hands over an entry whose method it does not inflate (bzip2) still compressed, and checks no checksum for
+// it; a bad checksum or a size the entry does not hold refuses it whatever the method claims.
+TEST_F(HostileBanks, entries_not_stored_or_deflated_or_not_whole_are_refused)
+{
+    const auto root = home.getChildFile("root");
+    ASSERT_TRUE(root.createDirectory());
+    const std::string preset = "{\"settings\":{\"Trim\":0.5}}";
+
+    const struct
+    {
+        const char* label;
+        size_t localOffset, centralOffset, width;
+        juce::uint32 value;
+    } cases[] = {
+        {"bzip2", localMethod, centralMethod, 2, 12},
+        {"unknown method", localMethod, centralMethod, 2, 99},
+        {"bad checksum", localCrc, centralCrc, 4, 0x12345678},
+        {"claims more than it holds", localSize, centralSize, 4, static_cast<juce::uint32>(preset.size() + 10)},
+    };
+    for (const auto& c : cases)
+    {
+        const auto archive = makeArchive(home.getChildFile("in.zel"), {{"Bank/Bad.Corvane_Preset", preset}});
+        patchHeaders(archive, c.localOffset, c.centralOffset, c.value, c.width);
+
+        EXPECT_EQ(importBank(archive, root), 0) << c.label;
+        EXPECT_TRUE(contents(root).isEmpty()) << c.label;
+    }
+
+    // The same entry untouched still imports.
+    EXPECT_EQ(importBank(makeArchive(home.getChildFile("in.zel"), {{"Bank/Good.Corvane_Preset", preset}}), root), 1);
+}
+
+// The embedded content's cap is 64 MB; an entry that claims nearly that much but holds a few bytes must not cost the
+// claim in memory, and is refused for not holding it.
+TEST_F(HostileBanks, a_claimed_size_is_not_allocated_before_the_entry_holds_it)
+{
+    const auto root = home.getChildFile("root");
+    ASSERT_TRUE(root.createDirectory());
+    const auto archive = makeArchive(home.getChildFile("in.zel"), {{"Bank/Short.Corvane_Preset", "{}"}});
+    const juce::uint32 claimed = 60 * 1024 * 1024;
+    patchHeaders(archive, localSize, centralSize, claimed, 4);
+
+    juce::FileInputStream in(archive);
+    ASSERT_TRUE(in.openedOk());
+    int failures = 0;
+    corvane_test::Scoped_Allocation_Count allocations;
+    EXPECT_EQ(unpackArchive(in, root, {16, 64 * 1024 * 1024, false}, {}, &failures), 0);
+    EXPECT_EQ(failures, 1);
+    if (corvane_test::countsEveryAllocation())
+    {
+        EXPECT_LT(allocations.bytes(), 1024u * 1024u);
+    }
+    EXPECT_TRUE(contents(root).isEmpty());
+}
+
+// Bank entries are read by the preset reader: a value written as text is kept only when it is one finite number;
+// otherwise the entry still imports, without that value.
+TEST_F(HostileBanks, number_texts_in_entries_are_read_strictly)
+{
+    const auto root = home.getChildFile("root");
+    ASSERT_TRUE(root.createDirectory());
+    const auto forms = corvane_test::numberForms();
+    std::vector<std::pair<juce::String, std::string>> entries;
+    for (size_t i = 0; i < forms.size(); ++i)
+        entries.push_back({"Bank/F" + juce::String(static_cast<int>(i)) + ".Corvane_Preset",
+                           "{\"settings\":{\"Trim\":\"" + forms[i].text + "\",\"Condition\":0.5}}"});
+    ASSERT_EQ(importBank(makeArchive(home.getChildFile("in.zel"), entries), root), static_cast<int>(forms.size()));
+
+    for (size_t i = 0; i < forms.size(); ++i)
+    {
+        const auto settings =
+            readPresetSettings(root.getChildFile("Bank/F" + juce::String(static_cast<int>(i)) + ".Corvane_Preset"));
+        ASSERT_TRUE(settings.has_value()) << forms[i].text;
+        std::optional<double> trim;
+        for (const auto& setting : *settings)
+            if (setting.id == "Trim")
+                trim = setting.value;
+        ASSERT_EQ(trim.has_value(), forms[i].value.has_value()) << forms[i].text;
+        if (trim)
+        {
+            EXPECT_DOUBLE_EQ(*trim, *forms[i].value) << forms[i].text;
+        }
+    }
 }
 
 using NoHome = Fresh_Home;

@@ -1,6 +1,7 @@
 #include "presets/Preset_Files.h"
 
 #include "processor/Kavo_Plugin_Template.h"
+#include "support/Number_Forms.h"
 #include "support/Test_Helpers.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,23 @@ TEST(PresetLoad, HostileFilesChangeNothingOrOnlyWhatTheyValidlyHold)
             EXPECT_EQ(info.patchName, "Old") << c.label;
             EXPECT_TRUE(info.loadedFromFile) << c.label;
         }
+    }
+}
+
+// A value written as text counts only when the whole text is one finite number; anything else is a missing value
+// and leaves "Condition" at its default (0.5), never at the number the text starts with.
+TEST(PresetLoad, AValueWrittenAsTextCountsOnlyWhenItIsOneFiniteNumber)
+{
+    for (const auto& form : corvane_test::numberForms())
+    {
+        auto processor = makeProcessor();
+        Preset_Info info;
+        const auto text = juce::String::fromUTF8(form.text.data(), static_cast<int>(form.text.size()));
+        const auto content = "{\"settings\": {\"Condition\": \"" + text + "\", \"Trim\": 0.75}}";
+
+        ASSERT_TRUE(loadPresetFile(*processor, writeFile("case.Corvane_Preset", content), false, info)) << form.text;
+        EXPECT_NEAR(parameter(*processor, "Condition").getValue(), form.value.value_or(0.5), 1.0e-3) << form.text;
+        EXPECT_NEAR(parameter(*processor, "Trim").getValue(), 0.75f, 1.0e-6f) << form.text;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "support/Number_Forms.h"
 #include "support/Test_Helpers.h"
 
 #include "processor/Options.h"
@@ -203,8 +204,58 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{R"({"Option_Resize_Scale": "nan", "Option_Slider_Weight": "nan", "Option_Meter_Scale": "inf"})",
                   1.25f, 1.0, 0.0f},
         RangeCase{R"({"Option_Resize_Scale": "1e400", "Option_Slider_Weight": "-1e400", "Option_Meter_Scale": "1e39"})",
+                  1.25f, 1.0, 0.0f},
+        // Text is one number or nothing: never the number it starts with.
+        RangeCase{R"({"Option_Resize_Scale": "1.5e4294967296", "Option_Slider_Weight": "1.5e4294967296",)"
+                  R"( "Option_Meter_Scale": "1.5e4294967296"})",
+                  1.25f, 1.0, 0.0f},
+        RangeCase{R"({"Option_Resize_Scale": "0.3e4294967296", "Option_Slider_Weight": "1.2.3e4e5--",)"
+                  R"( "Option_Meter_Scale": "1e9999999999"})",
+                  1.25f, 1.0, 0.0f},
+        RangeCase{R"({"Option_Resize_Scale": " 1.5", "Option_Slider_Weight": "1.7,5", "Option_Meter_Scale": "5x"})",
+                  1.25f, 1.0, 0.0f},
+        RangeCase{R"({"Option_Resize_Scale": "2", "Option_Slider_Weight": "+1.5e0", "Option_Meter_Scale": "-2.5"})",
+                  2.0f, 1.5, -2.5f},
+        RangeCase{R"({"Option_Resize_Scale": 1e300, "Option_Slider_Weight": 1e300, "Option_Meter_Scale": -1e300})",
                   1.25f, 1.0, 0.0f}),
     [](const auto& c) { return "case" + std::to_string(c.index); });
+
+// Every number form as the meter scale's text (its range holds every good one; a missing value gives 0).
+TEST_F(OptionsFile, a_number_in_text_is_taken_only_whole)
+{
+    for (const auto& form : corvane_test::numberForms())
+    {
+        corvane::meterScale = 7.0f;
+        auto object = std::make_unique<juce::DynamicObject>();
+        object->setProperty("Option_Meter_Scale", juce::String(form.text));
+        writeFile(juce::JSON::toString(juce::var(object.release())));
+        processor->loadOptions();
+        EXPECT_FLOAT_EQ(corvane::meterScale, static_cast<float>(form.value.value_or(0.0))) << '"' << form.text << '"';
+    }
+}
+
+// A switch given as text: a word, or a number whose integral part is not zero. JUCE's integer reader wrapped
+// 4294967296 to zero and took the digits in front of anything else.
+TEST_F(OptionsFile, a_switch_in_text_is_read_whole)
+{
+    const struct
+    {
+        const char* text;
+        bool on;
+    } cases[] = {
+        {"1", true},          {"0", false},          {"yes", true},           {" TRUE ", true},
+        {"no", false},        {"-1", true},          {"0.5", false},          {"2.5", true},
+        {"4294967296", true}, {"-2147483648", true}, {"1e9999999999", false}, {"2abc", false},
+        {"nan", false},       {"", false},
+    };
+    for (const auto& c : cases)
+    {
+        corvane::animeOnOff = !c.on;
+        writeFile(juce::String(R"({"Option_Anime_OnOff": ")") + c.text + "\"}");
+        processor->loadOptions();
+        EXPECT_EQ(corvane::animeOnOff, c.on) << '"' << c.text << '"';
+    }
+}
 
 TEST_F(OptionsFile, a_file_without_the_update_key_turns_the_check_on)
 {

@@ -228,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterParse,
     ::testing::Values(
         ParseCase{"Threshold", "5.0dB", 5.0f}, ParseCase{"Threshold", "-12.5dB", -12.5f},
-        ParseCase{"Threshold", "5", 0.0f}, ParseCase{"Threshold", "-12", 0.0f}, ParseCase{"LINE MIC", "MIC", 1.0f},
+        ParseCase{"Threshold", "5", 10.0f}, ParseCase{"Threshold", "-12", 10.0f},
+        ParseCase{"Threshold", "-5.0 dB", -5.0f}, ParseCase{"LINE MIC", "MIC", 1.0f},
         ParseCase{"LINE MIC", "mic", 0.0f}, ParseCase{"LINE MIC", "LINE", 0.0f}, ParseCase{"Recovery", "AUTO", 4.0f},
         ParseCase{"Low Pass", "OFF", 5.0f}, ParseCase{"Comp Mix", "50.0%", 50.0f}, ParseCase{"Comp Mix", "Dry", 0.0f},
         ParseCase{"Comp Mix", "Wet", 100.0f}, ParseCase{"Condition", "37%", 37.0f},
@@ -239,7 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Condition", "nan%", 50.0f}, ParseCase{"Comp Mix", "NaN", 100.0f},
         ParseCase{"Threshold", "nandB", 10.0f}, ParseCase{"Preamp", "1e999", 10.0f}, ParseCase{"Preamp", "nan", 10.0f},
         ParseCase{"Condition", "inf", 50.0f}, ParseCase{"Threshold", "-infdB", 10.0f},
-        ParseCase{"MasterGain", "1e999", 0.0f}, ParseCase{"Gain Makeup", "nan", 0.0f}),
+        ParseCase{"MasterGain", "1e999", 0.0f}, ParseCase{"Gain Makeup", "nan", 0.0f},
+        // A host may send any text: only one whole number (blanks and the shown unit allowed) is taken; anything else
+        // gives the default, never the number the text starts with.
+        ParseCase{"Preamp", "0.3e4294967296", 10.0f}, ParseCase{"Preamp", "1e9999999999dB", 10.0f},
+        ParseCase{"Preamp", "1.2.3e4e5--", 10.0f}, ParseCase{"Preamp", "3 apples", 10.0f},
+        ParseCase{"Preamp", "", 10.0f}, ParseCase{"Preamp", "1e39", 10.0f}, ParseCase{"Preamp", "-3.5 dB", -3.5f},
+        ParseCase{"Preamp", "+20db", 20.0f}, ParseCase{"Preamp", " 2e1 ", 20.0f},
+        ParseCase{"Threshold", "1.5e4294967296dB", 10.0f}, ParseCase{"Condition", "1.5e4294967296%", 50.0f},
+        ParseCase{"Condition", "12.5 %", 12.5f}, ParseCase{"Condition", "12.5dB", 50.0f},
+        ParseCase{"Comp Mix", "1.2.3%", 100.0f}, ParseCase{"Comp Mix", "25", 25.0f}),
     [](const auto& c) { return "case" + std::to_string(c.index); });
 
 TEST(TextFunctions, gain2_reads_zero_inside_the_open_hundredth_and_for_nan)

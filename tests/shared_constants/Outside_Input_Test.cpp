@@ -44,8 +44,8 @@ class JsonReader : public ::testing::TestWithParam<Json_Case>
 {
 };
 
-// Each refused case once crashed, overflowed or was accepted by the pre-scan the reader replaced. A zero byte ends
-// the text, as it always did when the bytes became a String first.
+// Each refused case once crashed, overflowed, was accepted by the pre-scan the reader replaced, or was read short: a
+// NUL byte ended the document (what followed it was never looked at) and a decoded NUL cut a key or text short.
 TEST_P(JsonReader, refuses_what_breaks_a_limit_and_reads_the_rest)
 {
     const auto& c = GetParam();
@@ -69,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
         Json_Case{"overflowing_exponent", "{\"a\":1e999}", false},
         Json_Case{"too_many_values", "[" + repeated("0,", 100000) + "0]", false},
         Json_Case{"empty_key", "{\"\":1}", false}, Json_Case{"trailing_text", "{} x", false},
-        Json_Case{"empty", "", false}, Json_Case{"zero_byte_ends_the_text", std::string("{\"a\":1}\0{", 9), true}),
+        Json_Case{"empty", "", false}, Json_Case{"zero_byte_after_the_document", std::string("{\"a\":1}\0{", 9), false},
+        Json_Case{"zero_byte_before_garbage", std::string("{\"a\":1}\0garbage", 15), false},
+        Json_Case{"zero_byte_between_members", std::string("{\"a\":1,\0\"b\":2}", 14), false},
+        Json_Case{"key_that_is_only_an_escaped_zero", R"({"\u0000":1})", false},
+        Json_Case{"key_that_an_escaped_zero_would_cut_to_another", R"({"a":1,"a\u0000b":2})", false},
+        Json_Case{"text_with_an_escaped_zero", R"({"a":"1.0.8\u0000x"})", false},
+        Json_Case{"escaped_control_characters_other_than_zero", R"({"a\u0001":"\u001f\t"})", true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(JsonReader, builds_juce_values_of_the_same_kinds_as_juce_s_own_parser)

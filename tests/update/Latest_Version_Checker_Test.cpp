@@ -76,11 +76,21 @@ TEST(Update_Version_Order, ComparesTheFirstThreePartsNumerically)
         {"1.0", false},
         {"beta", false},
         {"", false},
-        // Only digits and dots, at most 32 characters; a huge part is clamped rather than overflowing.
+        // Only digits and dots, at most 32 characters; a huge part is read whole rather than overflowing, and an
+        // empty part counts as 0.
         {" 1.0.8", false},
         {"1.0.8-rc", false},
         {"-1.5.0", false},
+        {"+2.0.0", false},
         {"99999999999999999999999.0.0", true},
+        {"99999999999999999999", true},
+        {"1.0.9999999999999999999999999999", true},
+        {"1..8", true},
+        {"1.0.", false},
+        {"1e99999", false},
+        {"0.3e4294967296", false},
+        {"1.2.3e4e5--", false},
+        {"1.5e4294967296", false},
         {"2.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0", false},
     };
     for (const auto& c : cases)
@@ -89,6 +99,26 @@ TEST(Update_Version_Order, ComparesTheFirstThreePartsNumerically)
         EXPECT_EQ(Latest_Version_Info(c.reply, {}, {}, {}).isNewerThanCurrent(), c.newer) << c.reply;
     }
     EXPECT_EQ(Version_String, "1.0.7");
+}
+
+// What a reply's version becomes once read: the text the comparison sees, or no reply at all.
+TEST(Update_Reply, TheVersionIsReadWholeOrTheReplyIsRefused)
+{
+    const auto reply = [](const std::string& bytes) { return parseLatestVersionReply(bytes.data(), bytes.size()); };
+
+    const auto asNumber = reply(R"({"corvane1": 2})");
+    ASSERT_NE(asNumber, nullptr);
+    EXPECT_TRUE(asNumber->isNewerThanCurrent());
+    EXPECT_EQ(reply(R"({"corvane1": 1e99999})"), nullptr);
+
+    // A NUL ended the document: the rest was never looked at. Inside the version it cut the text short.
+    EXPECT_EQ(reply(std::string("{\"corvane1\": \"2.0.0\"}\0garbage", 29)), nullptr);
+    EXPECT_EQ(reply(R"({"corvane1": "2.0.0\u0000beta"})"), nullptr);
+    EXPECT_EQ(reply(R"({"\u0000": "x", "corvane1": "2.0.0"})"), nullptr);
+
+    const auto huge = reply(R"({"corvane1": "1.0.7e4294967296"})");
+    ASSERT_NE(huge, nullptr);
+    EXPECT_FALSE(huge->isNewerThanCurrent());
 }
 
 TEST(Update_Addresses, OnlyHttpsIsContacted)
@@ -358,9 +388,8 @@ TEST_F(Update_Check, ReadersSeeOneWholeResultWhileChecksPublish)
     while (writersLeft.load() > 0 || reads < 100)
     {
         const auto result = publishedUpdateResult();
-        const auto shown = "v " + result->version + " " + result->downloadUrl;
         const auto expected = linkOf.find(result->version);
-        if (expected == linkOf.end() || expected->second != result->downloadUrl || shown.isEmpty())
+        if (expected == linkOf.end() || expected->second != result->downloadUrl)
             ++torn;
         ++reads;
     }

@@ -1,0 +1,24 @@
+// Numbers that arrive as text from outside: preset and bank values written as strings, the options file, the update
+// server's version, the plug-in state a host restores and text a host or the user types. JUCE's own reader takes the
+// leading part of any text and overflows a signed integer on an exponent of many digits, so none of these reach it.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <optional>
+
+namespace corvane
+{
+// The finite number that the whole text spells in the classic decimal form std::from_chars reads ("0.5", "-0",
+// "1e-3", "12"), with one optional leading '+'; nothing for anything else: blanks, a second sign, trailing
+// characters, a decimal comma, hexadecimal, "nan", "inf", or a value past double's range either way ("1e9999999999",
+// "1e-400"). Any thread; whatever the locale.
+std::optional<double> readNumber(const char* text, size_t size);
+std::optional<double> readNumber(const juce::String& text);
+
+// Text typed into a value field: blanks around the number are allowed, and so is `unit` after it (in any case, with
+// or without a blank before it), so that a shown value ("-3.5dB", "50.0%") can be typed back. The number itself is
+// read by readNumber.
+std::optional<double> readTypedNumber(const juce::String& typed, const juce::String& unit = {});
+} // namespace corvane
