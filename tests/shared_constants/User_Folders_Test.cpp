@@ -134,6 +134,14 @@ class Scratch : public ::testing::Test
         ASSERT_TRUE(scratch.createDirectory());
     }
 
+    // The names that are not UTF-8 go before JUCE's recursive delete clears the test's home, which would read them.
+    void TearDown() override
+    {
+        ::rmdir((path({}) + "/home\xF0/Documents").c_str());
+        ::rmdir((path({}) + "/home\xF0").c_str());
+        ::rmdir((path({}) + "/home/Docs\xF0").c_str());
+    }
+
     std::string path(const juce::String& relative) const
     {
         return scratch.getChildFile(relative).getFullPathName().toStdString();
@@ -167,8 +175,8 @@ TEST_P(UnusableHome, gives_no_folder_and_writes_nothing_anywhere)
     ASSERT_TRUE(scratch.getChildFile("home/Documents").createDirectory());
     ASSERT_TRUE(scratch.getChildFile("home/.config").createDirectory());
     ASSERT_TRUE(scratch.getChildFile("file").replaceWithText("x"));
-    ASSERT_EQ(::mkdir(path("home\xF0").c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir(path("home\xF0/Documents").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((path({}) + "/home\xF0").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((path({}) + "/home\xF0/Documents").c_str(), 0700), 0);
     const auto before = everythingBelow(path({}));
 
     auto home = GetParam().home;
@@ -192,9 +200,6 @@ TEST_P(UnusableHome, gives_no_folder_and_writes_nothing_anywhere)
     EXPECT_EQ(everythingBelow(path({})), before);
     EXPECT_FALSE(juce::File("/.config/Kelmora").exists());
     EXPECT_FALSE(juce::File("/Documents/Kelmora").exists());
-
-    ::rmdir(path("home\xF0/Documents").c_str());
-    ::rmdir(path("home\xF0").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(UserFolders, UnusableHome, ::testing::ValuesIn(unusableHomes),
@@ -295,8 +300,6 @@ TEST_P(UserDirs, name_the_folders_or_give_the_defaults_without_blocking)
     const auto expected = [&](const char* relative)
     { return (*relative == 0 ? home : home.getChildFile(relative)).getFullPathName().toStdString() + "\n"; };
     EXPECT_EQ(outcome.output, expected(param.config) + expected(param.documents) + expected(param.desktop));
-
-    ::rmdir((homePath + "/Docs\xF0").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(UserFolders, UserDirs, ::testing::ValuesIn(dirsCases),
