@@ -78,7 +78,8 @@ juce::File pathFromValue(const juce::String& value, const juce::File& home)
     else
         return {};
 
-    for (auto p = value.substring(value.startsWithChar('$') ? 5 : 0).getCharPointer(); !p.isEmpty(); ++p)
+    const auto checked = value.substring(value.startsWithChar('$') ? 5 : 0);
+    for (auto p = checked.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (c < 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '\\' || c == '$' || c == '`')
