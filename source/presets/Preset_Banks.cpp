@@ -4,8 +4,10 @@
 #include "presets/Preset_Document.h"
 #include "presets/Preset_Files.h"
 #include "shared_constants/Bounded_Read.h"
+#include "shared_constants/Folder_Listing.h"
 #include "shared_constants/Safe_File_Write.h"
 #include "shared_constants/Shared_Constants.h"
+#include "shared_constants/User_Folders.h"
 
 namespace corvane
 {
@@ -51,7 +53,7 @@ bool exportBank(const juce::String& bankName, const juce::File& chosen, const ju
         return false;
 
     juce::ZipFile::Builder builder;
-    for (const auto& file : bank.findChildFiles(juce::File::findFiles, true, presetWildcard()))
+    for (const auto& file : listFilesBelow(bank, presetWildcard()))
     {
         if (file.isSymbolicLink() || !resolvesInside(file, bank))
             continue;
@@ -108,9 +110,11 @@ Bank_Choosers::~Bank_Choosers()
 
 void Bank_Choosers::chooseExportTarget(const juce::String& bankName, std::function<void(bool)> done)
 {
-    exportChooser = std::make_unique<juce::FileChooser>(
-        "Export Bank As", juce::File::getSpecialLocation(juce::File::userDesktopDirectory), "*." + Bank_Extension,
-        true);
+    // Without a usable home there is no preset root to export from, and JUCE's chooser would look the home up itself.
+    const auto desktop = userDesktopFolder();
+    if (desktop == juce::File())
+        return;
+    exportChooser = std::make_unique<juce::FileChooser>("Export Bank As", desktop, "*." + Bank_Extension, true);
 
     // The native chooser's own overwrite warning would ask about the typed name, not the ".zel" file written.
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
@@ -145,8 +149,11 @@ void Bank_Choosers::chooseExportTarget(const juce::String& bankName, std::functi
 
 void Bank_Choosers::chooseImportSource(std::function<void(int)> done)
 {
-    importChooser = std::make_unique<juce::FileChooser>(
-        "Import Bank", juce::File::getSpecialLocation(juce::File::userDesktopDirectory), "*." + Bank_Extension, true);
+    // As for export: no home, no preset root to import into.
+    const auto desktop = userDesktopFolder();
+    if (desktop == juce::File())
+        return;
+    importChooser = std::make_unique<juce::FileChooser>("Import Bank", desktop, "*." + Bank_Extension, true);
 
     std::weak_ptr<bool> token = alive;
     importChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

@@ -1,5 +1,6 @@
 #include "presets/Preset_Lists.h"
 
+#include "shared_constants/Folder_Listing.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include <algorithm>
@@ -99,8 +100,8 @@ void FileListBoxModel::scanFolders(const juce::StringArray& folders, const juce:
         if (!folder.isDirectory())
             continue;
 
-        const auto found = wantFiles ? folder.findChildFiles(juce::File::findFiles, false, wildcard)
-                                     : folder.findChildFiles(juce::File::findDirectories, false, "*");
+        const auto found =
+            wantFiles ? listFolder(folder, Entry_Kind::files, wildcard) : listFolder(folder, Entry_Kind::folders, "*");
         for (const auto& file : found)
             paths.add(file.getFullPathName());
     }

@@ -1,16 +1,112 @@
 #include "shared_constants/User_Folders.h"
 
+#include "shared_constants/Bounded_Read.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace corvane
 {
 namespace
 {
-juce::File userFolder(juce::File::SpecialLocationType type)
+// xdg-user-dirs writes a few hundred bytes; anything far larger is not that file.
+constexpr juce::int64 userDirsMaxBytes = 64 * 1024;
+
+std::string homeBytes()
 {
-    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    if (home.getFullPathName().isEmpty() || !home.isDirectory())
+    if (const auto* home = std::getenv("HOME"))
+        return home;
+
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr)
+        return found->pw_dir;
+    return {};
+}
+
+bool isFolderPath(const char* path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The value of one assignment line, or nothing when the line is not `name = value` for this name.
+std::optional<juce::String> assignedValue(const juce::String& line, const juce::String& name)
+{
+    const auto text = line.trim();
+    if (!text.startsWith(name))
+        return std::nullopt;
+    const auto rest = text.substring(name.length()).trimStart();
+    if (!rest.startsWithChar('='))
+        return std::nullopt;
+
+    auto value = rest.substring(1).trim();
+    for (const auto quote : {'"', '\''})
+        if (value.length() >= 2 && value.startsWithChar(quote) && value.endsWithChar(quote))
+        {
+            value = value.substring(1, value.length() - 1);
+            break;
+        }
+    return value;
+}
+
+// A path from a value, or none: only "$HOME", "$HOME/..." and "/..." are taken. Quotes, escapes, other variables and
+// control characters mean a line this reader does not understand, and it is passed over rather than guessed at.
+juce::File pathFromValue(const juce::String& value, const juce::File& home)
+{
+    juce::String path;
+    if (value == "$HOME" || value.startsWith("$HOME/"))
+    {
+        const auto homePath = home.getFullPathName();
+        path = (homePath == "/" ? juce::String() : homePath) + value.substring(5);
+        if (path.isEmpty())
+            path = "/";
+    }
+    else if (value.startsWithChar('/'))
+        path = value;
+    else
         return {};
 
-    const auto folder = juce::File::getSpecialLocation(type);
+    const auto checked = value.substring(value.startsWithChar('$') ? 5 : 0);
+    for (auto p = checked.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '\\' || c == '$' || c == '`')
+            return {};
+    }
+    return juce::File(path);
+}
+
+juce::File resolved(const juce::File& home, const char* name, const char* fallback)
+{
+    const auto userDirs = readRegularFile(home.getChildFile(".config/user-dirs.dirs"), userDirsMaxBytes);
+    if (userDirs)
+    {
+        const auto named = folderFromUserDirs(*userDirs, name, home);
+        if (named != juce::File())
+            return named;
+    }
+    return home.getChildFile(fallback);
+}
+
+juce::File userFolder(const char* name, const char* fallback)
+{
+    const auto home = userHomeFolder();
+    if (home == juce::File())
+        return {};
+
+    const auto folder = resolved(home, name, fallback);
     if (folder.getFullPathName().isEmpty() || folder == folder.getParentDirectory() ||
         !folder.getParentDirectory().isDirectory())
         return {};
@@ -18,14 +114,59 @@ juce::File userFolder(juce::File::SpecialLocationType type)
 }
 } // namespace
 
+juce::File userHomeFolder()
+{
+    const auto home = homeBytes();
+    if (home.empty() || home.front() != '/' || !isValidUtf8(home.data(), home.size()) || !isFolderPath(home.c_str()))
+        return {};
+    return juce::File(juce::String::fromUTF8(home.data(), static_cast<int>(home.size())));
+}
+
+juce::File folderFromUserDirs(const juce::MemoryBlock& content, const juce::String& name, const juce::File& home)
+{
+    if (home == juce::File())
+        return {};
+
+    const auto* bytes = static_cast<const char*>(content.getData());
+    const auto size = content.getSize();
+    size_t start = 0;
+    while (start < size)
+    {
+        const auto* newline = static_cast<const char*>(std::memchr(bytes + start, '\n', size - start));
+        const auto end = newline == nullptr ? size : static_cast<size_t>(newline - bytes);
+        const auto length = end - start;
+        // A line that is not UTF-8 is left out on its own; the other lines may still be good.
+        if (isValidUtf8(bytes + start, length))
+        {
+            const auto line = juce::String::fromUTF8(bytes + start, static_cast<int>(length));
+            if (const auto value = assignedValue(line, name))
+            {
+                const auto folder = pathFromValue(*value, home);
+                if (folder != juce::File() && folder.isDirectory())
+                    return folder;
+            }
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 juce::File userApplicationDataFolder()
 {
-    return userFolder(juce::File::userApplicationDataDirectory);
+    return userFolder("XDG_CONFIG_HOME", ".config");
 }
 
 juce::File userDocumentsFolder()
 {
-    return userFolder(juce::File::userDocumentsDirectory);
+    return userFolder("XDG_DOCUMENTS_DIR", "Documents");
+}
+
+juce::File userDesktopFolder()
+{
+    const auto home = userHomeFolder();
+    if (home == juce::File())
+        return {};
+    return resolved(home, "XDG_DESKTOP_DIR", "Desktop");
 }
 
 juce::File childOf(const juce::File& base, const juce::String& relativePath)

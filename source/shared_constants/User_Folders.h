@@ -1,16 +1,33 @@
 // The user's own folders that Corvane writes below: application data (options, guides) and documents (presets).
+// Resolved here rather than by juce::File::getSpecialLocation: JUCE opens ~/.config/user-dirs.dirs blocking and reads
+// it without a size limit (a FIFO there hangs the caller, a link to a device reads until memory runs out), and it
+// expands a HOME that is not an absolute path ("~") by asking for HOME again, until the stack overflows.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
 namespace corvane
 {
-// The platform's application-data or documents folder, or none when there is no usable home folder (HOME set but
-// empty, naming a missing path, or not a folder) or when the folder above the one asked for does not exist. The folder
-// itself may be missing, to be created with ours below it; nothing above it is ever created, so a host running
-// without a home never makes "/.config" or a new home folder.
+// The user's home folder: HOME (or, with HOME unset, the password database's entry), only when it is valid UTF-8, an
+// absolute path and an existing folder; otherwise none.
+juce::File userHomeFolder();
+
+// The platform's application-data or documents folder, or none when there is no usable home folder or when the
+// folder above the one asked for does not exist. The folder itself may be missing, to be created with ours below it;
+// nothing above it is ever created, so a host running without a home never makes "/.config" or a new home folder.
+// As before: a folder named by XDG_CONFIG_HOME or XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs when it exists, else
+// ~/.config or ~/Documents. The file is read only when it is a regular file of a few kilobytes.
 juce::File userApplicationDataFolder();
 juce::File userDocumentsFolder();
+
+// Where the bank file choosers start: XDG_DESKTOP_DIR as above, else ~/Desktop, which need not exist (the chooser then
+// starts in the home folder). None when there is no usable home folder.
+juce::File userDesktopFolder();
+
+// The folder a line of the given name in user-dirs.dirs content names, with `home` for "$HOME": the first line of the
+// form NAME="$HOME/path" or NAME="/path" (quotes optional) that names an existing folder; none when no line does.
+// Lines of other forms are ignored.
+juce::File folderFromUserDirs(const juce::MemoryBlock& content, const juce::String& name, const juce::File& home);
 
 // `relativePath` below `base`, or none when `base` is none (juce::File().getChildFile() would give a path from the
 // file-system root).

@@ -289,3 +289,42 @@ TEST_F(Options_Writing, a_failed_write_leaves_the_previous_file_whole)
         EXPECT_EQ(readOptionsFile()["Option_Slider_Weight"].toString(), juce::String("2")) << failure.name;
     }
 }
+
+// A home the editor cannot use: it opens, paints and closes as usual and writes nothing, neither into the working
+// folder (where a relative home would resolve) nor at the file-system root. A HOME of "~" used to recurse through
+// JUCE's home look-up until the stack overflowed at every opening.
+TEST_F(Options_Writing, an_unusable_home_opens_the_editor_and_writes_nothing)
+{
+    const auto scratch = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("scratch");
+    ASSERT_TRUE(scratch.getChildFile("home/.config").createDirectory());
+    ASSERT_TRUE(scratch.getChildFile("home/Documents").createDirectory());
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(scratch.setAsCurrentWorkingDirectory());
+    const auto before = scratch.findChildFiles(juce::File::findFilesAndDirectories, true, "*").size();
+    const std::string savedHome = std::getenv("HOME");
+    // JUCE sets up its font list and its desktop (which asks gsettings for the theme) once per process, and both use
+    // the home themselves, beyond our reach. They are set up here with the test's home, as any earlier editor in the
+    // process would have, so that what follows is ours.
+    ASSERT_NE(corvane::Font_Roboto_Mono_Bold.getTypeface(), nullptr);
+    juce::Desktop::getInstance();
+
+    for (const auto* home : {"~", "~/home", "home", ""})
+    {
+        SCOPED_TRACE(home);
+        ::setenv("HOME", home, 1);
+        {
+            Editor_Fixture f;
+            auto& editor = f.open(false);
+            editor.addToDesktop(0);
+            editor.setVisible(true);
+            ASSERT_TRUE(f.waitForTimer());
+            f.paint();
+            EXPECT_EQ(corvane::optionsFile(), juce::File());
+        }
+        EXPECT_EQ(scratch.findChildFiles(juce::File::findFilesAndDirectories, true, "*").size(), before);
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+    previousFolder.setAsCurrentWorkingDirectory();
+    EXPECT_FALSE(juce::File("/.config/Kelmora").exists());
+    EXPECT_FALSE(juce::File("/Documents/Kelmora").exists());
+}
