@@ -169,6 +169,35 @@ juce::File userDesktopFolder()
     return resolved(home, "XDG_DESKTOP_DIR", "Desktop");
 }
 
+juce::String fontFolderPath(const juce::String& configured, bool xdgPrefixed)
+{
+    juce::File base;
+    juce::String relative = configured;
+    if (xdgPrefixed)
+    {
+        const auto* dataHome = std::getenv("XDG_DATA_HOME");
+        const auto length = dataHome == nullptr ? size_t{0} : std::strlen(dataHome);
+        if (length > 0 && dataHome[0] == '/' && isValidUtf8(dataHome, length))
+            base = juce::File(juce::String::fromUTF8(dataHome, static_cast<int>(length)));
+        else if (const auto home = userHomeFolder(); home != juce::File())
+            base = home.getChildFile(".local/share");
+    }
+    else if (configured == "~" || configured.startsWith("~/"))
+    {
+        base = userHomeFolder();
+        relative = configured.substring(juce::jmin(2, configured.length()));
+    }
+    else if (configured.startsWithChar('/'))
+    {
+        return configured;
+    }
+
+    // A "~" left in the relative part would send getChildFile back to JUCE's own expansion.
+    if (base == juce::File() || relative.startsWithChar('~'))
+        return {};
+    return (relative.isEmpty() ? base : base.getChildFile(relative)).getFullPathName();
+}
+
 juce::File childOf(const juce::File& base, const juce::String& relativePath)
 {
     if (base.getFullPathName().isEmpty())

@@ -29,6 +29,12 @@ juce::File userDesktopFolder();
 // Lines of other forms are ignored.
 juce::File folderFromUserDirs(const juce::MemoryBlock& content, const juce::String& name, const juce::File& home);
 
+// A font folder that the system's font configuration names, as a full path, or empty when it cannot be used: "~/..."
+// and folders under XDG_DATA_HOME (xdgPrefixed) need a usable home or an absolute, UTF-8 XDG_DATA_HOME; a relative
+// path, "~name" and anything built from a home that fails those checks give none. JUCE's own expansion of "~"
+// recurses without end when HOME itself starts with "~", so its font list is given these paths instead.
+juce::String fontFolderPath(const juce::String& configured, bool xdgPrefixed);
+
 // `relativePath` below `base`, or none when `base` is none (juce::File().getChildFile() would give a path from the
 // file-system root).
 juce::File childOf(const juce::File& base, const juce::String& relativePath);
