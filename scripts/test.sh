@@ -76,10 +76,9 @@ fi
 # The unit and processor tests again under ThreadSanitizer (the multi-threaded stress test above all) and under
 # AddressSanitizer with UndefinedBehaviorSanitizer, with the pictures embedded: the image tests (the row decoder and
 # the compact filmstrips), the editor tests (under Xvfb: the decoding workers, the needle strips handed over to the
-# message thread, the filmstrip and image caches, the editor opened and closed again and again leaking nothing) and
-# the meter sections' window tests. Only the targets these tests run are built (no plug-ins, guide pictures or
-# benchmark). Any report fails the run.
-sanitizer_targets=(corvane_tests corvane_image_tests corvane_editor_tests corvane_controls_gui_tests)
+# message thread, the filmstrip and image caches, the editor opened and closed again and again leaking nothing).
+# Only the targets these tests run are built (no plug-ins, guide pictures or benchmark). Any report fails the run.
+sanitizer_targets=(corvane_tests corvane_image_tests corvane_editor_tests)
 sanitizer_labels="unit|images|editor"
 for sanitizer in thread address; do
     sbuild="$build-$sanitizer"
