@@ -76,7 +76,8 @@ fi
 # The unit and processor tests again under ThreadSanitizer (the multi-threaded stress test above all) and under
 # AddressSanitizer with UndefinedBehaviorSanitizer, with the pictures embedded: the image tests (the row decoder and
 # the compact filmstrips), the editor tests (under Xvfb: the decoding workers, the needle strips handed over to the
-# message thread, the filmstrip and image caches, the editor opened and closed again and again leaking nothing).
+# message thread, the filmstrip and image caches, and under AddressSanitizer the editor opened and closed again and
+# again leaking nothing; ThreadSanitizer runs the editor tests that put the decoding threads to work).
 # Only the targets these tests run are built (no plug-ins, guide pictures or benchmark). Any report fails the run.
 sanitizer_targets=(corvane_tests corvane_image_tests corvane_editor_tests)
 sanitizer_labels="unit|images|editor"
