@@ -12,7 +12,9 @@
 # code. The plug-in's formats and every target that uses the shared code (corvane_use_shared_code) link the archive;
 # the picture program links an empty one (tools/guides/No_Guide_Archive.cpp).
 #
-# Builds without embedded pictures (the sanitizer builds) draw no pictures; their guides show empty frames.
+# The sanitizer builds draw no pictures (the program would run instrumented under Xvfb for minutes, and the pictures
+# test nothing the editor tests do not), nor render the pages: their guides show empty frames. The fuzz build reads no
+# guide and makes none: its targets link an empty archive.
 
 find_program(CORVANE_GUIDE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 find_program(CORVANE_PDFTOPPM pdftoppm REQUIRED)
@@ -48,7 +50,12 @@ find_package(X11 REQUIRED)
 target_link_libraries(corvane_guide_pictures PRIVATE Corvane X11::X11)
 
 set(CORVANE_GUIDE_PICTURES "${CORVANE_GUIDE_PICTURE_DIR}/pictures.json")
-if(CORVANE_EMBED_IMAGES)
+if(CORVANE_EMBED_IMAGES AND CORVANE_SANITIZE STREQUAL "")
+    set(CORVANE_GUIDES_HAVE_PICTURES ON)
+else()
+    set(CORVANE_GUIDES_HAVE_PICTURES OFF)
+endif()
+if(CORVANE_GUIDES_HAVE_PICTURES)
     find_program(CORVANE_XVFB_RUN xvfb-run REQUIRED)
     add_custom_command(
         OUTPUT "${CORVANE_GUIDE_PICTURES}"
@@ -122,8 +129,13 @@ add_custom_command(
     COMMENT "Writing the user guides"
     VERBATIM)
 
-# 3. Every page, small, for people to look at.
+# 3. Every page, small, for people to look at (not in the sanitizer builds).
 set(CORVANE_GUIDE_PAGES_STAMP "${CORVANE_GUIDE_PAGE_DIR}/pages.stamp")
+if(CORVANE_SANITIZE STREQUAL "")
+    set(CORVANE_GUIDE_PAGES_WANTED "${CORVANE_GUIDE_PAGES_STAMP}")
+else()
+    set(CORVANE_GUIDE_PAGES_WANTED)
+endif()
 add_custom_command(
     OUTPUT "${CORVANE_GUIDE_PAGES_STAMP}"
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${CORVANE_GUIDE_PAGE_DIR}"
@@ -144,7 +156,7 @@ add_custom_command(
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CORVANE_PRESET_CONTENT_DIR}"
     COMMAND corvane_content_archiver zip "${CORVANE_USER_GUIDES_ZIP}" Documentation "${CORVANE_GUIDE_JA}"
             "${CORVANE_GUIDE_EN}"
-    DEPENDS corvane_content_archiver "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}" "${CORVANE_GUIDE_PAGES_STAMP}"
+    DEPENDS corvane_content_archiver "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}" ${CORVANE_GUIDE_PAGES_WANTED}
     COMMENT "Packing the user guides"
     VERBATIM)
 
@@ -164,11 +176,18 @@ set_target_properties(corvane_guide_data PROPERTIES POSITION_INDEPENDENT_CODE ON
 add_custom_target(corvane_guide_pages ALL)
 add_dependencies(corvane_guide_pages corvane_guide_data)
 
-add_library(corvane_guide_archive STATIC "${CORVANE_GUIDE_SOURCE_DIR}/Guide_Archive.cpp")
-corvane_own_warnings("${CORVANE_GUIDE_SOURCE_DIR}/Guide_Archive.cpp")
+if(CORVANE_SANITIZE STREQUAL "fuzzer")
+    set(CORVANE_GUIDE_ARCHIVE_SOURCE "${CORVANE_GUIDE_SOURCE_DIR}/No_Guide_Archive.cpp")
+else()
+    set(CORVANE_GUIDE_ARCHIVE_SOURCE "${CORVANE_GUIDE_SOURCE_DIR}/Guide_Archive.cpp")
+endif()
+add_library(corvane_guide_archive STATIC "${CORVANE_GUIDE_ARCHIVE_SOURCE}")
+corvane_own_warnings("${CORVANE_GUIDE_ARCHIVE_SOURCE}")
 target_include_directories(corvane_guide_archive PRIVATE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
 target_compile_definitions(corvane_guide_archive PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
-target_link_libraries(corvane_guide_archive PRIVATE corvane_guide_data)
+if(NOT CORVANE_SANITIZE STREQUAL "fuzzer")
+    target_link_libraries(corvane_guide_archive PRIVATE corvane_guide_data)
+endif()
 set_target_properties(corvane_guide_archive PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 target_link_libraries(Corvane_VST3 PRIVATE corvane_guide_archive)

@@ -4,13 +4,16 @@
 #   - builds tools/images and runs it to write every picture into <build>/generated_images/<name>.png;
 #   - embeds the pictures with the assembler's .incbin (tools/images/README.md gives the measured cost against
 #     juce_add_binary_data) and writes the table that reaches each one by data pointer and size.
-# Sanitizer builds test no picture: there CORVANE_EMBED_IMAGES defaults to OFF, nothing is generated, and every
-# image's data is empty (ImageCache then gives an invalid juce::Image, which the components draw as nothing).
+# The sanitizer builds embed the pictures too, so that the row decoder, the compact filmstrips, the decoding workers
+# and their hand-over to the message thread run under AddressSanitizer and ThreadSanitizer; there the generator is
+# built without instrumentation (it is a build tool, and instrumented it would multiply the time it takes). The fuzz
+# build reads no picture: there CORVANE_EMBED_IMAGES defaults to OFF, nothing is generated, and every image's data is
+# empty (ImageCache then gives an invalid juce::Image, which the components draw as nothing).
 
-if(CORVANE_SANITIZE STREQUAL "")
-    set(CORVANE_EMBED_IMAGES_DEFAULT ON)
-else()
+if(CORVANE_SANITIZE STREQUAL "fuzzer")
     set(CORVANE_EMBED_IMAGES_DEFAULT OFF)
+else()
+    set(CORVANE_EMBED_IMAGES_DEFAULT ON)
 endif()
 option(CORVANE_EMBED_IMAGES "Generate and embed the editor's images" ${CORVANE_EMBED_IMAGES_DEFAULT})
 
@@ -176,6 +179,14 @@ if(CORVANE_EMBED_IMAGES)
     target_include_directories(corvane_image_generator PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
     target_link_libraries(corvane_image_generator PRIVATE juce::juce_graphics ZLIB::ZLIB
         juce::juce_recommended_config_flags)
+    # A target starts with the folder's options, the sanitizers' among them; the generator drops those.
+    foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+        get_target_property(options corvane_image_generator ${property})
+        if(options)
+            list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
+            set_target_properties(corvane_image_generator PROPERTIES ${property} "${options}")
+        endif()
+    endforeach()
 
     foreach(slice RANGE 1 ${CORVANE_IMAGE_SLICES})
         set(names_file "${CORVANE_IMAGE_CODE_DIR}/slice_${slice}.txt")

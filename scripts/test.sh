@@ -1,23 +1,70 @@
 #!/usr/bin/env bash
 # Builds everything (plug-ins, unit tests, host harness) and runs the whole test suite.
+#
+# Each stage prints its wall time and the machine's load as it ends, and the run ends with every stage's time and the
+# total (also when a stage fails), so that a slow CI run shows where its time went.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CORVANE_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
 
-"$root/scripts/install_deps.sh"
+run_started=$SECONDS
+stage_names=()
+stage_times=()
+current_stage=""
+
+duration() {
+    printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
+}
+
+# stage <name> <command...>: runs one stage and reports its time.
+stage() {
+    local name="$1"
+    shift
+    current_stage="$name"
+    echo "=== stage: $name"
+    local started=$SECONDS
+    "$@"
+    local took=$((SECONDS - started))
+    stage_names+=("$name")
+    stage_times+=("$took")
+    current_stage=""
+    echo "=== stage: $name took $(duration "$took") (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+}
+
+summary() {
+    local status=$?
+    echo "=== stage times"
+    for i in "${!stage_names[@]}"; do
+        printf '  %-32s %s\n' "${stage_names[$i]}" "$(duration "${stage_times[$i]}")"
+    done
+    if [ -n "$current_stage" ]; then
+        printf '  %-32s failed\n' "$current_stage"
+    fi
+    printf '  %-32s %s (load average %s)\n' total "$(duration $((SECONDS - run_started)))" \
+        "$(cut -d' ' -f1-3 /proc/loadavg)"
+    return "$status"
+}
+trap summary EXIT
+
+stage "dependencies" "$root/scripts/install_deps.sh"
 
 # Our C++ files must be exactly as the repository's .clang-format lays them out (the forwarding headers of the VST2
 # shim are not ours to format).
-git -C "$root" ls-files -z -- '*.cpp' '*.h' ':!:source/vst2_shim/*' |
-    (cd "$root" && xargs -0 clang-format --dry-run -Werror)
+check_format() {
+    git -C "$root" ls-files -z -- '*.cpp' '*.h' ':!:source/vst2_shim/*' |
+        (cd "$root" && xargs -0 clang-format --dry-run -Werror)
+}
+stage "format" check_format
 
 # No test build may contact the outside world, so the update check gets no server.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=ON -DCORVANE_UPDATE_SERVER=
-cmake --build "$build" --parallel "$jobs"
-
-ctest --test-dir "$build" --no-tests=error --output-on-failure --parallel "$jobs"
+build_plain() {
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=ON -DCORVANE_UPDATE_SERVER=
+    cmake --build "$build" --parallel "$jobs"
+}
+stage "build" build_plain
+stage "tests" ctest --test-dir "$build" --no-tests=error --output-on-failure --parallel "$jobs"
 
 # Without address-space randomisation where the machine allows it: ThreadSanitizer refuses to start on kernels with
 # high randomisation entropy.
@@ -27,31 +74,38 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 fi
 
 # The unit and processor tests again under ThreadSanitizer (the multi-threaded stress test above all) and under
-# AddressSanitizer with UndefinedBehaviorSanitizer. Any report fails the run.
-# The address build also runs the editor tests (under Xvfb): the editor opened and closed again and again must leak
-# nothing.
+# AddressSanitizer with UndefinedBehaviorSanitizer, with the pictures embedded: the image tests (the row decoder and
+# the compact filmstrips), the editor tests (under Xvfb: the decoding workers, the needle strips handed over to the
+# message thread, the filmstrip and image caches, and under AddressSanitizer the editor opened and closed again and
+# again leaking nothing; ThreadSanitizer runs the editor tests that put the decoding threads to work).
+# Only the targets these tests run are built (no plug-ins, guide pictures or benchmark). Any report fails the run.
+sanitizer_targets=(corvane_tests corvane_image_tests corvane_editor_tests)
+sanitizer_labels="unit|images|editor"
 for sanitizer in thread address; do
     sbuild="$build-$sanitizer"
-    targets=(corvane_tests)
-    labels=unit
-    if [ "$sanitizer" = address ]; then
-        targets+=(corvane_editor_tests)
-        labels="unit|editor"
-    fi
-    cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE="$sanitizer" -DCORVANE_UPDATE_SERVER=
-    cmake --build "$sbuild" --target "${targets[@]}" --parallel "$jobs"
+    build_sanitized() {
+        cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE="$sanitizer" \
+            -DCORVANE_UPDATE_SERVER=
+        cmake --build "$sbuild" --target "${sanitizer_targets[@]}" --parallel "$jobs"
+    }
+    stage "$sanitizer build" build_sanitized
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-        "${norandom[@]}" ctest --test-dir "$sbuild" -L "$labels" --no-tests=error --output-on-failure --parallel "$jobs"
+        stage "$sanitizer tests" "${norandom[@]}" ctest --test-dir "$sbuild" -L "$sanitizer_labels" --no-tests=error \
+        --output-on-failure --parallel "$jobs"
 done
 
 # Every reader of outside input (preset files, bank archives, the options file, the plug-in state, the update reply)
 # under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, built with clang, from the committed seeds, a
 # bounded time each (CORVANE_FUZZ_SECONDS, default 60; the targets run side by side). Any crash, leak, hang or memory
-# blow-up fails the run.
+# blow-up fails the run. The fuzz build makes only the targets: no pictures, guides, tests or benchmark.
 fbuild="$build-fuzz"
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=fuzzer \
-    -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=OFF -DCORVANE_UPDATE_SERVER=
-cmake --build "$fbuild" --target corvane_fuzz_targets --parallel "$jobs"
-CORVANE_FUZZ_BUILD_DIR="$fbuild" "${norandom[@]}" "$root/scripts/fuzz.sh" "${CORVANE_FUZZ_SECONDS:-60}"
+build_fuzz() {
+    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCORVANE_SANITIZE=fuzzer -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=OFF \
+        -DCORVANE_UPDATE_SERVER=
+    cmake --build "$fbuild" --target corvane_fuzz_targets --parallel "$jobs"
+}
+stage "fuzz build" build_fuzz
+CORVANE_FUZZ_BUILD_DIR="$fbuild" stage "fuzz run" "${norandom[@]}" "$root/scripts/fuzz.sh" "${CORVANE_FUZZ_SECONDS:-60}"

@@ -4,7 +4,9 @@
 // image and never reaches juce's loader, which crashes on a truncated file.
 #include "Png_Writer.h"
 #include "editor/Compact_Filmstrip.h"
+#include "editor/Image_Prefetch.h"
 #include "editor/Picture_Decoding.h"
+#include "support/Test_Helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -377,5 +380,77 @@ TEST(Compact_Filmstrip, the_cache_shares_one_strip_and_lets_go_of_it_only_when_n
     corvane::releaseUnusedFilmstrips();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(corvane::cachedFilmstrip(Id::meter_gr_needle_2), nullptr);
+}
+// Several strips asked for at once: the worker decodes the next while the message thread takes the ones done, which is
+// where a hand-over without its lock would race (the ThreadSanitizer build runs this).
+class Deferred_Filmstrips_Test : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        corvane::releaseUnusedFilmstrips();
+        ids = {Id::meter_gr_needle_1, Id::meter_gr_needle_2};
+        for (int i = 0; i < CorvaneImages::count && ids.size() < 4; ++i)
+        {
+            const auto& layout = CorvaneImages::layout((Id)i);
+            if (layout.frames > 1 && layout.pitch == layout.frameHeight && (Id)i != ids[0] && (Id)i != ids[1])
+                ids.push_back((Id)i);
+        }
+        ASSERT_EQ(ids.size(), 4u);
+    }
+    void TearDown() override { corvane::releaseUnusedFilmstrips(); }
+
+    std::vector<Id> ids;
+};
+
+TEST_F(Deferred_Filmstrips_Test, strips_asked_for_together_arrive_once_each_on_the_message_thread_and_filed)
+{
+    std::map<Id, int> arrivals;
+    std::vector<corvane::Deferred_Filmstrips::Strip> held;
+    {
+        corvane::Deferred_Filmstrips deferred(
+            [&](Id id, const corvane::Deferred_Filmstrips::Strip& strip)
+            {
+                EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+                EXPECT_EQ(strip, corvane::cachedFilmstrip(id)) << "filed before the arrival call";
+                ++arrivals[id];
+                held.push_back(strip);
+            });
+        for (const auto id : ids)
+            EXPECT_EQ(deferred.fetch(id), nullptr);
+        EXPECT_EQ(deferred.fetch(ids[0]), nullptr) << "asking again for a strip on its way";
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        EXPECT_TRUE(arrivals.empty() && deferred.pending()) << "nothing is decoded before start()";
+
+        deferred.start();
+        ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !deferred.pending(); }, std::chrono::minutes(5)));
+        for (const auto id : ids)
+        {
+            SCOPED_TRACE(CorvaneImages::names[(int)id]);
+            EXPECT_EQ(arrivals[id], 1);
+            const auto cached = deferred.fetch(id);
+            ASSERT_NE(cached, nullptr) << "a strip that arrived is fetched from the cache";
+            EXPECT_EQ(cached->frameCount(), CorvaneImages::layout(id).frames);
+        }
+    }
+    EXPECT_EQ(arrivals.size(), ids.size());
+}
+
+TEST_F(Deferred_Filmstrips_Test, a_holder_destroyed_with_strips_on_their_way_joins_its_worker_and_calls_no_one)
+{
+    int calls = 0;
+    {
+        corvane::Deferred_Filmstrips deferred([&](Id, const corvane::Deferred_Filmstrips::Strip&) { ++calls; });
+        for (const auto id : ids)
+            deferred.fetch(id);
+        deferred.start();
+    }
+    // Whatever the worker finished before it was joined is never handed to the holder that is gone.
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+    {
+    }
+    EXPECT_EQ(calls, 0);
 }
 } // namespace

@@ -6,8 +6,6 @@
 #include "shared_constants/Shared_Constants.h"
 #include "support/Test_Helpers.h"
 
-#include "Corvane_Images.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -195,8 +193,8 @@ TEST(UserGuideContent, TheGuidesKeepToTheGlossary)
     }
 }
 
-// The PDFs as the build wrote them: a document outline (the reader's contents), the version of the product, and with
-// the editor's pictures embedded in the build, the pictures of the editor.
+// The PDFs as the build wrote them: a document outline (the reader's contents), the version of the product, and where
+// the build draws the guides' pictures (not the sanitizer builds), the pictures of the editor.
 TEST(UserGuideContent, TheBuiltGuidesCarryAnOutlineTheVersionAndThePictures)
 {
     const juce::File built(CORVANE_GUIDE_DIR);
@@ -224,7 +222,7 @@ TEST(UserGuideContent, TheBuiltGuidesCarryAnOutlineTheVersionAndThePictures)
         pageCounts[pdf] = pageObjects;
 
         const int images = count("/Subtype /Image");
-        if (CorvaneImages::embedded)
+        if (CORVANE_GUIDES_HAVE_PICTURES)
         {
             EXPECT_GE(images, 17) << pdf
                                   << ": the strip, the sections in every model, the pop-up, the browser, "
@@ -233,7 +231,7 @@ TEST(UserGuideContent, TheBuiltGuidesCarryAnOutlineTheVersionAndThePictures)
     }
     // Without the editor's pictures (the sanitizer builds) the frames that stand in for them lay the pages out
     // differently; the shipped guides have the pictures.
-    if (CorvaneImages::embedded)
+    if (CORVANE_GUIDES_HAVE_PICTURES)
     {
         EXPECT_EQ(pageCounts["Corvane_User_Guide.pdf"], pageCounts["Corvane_User_Guide_Japanese.pdf"])
             << "the Japanese guide follows the English one page for page";
