@@ -12,43 +12,16 @@
 # Configuring fails when a replaced text is not found exactly once (another JUCE version), so the patch can never
 # silently stop applying.
 
+include("${CMAKE_CURRENT_LIST_DIR}/CorvaneJucePatch.cmake")
+
 set(CORVANE_FONT_PATCH_DIR "${CMAKE_BINARY_DIR}/juce_font_list_patch")
 set(CORVANE_GRAPHICS_DIR "${JUCE_MODULES_DIR}/juce_graphics")
 set(CORVANE_GRAPHICS_UNIT "${CORVANE_GRAPHICS_DIR}/juce_graphics.cpp")
 
-function(corvane_font_patch_read content_var source)
-    if(NOT EXISTS "${source}")
-        message(FATAL_ERROR "Font list patch: ${source} not found (JUCE_MODULES_DIR is '${JUCE_MODULES_DIR}').")
-    endif()
-    file(READ "${source}" content)
-    string(REPLACE "\r\n" "\n" content "${content}")
-    set(${content_var} "${content}" PARENT_SCOPE)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
-endfunction()
-
-function(corvane_font_patch_replace content_var source from to)
-    string(FIND "${${content_var}}" "${from}" first)
-    string(FIND "${${content_var}}" "${from}" last REVERSE)
-    if(first EQUAL -1 OR NOT first EQUAL last)
-        message(FATAL_ERROR "Font list patch: expected this text exactly once in ${source}, and did not find it "
-                            "there once:\n${from}\nThis JUCE is not the 7.0.5 the patch was written for: check how "
-                            "its Linux font list finds and walks its folders, then update or remove "
-                            "cmake/CorvaneFontListPatch.cmake.")
-    endif()
-    string(REPLACE "${from}" "${to}" replaced "${${content_var}}")
-    set(${content_var} "${replaced}" PARENT_SCOPE)
-endfunction()
-
-function(corvane_font_patch_write content path)
-    file(WRITE "${path}.new" "${content}")
-    file(COPY_FILE "${path}.new" "${path}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${path}.new")
-endfunction()
-
 # The folders: "~" and the XDG data home are resolved by our code, and a folder it cannot vouch for is left out.
 set(source "${CORVANE_GRAPHICS_DIR}/native/juce_linux_Fonts.cpp")
-corvane_font_patch_read(content "${source}")
-corvane_font_patch_replace(content "${source}" [=[
+corvane_juce_patch_read(content "${source}")
+corvane_juce_patch_replace(content "${source}" [=[
                 if (fontPath.isNotEmpty())
                 {
                     if (e->getStringAttribute ("prefix") == "xdg")
@@ -71,13 +44,13 @@ corvane_font_patch_replace(content "${source}" [=[
                     if (fontPath.isNotEmpty())
                         fontDirs.add (fontPath);
                 }
-]=])
-corvane_font_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp")
+]=] "its Linux font list still expands the XDG data home and \"~\" itself")
+corvane_juce_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp")
 
 # The walk: our listing helper, and FreeType opens only regular files (a FIFO named .ttf would block its fopen).
 set(source "${CORVANE_GRAPHICS_DIR}/native/juce_freetype_Fonts.cpp")
-corvane_font_patch_read(content "${source}")
-corvane_font_patch_replace(content "${source}" [=[
+corvane_juce_patch_read(content "${source}")
+corvane_juce_patch_replace(content "${source}" [=[
             for (const auto& iter : RangedDirectoryIterator (File::getCurrentWorkingDirectory().getChildFile (path), true))
             {
                 if (iter.getFile().hasFileExtension ("ttf;pfb;pcf;otf"))
@@ -92,22 +65,23 @@ corvane_font_patch_replace(content "${source}" [=[
                 if (file.hasFileExtension ("ttf;pfb;pcf;otf") && ::corvane::isRegularFilePath (file))
                     scanFont (file);
             }
-]=])
-corvane_font_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp")
+]=] "its font list still walks its folders with RangedDirectoryIterator")
+corvane_juce_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp")
 
 # The module's unit, with every relative include pointing back into JUCE but the two above.
-corvane_font_patch_read(content "${CORVANE_GRAPHICS_UNIT}")
-corvane_font_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "native/juce_freetype_Fonts.cpp"]=]
-    "#include \"${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp\"")
-corvane_font_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "native/juce_linux_Fonts.cpp"]=]
-    "#include \"${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp\"")
+corvane_juce_patch_read(content "${CORVANE_GRAPHICS_UNIT}")
+corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "native/juce_freetype_Fonts.cpp"]=]
+    "#include \"${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp\"" "juce_graphics.cpp still includes its font list by this path")
+corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "native/juce_linux_Fonts.cpp"]=]
+    "#include \"${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp\"" "juce_graphics.cpp still includes its Linux fonts by this path")
 string(REGEX REPLACE "#include \"([a-z_]+/[^\"]+)\"" "#include \"${CORVANE_GRAPHICS_DIR}/\\1\""
     content "${content}")
 # Our helpers are declared at file scope, next to the module's own header, before the unit opens namespace juce.
-corvane_font_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "juce_graphics.h"]=]
-    "#include \"${CORVANE_GRAPHICS_DIR}/juce_graphics.h\"\n#include \"shared_constants/Folder_Listing.h\"\n#include \"shared_constants/User_Folders.h\"")
+corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "juce_graphics.h"]=]
+    "#include \"${CORVANE_GRAPHICS_DIR}/juce_graphics.h\"\n#include \"shared_constants/Folder_Listing.h\"\n#include \"shared_constants/User_Folders.h\""
+    "juce_graphics.cpp still includes its own header first")
 set(CORVANE_PATCHED_GRAPHICS_UNIT "${CORVANE_FONT_PATCH_DIR}/juce_graphics.cpp")
-corvane_font_patch_write("${content}" "${CORVANE_PATCHED_GRAPHICS_UNIT}")
+corvane_juce_patch_write("${content}" "${CORVANE_PATCHED_GRAPHICS_UNIT}")
 unset(source)
 unset(content)
 

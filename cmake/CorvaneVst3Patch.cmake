@@ -13,56 +13,26 @@
 # Every replacement must find its text exactly once, or configuring fails: the patch can never silently stop applying
 # to another JUCE version.
 
+include("${CMAKE_CURRENT_LIST_DIR}/CorvaneJucePatch.cmake")
+
 set(CORVANE_VST3_PATCH_DIR "${CMAKE_BINARY_DIR}/juce_vst3_patch")
 set(CORVANE_VST3_CLIENT_UNIT "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
 
-# Replaces `from` by `to` in the variable named `content_var`, failing unless `from` occurs exactly once.
-function(corvane_vst3_replace content_var source from to why)
-    string(FIND "${${content_var}}" "${from}" first)
-    string(FIND "${${content_var}}" "${from}" last REVERSE)
-    if(first EQUAL -1 OR NOT first EQUAL last)
-        message(FATAL_ERROR "VST3 client patch: expected this text exactly once in ${source}, and did not find it "
-                            "there once:\n${from}\nThis JUCE is not the 7.0.5 the patch was written for: check "
-                            "whether its VST3 client still ${why}, then update or remove "
-                            "cmake/CorvaneVst3Patch.cmake.")
-    endif()
-    string(REPLACE "${from}" "${to}" replaced "${${content_var}}")
-    set(${content_var} "${replaced}" PARENT_SCOPE)
-endfunction()
-
-function(corvane_vst3_read content_var source)
-    if(NOT EXISTS "${source}")
-        message(FATAL_ERROR "VST3 client patch: ${source} not found (JUCE_MODULES_DIR is '${JUCE_MODULES_DIR}'). "
-                            "The VST3 build needs JUCE 7.0.5's VST3 client to patch.")
-    endif()
-    file(READ "${source}" content)
-    string(REPLACE "\r\n" "\n" content "${content}")
-    set(${content_var} "${content}" PARENT_SCOPE)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
-endfunction()
-
-# Written only when it changes, so a re-configure does not rebuild the VST3 client.
-function(corvane_vst3_write content path)
-    file(WRITE "${path}.new" "${content}")
-    file(COPY_FILE "${path}.new" "${path}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${path}.new")
-endfunction()
-
 # --- juce_VST3Common.h: found first on the client's include path.
 set(source "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
-corvane_vst3_read(content "${source}")
-corvane_vst3_replace(content "${source}"
+corvane_juce_patch_read(content "${source}")
+corvane_juce_patch_replace(content "${source}"
     "const auto mapping = map[busIndex];"
     "const auto& mapping = map[busIndex];"
-    "copies the channel mapping on every process call")
-corvane_vst3_write("${content}" "${CORVANE_VST3_PATCH_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+    "its VST3 client still copies the channel mapping on every process call")
+corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCH_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
 
 # --- juce_VST3_Wrapper.cpp: compiled in place of the module's unit that includes it.
 set(source "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
-corvane_vst3_read(content "${source}")
+corvane_juce_patch_read(content "${source}")
 
 # The copy lives outside the module, so its relative includes become module paths.
-corvane_vst3_replace(content "${source}" [=[
+corvane_juce_patch_replace(content "${source}" [=[
 #include "../utility/juce_CheckSettingMacros.h"
 #include "../utility/juce_IncludeSystemHeaders.h"
 #include "../utility/juce_IncludeModuleHeaders.h"
@@ -74,25 +44,25 @@ corvane_vst3_replace(content "${source}" [=[
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
 #include <juce_audio_plugin_client/utility/juce_WindowsHooks.h>
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
-]=] "includes its utility headers by relative path")
+]=] "its VST3 client still includes its utility headers by relative path")
 
-corvane_vst3_replace(content "${source}" [=[
+corvane_juce_patch_replace(content "${source}" [=[
 #include <juce_audio_processors/format_types/juce_VST3Common.h>
 ]=] [=[
 #include <juce_audio_processors/format_types/juce_VST3Common.h>
 #include "processor/Vst3_State_Trailer.h"
-]=] "includes juce_VST3Common.h")
+]=] "its VST3 client still includes juce_VST3Common.h")
 
-corvane_vst3_replace(content "${source}" [=[
+corvane_juce_patch_replace(content "${source}" [=[
                 auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
                 setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));
 ]=] [=[
                 // A tree other than the one written here leaves the switch alone.
                 if (const auto bypass = corvane::readVst3PrivateData (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0))
                     setBypassed (*bypass);
-]=] "reads its private tree with ValueTree::readFromData")
+]=] "its VST3 client still reads its private tree with ValueTree::readFromData")
 
-corvane_vst3_replace(content "${source}" [=[
+corvane_juce_patch_replace(content "${source}" [=[
         auto size = (uint64) sizeAsInt;
 
         // Check if this data was written with a newer JUCE version
@@ -137,26 +107,26 @@ corvane_vst3_replace(content "${source}" [=[
 
         if (split.stateBytes > 0)
             pluginInstance->setStateInformation (data, static_cast<int> (split.stateBytes));
-]=] "frames its private data behind the plug-in's state")
+]=] "its VST3 client still frames its private data behind the plug-in's state")
 
 # A stream longer than any state of ours is refused before it is buffered, whichever way the host's stream is read.
-corvane_vst3_replace(content "${source}" [=[
+corvane_juce_patch_replace(content "${source}" [=[
              && size < 1024 * 1024 * 100) // (some hosts seem to return junk for the size)
 ]=] [=[
              && size <= (Steinberg::int64) corvane::maxVst3StateBytes) // (some hosts seem to return junk for the size)
-]=] "takes a sizeable stream of up to 100 MB")
+]=] "its VST3 client still takes a sizeable stream of up to 100 MB")
 
-corvane_vst3_replace(content "${source}" [=[
+corvane_juce_patch_replace(content "${source}" [=[
                 allData.write (buffer, static_cast<size_t> (bytesRead));
 ]=] [=[
                 if (allData.getDataSize() + static_cast<size_t> (bytesRead) > corvane::maxVst3StateBytes)
                     return false;
 
                 allData.write (buffer, static_cast<size_t> (bytesRead));
-]=] "buffers a stream of unknown size whole")
+]=] "its VST3 client still buffers a stream of unknown size whole")
 
 set(CORVANE_VST3_PATCHED_WRAPPER "${CORVANE_VST3_PATCH_DIR}/juce_audio_plugin_client/juce_VST3_Wrapper.cpp")
-corvane_vst3_write("${content}" "${CORVANE_VST3_PATCHED_WRAPPER}")
+corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCHED_WRAPPER}")
 unset(source)
 unset(content)
 

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -62,6 +63,20 @@ void writeBytes(const juce::File& file, const uint8_t* data, size_t size)
 {
     file.getParentDirectory().createDirectory();
     file.replaceWithData(data, size);
+}
+
+void processBlockMustBeFinite(Kavo_Plugin_Template& processor)
+{
+    // Never deleted, like JUCE itself here.
+    static auto& buffer = *new juce::AudioBuffer<float>(2, 64);
+    static auto& midi = *new juce::MidiBuffer();
+    buffer.clear();
+    buffer.setSample(0, 0, 0.5f);
+    processor.processBlock(buffer, midi);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int sample = 0; sample < buffer.getNumSamples(); ++sample)
+            if (!std::isfinite(buffer.getSample(channel, sample)))
+                __builtin_trap();
 }
 
 void checkStateRoundTrip(Kavo_Plugin_Template& accepted)

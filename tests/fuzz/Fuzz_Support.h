@@ -21,6 +21,10 @@ void deliverMessages();
 // Replaces `file` with the bytes (its folder is made when missing).
 void writeBytes(const juce::File& file, const uint8_t* data, size_t size);
 
+// One block of a single impulse through `processor`, as a host would send it after a restore: every output sample
+// must be finite. Traps otherwise. Audio thread of the target (the calling thread).
+void processBlockMustBeFinite(Kavo_Plugin_Template& processor);
+
 // For every state target, after a restore that `accepted` took: what it saves now must be taken by a fresh instance,
 // which then holds exactly the same parameter values and the same browser properties. Traps otherwise. Message thread.
 void checkStateRoundTrip(Kavo_Plugin_Template& accepted);

@@ -3,8 +3,6 @@
 
 #include "processor/Kavo_Plugin_Template.h"
 
-#include <cmath>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     corvane::fuzz::initialise();
@@ -16,8 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         made->prepareToPlay(48000.0, 64);
         return made;
     }();
-    static auto& buffer = *new juce::AudioBuffer<float>(2, 64);
-    static auto& midi = *new juce::MidiBuffer();
 
     processor->stateRestored = false;
     processor->setStateInformation(data, static_cast<int>(size));
@@ -25,12 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (processor->stateRestored)
         corvane::fuzz::checkStateRoundTrip(*processor);
 
-    buffer.clear();
-    buffer.setSample(0, 0, 0.5f);
-    processor->processBlock(buffer, midi);
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int sample = 0; sample < buffer.getNumSamples(); ++sample)
-            if (!std::isfinite(buffer.getSample(channel, sample)))
-                __builtin_trap();
+    corvane::fuzz::processBlockMustBeFinite(*processor);
     return 0;
 }

@@ -8,7 +8,6 @@
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Vst3_State_Trailer.h"
 
-#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -68,8 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     corvane::fuzz::initialise();
     // Never deleted, like JUCE itself here (see Fuzz_Support.cpp).
     static auto* processor = prepared();
-    static auto& buffer = *new juce::AudioBuffer<float>(2, 64);
-    static auto& midi = *new juce::MidiBuffer();
 
     // The client refuses a longer stream before it reads it.
     if (size > corvane::maxVst3StateBytes)
@@ -77,13 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const auto first = restore(*processor, data, size);
 
-    buffer.clear();
-    buffer.setSample(0, 0, 0.5f);
-    processor->processBlock(buffer, midi);
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int sample = 0; sample < buffer.getNumSamples(); ++sample)
-            if (!std::isfinite(buffer.getSample(channel, sample)))
-                __builtin_trap();
+    corvane::fuzz::processBlockMustBeFinite(*processor);
 
     if (!first.accepted)
         return 0;
