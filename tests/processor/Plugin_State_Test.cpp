@@ -91,15 +91,13 @@ TEST(PluginState, a_fresh_blob_has_the_binary_xml_layout_defaults_and_browser_pr
     EXPECT_EQ(found, ParamId::Tree_Parameter_Count);
 }
 
-TEST(PluginState, every_parameter_round_trips_through_a_second_instance_even_when_saved_at_once)
+// Every parameter moved away from its default, reproducibly.
+void moveEveryParameter(Kavo_Plugin_Template& processor, unsigned seed)
 {
-    auto source = makeProcessor();
-    std::mt19937 random(1234);
-
-    // Every parameter away from its default, and no message loop between the change and the save.
+    std::mt19937 random(seed);
     for (auto* id : ParamId::All)
     {
-        auto& p = parameter(*source, id);
+        auto& p = parameter(processor, id);
         const auto steps = std::max(2, p.getNumSteps());
         float target = p.getDefaultValue();
         while (std::abs(target - p.getDefaultValue()) < 1.0e-6f)
@@ -107,6 +105,13 @@ TEST(PluginState, every_parameter_round_trips_through_a_second_instance_even_whe
                                                        static_cast<float>(steps - 1)));
         p.setValueNotifyingHost(target);
     }
+}
+
+TEST(PluginState, every_parameter_round_trips_through_a_second_instance_even_when_saved_at_once)
+{
+    auto source = makeProcessor();
+    // Every parameter away from its default, and no message loop between the change and the save.
+    moveEveryParameter(*source, 1234);
 
     const auto block = saveState(*source);
     auto destination = makeProcessor();
@@ -133,22 +138,6 @@ const juce::Identifier* const browserIds[] = {&ids::Patch_Edit_A,
                                               &ids::Undo_PatchName_User_A,
                                               &ids::Undo_PatchName_Factory_B,
                                               &ids::Undo_PatchName_User_B};
-
-// Every parameter moved away from its default, reproducibly.
-void moveEveryParameter(Kavo_Plugin_Template& processor, unsigned seed)
-{
-    std::mt19937 random(seed);
-    for (auto* id : ParamId::All)
-    {
-        auto& p = parameter(processor, id);
-        const auto steps = std::max(2, p.getNumSteps());
-        float target = p.getDefaultValue();
-        while (std::abs(target - p.getDefaultValue()) < 1.0e-6f)
-            target = p.convertTo0to1(p.convertFrom0to1(static_cast<float>(random() % static_cast<unsigned>(steps)) /
-                                                       static_cast<float>(steps - 1)));
-        p.setValueNotifyingHost(target);
-    }
-}
 
 // Saves `accepted` and restores the blob into a fresh instance, which must take it with the same 31 values and the
 // same browser properties.
