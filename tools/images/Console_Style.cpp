@@ -38,7 +38,8 @@ int modelOf(const juce::String& name)
 
 float hash(int x, int y, int seed)
 {
-    auto h = (juce::uint32)(x * 374761393 + y * 668265263 + seed * 982451653);
+    // Unsigned arithmetic wraps by definition; the signed products overflowed (undefined) for large coordinates.
+    auto h = (juce::uint32)x * 374761393u + (juce::uint32)y * 668265263u + (juce::uint32)seed * 982451653u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return (float)(h & 0xffffff) / (float)0x1000000;
