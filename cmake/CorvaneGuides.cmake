@@ -59,10 +59,9 @@ if(CORVANE_GUIDES_HAVE_PICTURES)
     find_program(CORVANE_XVFB_RUN xvfb-run REQUIRED)
     add_custom_command(
         OUTPUT "${CORVANE_GUIDE_PICTURES}"
-        COMMAND "${CMAKE_COMMAND}" -E rm -rf "${CORVANE_GUIDE_PICTURE_DIR}"
-        COMMAND "${CORVANE_XVFB_RUN}" -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:corvane_guide_pictures>
-                "${CORVANE_GUIDE_PICTURE_DIR}"
-        DEPENDS corvane_guide_pictures
+        COMMAND "${CORVANE_GUIDE_SOURCE_DIR}/draw_pictures.sh" "${CORVANE_XVFB_RUN}"
+                $<TARGET_FILE:corvane_guide_pictures> "${CORVANE_GUIDE_PICTURE_DIR}"
+        DEPENDS corvane_guide_pictures "${CORVANE_GUIDE_SOURCE_DIR}/draw_pictures.sh"
         COMMENT "Drawing the user guides' pictures of the editor"
         VERBATIM)
     set(CORVANE_GUIDE_PICTURE_ARGUMENT "${CORVANE_GUIDE_PICTURE_DIR}")

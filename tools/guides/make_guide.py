@@ -68,9 +68,9 @@ WORDS = {
         "choices": "{items}",
         "sep": " \u00b7 ",
         "list_sep": " / ",
-        "flow": ["Input", "Analog Noise", "Preamp", "EQ", "Compressor", "MasterGain", "Analog Flavor", "Output stage",
-                 "Output", "2x when OverSampling is IN", "Routing: Pre EQ (shown) or Post EQ swaps these two",
-                 "Power Off: the input passes, delayed to match"],
+        "flow": ["Input", "Analog Noise", "Preamp", "EQ", "Compressor", "OUTPUT", "Analog Flavor", "Output stage",
+                 "Output", "2x when OVERSAMPLING is IN", "COMP ROUTING: PRE EQ (shown) or POST EQ swaps these two",
+                 "POWER off: the input passes, delayed to match"],
     },
     "ja": {
         "contents": "目次",
@@ -80,10 +80,10 @@ WORDS = {
         "choices": "{items}",
         "sep": "、",
         "list_sep": "／",
-        "flow": ["入力", "アナログノイズ", "プリアンプ", "イコライザー", "コンプレッサー", "マスターゲイン",
-                 "アナログの色付け", "出力段", "出力", "オーバーサンプリングが IN のとき 2 倍で処理",
-                 "ルーティング：Pre EQ（図）と Post EQ でこの 2 つの順序が入れ替わります",
-                 "電源オフ：入力は遅延をそろえてそのまま出力されます"],
+        "flow": ["入力", "Analog Noise", "プリアンプ", "EQ", "コンプレッサー", "OUTPUT", "Analog Flavor", "出力段", "出力",
+                 "OVERSAMPLING が IN のとき 2 倍で処理",
+                 "COMP ROUTING：PRE EQ（図）と POST EQ でこの 2 つの順序が入れ替わります",
+                 "POWER オフ：入力はレイテンシー分だけ遅れてそのまま出力されます"],
     },
 }
 
