@@ -103,7 +103,7 @@ void Kavo_Plugin_Template::sanitiseRestoredParameters(juce::XmlElement& xml) con
     // "nan" and "inf" as numbers). Such a value becomes the parameter's default.
     // JUCE's own number reader overflows a signed integer on an exponent of many digits, so every value is read here
     // with the strict number reader and written back in JUCE's exact form before JUCE reads it.
-    // Every child, whatever its tag: the parameter tree finds a parameter's child by its "id" alone.
+    // Only the PARAM children of known ids reach here (ownedStateXml); each is checked all the same.
     for (auto* child : xml.getChildIterator())
     {
         if (!child->hasAttribute("value"))
