@@ -2,6 +2,7 @@
 // refused cleanly, and what is fine still works.
 #include "support/Allocation_Counter.h"
 #include "support/Number_Forms.h"
+#include "support/Scratch_Folder.h"
 #include "support/Test_Helpers.h"
 
 #include "presets/Archive_Reading.h"
@@ -35,9 +36,8 @@ class Fresh_Home : public ::testing::Test
     {
         if (const auto* old = std::getenv("HOME"))
             savedHome = old;
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("corvane_hostile_home", "", false);
-        ASSERT_TRUE(home.createDirectory());
+        home = corvane_test::makeScratchFolder("corvane_hostile_home");
+        ASSERT_TRUE(home.isDirectory());
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 

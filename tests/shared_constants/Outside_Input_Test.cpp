@@ -3,6 +3,7 @@
 #include "shared_constants/Json_Input.h"
 #include "shared_constants/Safe_File_Write.h"
 #include "shared_constants/User_Folders.h"
+#include "support/Scratch_Folder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,9 +110,8 @@ class Scratch : public ::testing::Test
   protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("corvane_outside_input", "", false);
-        ASSERT_TRUE(folder.createDirectory());
+        folder = corvane_test::makeScratchFolder("corvane_outside_input");
+        ASSERT_TRUE(folder.isDirectory());
     }
 
     void TearDown() override { folder.deleteRecursively(); }
