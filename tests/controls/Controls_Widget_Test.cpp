@@ -22,11 +22,6 @@ namespace
 {
 const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
 
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
 // A picture whose top-left corner carries frame tag `index` in each of its `frames` frames stacked vertically.
 juce::Image taggedStrip(int width, int frameHeight, int frames, int firstIndex = 0)
 {
@@ -176,12 +171,14 @@ TEST_F(Knob_Window, OutsideChangeShowsThePopUpAndHidesItAfter800ms)
 {
     auto& k = makeKnob(ParamId::Trim);
     host.moveTo(awayFromKnob());
-    const double start = nowMs();
     setParameter(ParamId::Trim, 3.0f);
     EXPECT_TRUE(labelShown());
     EXPECT_EQ(k.valueLabel->getText(), "3.0dB");
+    // The delay is checked as scheduled, not by the clock: JUCE's timer thread counts the time since its last wake
+    // into a new timer, so a timer may fire up to a tick (100 ms, more under load) early.
+    EXPECT_TRUE(k.isTimerRunning() && k.timerState == 3);
+    EXPECT_EQ(k.getTimerInterval(), 800);
     ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 3000ms));
-    EXPECT_GE(nowMs() - start, 790.0);
     EXPECT_EQ(k.valueLabel->getText(), "");
 }
 
@@ -210,11 +207,12 @@ TEST_F(Knob_Window, HoverShowsThePopUpAfterItsDelayAndLeavingHidesIt)
 {
     auto& k = makeKnob(ParamId::Trim);
     host.moveTo(awayFromKnob());
-    const double start = nowMs();
     host.moveTo(knobCentre());
+    // As scheduled (see above): the hover delay of this knob is 1200 ms.
     EXPECT_EQ(k.timerState, 1);
+    EXPECT_EQ(k.getTimerInterval(), 1200);
+    EXPECT_FALSE(labelShown());
     ASSERT_TRUE(runMessagesUntil([&] { return labelShown(); }, 4000ms));
-    EXPECT_GE(nowMs() - start, 1190.0);
     EXPECT_EQ(k.valueLabel->getText(), "0.0dB");
 
     host.moveTo(awayFromKnob());
