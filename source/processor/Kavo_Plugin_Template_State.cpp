@@ -104,21 +104,43 @@ void Kavo_Plugin_Template::sanitiseRestoredParameters(juce::XmlElement& xml) con
     // JUCE's own number reader overflows a signed integer on an exponent of many digits, so every value is read here
     // with the strict number reader and written back in JUCE's exact form before JUCE reads it.
     // Only the PARAM children of known ids reach here (ownedStateXml); each is checked all the same.
+    // A value is written as the parameter will hold it (within its range, on its steps, at its precision), so the
+    // tree says what JUCE would write back: whichever instance saves the restored state, it saves the same bytes.
+    const auto heldValue = [](const juce::RangedAudioParameter& p, double value)
+    {
+        const auto& range = p.getNormalisableRange();
+        const auto within = juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end), value);
+        return static_cast<double>(p.convertFrom0to1(p.convertTo0to1(static_cast<float>(within))));
+    };
+    const auto defaultOf = [](const juce::RangedAudioParameter& p)
+    { return static_cast<double>(p.convertFrom0to1(p.getDefaultValue())); };
     for (auto* child : xml.getChildIterator())
     {
-        if (!child->hasAttribute("value"))
-            continue;
-
-        if (const auto value = corvane::readNumber(child->getStringAttribute("value")))
-        {
+        auto* p = valueTreeState.getParameter(child->getStringAttribute("id"));
+        const auto value = corvane::readNumber(child->getStringAttribute("value"));
+        if (value && p != nullptr)
+            child->setAttribute("value", heldValue(*p, *value));
+        else if (value)
             child->setAttribute("value", *value);
-            continue;
-        }
-
-        if (auto* p = valueTreeState.getParameter(child->getStringAttribute("id")))
-            child->setAttribute("value", static_cast<double>(p->convertFrom0to1(p->getDefaultValue())));
+        else if (p != nullptr)
+            child->setAttribute("value", defaultOf(*p));
         else
             child->removeAttribute("value");
+    }
+
+    // A parameter the project lacks, or holds without a value, is set to its default by JUCE's replaceState. Written
+    // into the tree here, it is set so on a host thread too, at once with the others rather than when the message
+    // thread installs the tree, and every save after the restore holds its value.
+    for (const auto* id : ParamId::All)
+    {
+        if (xml.getChildByAttribute("id", id) != nullptr)
+            continue;
+        if (auto* p = valueTreeState.getParameter(id))
+        {
+            auto* child = xml.createNewChildElement("PARAM");
+            child->setAttribute("id", id);
+            child->setAttribute("value", defaultOf(*p));
+        }
     }
 }
 
@@ -226,6 +248,9 @@ void Kavo_Plugin_Template::rewriteBrowserPropertiesAfterRestore(Restored_State& 
         state.setProperty(ids::Undo_PatchSelect_User_A, -1, nullptr);
         state.setProperty(ids::Undo_PatchSelect_User_B, -1, nullptr);
         state.setProperty(ids::Undo_Factory_or_UserA, false, nullptr);
+        // Slot B's origin, as it reads: missing or in other words, it would be written anew by the next restore, and
+        // the project would save differently each time it is reopened.
+        state.setProperty(ids::Undo_Factory_or_UserB, false, nullptr);
         state.setProperty(ids::Undo_Change_AB, 0, nullptr);
     }
     else
@@ -237,6 +262,7 @@ void Kavo_Plugin_Template::rewriteBrowserPropertiesAfterRestore(Restored_State& 
         state.setProperty(ids::Undo_PatchSelect_Factory_B, -1, nullptr);
         state.setProperty(ids::Undo_PatchSelect_User_B, -1, nullptr);
         state.setProperty(ids::Undo_Factory_or_UserA, true, nullptr);
+        state.setProperty(ids::Undo_Factory_or_UserB, true, nullptr);
         restored.patchNameFromTreeB = true;
         state.setProperty(ids::Undo_Change_AB, 0, nullptr);
     }

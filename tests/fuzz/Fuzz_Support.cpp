@@ -100,14 +100,10 @@ void checkStateRoundTrip(Kavo_Plugin_Template& accepted)
     for (const auto* id :
          {&ids::Patch_Edit_A, &ids::Patch_Edit_B, &ids::Undo_PatchSelect_Factory_A, &ids::Undo_PatchSelect_Factory_B,
           &ids::Undo_PatchSelect_User_A, &ids::Undo_PatchSelect_User_B, &ids::Undo_Factory_or_UserA,
-          &ids::Undo_Change_AB, &ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A,
-          &ids::Undo_PatchName_Factory_B, &ids::Undo_PatchName_User_B})
+          &ids::Undo_Factory_or_UserB, &ids::Undo_Change_AB, &ids::Undo_PatchName_Factory_A,
+          &ids::Undo_PatchName_User_A, &ids::Undo_PatchName_Factory_B, &ids::Undo_PatchName_User_B})
         if (before[*id].toString() != after[*id].toString())
             __builtin_trap();
-    // A restore with slot B active leaves slot B's origin as the project had it, and the next restore writes it from
-    // slot A's: the same truth, perhaps in other words ("yes" becomes "1").
-    if (static_cast<bool>(before[ids::Undo_Factory_or_UserB]) != static_cast<bool>(after[ids::Undo_Factory_or_UserB]))
-        __builtin_trap();
 }
 
 void checkNothingEscaped(const juce::File& inside, const juce::Array<juce::File>& allowed)

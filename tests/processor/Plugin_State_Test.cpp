@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 
 using corvane_test::makeProcessor;
 using corvane_test::normalisedValues;
@@ -389,6 +390,12 @@ TEST_P(BrowserPropertiesOnRestore, put_the_restored_sound_in_slot_a)
     state.setProperty(ids::Undo_PatchSelect_User_B, 5, nullptr);
     state.setProperty(ids::Patch_Edit_A, 1, nullptr);
     state.setProperty(ids::Patch_Edit_B, 1, nullptr);
+    // With slot B active, its origin as other writers may leave it: missing (read as a factory preset) or a number
+    // other than 1.
+    if (c.changeAB != 0 && c.userB)
+        state.setProperty(ids::Undo_Factory_or_UserB, 2, nullptr);
+    else if (c.changeAB != 0)
+        state.removeProperty(ids::Undo_Factory_or_UserB, nullptr);
 
     auto restored = makeProcessor();
     restore(*restored, saveState(*source));
@@ -409,6 +416,12 @@ TEST_P(BrowserPropertiesOnRestore, put_the_restored_sound_in_slot_a)
     EXPECT_FALSE(static_cast<bool>(tree[ids::Patch_Edit_B]));
     EXPECT_EQ(restored->patchNameFromTreeA.load(), c.fromTreeA);
     EXPECT_EQ(restored->patchNameFromTreeB.load(), c.fromTreeB);
+
+    // Reopened, the project saves the same again.
+    const auto saved = saveState(*restored);
+    auto reopened = makeProcessor();
+    restore(*reopened, saved);
+    EXPECT_EQ(saveState(*reopened), saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrowserPropertiesOnRestore,
@@ -482,6 +495,52 @@ TEST(PluginState, a_tree_missing_some_parameters_is_accepted)
     EXPECT_TRUE(restored->stateRestored);
     EXPECT_FLOAT_EQ(parameter(*restored, "Threshold").getValue(), 0.3f);
     EXPECT_TRUE(std::isfinite(parameter(*restored, "Condition").getValue()));
+}
+
+// A parameter that a restored state lacks, or holds without a value, goes to its default (JUCE's rule for
+// replaceState). On a host thread it must go there at once with the others, not when the message thread installs the
+// tree; and the next save must hold every value: JUCE writes a value into the tree only when a parameter changes, so
+// one already at its default was saved without it, and a fresh instance saved the same state differently.
+TEST(PluginState, a_state_lacking_parameters_sets_their_defaults_and_saves_every_value)
+{
+    const auto partial = blobFromText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Corvane_Param>"
+                                      "<PARAM id='Trim' value='2.5'/><PARAM id='Ratio'/></Corvane_Param>");
+    for (const bool hostThread : {false, true})
+    {
+        SCOPED_TRACE(hostThread ? "host thread" : "message thread");
+        auto processor = makeProcessor();
+        parameter(*processor, "Condition").setValueNotifyingHost(0.9f);
+        parameter(*processor, "Ratio").setValueNotifyingHost(0.9f);
+        // Saved once, as hosts do: JUCE's tree now holds every value and writes none again unless it changes.
+        (void)saveState(*processor);
+
+        juce::MemoryBlock saved;
+        const auto restoreAndSave = [&]
+        {
+            restore(*processor, partial);
+            saved = saveState(*processor);
+        };
+        if (hostThread)
+            std::thread(restoreAndSave).join();
+        else
+            restoreAndSave();
+
+        // Before the message thread has run.
+        for (const char* id : {"Condition", "Ratio", "Mid Gain"})
+            EXPECT_FLOAT_EQ(parameter(*processor, id).getValue(), parameter(*processor, id).getDefaultValue()) << id;
+        EXPECT_FLOAT_EQ(parameter(*processor, "Trim").getValue(), parameter(*processor, "Trim").convertTo0to1(2.5f));
+
+        const auto xml = corvane::readStateXml(saved.getData(), saved.getSize());
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(xml->getNumChildElements(), ParamId::Tree_Parameter_Count);
+        for (const auto* child : xml->getChildIterator())
+            EXPECT_TRUE(child->hasAttribute("value")) << child->getStringAttribute("id");
+
+        auto reopened = makeProcessor();
+        restore(*reopened, saved);
+        EXPECT_EQ(normalisedValues(*reopened), normalisedValues(*processor));
+        EXPECT_EQ(saveState(*reopened), saved);
+    }
 }
 
 TEST(PluginState, non_finite_values_in_a_project_become_defaults)
