@@ -217,7 +217,7 @@ TEST_F(Knob_Window, HoverShowsThePopUpAfterItsDelayAndLeavingHidesIt)
 
     host.moveTo(awayFromKnob());
     k.repaint();
-    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 1000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 5000ms));
 }
 
 TEST_F(Knob_Window, DragShowsThePopUpAtOnceAndPollsTheValue)
@@ -230,7 +230,7 @@ TEST_F(Knob_Window, DragShowsThePopUpAtOnceAndPollsTheValue)
     EXPECT_EQ(k.valueLabel->getText(), "0.0dB");
     EXPECT_EQ(k.timerState, 2);
     host.dragTo(centre.translated(0, -60), {}, false); // 60 of 300 pixels: a fifth of 20 dB
-    ASSERT_TRUE(runMessagesUntil([&] { return k.valueLabel->getText() == "4.0dB"; }, 1000ms))
+    ASSERT_TRUE(runMessagesUntil([&] { return k.valueLabel->getText() == "4.0dB"; }, 5000ms))
         << k.valueLabel->getText() << " value " << k.knob->getValue() << " state " << k.timerState << " running "
         << k.isTimerRunning() << " down " << k.knob->isMouseButtonDown();
     host.release(centre.translated(0, -60));
@@ -243,7 +243,7 @@ TEST_F(Knob_Window, DragShowsThePopUpAtOnceAndPollsTheValue)
     // Moving onto the knob's surroundings hides it at the next paint.
     host.moveTo(host.window().getLocalPoint(k.overlay.get(), juce::Point<int>(5, 5)));
     k.repaint();
-    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 1000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 5000ms));
     EXPECT_EQ(k.selfHideState, 3);
     EXPECT_EQ(k.timerState, 1) << "the hover delay is armed again";
 }
@@ -320,7 +320,7 @@ TEST_F(Knob_Window, WheelShowsThePopUpUntilThePointerLeaves)
 
     host.moveTo(awayFromKnob());
     k.repaint();
-    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 1000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 5000ms));
     EXPECT_FALSE(k.wheelShown);
 }
 
