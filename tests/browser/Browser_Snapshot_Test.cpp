@@ -58,9 +58,7 @@ TEST(Browser_In_Editor, the_hosted_editor_shows_the_browser_and_its_panels_and_t
     corvane_test::resetOptionsWorld();
     ASSERT_TRUE(corvane::installFactoryPresets());
     corvane_test::Editor_Fixture f;
-    auto& editor = f.open(false);
-    editor.addToDesktop(0);
-    editor.setVisible(true);
+    auto& editor = f.openOnDesktop();
     ASSERT_TRUE(f.waitForTimer());
     f.paint();
 

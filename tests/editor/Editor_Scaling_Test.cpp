@@ -146,9 +146,7 @@ TEST_F(Screen, the_editor_takes_its_size_class_and_a_reset_returns_it_to_the_cla
     ASSERT_TRUE(corvane::optionsFile().replaceWithText("{ \"Option_Resize_Scale\": 4.5 }"));
 
     Editor_Fixture f;
-    auto& editor = f.open(false);
-    editor.addToDesktop(0);
-    editor.setVisible(true);
+    auto& editor = f.openOnDesktop();
     ASSERT_TRUE(f.waitForTimer());
     f.paint();
     f.paint();

@@ -195,6 +195,15 @@ struct Editor_Fixture
         editor.reset();
     }
 
+    // Opened with the standard parts in a window of its own on the desktop, as a host shows it.
+    Kavo_Plugin_Template_Editor& openOnDesktop()
+    {
+        open(false);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        return *editor;
+    }
+
     // Runs the message loop until the editor's 5 ms start-up timer has fired.
     bool waitForTimer()
     {

@@ -380,9 +380,7 @@ TEST_F(Editor_Window, opens_paints_and_closes_twenty_times_on_the_desktop)
     Editor_Fixture f;
     for (int round = 0; round < 20; ++round)
     {
-        auto& editor = f.open(false);
-        editor.addToDesktop(0);
-        editor.setVisible(true);
+        f.openOnDesktop();
         ASSERT_TRUE(f.waitForTimer()) << round;
         // A real paint through the window, not only a snapshot.
         ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return f.processor->editorOpen.load() == 1; },

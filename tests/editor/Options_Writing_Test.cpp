@@ -314,9 +314,7 @@ TEST_F(Options_Writing, an_unusable_home_opens_the_editor_and_writes_nothing)
         ::setenv("HOME", home, 1);
         {
             Editor_Fixture f;
-            auto& editor = f.open(false);
-            editor.addToDesktop(0);
-            editor.setVisible(true);
+            f.openOnDesktop();
             ASSERT_TRUE(f.waitForTimer());
             f.paint();
             EXPECT_EQ(corvane::optionsFile(), juce::File());
