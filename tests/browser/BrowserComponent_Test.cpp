@@ -291,6 +291,63 @@ TEST_F(Browser_Main_Content, copy_names_the_same_preset_in_the_other_slot_withou
     EXPECT_EQ(labelText(h), names[3]);
 }
 
+// COPY writes only the other slot's snapshot, which undo does not track: undo right after it takes back the step
+// before it, and the other slot keeps the copy.
+TEST_F(Browser_Main_Content, undo_after_copy_takes_back_the_earlier_step_and_the_other_slot_keeps_the_copy)
+{
+    Browser_Host h;
+    h.settle();
+    const auto defaults = normalisedValues(*h.processor);
+    h.openBrowser();
+    auto& b = *h.browser;
+    h.clickRow(*b.factoryListA, 3);
+    h.settle();
+    const auto loaded = normalisedValues(*h.processor);
+    ASSERT_NE(loaded, defaults);
+
+    h.click(*b.knobMaster->copyButton);
+    h.settle();
+    h.click(*b.knobMaster->undoButton);
+    h.settle();
+    EXPECT_EQ(normalisedValues(*h.processor), defaults) << "the preset load before the copy is taken back";
+    EXPECT_EQ(b.state.abState, 0);
+
+    h.click(*b.knobMaster->slotBButton);
+    h.settle();
+    EXPECT_EQ(normalisedValues(*h.processor), loaded) << "slot B still holds the copy";
+}
+
+// Undo brings back the settings that were in use, not the other slot's: after an undone switch from B to A, both
+// slots hold B's settings and A's are gone.
+TEST_F(Browser_Main_Content, undoing_an_ab_switch_brings_back_the_settings_in_use_but_not_the_other_slots)
+{
+    Browser_Host h;
+    h.settle();
+    auto& km = *h.browser->knobMaster;
+    setValue(h, "Trim", 0.8f);
+    const auto slotA = normalisedValues(*h.processor);
+    h.browser->flushParametersToTree();
+    h.processor->undoManager.clearUndoHistory();
+
+    h.click(*km.slotBButton);
+    h.settle();
+    setValue(h, "Trim", 0.2f);
+    const auto slotB = normalisedValues(*h.processor);
+    ASSERT_NE(slotB, slotA);
+    h.click(*km.slotAButton);
+    h.settle();
+    ASSERT_EQ(normalisedValues(*h.processor), slotA);
+
+    h.click(*km.undoButton);
+    h.settle();
+    EXPECT_EQ(h.browser->state.abState, 1);
+    EXPECT_EQ(normalisedValues(*h.processor), slotB) << "the settings in use before the switch";
+
+    h.click(*km.slotAButton);
+    h.settle();
+    EXPECT_EQ(normalisedValues(*h.processor), slotB) << "slot A's own settings do not come back";
+}
+
 TEST_F(Browser_Main_Content, undoing_a_row_click_reselects_the_earlier_row_without_reloading_its_file)
 {
     Browser_Host h;
@@ -538,6 +595,43 @@ TEST_F(Browser_Main_Content, a_project_saved_on_a_user_preset_in_slot_b_reopens_
     EXPECT_EQ(labelText(h), "Kept Mix");
     EXPECT_EQ(normalisedValues(*h.processor), restored) << "a restored choice is not loaded again";
     (void)before;
+}
+
+// A reopened project has the sound that was in use in slot A, whichever slot it was in; slot B starts afresh, named
+// "Default" and holding the default setting.
+TEST_F(Browser_Main_Content, a_reopened_project_has_the_sound_in_use_in_a_and_a_default_slot_b)
+{
+    juce::MemoryBlock project;
+    juce::String presetB;
+    std::vector<float> inUse;
+    {
+        Browser_Host h;
+        h.settle();
+        h.openBrowser();
+        h.clickRow(*h.browser->factoryListA, 3);
+        h.settle();
+        h.click(*h.browser->knobMaster->slotBButton);
+        h.openBrowser();
+        h.clickRow(*h.browser->factoryListB, 5);
+        h.settle(3);
+        presetB = factoryNames(*h.browser->factoryListB)[5];
+        ASSERT_EQ(labelText(h), presetB);
+        inUse = normalisedValues(*h.processor);
+        h.processor->getStateInformation(project);
+    }
+
+    Browser_Host h;
+    const auto defaults = normalisedValues(*h.processor);
+    h.processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    h.settle();
+    EXPECT_EQ(h.browser->state.abState, 0);
+    EXPECT_EQ(labelText(h), presetB);
+    EXPECT_EQ(normalisedValues(*h.processor), inUse);
+
+    h.click(*h.browser->knobMaster->slotBButton);
+    h.settle();
+    EXPECT_EQ(labelText(h), "Default");
+    EXPECT_EQ(normalisedValues(*h.processor), defaults) << "slot A's preset of the saved project is not kept";
 }
 
 // Resize overlay

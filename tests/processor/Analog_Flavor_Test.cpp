@@ -69,6 +69,8 @@ TEST(AnalogFlavor, oversampling_adds_its_latency_to_the_two_milliseconds_and_the
         setPlain(*processor, "OverSampling", 1.0f);
         prepare(*processor, row.rate, 256);
         const int oversampler = juce::roundToInt(processor->oversampler->getLatencyInSamples());
+        // The same at every rate: the user guide prints this figure.
+        EXPECT_EQ(oversampler, 3) << row.rate;
         EXPECT_EQ(processor->getLatencySamples(), static_cast<int>(0.002 * row.rate) + row.latencySamples + oversampler)
             << row.rate;
         EXPECT_EQ(processor->latencyState.load(), 3);
@@ -219,4 +221,57 @@ TEST(AnalogNoise, only_enable_on_adds_noise_to_silence)
             EXPECT_GT(std::sqrt(energy / 96000.0), 1.0e-6);
     }
 }
+// "Disable" takes away more than the hiss: the drift goes, and with it the compressor's tracking of its own reduction
+// (its voicing and emphasis stop following the depth). CONDITION's ageing is not analogue noise and stays.
+TEST(AnalogNoise, disable_removes_the_drift_and_the_compressors_tracking_but_keeps_the_condition)
+{
+    std::vector<std::vector<double>> sine(2, std::vector<double>(48000));
+    for (size_t i = 0; i < sine[0].size(); ++i)
+        sine[0][i] = sine[1][i] = 0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * (double)i / 48000.0);
+
+    // The largest difference between two outputs. The saturation stages' near-zero substitution is random on its
+    // own, around 1e-9; drift moves the output far more than that.
+    const auto largestDifference = [](const auto& a, const auto& b)
+    {
+        double largest = 0.0;
+        for (size_t ch = 0; ch < a.size(); ++ch)
+            for (size_t i = 0; i < a[ch].size(); ++i)
+                largest = std::max(largest, std::fabs(a[ch][i] - b[ch][i]));
+        return largest;
+    };
+
+    struct Outcome
+    {
+        std::vector<std::vector<double>> out;
+        double depth = 0.0;
+        float minGain = 1.0f;
+    };
+    const auto compress = [&sine](float mode, float condition, juce::int64 seed)
+    {
+        auto processor = makeProcessor();
+        setPlain(*processor, "Analog Noise", mode);
+        setPlain(*processor, "Condition", condition);
+        setPlain(*processor, "Threshold", -20.0f);
+        prepare(*processor, 48000.0, 512);
+        processor->seedRandomSources(seed);
+        Outcome o;
+        o.out = run(*processor, sine, 512);
+        o.depth = processor->compSection->depth;
+        o.minGain = processor->compSection->minGain;
+        return o;
+    };
+
+    const auto mute = compress(1.0f, 50.0f, 1);
+    EXPECT_LT(mute.minGain, 0.9f) << "the compressor is reducing";
+    EXPECT_GT(mute.depth, 0.05) << "with the analogue behaviour, its voicing follows the reduction";
+    EXPECT_GT(largestDifference(compress(1.0f, 50.0f, 2).out, mute.out), 1.0e-6) << "Enable Mute drifts";
+
+    const auto disabled = compress(0.0f, 50.0f, 1);
+    EXPECT_LT(disabled.minGain, 0.9f) << "the compressor still reduces";
+    EXPECT_EQ(disabled.depth, 0.0) << "but its voicing no longer follows the reduction";
+    EXPECT_LT(largestDifference(compress(0.0f, 50.0f, 2).out, disabled.out), 1.0e-7) << "no drift";
+    EXPECT_GT(largestDifference(compress(0.0f, 100.0f, 1).out, disabled.out), 1.0e-3)
+        << "CONDITION still ages the unit";
+}
+
 } // namespace
