@@ -47,9 +47,43 @@ corvane_juce_patch_replace(content "${source}" [=[
 ]=] "its Linux font list still expands the XDG data home and \"~\" itself")
 corvane_juce_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp")
 
-# The walk: our listing helper, and FreeType opens only regular files (a FIFO named .ttf would block its fopen).
+# The walk: our listing helper. Every font file, while scanning and when a face is made for use later, is opened by
+# our opener (a FIFO named .ttf would block FreeType's fopen, a file swapped after a check would not be seen), and
+# the scan opens a bounded number of faces per file and per folder: a collection's header can claim any count.
 set(source "${CORVANE_GRAPHICS_DIR}/native/juce_freetype_Fonts.cpp")
 corvane_juce_patch_read(content "${source}")
+corvane_juce_patch_replace(content "${source}" [=[
+        if (FT_New_Face (ftLib->library, file.getFullPathName().toUTF8(), faceIndex, &face) != 0)
+            face = {};
+]=] [=[
+        if (::corvane::openFontFace (ftLib->library, file, faceIndex, &face) != 0)
+            face = {};
+]=] "a face is still opened from its file by FT_New_Face")
+corvane_juce_patch_replace(content "${source}" [=[
+    static FTFaceWrapper::Ptr selectUnicodeCharmap (FTFaceWrapper* face)
+    {
+        if (face != nullptr)
+            if (FT_Select_Charmap (face->face, ft_encoding_unicode) != 0)
+                FT_Set_Charmap (face->face, face->face->charmaps[0]);
+
+        return face;
+    }
+]=] [=[
+    static FTFaceWrapper::Ptr selectUnicodeCharmap (FTFaceWrapper* face)
+    {
+        // A listed font is opened again when it is used, and its file may have gone or changed since the scan;
+        // embedded font data may be no font. Either is no face rather than a face without its FreeType face.
+        FTFaceWrapper::Ptr wrapper (face);
+
+        if (wrapper == nullptr || wrapper->face == nullptr)
+            return nullptr;
+
+        if (FT_Select_Charmap (wrapper->face, ft_encoding_unicode) != 0 && wrapper->face->num_charmaps > 0)
+            FT_Set_Charmap (wrapper->face, wrapper->face->charmaps[0]);
+
+        return wrapper;
+    }
+]=] "a face that FreeType could not open is still handed on as a typeface")
 corvane_juce_patch_replace(content "${source}" [=[
             for (const auto& iter : RangedDirectoryIterator (File::getCurrentWorkingDirectory().getChildFile (path), true))
             {
@@ -60,12 +94,46 @@ corvane_juce_patch_replace(content "${source}" [=[
             if (! File::isAbsolutePath (path) || path.startsWithChar ('~'))
                 continue;
 
+            int facesLeft = ::corvane::Font_Max_Faces_Per_Folder;
+
             for (const auto& file : ::corvane::listFilesBelow (File (path), "*"))
             {
-                if (file.hasFileExtension ("ttf;pfb;pcf;otf") && ::corvane::isRegularFilePath (file))
-                    scanFont (file);
+                if (facesLeft <= 0)
+                    break;
+
+                if (file.hasFileExtension ("ttf;pfb;pcf;otf"))
+                    scanFont (file, facesLeft);
             }
 ]=] "its font list still walks its folders with RangedDirectoryIterator")
+corvane_juce_patch_replace(content "${source}" [=[
+    void scanFont (const File& file)
+    {
+        int faceIndex = 0;
+        int numFaces = 0;
+
+        do
+        {
+            FTFaceWrapper face (library, file, faceIndex);
+]=] [=[
+    void scanFont (const File& file, int& facesLeft)
+    {
+        int faceIndex = 0;
+        int numFaces = 0;
+
+        do
+        {
+            --facesLeft;
+            FTFaceWrapper face (library, file, faceIndex);
+]=] "scanFont still opens every face a file's header claims")
+corvane_juce_patch_replace(content "${source}" [=[
+            ++faceIndex;
+        }
+        while (faceIndex < numFaces);
+]=] [=[
+            ++faceIndex;
+        }
+        while (faceIndex < jmin (numFaces, ::corvane::Font_Max_Faces_Per_File) && facesLeft > 0);
+]=] "scanFont still opens every face a file's header claims")
 corvane_juce_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp")
 
 # The module's unit, with every relative include pointing back into JUCE but the two above. The count is JUCE 7.0.5's:
@@ -89,6 +157,7 @@ string(REGEX REPLACE "#include \"([a-z_]+/[^\"]+)\"" "#include \"${CORVANE_GRAPH
 corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "juce_graphics.h"]=]
     "#include \"${CORVANE_GRAPHICS_DIR}/juce_graphics.h\"
 #include \"${CMAKE_SOURCE_DIR}/source/shared_constants/Folder_Listing.h\"
+#include \"${CMAKE_SOURCE_DIR}/source/shared_constants/Font_Files.h\"
 #include \"${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.h\""
     "juce_graphics.cpp still includes its own header first")
 # The copy is compiled from the build folder: a quoted include it still makes relative would find nothing there, or
@@ -112,6 +181,7 @@ unset(relative_include_count)
 set(CORVANE_FONT_LIST_HELPERS
     "${CMAKE_SOURCE_DIR}/source/shared_constants/Bounded_Read.cpp"
     "${CMAKE_SOURCE_DIR}/source/shared_constants/Folder_Listing.cpp"
+    "${CMAKE_SOURCE_DIR}/source/shared_constants/Font_Files.cpp"
     "${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.cpp")
 get_target_property(graphics_module juce::juce_graphics ALIASED_TARGET)
 if(NOT graphics_module)
