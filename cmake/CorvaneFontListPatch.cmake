@@ -7,7 +7,7 @@
 # by our listing helper (names checked before they become strings, bounded depth and count, only regular files
 # opened). Nothing from JUCE is kept in the repository.
 #
-#   corvane_patch_juce_font_list(<target>)   for each target of the top directory that compiles juce_graphics
+# Included once, after find_package(JUCE): from then on every target that links juce_graphics compiles the copy.
 #
 # Configuring fails when a replaced text is not found exactly once (another JUCE version), so the patch can never
 # silently stop applying.
@@ -47,9 +47,43 @@ corvane_juce_patch_replace(content "${source}" [=[
 ]=] "its Linux font list still expands the XDG data home and \"~\" itself")
 corvane_juce_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp")
 
-# The walk: our listing helper, and FreeType opens only regular files (a FIFO named .ttf would block its fopen).
+# The walk: our listing helper. Every font file, while scanning and when a face is made for use later, is opened by
+# our opener (a FIFO named .ttf would block FreeType's fopen, a file swapped after a check would not be seen), and
+# the scan opens a bounded number of faces per file and per folder: a collection's header can claim any count.
 set(source "${CORVANE_GRAPHICS_DIR}/native/juce_freetype_Fonts.cpp")
 corvane_juce_patch_read(content "${source}")
+corvane_juce_patch_replace(content "${source}" [=[
+        if (FT_New_Face (ftLib->library, file.getFullPathName().toUTF8(), faceIndex, &face) != 0)
+            face = {};
+]=] [=[
+        if (::corvane::openFontFace (ftLib->library, file, faceIndex, &face) != 0)
+            face = {};
+]=] "a face is still opened from its file by FT_New_Face")
+corvane_juce_patch_replace(content "${source}" [=[
+    static FTFaceWrapper::Ptr selectUnicodeCharmap (FTFaceWrapper* face)
+    {
+        if (face != nullptr)
+            if (FT_Select_Charmap (face->face, ft_encoding_unicode) != 0)
+                FT_Set_Charmap (face->face, face->face->charmaps[0]);
+
+        return face;
+    }
+]=] [=[
+    static FTFaceWrapper::Ptr selectUnicodeCharmap (FTFaceWrapper* face)
+    {
+        // A listed font is opened again when it is used, and its file may have gone or changed since the scan;
+        // embedded font data may be no font. Either is no face rather than a face without its FreeType face.
+        FTFaceWrapper::Ptr wrapper (face);
+
+        if (wrapper == nullptr || wrapper->face == nullptr)
+            return nullptr;
+
+        if (FT_Select_Charmap (wrapper->face, ft_encoding_unicode) != 0 && wrapper->face->num_charmaps > 0)
+            FT_Set_Charmap (wrapper->face, wrapper->face->charmaps[0]);
+
+        return wrapper;
+    }
+]=] "a face that FreeType could not open is still handed on as a typeface")
 corvane_juce_patch_replace(content "${source}" [=[
             for (const auto& iter : RangedDirectoryIterator (File::getCurrentWorkingDirectory().getChildFile (path), true))
             {
@@ -60,43 +94,115 @@ corvane_juce_patch_replace(content "${source}" [=[
             if (! File::isAbsolutePath (path) || path.startsWithChar ('~'))
                 continue;
 
+            int facesLeft = ::corvane::Font_Max_Faces_Per_Folder;
+
             for (const auto& file : ::corvane::listFilesBelow (File (path), "*"))
             {
-                if (file.hasFileExtension ("ttf;pfb;pcf;otf") && ::corvane::isRegularFilePath (file))
-                    scanFont (file);
+                if (facesLeft <= 0)
+                    break;
+
+                if (file.hasFileExtension ("ttf;pfb;pcf;otf"))
+                    scanFont (file, facesLeft);
             }
 ]=] "its font list still walks its folders with RangedDirectoryIterator")
+corvane_juce_patch_replace(content "${source}" [=[
+    void scanFont (const File& file)
+    {
+        int faceIndex = 0;
+        int numFaces = 0;
+
+        do
+        {
+            FTFaceWrapper face (library, file, faceIndex);
+]=] [=[
+    void scanFont (const File& file, int& facesLeft)
+    {
+        int faceIndex = 0;
+        int numFaces = 0;
+
+        do
+        {
+            --facesLeft;
+            FTFaceWrapper face (library, file, faceIndex);
+]=] "scanFont still opens every face a file's header claims")
+corvane_juce_patch_replace(content "${source}" [=[
+            ++faceIndex;
+        }
+        while (faceIndex < numFaces);
+]=] [=[
+            ++faceIndex;
+        }
+        while (faceIndex < jmin (numFaces, ::corvane::Font_Max_Faces_Per_File) && facesLeft > 0);
+]=] "scanFont still opens every face a file's header claims")
 corvane_juce_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp")
 
-# The module's unit, with every relative include pointing back into JUCE but the two above.
+# The module's unit, with every relative include pointing back into JUCE but the two above. The count is JUCE 7.0.5's:
+# an include the rewrite misses, or one it was never written for, fails here rather than compiling the wrong file.
+set(CORVANE_GRAPHICS_RELATIVE_INCLUDES 43)
 corvane_juce_patch_read(content "${CORVANE_GRAPHICS_UNIT}")
 corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "native/juce_freetype_Fonts.cpp"]=]
     "#include \"${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp\"" "juce_graphics.cpp still includes its font list by this path")
 corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "native/juce_linux_Fonts.cpp"]=]
     "#include \"${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp\"" "juce_graphics.cpp still includes its Linux fonts by this path")
+string(REGEX MATCHALL "#include \"[a-z_]+/[^\"]+\"" relative_includes "${content}")
+list(LENGTH relative_includes relative_include_count)
+if(NOT relative_include_count EQUAL CORVANE_GRAPHICS_RELATIVE_INCLUDES)
+    message(FATAL_ERROR "JUCE patch: ${CORVANE_GRAPHICS_UNIT} includes ${relative_include_count} files of its module "
+                        "by relative path, not the ${CORVANE_GRAPHICS_RELATIVE_INCLUDES} of JUCE 7.0.5: check which "
+                        "files it includes, then update ${CMAKE_CURRENT_LIST_FILE}.")
+endif()
 string(REGEX REPLACE "#include \"([a-z_]+/[^\"]+)\"" "#include \"${CORVANE_GRAPHICS_DIR}/\\1\""
     content "${content}")
 # Our helpers are declared at file scope, next to the module's own header, before the unit opens namespace juce.
 corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "juce_graphics.h"]=]
-    "#include \"${CORVANE_GRAPHICS_DIR}/juce_graphics.h\"\n#include \"shared_constants/Folder_Listing.h\"\n#include \"shared_constants/User_Folders.h\""
+    "#include \"${CORVANE_GRAPHICS_DIR}/juce_graphics.h\"
+#include \"${CMAKE_SOURCE_DIR}/source/shared_constants/Folder_Listing.h\"
+#include \"${CMAKE_SOURCE_DIR}/source/shared_constants/Font_Files.h\"
+#include \"${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.h\""
     "juce_graphics.cpp still includes its own header first")
+# The copy is compiled from the build folder: a quoted include it still makes relative would find nothing there, or
+# something else.
+string(REGEX MATCHALL "#[ \t]*include[ \t]+\"[^/\"][^\"]*\"" relative_includes "${content}")
+if(relative_includes)
+    message(FATAL_ERROR "JUCE patch: the copy of ${CORVANE_GRAPHICS_UNIT} still includes by relative path: "
+                        "${relative_includes}. Update ${CMAKE_CURRENT_LIST_FILE} for this JUCE.")
+endif()
 set(CORVANE_PATCHED_GRAPHICS_UNIT "${CORVANE_FONT_PATCH_DIR}/juce_graphics.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_PATCHED_GRAPHICS_UNIT}")
 unset(source)
 unset(content)
+unset(relative_includes)
+unset(relative_include_count)
 
-# Source-file properties belong to this directory: every target here that compiles juce_graphics takes the patched
-# unit instead (a target that does not would fail to link, which names it).
-set_source_files_properties("${CORVANE_GRAPHICS_UNIT}" PROPERTIES HEADER_FILE_ONLY TRUE)
-
-function(corvane_patch_juce_font_list target)
-    target_sources(${target} PRIVATE "${CORVANE_PATCHED_GRAPHICS_UNIT}")
-    target_include_directories(${target} PRIVATE "${CORVANE_GRAPHICS_DIR}" "${CMAKE_SOURCE_DIR}/source")
-    # The tools do not compile the shared code, so they take the helpers the patched unit calls.
-    if(NOT target STREQUAL "Corvane")
-        target_sources(${target} PRIVATE
-            "${CMAKE_SOURCE_DIR}/source/shared_constants/Folder_Listing.cpp"
-            "${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.cpp"
-            "${CMAKE_SOURCE_DIR}/source/shared_constants/Bounded_Read.cpp")
-    endif()
-endfunction()
+# Every target, in any directory, that compiles juce_graphics gets it from the module's interface target, so that
+# target's sources are rewritten: the patched unit instead of JUCE's, with the helpers it calls. A target that compiles
+# the shared code itself (the plug-in's) already has the helpers and says so with CORVANE_HAS_SHARED_CODE; the
+# others, the tools and the test host, compile them with the unit.
+set(CORVANE_FONT_LIST_HELPERS
+    "${CMAKE_SOURCE_DIR}/source/shared_constants/Bounded_Read.cpp"
+    "${CMAKE_SOURCE_DIR}/source/shared_constants/Folder_Listing.cpp"
+    "${CMAKE_SOURCE_DIR}/source/shared_constants/Font_Files.cpp"
+    "${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.cpp")
+get_target_property(graphics_module juce::juce_graphics ALIASED_TARGET)
+if(NOT graphics_module)
+    set(graphics_module juce::juce_graphics)
+endif()
+get_target_property(graphics_sources ${graphics_module} INTERFACE_SOURCES)
+list(FIND graphics_sources "${CORVANE_GRAPHICS_UNIT}" unit_index)
+if(unit_index EQUAL -1)
+    message(FATAL_ERROR "JUCE patch: the ${graphics_module} target does not compile ${CORVANE_GRAPHICS_UNIT} (its "
+                        "sources: ${graphics_sources}). Update ${CMAKE_CURRENT_LIST_FILE} for this JUCE.")
+endif()
+list(REMOVE_ITEM graphics_sources "${CORVANE_GRAPHICS_UNIT}")
+set(without_shared_code "$<NOT:$<BOOL:$<TARGET_PROPERTY:CORVANE_HAS_SHARED_CODE>>>")
+list(TRANSFORM CORVANE_FONT_LIST_HELPERS REPLACE "^(.+)$" "$<${without_shared_code}:\\1>" OUTPUT_VARIABLE helpers)
+list(INSERT graphics_sources ${unit_index} "${CORVANE_PATCHED_GRAPHICS_UNIT}" ${helpers})
+set_property(TARGET ${graphics_module} PROPERTY INTERFACE_SOURCES "${graphics_sources}")
+# The helpers include their headers from the source folder.
+set_property(TARGET ${graphics_module} APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES
+    "$<${without_shared_code}:${CMAKE_SOURCE_DIR}/source>")
+unset(without_shared_code)
+unset(helpers)
+unset(graphics_module)
+unset(graphics_sources)
+unset(unit_index)

@@ -170,11 +170,4 @@ juce::Array<juce::File> listFilesBelow(const juce::File& folder, const juce::Str
         walkFolder(stream.get(), juce::File::addTrailingSeparator(folder.getFullPathName()), 0, walk);
     return std::move(walk.found);
 }
-bool isRegularFilePath(const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
-}
 } // namespace corvane

@@ -35,7 +35,4 @@ juce::Array<juce::File> listFolder(const juce::File& folder, Entry_Kind kind, co
 // are read over the whole walk.
 juce::Array<juce::File> listFilesBelow(const juce::File& folder, const juce::String& wildcard,
                                        int maxDepth = Folder_Max_Depth, size_t maxNames = Folder_Max_Names);
-// True when the path leads (through any symlinks) to a regular file: what may be opened by code that blocks on its
-// open, such as FreeType's, where a FIFO would hang it.
-bool isRegularFilePath(const juce::File& file);
 } // namespace corvane
