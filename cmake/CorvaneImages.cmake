@@ -177,8 +177,7 @@ if(CORVANE_EMBED_IMAGES)
     target_compile_definitions(corvane_image_generator PRIVATE JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0)
     # The layout tables the panels use place the printed scales.
     target_include_directories(corvane_image_generator PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
-    target_link_libraries(corvane_image_generator PRIVATE juce::juce_graphics ZLIB::ZLIB
-        juce::juce_recommended_config_flags)
+    target_link_libraries(corvane_image_generator PRIVATE corvane_juce_tools ZLIB::ZLIB)
     # A target starts with the folder's options, the sanitizers' among them; the generator drops those.
     foreach(property COMPILE_OPTIONS LINK_OPTIONS)
         get_target_property(options corvane_image_generator ${property})

@@ -24,8 +24,7 @@ target_compile_definitions(corvane_content_archiver PRIVATE JUCE_USE_CURL=0 JUCE
 # A host tool: no sanitizer, whatever the build.
 target_compile_options(corvane_content_archiver PRIVATE -fno-sanitize=all)
 target_link_options(corvane_content_archiver PRIVATE -fno-sanitize=all)
-target_link_libraries(corvane_content_archiver PRIVATE juce::juce_audio_processors
-    juce::juce_recommended_config_flags)
+target_link_libraries(corvane_content_archiver PRIVATE corvane_juce_tools)
 
 add_custom_command(
     OUTPUT "${CORVANE_FACTORY_PRESETS_ZIP}"
