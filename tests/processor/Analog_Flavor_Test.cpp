@@ -221,6 +221,45 @@ TEST(AnalogNoise, only_enable_on_adds_noise_to_silence)
             EXPECT_GT(std::sqrt(energy / 96000.0), 1.0e-6);
     }
 }
+
+// The Analog Flavor and the EQ model move the CONDITION scale: some flavors leave wear (and so hiss) at 0 %, others
+// keep the unit new a little above it. The hiss on silence shows whether any wear is left.
+TEST(AnalogNoise, the_flavor_and_eq_model_shift_where_condition_starts_to_age_the_unit)
+{
+    struct Case
+    {
+        const char* what;
+        float flavor, eqModel, condition;
+        bool hiss;
+    };
+    const Case cases[] = {
+        {"None at 0 %", 0.0f, 0.0f, 0.0f, false},
+        {"None at 10 %", 0.0f, 0.0f, 10.0f, true},
+        {"M-AIR at 0 %", 1.0f, 0.0f, 0.0f, true},
+        {"Console1 at 0 %", 3.0f, 0.0f, 0.0f, true},
+        {"Fake at 10 %", 5.0f, 0.0f, 10.0f, false},
+        {"EQ MOD at 5 %", 0.0f, 2.0f, 5.0f, false},
+        {"M-AIR with EQ MOD at 0 %", 1.0f, 2.0f, 0.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        auto processor = makeProcessor();
+        setPlain(*processor, "Analog Noise", 2.0f);
+        setPlain(*processor, "Analog Flavor", c.flavor);
+        setPlain(*processor, "EQ Select", c.eqModel);
+        setPlain(*processor, "Condition", c.condition);
+        prepare(*processor, 48000.0, 512);
+        const auto out = run(*processor, std::vector<std::vector<double>>(2, std::vector<double>(24000)), 512);
+        double energy = 0.0;
+        for (const auto& ch : out)
+            for (const double s : ch)
+                energy += s * s;
+        // Silence keeps the saturation's near-zero substitution, under 1e-8; a unit worn by 10 % hisses near 3e-6.
+        const double rms = std::sqrt(energy / 48000.0);
+        EXPECT_EQ(rms > 1.0e-7, c.hiss) << c.what << ": " << rms;
+    }
+}
+
 // "Disable" takes away more than the hiss: the drift goes, and with it the compressor's tracking of its own reduction
 // (its voicing and emphasis stop following the depth). CONDITION's ageing is not analogue noise and stays.
 TEST(AnalogNoise, disable_removes_the_drift_and_the_compressors_tracking_but_keeps_the_condition)
