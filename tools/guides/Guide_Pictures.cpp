@@ -41,6 +41,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -89,7 +90,8 @@ void setParameter(Kavo_Plugin_Template& processor, const char* id, float plainVa
 // A graphics context that draws through a real one and notes where text lands. Text the components draw reaches it
 // as glyphs; the legends printed in the art arrive inside pictures, so for every picture it draws it asks the art for
 // the glyphs of that picture's frame (drawn again, through a context of this same kind) and carries their boxes
-// through the transform the picture is drawn with. Boxes are in the target's pixels, clipped to what shows.
+// through the transform the picture is drawn with. Boxes are in the target's pixels, clipped to what shows; a word that
+// something opaque is painted over later (the options menu over the strip) is dropped.
 class Text_Recorder : public juce::LowLevelGraphicsContext
 {
   public:
@@ -98,17 +100,25 @@ class Text_Recorder : public juce::LowLevelGraphicsContext
 
     Text_Recorder(juce::LowLevelGraphicsContext& target, Art_Lookup lookup) : inner(target), art(std::move(lookup)) {}
 
-    std::vector<juce::Rectangle<float>> boxes;
+    // The words that show at the end, as painted.
+    std::vector<juce::Rectangle<float>> shownBoxes() const
+    {
+        std::vector<juce::Rectangle<float>> shown;
+        for (const auto& b : boxes)
+            if (!b.hidden)
+                shown.push_back(b.area);
+        return shown;
+    }
 
     bool isVectorDevice() const override { return inner.isVectorDevice(); }
     void setOrigin(juce::Point<int> p) override
     {
-        states.back() = juce::AffineTransform::translation(p).followedBy(states.back());
+        states.back().transform = juce::AffineTransform::translation(p).followedBy(states.back().transform);
         inner.setOrigin(p);
     }
     void addTransform(const juce::AffineTransform& t) override
     {
-        states.back() = t.followedBy(states.back());
+        states.back().transform = t.followedBy(states.back().transform);
         inner.addTransform(t);
     }
     float getPhysicalPixelScaleFactor() override { return inner.getPhysicalPixelScaleFactor(); }
@@ -134,14 +144,44 @@ class Text_Recorder : public juce::LowLevelGraphicsContext
             states.pop_back();
         inner.restoreState();
     }
-    void beginTransparencyLayer(float opacity) override { inner.beginTransparencyLayer(opacity); }
-    void endTransparencyLayer() override { inner.endTransparencyLayer(); }
-    void setFill(const juce::FillType& f) override { inner.setFill(f); }
-    void setOpacity(float o) override { inner.setOpacity(o); }
+    void beginTransparencyLayer(float opacity) override
+    {
+        layers.push_back(opacity);
+        inner.beginTransparencyLayer(opacity);
+    }
+    void endTransparencyLayer() override
+    {
+        if (!layers.empty())
+            layers.pop_back();
+        inner.endTransparencyLayer();
+    }
+    void setFill(const juce::FillType& f) override
+    {
+        states.back().fill = f;
+        inner.setFill(f);
+    }
+    void setOpacity(float o) override
+    {
+        states.back().fill.setOpacity(o);
+        inner.setOpacity(o);
+    }
     void setInterpolationQuality(juce::Graphics::ResamplingQuality q) override { inner.setInterpolationQuality(q); }
-    void fillRect(const juce::Rectangle<int>& r, bool replace) override { inner.fillRect(r, replace); }
-    void fillRect(const juce::Rectangle<float>& r) override { inner.fillRect(r); }
-    void fillRectList(const juce::RectangleList<float>& r) override { inner.fillRectList(r); }
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override
+    {
+        inner.fillRect(r, replace);
+        coverWith(r.toFloat());
+    }
+    void fillRect(const juce::Rectangle<float>& r) override
+    {
+        inner.fillRect(r);
+        coverWith(r);
+    }
+    void fillRectList(const juce::RectangleList<float>& r) override
+    {
+        inner.fillRectList(r);
+        for (const auto& each : r)
+            coverWith(each);
+    }
     void fillPath(const juce::Path& p, const juce::AffineTransform& t) override { inner.fillPath(p, t); }
     void drawLine(const juce::Line<float>& l) override { inner.drawLine(l); }
     void setFont(const juce::Font& f) override { inner.setFont(f); }
@@ -150,6 +190,7 @@ class Text_Recorder : public juce::LowLevelGraphicsContext
     void drawImage(const juce::Image& image, const juce::AffineTransform& t) override
     {
         inner.drawImage(image, t);
+        coverWith(image, t);
         juce::Point<int> offset;
         if (!art)
             return;
@@ -179,18 +220,99 @@ class Text_Recorder : public juce::LowLevelGraphicsContext
     }
 
   private:
+    struct Box
+    {
+        juce::Rectangle<float> area;
+        bool hidden = false;
+    };
+
+    struct State
+    {
+        juce::AffineTransform transform;
+        juce::FillType fill;
+    };
+
     void note(juce::Rectangle<float> box, const juce::AffineTransform& t)
     {
-        const auto& now = states.back();
+        const auto& now = states.back().transform;
         const auto clip = inner.getClipBounds().toFloat().transformedBy(now);
         const auto onTarget = box.transformedBy(t.followedBy(now)).getIntersection(clip);
         if (!onTarget.isEmpty())
-            boxes.push_back(onTarget);
+            boxes.push_back({onTarget});
+    }
+
+    // Whether what is painted now hides what lies under it; a word that shows through at a tenth of its strength
+    // or less (the smoked glass of the about panel) cannot be read.
+    static constexpr float hidingOpacity = 0.9f;
+
+    bool paintsOpaque() const
+    {
+        float opacity = states.back().fill.getOpacity();
+        for (const float layer : layers)
+            opacity *= layer;
+        const auto& fill = states.back().fill;
+        if (fill.isGradient())
+            return fill.gradient->isOpaque() && opacity >= hidingOpacity;
+        return fill.isColour() && opacity >= hidingOpacity;
+    }
+
+    // Five points of a word: its middle and corners a little inside.
+    static std::array<juce::Point<float>, 5> samples(juce::Rectangle<float> r)
+    {
+        const auto in = r.reduced(r.getWidth() * 0.1f, r.getHeight() * 0.1f);
+        return {in.getCentre(), in.getTopLeft(), in.getTopRight(), in.getBottomLeft(), in.getBottomRight()};
+    }
+
+    // Hides the words that an opaque rectangle (in the context's coordinates) covers.
+    void coverWith(juce::Rectangle<float> r)
+    {
+        if (!paintsOpaque())
+            return;
+        const auto& now = states.back().transform;
+        if (!now.isOnlyTranslation() && now.mat01 != 0.0f)
+            return;
+        const auto clip = inner.getClipBounds().toFloat().transformedBy(now);
+        const auto covered = r.transformedBy(now).getIntersection(clip);
+        for (auto& b : boxes)
+            if (!b.hidden && covered.contains(b.area))
+                b.hidden = true;
+    }
+
+    // Hides the words under the opaque pixels of a picture drawn with `t`.
+    void coverWith(const juce::Image& image, const juce::AffineTransform& t)
+    {
+        if (!paintsOpaque() || boxes.empty())
+            return;
+        const auto toTarget = t.followedBy(states.back().transform);
+        const auto toImage = toTarget.inverted();
+        const auto clip = inner.getClipBounds().toFloat().transformedBy(states.back().transform);
+        const auto drawn = image.getBounds().toFloat().transformedBy(toTarget).getIntersection(clip);
+        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+        for (auto& b : boxes)
+        {
+            if (b.hidden || !drawn.contains(b.area))
+                continue;
+            bool opaque = true;
+            for (auto p : samples(b.area))
+            {
+                p.applyTransform(toImage);
+                const int x = (int)std::floor(p.x), y = (int)std::floor(p.y);
+                if (x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight() ||
+                    pixels.getPixelColour(x, y).getFloatAlpha() < hidingOpacity)
+                {
+                    opaque = false;
+                    break;
+                }
+            }
+            b.hidden = opaque;
+        }
     }
 
     juce::LowLevelGraphicsContext& inner;
     Art_Lookup art;
-    std::vector<juce::AffineTransform> states{juce::AffineTransform()};
+    std::vector<State> states{State{}};
+    std::vector<float> layers;
+    std::vector<Box> boxes;
 };
 
 // Glyphs that touch or nearly touch on one line, joined into the box of their word or label.
@@ -288,7 +410,7 @@ class Art_Text
             juce::Graphics g(recorder);
             Image_Art::routineFor(entry)(g, entry, frame, fonts);
         }
-        return recorder.boxes;
+        return recorder.shownBoxes();
     }
 
     struct Held
@@ -484,7 +606,7 @@ class Renderer
         }
         for (auto* c : buffered)
             c->setBufferedToImage(true);
-        return joinGlyphs(recorder.boxes);
+        return joinGlyphs(recorder.shownBoxes());
     }
 
     void settle()
@@ -513,8 +635,9 @@ class Renderer
               (juce::Component*)km.presetPlate.get()})
             if (c != nullptr && c->isVisible() && !c->getBounds().isEmpty())
                 area = area.getUnion(areaOf(*c));
-        // Room above the buttons for their numbers.
-        return area.withTop(area.getY() - 22).expanded(12, 8).getIntersection(editor->getLocalBounds());
+        // The bar's plate and a little of the backdrop above it; the guide sets the numbers outside the picture, and
+        // below the plate the sections' titles begin.
+        return area.withTop(area.getY() - 6).expanded(12, 0).getIntersection(editor->getLocalBounds());
     }
 
     // The lock panel's plate: the column that the list's background draws beside the list while the panel is open
