@@ -649,8 +649,13 @@ class Picture(Flowable):
                 ty = y0 + margin + (y1 - y0 - 2 * margin) * j / steps_y
                 if any(box_reaches(o, tx, ty, margin) for o in others):
                     continue
-                hits = sum(1 for w in words if box_reaches(w, tx, ty, margin) or
-                           segment_meets_box(start, (tx, ty), w, LINE_REACH + clearance))
+                hits = 0
+                for w in words:
+                    if box_reaches(w, tx, ty, margin) or segment_meets_box(start, (tx, ty), w, LINE_REACH + clearance):
+                        hits += 1
+                        # Already worse than the best: the count no longer matters.
+                        if hits > best_key[0]:
+                            break
                 key = (hits, (tx - cx) ** 2 + (ty - cy) ** 2)
                 if key < best_key:
                     best, best_key = (tx, ty), key
@@ -683,8 +688,12 @@ class Picture(Flowable):
         span = self.height if vertical else self.width
         at = by if vertical else bx
         best = (hits, 0.0, (bx, by), end)
-        for step in range(int((span - 2 * BADGE_REACH) / 3) + 1):
-            along = BADGE_REACH + 3 * step
+        # Nearest places first: the first whose line is clear is the one wanted.
+        alongs = sorted((BADGE_REACH + 3 * step for step in range(int((span - 2 * BADGE_REACH) / 3) + 1)),
+                        key=lambda along: (abs(along - at), along))
+        for along in alongs:
+            if best[0] == 0:
+                break
             place = (bx, along) if vertical else (along, by)
             if any(j != i and self.sides[j] == side and abs((p[1] if vertical else p[0]) - along) < BADGE_PITCH
                    for j, p in enumerate(places)):
