@@ -1,7 +1,8 @@
 # The user guides, English and Japanese, made at build time into build/guides:
 #
 #   1. corvane_guide_pictures draws the editor from the plug-in's own components under Xvfb (guides/pictures: JPEG
-#      pictures and pictures.json with the places of the controls the guides number);
+#      pictures and pictures.json with the places of the controls the guides number and of every word each picture
+#      shows);
 #   2. tools/guides/make_guide.py lays the pictures out with the guides' text (guide_en.txt, guide_ja.txt) and the
 #      parameter facts (controls.json) into the two PDFs: Debian's python3-reportlab, the embedded Latin fonts, and for
 #      Japanese the JP face of fonts-noto-cjk, cut down to the characters used by python3-fonttools;
@@ -39,13 +40,24 @@ file(MAKE_DIRECTORY "${CORVANE_GUIDE_DIR}")
 set(CORVANE_GUIDE_PICTURE_SOURCES
     "${CORVANE_GUIDE_SOURCE_DIR}/Guide_Pictures.cpp"
     "${CORVANE_GUIDE_SOURCE_DIR}/No_Guide_Archive.cpp")
-add_executable(corvane_guide_pictures ${CORVANE_GUIDE_PICTURE_SOURCES}
+# It draws the art again, frame by frame, to learn where the legends printed in the editor's pictures lie.
+set(CORVANE_GUIDE_ART_SOURCES
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Stand_In_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Art_Table.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Style.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Knob_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Control_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Meter_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Panel_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Browser_Art.cpp")
+add_executable(corvane_guide_pictures ${CORVANE_GUIDE_PICTURE_SOURCES} ${CORVANE_GUIDE_ART_SOURCES}
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/X_Error_Handler.cpp")
 corvane_own_warnings(${CORVANE_GUIDE_PICTURE_SOURCES})
 # The pictures are driven with the editor tests' message-loop helper (tests/support).
 target_include_directories(corvane_guide_pictures PRIVATE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>
-    "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_compile_definitions(corvane_guide_pictures PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/tools/images")
+target_compile_definitions(corvane_guide_pictures PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>
+    CORVANE_GUIDE_FONT_DIR="${CORVANE_FONT_DIR}" CORVANE_GUIDE_IMAGE_MANIFEST="${CORVANE_IMAGE_MANIFEST}")
 find_package(X11 REQUIRED)
 target_link_libraries(corvane_guide_pictures PRIVATE Corvane X11::X11)
 
@@ -61,7 +73,8 @@ if(CORVANE_GUIDES_HAVE_PICTURES)
         OUTPUT "${CORVANE_GUIDE_PICTURES}"
         COMMAND "${CORVANE_GUIDE_SOURCE_DIR}/draw_pictures.sh" "${CORVANE_XVFB_RUN}"
                 $<TARGET_FILE:corvane_guide_pictures> "${CORVANE_GUIDE_PICTURE_DIR}"
-        DEPENDS corvane_guide_pictures "${CORVANE_GUIDE_SOURCE_DIR}/draw_pictures.sh"
+        DEPENDS corvane_guide_pictures "${CORVANE_GUIDE_SOURCE_DIR}/draw_pictures.sh" "${CORVANE_IMAGE_MANIFEST}"
+                ${CORVANE_FONTS}
         COMMENT "Drawing the user guides' pictures of the editor"
         VERBATIM)
     set(CORVANE_GUIDE_PICTURE_ARGUMENT "${CORVANE_GUIDE_PICTURE_DIR}")

@@ -1,11 +1,13 @@
 """The built user guides as a reader sees them: every character has a glyph in the font that draws it, every word
-lies in the page's text frame (or its head and foot lines, within the margins), and no callout number covers the
-picture it explains.
+lies in the page's text frame (or its head and foot lines, within the margins), no value is parted from its unit and
+no paragraph ends on a lone scrap, no callout number covers the picture it explains, each numbered line ends on its
+own control and off every printed word, and the pictures print their words large enough to read.
 
     guide_layout_test.py <guides folder> <tools/guides folder> [unittest arguments]
 """
 import json
 import os
+import re
 import sys
 import unittest
 
@@ -114,6 +116,35 @@ class EveryWordLiesInItsFrame(unittest.TestCase):
                 self.assertEqual(faults, [])
 
 
+class LinesKeepWhatBelongsTogether(unittest.TestCase):
+    # A value parted from its unit ("0" / "dB", "400" / "ms"), and a paragraph whose last line is one short word or a
+    # single kana with its full stop.
+    NUMBER_AT_END = re.compile(r"[-+\u2212]?\d+(?:[.,]\d+)?$")
+    UNIT_AT_START = re.compile(r"^(?:dB|ms|kHz|Hz|%|samples?)(?![A-Za-z])")
+    LONE_WORD = re.compile(r"^\S{1,5}[.!?:;)]$")
+
+    def faults(self, pages):
+        found = []
+        for number, page in enumerate(pages[1:], 2):
+            for line, after in zip(page, page[1:] + [""]):
+                if self.NUMBER_AT_END.search(line) and self.UNIT_AT_START.match(after):
+                    found.append("p. %d: %r / %r" % (number, line, after))
+                squeezed = "".join(line.split())
+                if self.LONE_WORD.match(line.strip()) or (len(squeezed) <= 2 and squeezed.endswith("\u3002")):
+                    found.append("p. %d: a line of its own: %r" % (number, line))
+        return found
+
+    def test_no_value_leaves_its_unit_and_no_paragraph_ends_on_a_scrap(self):
+        for name in PDFS:
+            with self.subTest(pdf=name):
+                self.assertEqual(self.faults(pdf_reading.lines(os.path.join(GUIDES, name))), [])
+
+    def test_the_check_sees_each_fault(self):
+        pages = [[], ["steps of 0.1 dB \u00b7 default 0", "dB", "the band out.", "compress more", "it.",
+                      "\u3059\u3002", "100ms / 400", "ms / AUTO", "\u3042\u3044\u3046\u3002"]]
+        self.assertEqual(len(self.faults(pages)), 4, self.faults(pages))
+
+
 class RunningHeadsNameTheirPage(unittest.TestCase):
     # Points of a word box's height: a chapter heading's words are about twice a body line's.
     HEADING_HEIGHT = 20
@@ -195,6 +226,121 @@ class NoCalloutCoversWhatItPointsAt(unittest.TestCase):
                     words = pages[picture["page"] - 1]["words"]
                     if not any(w[4] == str(n) and contains(badge, w) for w in words):
                         faults.append("%s: no %d printed in its badge" % (where, n))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+
+def numbered_pictures(test):
+    """(pdf name, its callout record, the pictures' own record by name), for both guides."""
+    manifest = os.path.join(GUIDES, "pictures", "pictures.json")
+    if not os.path.exists(manifest):
+        test.skipTest("this build draws no pictures of the editor (the sanitizer builds)")
+    with open(manifest, encoding="utf-8") as f:
+        drawn = {p["name"]: p for p in json.load(f)["pictures"]}
+    for name in PDFS:
+        with open(os.path.join(GUIDES, name + ".callouts.json"), encoding="utf-8") as f:
+            yield name, json.load(f), drawn
+
+
+def on_page(picture, drawn, box):
+    """A box in a picture's pixels (x0, y0, x1, y1), where the page prints it (points from the top left)."""
+    x0, y0, x1, y1 = picture["image"]
+    sx, sy = (x1 - x0) / drawn["width"], (y1 - y0) / drawn["height"]
+    return [x0 + box[0] * sx, y0 + box[1] * sy, x0 + box[2] * sx, y0 + box[3] * sy]
+
+
+def inside(point, rect):
+    return rect[0] <= point[0] <= rect[2] and rect[1] <= point[1] <= rect[3]
+
+
+def near_box(point, rect, reach):
+    dx = max(rect[0] - point[0], 0, point[0] - rect[2])
+    dy = max(rect[1] - point[1], 0, point[1] - rect[3])
+    return dx * dx + dy * dy < reach * reach
+
+
+def segment_near_box(a, b, rect, reach):
+    """Whether the segment a-b comes nearer than `reach` to `rect` (sampled a tenth of a point apart)."""
+    length = ((b[0] - a[0]) ** 2 + (b[1] - a[1]) ** 2) ** 0.5
+    steps = max(1, int(length * 10))
+    return any(near_box((a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps), rect, reach)
+               for i in range(steps + 1))
+
+
+class EveryLineEndsOnItsControl(unittest.TestCase):
+    # A line that ends where two controls overlap, or beside its control, points the reader at the wrong thing.
+    def test_each_line_ends_inside_its_own_control_and_no_other(self):
+        for name, record, _ in numbered_pictures(self):
+            faults = []
+            for picture in record["pictures"]:
+                where = "%s p. %d" % (picture["name"], picture["page"])
+                for n, callout in enumerate(picture["callouts"], 1):
+                    end = callout["leader"][2:]
+                    if not inside(end, callout["control"]):
+                        faults.append("%s: %d (%s) ends outside its control" % (where, n, callout["key"]))
+                    for other in picture["callouts"]:
+                        # A control drawn over a larger one (the lock's toggle on the list) lies in it everywhere.
+                        encloses = all(inside(corner, other["control"]) for corner in
+                                       (callout["control"][:2], callout["control"][2:]))
+                        if other is not callout and not encloses and inside(end, other["control"]):
+                            faults.append("%s: %d (%s) ends on %s" % (where, n, callout["key"], other["key"]))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+
+class NoMarkCoversAPrintedWord(unittest.TestCase):
+    maxDiff = None
+
+    # The words are those the picture program saw drawn: the legends printed in the art and the text the components
+    # draw (preset names, the list's entries, the version).
+    def test_no_dot_or_line_lies_on_a_word_of_the_picture(self):
+        for name, record, drawn in numbered_pictures(self):
+            faults = []
+            for picture in record["pictures"]:
+                where = "%s p. %d" % (picture["name"], picture["page"])
+                words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
+                for n, callout in enumerate(picture["callouts"], 1):
+                    start, end = callout["leader"][:2], callout["leader"][2:]
+                    for word in words:
+                        box = "word at %.1f, %.1f - %.1f, %.1f" % tuple(word)
+                        if near_box(end, word, callout["dot"]):
+                            faults.append("%s: %d's dot covers the %s" % (where, n, box))
+                        elif segment_near_box(start, end, word, callout["line"]):
+                            faults.append("%s: %d's line crosses the %s" % (where, n, box))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+    def test_every_picture_knows_its_words(self):
+        # Without the words the test above passes on anything: every picture prints some.
+        for name, record, drawn in numbered_pictures(self):
+            with self.subTest(pdf=name):
+                self.assertEqual([p["name"] for p in record["pictures"] if not drawn[p["name"]]["words"]], [])
+
+    def test_the_checks_see_a_covered_word(self):
+        word = [10.0, 10.0, 30.0, 16.0]
+        self.assertTrue(near_box((31.0, 13.0), word, 2.6))
+        self.assertFalse(near_box((33.0, 13.0), word, 2.6))
+        self.assertTrue(segment_near_box((0.0, 0.0), (40.0, 26.0), word, 1.3))
+        self.assertFalse(segment_near_box((0.0, 20.0), (40.0, 20.0), word, 1.3))
+        self.assertTrue(segment_near_box((0.0, 17.0), (40.0, 17.0), word, 1.3))
+
+
+class SectionsSetPictureAndListSideBySide(unittest.TestCase):
+    # A section's picture stands upright; its numbered list belongs beside it on the same page, as in every other
+    # section, not squeezed under a half-width picture and spilling onto the next page.
+    def test_every_upright_picture_has_its_whole_list_beside_it(self):
+        for name, record, _ in numbered_pictures(self):
+            pages = pdf_reading.words(os.path.join(GUIDES, name))
+            faults = []
+            for picture in record["pictures"]:
+                x0, top, x1, bottom = picture["image"]
+                if bottom - top <= 1.1 * (x1 - x0):
+                    continue
+                right = max([x1] + [c["badge"][2] for c in picture["callouts"]])
+                words = pages[picture["page"] - 1]["words"]
+                for n in range(1, len(picture["callouts"]) + 1):
+                    if not any(w[4] == str(n) and w[0] > right and w[1] >= top - 40 for w in words):
+                        faults.append("%s p. %d: %d is not beside the picture" % (picture["name"], picture["page"], n))
             with self.subTest(pdf=name):
                 self.assertEqual(faults, [])
 

@@ -20,10 +20,10 @@ class BreakLines(unittest.TestCase):
     def test_cases(self):
         cases = [
             # A closing mark that would begin the next line takes the character before it down with it.
-            ("あいう、えお", 3, ["あい", "う、え", "お"]),
-            ("あいうえ。", 4, ["あいう", "え。"]),
+            ("あいう、えおか", 3, ["あい", "う、え", "おか"]),
+            ("あいうえ。かき", 4, ["あいう", "え。かき"]),
             ("あいう）え", 3, ["あい", "う）え"]),
-            ("あいうっ", 3, ["あい", "うっ"]),
+            ("あいうっか", 3, ["あい", "うっか"]),
             ("あいーう", 2, ["あ", "いー", "う"]),
             # An opening bracket never ends a line: it moves down to what it opens.
             ("あい（う）", 3, ["あい", "（う）"]),
@@ -32,8 +32,24 @@ class BreakLines(unittest.TestCase):
             ("あVST3です", 4, ["あ", "VST3", "です"]),
             ("Pre EQ の", 5, ["Pre", "EQ の"]),
             ("12kHz", 3, ["12k", "Hz"]),
+            # A no-break space holds a value to its unit.
+            ("値は 0\u00a0dB です", 6, ["値は", "0\u00a0dB", "です"]),
+            ("あ 0\u00a0dB", 4, ["あ", "0\u00a0dB"]),
             # Spaces that a break leaves at the start of a line are dropped.
             ("ab  cd", 3, ["ab", "cd"]),
+        ]
+        for text, width, expected in cases:
+            with self.subTest(text=text, width=width):
+                self.assertEqual(lines(text, width), expected)
+
+    def test_a_paragraph_never_ends_on_a_lone_character(self):
+        cases = [
+            # The last line takes a character from the line above rather than print a kana and its stop alone.
+            ("あいうえ。", 4, ["あい", "うえ。"]),
+            ("あいうえおかきくけこさ。", 5, ["あいうえお", "かきくけ", "こさ。"]),
+            ("あいう、え", 3, ["あい", "う、え"]),
+            # Only where the line above may break earlier and the longer last line still fits.
+            ("あいVST3。", 6, ["あい", "VST3。"]),
         ]
         for text, width, expected in cases:
             with self.subTest(text=text, width=width):

@@ -1,8 +1,10 @@
 // Draws the user guides' pictures of the editor from the plug-in's own components, the way a host shows them: the
 // whole strip, each section in each of its models, the Analog Flavor pop-up, the preset bar, the browser with a list
 // open, the lock, save and delete panels and the options menu. Each picture goes into the output folder as a JPEG;
-// pictures.json lists them with their pixel sizes and the places of the controls that the guide numbers (keys are
-// parameter IDs or "group:name" for controls without a parameter), in the order the guide numbers them.
+// pictures.json lists them with their pixel sizes, the places of the controls that the guide numbers (keys are
+// parameter IDs or "group:name" for controls without a parameter), in the order the guide numbers them, and the boxes
+// of every word the picture shows (legends printed in the art as well as text the components draw), which the
+// guide's numbers and their lines must leave readable.
 //
 //     corvane_guide_pictures <output folder>
 //
@@ -17,6 +19,7 @@
 #include "controls/Image_Knobs.h"
 #include "controls/Knob_Kavo_Mod.h"
 #include "controls/Stepped_Knobs.h"
+#include "editor/Image_Sets.h"
 #include "editor/Kavo_Plugin_Template_Editor.h"
 #include "editor/Menu_Section.h"
 #include "panels/AF_Anime.h"
@@ -33,11 +36,19 @@
 #include "shared_constants/Shared_Constants.h"
 #include "support/Test_Helpers.h"
 
+#include "Image_Art.h"
+#include "Image_Manifest.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -47,6 +58,10 @@ namespace
 {
 // Pictures are drawn at one and a half times the design size: sharp on paper at the width the guide prints them.
 constexpr float Picture_Scale = 1.5f;
+// The lock panel is a narrow column of small type: drawn larger, it prints larger and as sharp.
+constexpr float Lock_Panel_Scale = 3.0f;
+// The options menu prints across the page's width with the smallest type of all: more pixels keep it crisp.
+constexpr float Menu_Scale = 2.0f;
 constexpr float Jpeg_Quality = 0.9f;
 
 struct Callout
@@ -71,6 +86,347 @@ void setParameter(Kavo_Plugin_Template& processor, const char* id, float plainVa
         throw std::runtime_error(std::string("no parameter ") + id);
     p->setValueNotifyingHost(p->convertTo0to1(plainValue));
 }
+
+// A graphics context that draws through a real one and notes where text lands. Text the components draw reaches it
+// as glyphs; the legends printed in the art arrive inside pictures, so for every picture it draws it asks the art for
+// the glyphs of that picture's frame (drawn again, through a context of this same kind) and carries their boxes
+// through the transform the picture is drawn with. Boxes are in the target's pixels, clipped to what shows; a word that
+// something opaque is painted over later (the options menu over the strip) is dropped.
+class Text_Recorder : public juce::LowLevelGraphicsContext
+{
+  public:
+    // The glyph boxes of a picture's frame, in the picture's pixels; null when the picture is not one of the art's.
+    using Art_Lookup = std::function<const std::vector<juce::Rectangle<float>>*(const juce::Image&, juce::Point<int>&)>;
+
+    Text_Recorder(juce::LowLevelGraphicsContext& target, Art_Lookup lookup) : inner(target), art(std::move(lookup)) {}
+
+    // The words that show at the end, as painted.
+    std::vector<juce::Rectangle<float>> shownBoxes() const
+    {
+        std::vector<juce::Rectangle<float>> shown;
+        for (const auto& b : boxes)
+            if (!b.hidden)
+                shown.push_back(b.area);
+        return shown;
+    }
+
+    bool isVectorDevice() const override { return inner.isVectorDevice(); }
+    void setOrigin(juce::Point<int> p) override
+    {
+        states.back().transform = juce::AffineTransform::translation(p).followedBy(states.back().transform);
+        inner.setOrigin(p);
+    }
+    void addTransform(const juce::AffineTransform& t) override
+    {
+        states.back().transform = t.followedBy(states.back().transform);
+        inner.addTransform(t);
+    }
+    float getPhysicalPixelScaleFactor() override { return inner.getPhysicalPixelScaleFactor(); }
+    bool clipToRectangle(const juce::Rectangle<int>& r) override { return inner.clipToRectangle(r); }
+    bool clipToRectangleList(const juce::RectangleList<int>& r) override { return inner.clipToRectangleList(r); }
+    void excludeClipRectangle(const juce::Rectangle<int>& r) override { inner.excludeClipRectangle(r); }
+    void clipToPath(const juce::Path& p, const juce::AffineTransform& t) override { inner.clipToPath(p, t); }
+    void clipToImageAlpha(const juce::Image& i, const juce::AffineTransform& t) override
+    {
+        inner.clipToImageAlpha(i, t);
+    }
+    bool clipRegionIntersects(const juce::Rectangle<int>& r) override { return inner.clipRegionIntersects(r); }
+    juce::Rectangle<int> getClipBounds() const override { return inner.getClipBounds(); }
+    bool isClipEmpty() const override { return inner.isClipEmpty(); }
+    void saveState() override
+    {
+        states.push_back(states.back());
+        inner.saveState();
+    }
+    void restoreState() override
+    {
+        if (states.size() > 1)
+            states.pop_back();
+        inner.restoreState();
+    }
+    void beginTransparencyLayer(float opacity) override
+    {
+        layers.push_back(opacity);
+        inner.beginTransparencyLayer(opacity);
+    }
+    void endTransparencyLayer() override
+    {
+        if (!layers.empty())
+            layers.pop_back();
+        inner.endTransparencyLayer();
+    }
+    void setFill(const juce::FillType& f) override
+    {
+        states.back().fill = f;
+        inner.setFill(f);
+    }
+    void setOpacity(float o) override
+    {
+        states.back().fill.setOpacity(o);
+        inner.setOpacity(o);
+    }
+    void setInterpolationQuality(juce::Graphics::ResamplingQuality q) override { inner.setInterpolationQuality(q); }
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override
+    {
+        inner.fillRect(r, replace);
+        coverWith(r.toFloat());
+    }
+    void fillRect(const juce::Rectangle<float>& r) override
+    {
+        inner.fillRect(r);
+        coverWith(r);
+    }
+    void fillRectList(const juce::RectangleList<float>& r) override
+    {
+        inner.fillRectList(r);
+        for (const auto& each : r)
+            coverWith(each);
+    }
+    void fillPath(const juce::Path& p, const juce::AffineTransform& t) override { inner.fillPath(p, t); }
+    void drawLine(const juce::Line<float>& l) override { inner.drawLine(l); }
+    void setFont(const juce::Font& f) override { inner.setFont(f); }
+    const juce::Font& getFont() override { return inner.getFont(); }
+
+    void drawImage(const juce::Image& image, const juce::AffineTransform& t) override
+    {
+        inner.drawImage(image, t);
+        coverWith(image, t);
+        juce::Point<int> offset;
+        if (!art)
+            return;
+        if (const auto* glyphs = art(image, offset))
+        {
+            const auto shown = image.getBounds().toFloat();
+            for (const auto& g : *glyphs)
+            {
+                const auto local = (g - offset.toFloat()).getIntersection(shown);
+                if (!local.isEmpty())
+                    note(local, t);
+            }
+        }
+    }
+
+    void drawGlyph(int glyphNumber, const juce::AffineTransform& t) override
+    {
+        inner.drawGlyph(glyphNumber, t);
+        const auto& font = inner.getFont();
+        juce::Path outline;
+        if (auto face = font.getTypefacePtr())
+            face->getOutlineForGlyph(glyphNumber, outline);
+        if (outline.isEmpty())
+            return;
+        const float h = font.getHeight();
+        note(outline.getBoundsTransformed(juce::AffineTransform::scale(h * font.getHorizontalScale(), h)), t);
+    }
+
+  private:
+    struct Box
+    {
+        juce::Rectangle<float> area;
+        bool hidden = false;
+    };
+
+    struct State
+    {
+        juce::AffineTransform transform;
+        juce::FillType fill;
+    };
+
+    void note(juce::Rectangle<float> box, const juce::AffineTransform& t)
+    {
+        const auto& now = states.back().transform;
+        const auto clip = inner.getClipBounds().toFloat().transformedBy(now);
+        const auto onTarget = box.transformedBy(t.followedBy(now)).getIntersection(clip);
+        if (!onTarget.isEmpty())
+            boxes.push_back({onTarget});
+    }
+
+    // Whether what is painted now hides what lies under it; a word that shows through at a tenth of its strength
+    // or less (the smoked glass of the about panel) cannot be read.
+    static constexpr float hidingOpacity = 0.9f;
+
+    bool paintsOpaque() const
+    {
+        float opacity = states.back().fill.getOpacity();
+        for (const float layer : layers)
+            opacity *= layer;
+        const auto& fill = states.back().fill;
+        if (fill.isGradient())
+            return fill.gradient->isOpaque() && opacity >= hidingOpacity;
+        return fill.isColour() && opacity >= hidingOpacity;
+    }
+
+    // Five points of a word: its middle and corners a little inside.
+    static std::array<juce::Point<float>, 5> samples(juce::Rectangle<float> r)
+    {
+        const auto in = r.reduced(r.getWidth() * 0.1f, r.getHeight() * 0.1f);
+        return {in.getCentre(), in.getTopLeft(), in.getTopRight(), in.getBottomLeft(), in.getBottomRight()};
+    }
+
+    // Hides the words that an opaque rectangle (in the context's coordinates) covers.
+    void coverWith(juce::Rectangle<float> r)
+    {
+        if (!paintsOpaque())
+            return;
+        const auto& now = states.back().transform;
+        if (!now.isOnlyTranslation() && now.mat01 != 0.0f)
+            return;
+        const auto clip = inner.getClipBounds().toFloat().transformedBy(now);
+        const auto covered = r.transformedBy(now).getIntersection(clip);
+        for (auto& b : boxes)
+            if (!b.hidden && covered.contains(b.area))
+                b.hidden = true;
+    }
+
+    // Hides the words under the opaque pixels of a picture drawn with `t`.
+    void coverWith(const juce::Image& image, const juce::AffineTransform& t)
+    {
+        if (!paintsOpaque() || boxes.empty())
+            return;
+        const auto toTarget = t.followedBy(states.back().transform);
+        const auto toImage = toTarget.inverted();
+        const auto clip = inner.getClipBounds().toFloat().transformedBy(states.back().transform);
+        const auto drawn = image.getBounds().toFloat().transformedBy(toTarget).getIntersection(clip);
+        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+        for (auto& b : boxes)
+        {
+            if (b.hidden || !drawn.contains(b.area))
+                continue;
+            bool opaque = true;
+            for (auto p : samples(b.area))
+            {
+                p.applyTransform(toImage);
+                const int x = (int)std::floor(p.x), y = (int)std::floor(p.y);
+                if (x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight() ||
+                    pixels.getPixelColour(x, y).getFloatAlpha() < hidingOpacity)
+                {
+                    opaque = false;
+                    break;
+                }
+            }
+            b.hidden = opaque;
+        }
+    }
+
+    juce::LowLevelGraphicsContext& inner;
+    Art_Lookup art;
+    std::vector<State> states{State{}};
+    std::vector<float> layers;
+    std::vector<Box> boxes;
+};
+
+// Glyphs that touch or nearly touch on one line, joined into the box of their word or label.
+std::vector<juce::Rectangle<float>> joinGlyphs(const std::vector<juce::Rectangle<float>>& glyphs)
+{
+    std::vector<size_t> group(glyphs.size());
+    std::iota(group.begin(), group.end(), size_t{0});
+    const std::function<size_t(size_t)> root = [&](size_t i) { return group[i] == i ? i : group[i] = root(group[i]); };
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        for (size_t j = i + 1; j < glyphs.size(); ++j)
+        {
+            const auto& a = glyphs[i];
+            const auto& b = glyphs[j];
+            const float height = juce::jmax(a.getHeight(), b.getHeight());
+            const float overlapY = juce::jmin(a.getBottom(), b.getBottom()) - juce::jmax(a.getY(), b.getY());
+            const float gapX = juce::jmax(a.getX(), b.getX()) - juce::jmin(a.getRight(), b.getRight());
+            if (overlapY > 0.3f * height && gapX < 0.45f * height)
+                group[root(j)] = root(i);
+        }
+    std::map<size_t, juce::Rectangle<float>> joined;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+    {
+        auto [at, fresh] = joined.try_emplace(root(i), glyphs[i]);
+        if (!fresh)
+            at->second = at->second.getUnion(glyphs[i]);
+    }
+    std::vector<juce::Rectangle<float>> words;
+    for (const auto& [_, box] : joined)
+        words.push_back(box);
+    return words;
+}
+
+// The glyph boxes the art draws into each of the editor's pictures, frame by frame, drawn again on demand.
+class Art_Text
+{
+  public:
+    Art_Text()
+    {
+        if (!fonts.load(juce::File(CORVANE_GUIDE_FONT_DIR)))
+            throw std::runtime_error("the art's fonts could not be loaded");
+        juce::String error;
+        for (const auto& e : Image_Manifest::load(juce::File(CORVANE_GUIDE_IMAGE_MANIFEST), error))
+            entries[e.name] = e;
+        if (entries.empty())
+            throw std::runtime_error(("the image manifest could not be read: " + error).toStdString());
+    }
+
+    // Every picture the editor holds now, by where its pixels lie.
+    void index()
+    {
+        held.clear();
+        for (int i = 0; i < CorvaneImages::count; ++i)
+        {
+            const auto id = static_cast<CorvaneImages::Id>(i);
+            const auto image = juce::ImageCache::getFromHashCode(imageCacheKey(CorvaneImages::get(id)));
+            if (!image.isValid())
+                continue;
+            const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+            held.push_back({pixels.data, pixels.data + (size_t)pixels.lineStride * (size_t)pixels.height,
+                            pixels.lineStride, pixels.pixelStride, CorvaneImages::names[i], image});
+        }
+    }
+
+    const std::vector<juce::Rectangle<float>>* glyphsOf(const juce::Image& image, juce::Point<int>& offset)
+    {
+        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+        for (const auto& h : held)
+        {
+            if (pixels.data < h.begin || pixels.data >= h.end)
+                continue;
+            const auto at = (size_t)(pixels.data - h.begin);
+            const int row = (int)(at / (size_t)h.lineStride);
+            const int column = (int)(at % (size_t)h.lineStride) / h.pixelStride;
+            const auto found = entries.find(h.name);
+            if (found == entries.end())
+                return nullptr;
+            const auto& entry = found->second;
+            const int frame = juce::jlimit(0, entry.frames - 1, row / juce::jmax(1, entry.pitch));
+            offset = {column, row - frame * entry.pitch};
+            auto& cached = drawn[{h.name, frame}];
+            if (!cached.has_value())
+                cached = draw(entry, frame);
+            return &*cached;
+        }
+        return nullptr;
+    }
+
+  private:
+    std::vector<juce::Rectangle<float>> draw(const Image_Manifest::Entry& entry, int frame) const
+    {
+        juce::Image scratch(juce::Image::ARGB, entry.width, entry.frameHeight, true, juce::SoftwareImageType());
+        juce::LowLevelGraphicsSoftwareRenderer canvas(scratch);
+        Text_Recorder recorder(canvas, nullptr);
+        {
+            juce::Graphics g(recorder);
+            Image_Art::routineFor(entry)(g, entry, frame, fonts);
+        }
+        return recorder.shownBoxes();
+    }
+
+    struct Held
+    {
+        const juce::uint8* begin;
+        const juce::uint8* end;
+        int lineStride, pixelStride;
+        juce::String name;
+        juce::Image image;
+    };
+
+    Image_Art::Fonts fonts;
+    std::map<juce::String, Image_Manifest::Entry> entries;
+    std::vector<Held> held;
+    std::map<std::pair<juce::String, int>, std::optional<std::vector<juce::Rectangle<float>>>> drawn;
+};
 
 class Renderer
 {
@@ -219,6 +575,40 @@ class Renderer
     }
 
   private:
+    // The boxes of the words `area` shows, in the picture's pixels: the editor painted once more, as the snapshot
+    // paints it, through a recorder. Components that keep a picture of themselves paint afresh for it, so that what
+    // they draw passes through the recorder too.
+    std::vector<juce::Rectangle<float>> wordsIn(juce::Rectangle<int> area, float scale)
+    {
+        artText.index();
+        std::vector<juce::Component*> buffered;
+        const std::function<void(juce::Component&)> unbuffer = [&](juce::Component& c)
+        {
+            if (c.getCachedComponentImage() != nullptr)
+            {
+                buffered.push_back(&c);
+                c.setBufferedToImage(false);
+            }
+            for (auto* child : c.getChildren())
+                unbuffer(*child);
+        };
+        unbuffer(*editor);
+        juce::Image scratch(juce::Image::ARGB, juce::roundToInt(scale * (float)area.getWidth()),
+                            juce::roundToInt(scale * (float)area.getHeight()), true, juce::SoftwareImageType());
+        juce::LowLevelGraphicsSoftwareRenderer canvas(scratch);
+        Text_Recorder recorder(canvas, [this](const juce::Image& image, juce::Point<int>& offset)
+                               { return artText.glyphsOf(image, offset); });
+        {
+            juce::Graphics g(recorder);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.setOrigin(-area.getPosition());
+            editor->paintEntireComponent(g, true);
+        }
+        for (auto* c : buffered)
+            c->setBufferedToImage(true);
+        return joinGlyphs(recorder.shownBoxes());
+    }
+
     void settle()
     {
         for (int pass = 0; pass < 3; ++pass)
@@ -245,8 +635,9 @@ class Renderer
               (juce::Component*)km.presetPlate.get()})
             if (c != nullptr && c->isVisible() && !c->getBounds().isEmpty())
                 area = area.getUnion(areaOf(*c));
-        // Room above the buttons for their numbers.
-        return area.withTop(area.getY() - 22).expanded(12, 8).getIntersection(editor->getLocalBounds());
+        // The bar's plate and a little of the backdrop above it; the guide sets the numbers outside the picture, and
+        // below the plate the sections' titles begin.
+        return area.withTop(area.getY() - 6).expanded(12, 0).getIntersection(editor->getLocalBounds());
     }
 
     // The lock panel's plate: the column that the list's background draws beside the list while the panel is open
@@ -265,7 +656,42 @@ class Renderer
                 .getSmallestIntegerContainer();
         for (int row = 0; row < Browser_Lock::lockRowCount; ++row)
             plate = plate.getUnion(areaOf(browser->lockPanel->lockButton(row)));
-        return plate.expanded(10);
+        // The column runs on, empty, far below its last button: the picture ends a little under it.
+        const auto restore = areaOf(*browser->restoreFactoryButton);
+        if (restore.getBottom() > plate.getY())
+            plate = plate.withBottom(juce::jmin(plate.getBottom(), restore.getBottom() + 16)).getUnion(restore);
+        // Its own rim, and none of the list beside it.
+        return plate.expanded(2);
+    }
+
+    // The part of a picture's component (editor coordinates) that its picture covers: the plate without the
+    // transparent margin its shadow is drawn in, where the strip behind would show.
+    juce::Rectangle<int> opaqueAreaOf(const juce::ImageComponent& c) const
+    {
+        const auto image = c.getImage();
+        const auto area = areaOf(c);
+        if (!image.isValid())
+            return area;
+        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+        int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (pixels.getPixelColour(x, y).getAlpha() == 255)
+                {
+                    left = juce::jmin(left, x);
+                    right = juce::jmax(right, x);
+                    top = juce::jmin(top, y);
+                    bottom = juce::jmax(bottom, y);
+                }
+        if (right < left)
+            return area;
+        const float fx = (float)area.getWidth() / (float)image.getWidth();
+        const float fy = (float)area.getHeight() / (float)image.getHeight();
+        // A little inside the plate's own edge, which is rounded.
+        return juce::Rectangle<float>((float)area.getX() + (float)left * fx, (float)area.getY() + (float)top * fy,
+                                      (float)(right + 1 - left) * fx, (float)(bottom + 1 - top) * fy)
+            .reduced(2.0f)
+            .getSmallestIntegerContainer();
     }
 
     // A dialog's plate with some of the dimmed editor around it.
@@ -316,10 +742,15 @@ class Renderer
         settle();
         if (!flavor.isShowing())
             throw std::runtime_error("the Analog Flavor pop-up did not open");
-        auto area = areaOf(*flavor.backdrop);
+        // The pop-up alone: a margin around it showed bits of the strip beside the panel. Its highlight is left
+        // out, as it sits behind the plates where the picture showed it as a stray glow between them.
+        auto area = opaqueAreaOf(*flavor.backdrop);
         for (const auto& choice : flavor.choiceImages)
             area = area.getUnion(areaOf(*choice));
-        write("flavor_popup", area.expanded(16).getIntersection(editor->getLocalBounds()), {});
+        const bool highlighted = flavor.selectionHighlight->isVisible();
+        flavor.selectionHighlight->setVisible(false);
+        write("flavor_popup", area.getIntersection(editor->getLocalBounds()), {});
+        flavor.selectionHighlight->setVisible(highlighted);
         click(*km.flavorButton->button);
         runMessagesUntil([&flavor] { return !flavor.animator.isAnimating() && !flavor.isVisible(); },
                          std::chrono::seconds(3));
@@ -358,7 +789,7 @@ class Renderer
         settle();
         if (!b.lockPanel->isVisible())
             throw std::runtime_error("the lock panel did not open");
-        write("lock_panel", lockPlateArea().getIntersection(editor->getLocalBounds()), {});
+        write("lock_panel", lockPlateArea().getIntersection(editor->getLocalBounds()), {}, Lock_Panel_Scale);
         click(*b.lockToggle->button);
         settle();
 
@@ -418,8 +849,9 @@ class Renderer
         if (!menu.isVisible())
             throw std::runtime_error("the options menu did not open");
         parkPointer();
-        // The about panel and the options under it; the dimmed editor around them says nothing more.
-        write("options_menu", areaOf(*menu.backgroundImage).expanded(16).getIntersection(editor->getLocalBounds()),
+        // The about panel and the options under it, to their edges: the page prints it as wide as it may, and the
+        // dimmed editor around it would only make its type smaller.
+        write("options_menu", areaOf(*menu.backgroundImage).getIntersection(editor->getLocalBounds()),
               {{"menu:guide", menu.guideButton.get()},
                {"menu:web", menu.webLink.get()},
                {"menu:updateSwitch", menu.updateSwitch.get()},
@@ -431,15 +863,17 @@ class Renderer
                {"menu:material", menu.materialToggle.get()},
                {"menu:animation", menu.animeToggle.get()},
                {ParamId::Analog_Noise, menu.noiseSelector.get()},
-               {"menu:reset", menu.resetButton.get()}});
+               {"menu:reset", menu.resetButton.get()}},
+              Menu_Scale);
     }
 
     // Draws `area` of the editor (editor coordinates) into name.jpg and records the callouts that lie in it.
-    void write(const juce::String& name, juce::Rectangle<int> area, const std::vector<Callout>& callouts)
+    void write(const juce::String& name, juce::Rectangle<int> area, const std::vector<Callout>& callouts,
+               float scale = Picture_Scale)
     {
         if (area.isEmpty())
             throw std::runtime_error(("picture " + name + " has an empty area").toStdString());
-        const auto picture = editor->createComponentSnapshot(area, true, Picture_Scale);
+        const auto picture = editor->createComponentSnapshot(area, true, scale);
         const auto file = folder.getChildFile(name + ".jpg");
         file.deleteFile();
         {
@@ -458,7 +892,7 @@ class Renderer
             const auto bounds = areaOf(*c.control).toFloat();
             if (!area.toFloat().intersects(bounds))
                 throw std::runtime_error(("picture " + name + ": " + c.key + " lies outside it").toStdString());
-            const auto local = (bounds - area.getPosition().toFloat()) * Picture_Scale;
+            const auto local = (bounds - area.getPosition().toFloat()) * scale;
             auto* mark = new juce::DynamicObject();
             mark->setProperty("key", c.key);
             mark->setProperty("x", juce::roundToInt(local.getX()));
@@ -468,12 +902,24 @@ class Renderer
             marks.add(juce::var(mark));
         }
 
+        juce::Array<juce::var> words;
+        for (const auto& box : wordsIn(area, scale))
+        {
+            juce::Array<juce::var> corners;
+            for (const float v : {box.getX(), box.getY(), box.getRight(), box.getBottom()})
+                corners.add(std::round(v * 10.0f) / 10.0f);
+            words.add(corners);
+        }
+
         auto* entry = new juce::DynamicObject();
         entry->setProperty("name", name);
         entry->setProperty("file", file.getFileName());
         entry->setProperty("width", picture.getWidth());
         entry->setProperty("height", picture.getHeight());
+        entry->setProperty("scale", scale);
         entry->setProperty("callouts", marks);
+        // x0, y0, x1, y1 of each word, in the picture's pixels.
+        entry->setProperty("words", words);
         pictures.add(juce::var(entry));
     }
 
@@ -482,6 +928,7 @@ class Renderer
     std::unique_ptr<Kavo_Plugin_Template_Editor> editor;
     BrowserComponent* browser = nullptr;
     KnobMaster* strip = nullptr;
+    Art_Text artText;
     juce::Array<juce::var> pictures;
     juce::int64 eventTime = juce::Time::currentTimeMillis();
 };

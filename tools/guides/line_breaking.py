@@ -13,6 +13,11 @@ CANNOT_START = set(
     "ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ々〻ヽヾゝゞ"
     ")]},.:;!?%\u2019\u201d")
 CANNOT_END = set("（「『【〔〈《〘〖｛［｟([{\u2018\u201c")
+# Spaces that hold their neighbours on one line (a value and its unit).
+NO_BREAK = set("\u00a0\u202f\u2060")
+# A paragraph's last line holds at least this many characters besides its closing marks: a single kana and its full
+# stop alone on a line read as an accident.
+SHORTEST_LAST_LINE = 2
 
 
 def is_wide(ch):
@@ -33,7 +38,7 @@ def may_break_between(before, after):
         return False
     if before in CANNOT_END or after in CANNOT_START:
         return False
-    if is_space(before):
+    if is_space(before) and before not in NO_BREAK:
         return True
     return is_wide(before) or is_wide(after)
 
@@ -66,7 +71,7 @@ def break_lines(chars, widths, max_widths, forced=()):
                 end = i + 1
                 break
             w = widths[i]
-            if used + w > limit + 1e-6 and not is_space(chars[i]) and i > start:
+            if used + w > limit + 1e-6 and not (is_space(chars[i]) and chars[i] not in NO_BREAK) and i > start:
                 if last_break is not None:
                     end = last_break
                 else:
@@ -83,11 +88,38 @@ def break_lines(chars, widths, max_widths, forced=()):
                 last_break, last_break_width = i, used
         if end is None:
             end = n
-        line_width = sum(widths[start:end])
-        k = end
-        while k > start and is_space(chars[k - 1]):
-            k -= 1
-            line_width -= widths[k]
-        lines.append((start, end, line_width))
+        lines.append((start, end))
         start = end
-    return lines
+    _lengthen_last_lines(chars, widths, max_widths, forced, lines)
+    return [(s, e, _width(chars, widths, s, e)) for s, e in lines]
+
+
+def _width(chars, widths, start, end):
+    """The drawn width of chars[start:end] without its trailing spaces."""
+    while end > start and is_space(chars[end - 1]):
+        end -= 1
+    return sum(widths[start:end])
+
+
+def _visible(chars, start, end):
+    return [c for c in chars[start:end] if c and not is_space(c) and c not in CANNOT_START]
+
+
+def _lengthen_last_lines(chars, widths, max_widths, forced, lines):
+    """Moves characters down from the line before onto a paragraph's (or a forced break's) too short last line, to the
+    nearest earlier break that leaves both lines within their measures."""
+    for k in range(1, len(lines)):
+        start, end = lines[k]
+        prev_start, prev_end = lines[k - 1]
+        last = k + 1 == len(lines) or end - 1 in forced
+        if not last or prev_end - 1 in forced or len(_visible(chars, start, end)) >= SHORTEST_LAST_LINE:
+            continue
+        limit = max_widths[min(k, len(max_widths) - 1)]
+        for j in range(prev_end - 1, prev_start, -1):
+            if not may_break_between(chars[j - 1], chars[j]):
+                continue
+            if _width(chars, widths, j, end) > limit + 1e-6:
+                break
+            if len(_visible(chars, j, end)) >= SHORTEST_LAST_LINE:
+                lines[k - 1], lines[k] = (prev_start, j), (j, end)
+                break

@@ -27,6 +27,7 @@ Source markup, one item per line:
 import argparse
 import json
 import os
+import re
 import sys
 import tempfile
 from xml.sax.saxutils import escape
@@ -138,6 +139,30 @@ paragraph_module.cjkFragSplit = cjk_frag_split
 paragraph_module.wordSplit = cjk_word_split
 
 
+NBSP = "\u00a0"
+# A number and the unit after it (with or without a space between), which a line must never part.
+VALUE_UNIT = re.compile(r"(?<=\d) (?=(?:dB|ms|kHz|Hz|%|samples?|x)(?![A-Za-z]))")
+# Readers lose the thread on a paragraph whose last line is one short word: the last word this short keeps the one
+# before it company.
+SHORT_LAST_WORD = 7
+
+
+def typeset(text, cjk):
+    """`text` with the no-break spaces the page needs: between a value and its unit, and in English before a short
+    last word. (Japanese paragraphs keep their last lines long enough in line_breaking.)"""
+    text = VALUE_UNIT.sub(NBSP, text)
+    if not cjk:
+        head, space, last = text.rstrip().rpartition(" ")
+        if space and head and len(last) < SHORT_LAST_WORD:
+            text = head + NBSP + last
+    return text
+
+
+def set_text(text, cjk):
+    """Paragraph markup for plain `text`."""
+    return escape(typeset(text, cjk))
+
+
 def gap(height):
     """Space before a block, kept with the block so that a heading above it never ends a page alone."""
     spacer = Spacer(1, height)
@@ -227,6 +252,8 @@ def make_styles(f, cjk):
         "caption": style("caption", fontSize=body_size - 1.2, leading=leading - 3, textColor=MUTED, spaceBefore=3,
                          spaceAfter=8),
         "entry": style("entry", fontSize=body_size - 0.4, leading=leading - 1.6, spaceAfter=0),
+        # For a section whose list would not fit beside its picture otherwise.
+        "entry_compact": style("entry_compact", fontSize=body_size - 0.8, leading=leading - 2.4, spaceAfter=0),
         "cell": style("cell", fontSize=body_size - 0.6, leading=leading - 2),
         "cellhead": style("cellhead", fontName=f.bold, fontSize=body_size - 0.6, leading=leading - 2, textColor=CREAM),
         "toc1": style("toc1", fontName=f.heading, fontSize=11, leading=14, spaceBefore=3, textColor=INK),
@@ -373,6 +400,45 @@ BADGE_REACH = BADGE_R + 1.4
 BADGE_PITCH = 2 * BADGE_REACH + 1
 # The band beside a picture that holds its numbers, clear of the picture itself.
 GUTTER = 2 * BADGE_R + 6
+# The dot at a line's end and how far it and the line (with its shadow) reach from their middles.
+DOT_R = 2.0
+DOT_REACH = DOT_R + 0.6
+# Room kept between a dot or a line and a word, beyond their own reach.
+CLEARANCE = 1.0
+# Points of nearness to its control's middle that make a line's end worth a less favoured side.
+SIDE_PENALTY = 4.0
+# The dot in a control too small to hold the full one clear of its words.
+SMALL_DOT_R = 1.2
+LINE_REACH = 1.3
+LEADERS = {}
+
+
+def box_reaches(box, x, y, reach):
+    """Whether a point `reach` or nearer to `box` (x0, y0, x1, y1) touches it."""
+    dx = max(box[0] - x, 0, x - box[2])
+    dy = max(box[1] - y, 0, y - box[3])
+    return dx * dx + dy * dy < reach * reach
+
+
+def segment_meets_box(a, b, box, reach):
+    """Whether the segment a-b, `reach` thick on either side, touches `box`: the box grown by `reach` is clipped
+    against the segment (Liang-Barsky)."""
+    x0, y0, x1, y1 = box[0] - reach, box[1] - reach, box[2] + reach, box[3] + reach
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    lo, hi = 0.0, 1.0
+    for p, q in ((-dx, a[0] - x0), (dx, x1 - a[0]), (-dy, a[1] - y0), (dy, y1 - a[1])):
+        if p == 0:
+            if q < 0:
+                return False
+        else:
+            t = q / p
+            if p < 0:
+                lo = max(lo, t)
+            else:
+                hi = min(hi, t)
+            if lo > hi:
+                return False
+    return True
 
 
 def spread(wanted, lo, hi):
@@ -409,7 +475,53 @@ def choose_side(mark, others, w, h):
                 count += 1
         return count
 
-    return min(ways, key=lambda side: (crossings(ways[side][0]), ways[side][1]))
+    # A wide picture fills the frame's width: a band at its side would take that width from the picture itself.
+    sides = ("top", "bottom") if w > 1.5 * h else tuple(ways)
+    return min(sides, key=lambda side: (crossings(ways[side][0]), ways[side][1]))
+
+
+def plan_leaders(marks, words, w, h, scale):
+    """For each control, the side of the picture its number goes to, where along that side, and where its line ends
+    (pixels of the picture, y down): an end inside the control, off every other control and every word, that a line
+    straight out to the side reaches without crossing a word; of those the nearest the control's middle, on the
+    side that crosses the fewest other controls. `scale` is about the points a pixel will print at."""
+    dot, line = (DOT_REACH + CLEARANCE) / scale, (LINE_REACH + CLEARANCE) / scale
+    plans = []
+    for mark in marks:
+        x0, y0, x1, y1 = mark["x"], mark["y"], mark["x"] + mark["w"], mark["y"] + mark["h"]
+        x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, w), min(y1, h)
+        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+        others = [(o["x"], o["y"], o["x"] + o["w"], o["y"] + o["h"]) for o in marks if o is not mark]
+        others = [o for o in others if not (o[0] <= x0 and o[1] <= y0 and o[2] >= x1 and o[3] >= y1)]
+        near = [b for b in words if b[0] < x1 + dot and x0 - dot < b[2] and b[1] < y1 + dot and y0 - dot < b[3]]
+        ends = []
+        steps_x, steps_y = min(60, max(2, int((x1 - x0) / 3))), min(60, max(2, int((y1 - y0) / 3)))
+        for i in range(steps_x + 1):
+            tx = x0 + dot + (x1 - x0 - 2 * dot) * i / steps_x
+            for j in range(steps_y + 1):
+                ty = y0 + dot + (y1 - y0 - 2 * dot) * j / steps_y
+                if not any(box_reaches(o, tx, ty, dot) for o in others + near):
+                    ends.append((tx, ty))
+        ends.sort(key=lambda e: (e[0] - cx) ** 2 + (e[1] - cy) ** 2)
+        first = choose_side(mark, [o for o in marks if o is not mark], w, h)
+        # A wide picture's numbers go to a band at its side only when neither above nor below will do.
+        order = ("top", "bottom", "left", "right") if w > 1.5 * h else ("left", "right", "top", "bottom")
+        sides = [first] + [sd for sd in order if sd != first]
+        # Each side's nearest clean end; a side further down the order must bring its end a good deal nearer.
+        plan, best = None, None
+        for rank, side in enumerate(sides):
+            for tx, ty in ends:
+                out = {"left": (0, ty), "right": (w, ty), "top": (tx, 0), "bottom": (tx, h)}[side]
+                if not any(segment_meets_box(out, (tx, ty), b, line) for b in words):
+                    score = ((tx - cx) ** 2 + (ty - cy) ** 2) ** 0.5 + rank * SIDE_PENALTY / scale
+                    if best is None or score < best:
+                        plan, best = (side, ty if side in ("left", "right") else tx, (tx, ty)), score
+                    break
+        if plan is None:
+            end = ends[0] if ends else (cx, cy)
+            plan = (first, end[1] if first in ("left", "right") else end[0], end)
+        plans.append(plan)
+    return plans
 
 
 class Picture(Flowable):
@@ -422,7 +534,11 @@ class Picture(Flowable):
         self.entry, self.folder, self.badge_font = entry, folder, badge_font
         w, h = entry["width"], entry["height"]
         self.marks = entry["callouts"] if numbered else []
-        self.sides = [choose_side(m, [o for o in self.marks if o is not m], w, h) for m in self.marks]
+        plans = plan_leaders(self.marks, entry.get("words", []), w, h, min(max_w / w, max_h / h, 0.5))
+        self.sides = [p[0] for p in plans]
+        # Where along its band each number would lead straight to its planned end, in pixels; and that end.
+        self.wanted = [p[1] for p in plans]
+        self.planned = [p[2] for p in plans]
         g = {side: (GUTTER if side in self.sides else 0) for side in ("left", "right", "top", "bottom")}
         # Never more than half a point per pixel (144 pixels an inch): small panels stay sharp rather than large.
         self.scale = min((max_w - g["left"] - g["right"]) / w, (max_h - g["top"] - g["bottom"]) / h, 0.5)
@@ -449,14 +565,15 @@ class Picture(Flowable):
             on_side = [i for i, sd in enumerate(self.sides) if sd == side]
             if not on_side:
                 continue
-            rects = [self.control_rect(self.marks[i]) for i in on_side]
             if side in ("left", "right"):
-                along = spread([(r[1] + r[3]) / 2 for r in rects], BADGE_REACH, self.height - BADGE_REACH)
+                wanted = [self.image_y + self.image_h - self.wanted[i] * self.scale for i in on_side]
+                along = spread(wanted, BADGE_REACH, self.height - BADGE_REACH)
                 across = GUTTER / 2 if side == "left" else self.width - GUTTER / 2
                 for i, y in zip(on_side, along):
                     places[i] = (across, y)
             else:
-                along = spread([(r[0] + r[2]) / 2 for r in rects], BADGE_REACH, self.width - BADGE_REACH)
+                wanted = [self.image_x + self.wanted[i] * self.scale for i in on_side]
+                along = spread(wanted, BADGE_REACH, self.width - BADGE_REACH)
                 across = self.height - GUTTER / 2 if side == "top" else GUTTER / 2
                 for i, x in zip(on_side, along):
                     places[i] = (x, across)
@@ -478,34 +595,120 @@ class Picture(Flowable):
         c.setStrokeColor(RULE)
         c.setLineWidth(0.6)
         c.roundRect(x, y, w, h, 5, stroke=1, fill=0)
+        record = getattr(getattr(c, "_doctemplate", None), "callouts", None)
         if not self.marks:
+            if record is not None:
+                self.record_page(record, [], [])
             return
-        places = self.badge_places()
-        for mark, side, (bx, by) in zip(self.marks, self.sides, places):
-            self.leader(bx, by, side, self.control_rect(mark))
+        # The search is the same in every pass of the layout: done once.
+        key = (self.entry["name"], round(self.scale, 6), round(self.width, 3), round(self.height, 3))
+        if key not in LEADERS:
+            LEADERS[key] = self.place_leaders()
+        places, leaders = LEADERS[key]
+        for start, end, dot in leaders:
+            self.leader(start, end, dot)
         for n, (bx, by) in enumerate(places, 1):
             badge(c, bx, by, n, self.badge_font, BADGE_R)
-        record = getattr(getattr(c, "_doctemplate", None), "callouts", None)
         if record is not None:
-            self.record_page(record, places)
+            self.record_page(record, places, leaders)
 
-    def leader(self, bx, by, side, rect):
-        """A line from a badge into its control, ending a little inside the control's near edge; into a whole region
-        of the picture (a section of the strip), at its middle, where the edge could belong to its neighbour."""
-        x0, y0, x1, y1 = rect
-        inset = min(4.0, (x1 - x0) / 2, (y1 - y0) / 2)
-        if side in ("left", "right"):
-            inset = (x1 - x0) / 2 if x1 - x0 > self.image_w * 0.2 else inset
-        else:
-            inset = (y1 - y0) / 2 if y1 - y0 > self.image_h * 0.5 else inset
-        if side in ("left", "right"):
-            tx = x0 + inset if side == "left" else x1 - inset
-            ty = min(max(by, y0 + inset), y1 - inset)
-            sx, sy = (bx + BADGE_R if side == "left" else bx - BADGE_R), by
-        else:
-            ty = y1 - inset if side == "top" else y0 + inset
-            tx = min(max(bx, x0 + inset), x1 - inset)
-            sx, sy = bx, (by - BADGE_R if side == "top" else by + BADGE_R)
+    def word_rects(self):
+        """The words the picture shows, in the flowable's coordinates: x0, y0, x1, y1, y upwards."""
+        s = self.scale
+        top = self.image_y + self.image_h
+        return [(self.image_x + x0 * s, top - y1 * s, self.image_x + x1 * s, top - y0 * s)
+                for x0, y0, x1, y1 in self.entry.get("words", [])]
+
+    def leader_end(self, index, start, margin=DOT_REACH, clearance=CLEARANCE):
+        """Where the line from a number at `start` ends: inside its own control and outside every other numbered
+        one, with neither the dot nor the line on a printed word; of such places the one nearest the control's
+        middle, where its face is. Falls back to the place that covers the fewest words."""
+        x0, y0, x1, y1 = self.control_rect(self.marks[index])
+        # A control that holds this one whole (the list under the lock's toggle) cannot be kept clear of.
+        others = [o for o in (self.control_rect(m) for i, m in enumerate(self.marks) if i != index)
+                  if not (o[0] <= x0 and o[1] <= y0 and o[2] >= x1 and o[3] >= y1)]
+        # Only words in the reach of the control and the way to it can be met.
+        near = (min(x0, start[0]) - 4, min(y0, start[1]) - 4, max(x1, start[0]) + 4, max(y1, start[1]) + 4)
+        words = [w for w in self.word_rects()
+                 if w[0] < near[2] and near[0] < w[2] and w[1] < near[3] and near[1] < w[3]]
+        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+        px, py = self.planned[index]
+        planned = (self.image_x + px * self.scale, self.image_y + self.image_h - py * self.scale)
+        if (x0 + margin <= planned[0] <= x1 - margin and y0 + margin <= planned[1] <= y1 - margin and
+                not any(box_reaches(o, *planned, margin) for o in others) and
+                not any(box_reaches(w, *planned, margin) or
+                        segment_meets_box(start, planned, w, LINE_REACH + clearance) for w in words)):
+            return planned, 0
+        best, best_key = (cx, cy), (len(words) + 1, 0)
+        # Places a point or so apart: finer than any gap between two words a dot could sit in.
+        steps_x = min(60, max(2, int((x1 - x0) / 1.2)))
+        steps_y = min(60, max(2, int((y1 - y0) / 1.2)))
+        for i in range(steps_x + 1):
+            tx = x0 + margin + (x1 - x0 - 2 * margin) * i / steps_x
+            for j in range(steps_y + 1):
+                ty = y0 + margin + (y1 - y0 - 2 * margin) * j / steps_y
+                if any(box_reaches(o, tx, ty, margin) for o in others):
+                    continue
+                hits = 0
+                for w in words:
+                    if box_reaches(w, tx, ty, margin) or segment_meets_box(start, (tx, ty), w, LINE_REACH + clearance):
+                        hits += 1
+                        # Already worse than the best: the count no longer matters.
+                        if hits > best_key[0]:
+                            break
+                key = (hits, (tx - cx) ** 2 + (ty - cy) ** 2)
+                if key < best_key:
+                    best, best_key = (tx, ty), key
+        return best, best_key[0]
+
+    def place_leaders(self):
+        """The numbers' places and their lines' ends. A number whose line cannot reach its control without crossing
+        a word moves along its band, clear of the other numbers, to where one can."""
+        places = self.badge_places()
+        ends, dots = [], []
+        for i, side in enumerate(self.sides):
+            # Room to spare where there is some; where there is none, a plain fit and then a smaller dot.
+            for dot, clearance in ((DOT_R, CLEARANCE), (DOT_R, 0.0), (SMALL_DOT_R, 0.0)):
+                end, hits = self.move_badge(i, side, places, dot, clearance)
+                if not hits:
+                    break
+            ends.append(end)
+            dots.append(dot)
+        return places, [(self.leader_start(bx, by, side), end, dot)
+                        for side, (bx, by), end, dot in zip(self.sides, places, ends, dots)]
+
+    def move_badge(self, i, side, places, dot, clearance):
+        """The end of number i's line with a dot of radius `dot`, and the words it meets, the number moved along its
+        band (in `places`) if that helps."""
+        bx, by = places[i]
+        end, hits = self.leader_end(i, self.leader_start(bx, by, side), dot + 0.6 + clearance, clearance)
+        if not hits:
+            return end, hits
+        vertical = side in ("left", "right")
+        span = self.height if vertical else self.width
+        at = by if vertical else bx
+        best = (hits, 0.0, (bx, by), end)
+        # Nearest places first: the first whose line is clear is the one wanted.
+        alongs = sorted((BADGE_REACH + 3 * step for step in range(int((span - 2 * BADGE_REACH) / 3) + 1)),
+                        key=lambda along: (abs(along - at), along))
+        for along in alongs:
+            if best[0] == 0:
+                break
+            place = (bx, along) if vertical else (along, by)
+            if any(j != i and self.sides[j] == side and abs((p[1] if vertical else p[0]) - along) < BADGE_PITCH
+                   for j, p in enumerate(places)):
+                continue
+            moved_end, moved_hits = self.leader_end(i, self.leader_start(*place, side),
+                                                    dot + 0.6 + clearance, clearance)
+            candidate = (moved_hits, abs(along - at), place, moved_end)
+            if candidate[:2] < best[:2]:
+                best = candidate
+        places[i], end, hits = best[2], best[3], best[0]
+        return end, hits
+
+    def leader(self, start, end, dot):
+        """A line from a badge's edge at `start` to a dot of radius `dot` at `end`."""
+        (sx, sy), (tx, ty) = start, end
         c = self.canv
         c.saveState()
         c.setLineCap(1)
@@ -518,10 +721,16 @@ class Picture(Flowable):
         c.setFillColor(AMBER)
         c.setStrokeColor(colors.white)
         c.setLineWidth(0.6)
-        c.circle(tx, ty, 2.0, stroke=1, fill=1)
+        c.circle(tx, ty, dot, stroke=1, fill=1)
         c.restoreState()
 
-    def record_page(self, record, places):
+    @staticmethod
+    def leader_start(bx, by, side):
+        """The point of a badge's rim that faces the picture."""
+        return {"left": (bx + BADGE_R, by), "right": (bx - BADGE_R, by), "top": (bx, by - BADGE_R),
+                "bottom": (bx, by + BADGE_R)}[side]
+
+    def record_page(self, record, places, leaders):
         """Writes where the picture, its controls and its numbers landed on the page (points from the top left)."""
         a, b, cc, d, e, f = self.canv._currentMatrix
 
@@ -534,8 +743,11 @@ class Picture(Flowable):
             "name": self.entry["name"], "page": self.canv.getPageNumber(),
             "image": page_rect(self.image_x, self.image_y, self.image_x + self.image_w, self.image_y + self.image_h),
             "callouts": [{"key": m["key"], "control": page_rect(*self.control_rect(m)),
-                          "badge": page_rect(bx - BADGE_REACH, by - BADGE_REACH, bx + BADGE_REACH, by + BADGE_REACH)}
-                         for m, (bx, by) in zip(self.marks, places)]})
+                          "badge": page_rect(bx - BADGE_REACH, by - BADGE_REACH, bx + BADGE_REACH, by + BADGE_REACH),
+                          # The line's two ends and the dot's reach, on the page.
+                          "leader": page_rect(*start, *start)[:2] + page_rect(*end, *end)[:2],
+                          "dot": dot + 0.6, "line": LINE_REACH}
+                         for m, (bx, by), (start, end, dot) in zip(self.marks, places, leaders)]})
 
 
 class Flow(Flowable):
@@ -790,7 +1002,8 @@ def heading(text, style, level):
     return p
 
 
-def entry_flowables(entries, picture, parameters, words, fonts, st, source, width):
+def entry_flowables(entries, picture, parameters, words, fonts, st, source, width, compact=False):
+    cjk = fonts.body != "LatinBody"
     keys = [m["key"] for m in picture["callouts"]] if picture else [e[0] for e in entries]
     by_key = {e[0]: e for e in entries}
     if picture is not None and set(keys) != set(by_key):
@@ -799,16 +1012,17 @@ def entry_flowables(entries, picture, parameters, words, fonts, st, source, widt
     rows = []
     for n, key in enumerate(keys, 1):
         _, label, text = by_key[key]
-        markup = '<font name="%s">%s</font>' % (fonts.bold, escape(label))
+        markup = '<font name="%s">%s</font>' % (fonts.bold, set_text(label, cjk))
         if key in parameters:
             markup += '<br/><font name="%s" size="7.6" color="#8a6a35">%s</font>' % (
-                fonts.mono if fonts.body == "LatinBody" else fonts.body, escape(facts(parameters[key], words, fonts)))
-        markup += "<br/>" + escape(text)
-        rows.append([Badge(n, fonts.display), Paragraph(markup, st["entry"])])
+                fonts.mono if fonts.body == "LatinBody" else fonts.body,
+                set_text(facts(parameters[key], words, fonts), cjk))
+        markup += "<br/>" + set_text(text, cjk)
+        rows.append([Badge(n, fonts.display), Paragraph(markup, st["entry_compact" if compact else "entry"])])
     table = Table(rows, colWidths=[20, width - 20], hAlign="LEFT")
     table.setStyle(TableStyle([("VALIGN", (0, 0), (-1, -1), "TOP"), ("LEFTPADDING", (0, 0), (-1, -1), 0),
                                ("RIGHTPADDING", (0, 0), (-1, -1), 2), ("TOPPADDING", (0, 0), (-1, -1), 1),
-                               ("BOTTOMPADDING", (0, 0), (-1, -1), 6)]))
+                               ("BOTTOMPADDING", (0, 0), (-1, -1), 4 if compact else 6)]))
     return table
 
 
@@ -823,14 +1037,18 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
         numbered_entry = entry if entries else None
     if entries and entry["callouts"] == [] and pictures.folder:
         sys.exit("%s: picture %s has no callouts for its entries" % (source, name))
-    cap = Paragraph(escape(caption), st["caption"]) if caption else None
+    cap = Paragraph(set_text(caption, fonts.body != "LatinBody"), st["caption"]) if caption else None
     tall = entry["height"] > entry["width"] * 1.1
     if entries and tall:
         # Side by side: the section's picture on the left, its numbered controls on the right.
         pic = Picture(entry, pictures.folder, 66 * mm + 2 * GUTTER, FRAME_H - 30 * mm, fonts.display, True)
         list_w = FRAME_W - pic.width - 7 * mm
-        table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, list_w)
-        _, list_h = table.wrap(list_w, FRAME_H)
+        # A long list is set a little smaller rather than pushed under the picture: every section reads the same way.
+        for compact in (False, True):
+            table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, list_w, compact)
+            _, list_h = table.wrap(list_w, FRAME_H)
+            if list_h < FRAME_H - 20 * mm:
+                break
         if list_h < FRAME_H - 20 * mm:
             left = [pic] + ([cap] if cap else [])
             layout = Table([[left, table]], colWidths=[pic.width + 7 * mm, FRAME_W - pic.width - 7 * mm])
@@ -846,6 +1064,30 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
     if entries:
         flow.append(entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W))
     return flow
+
+
+def upright(pictures, name):
+    entry = pictures.get(name)
+    return entry is not None and entry["height"] > entry["width"] * 1.1
+
+
+def picture_beside(name, caption, text, pictures, fonts, st, source):
+    """An upright picture without numbers, its caption under it and `text` set beside it."""
+    entry = pictures[name]
+    pic = Picture(entry, pictures.folder, FRAME_W * 0.42, FRAME_H * 0.62, fonts.display, False)
+    column = [pic] + ([Paragraph(set_text(caption, fonts.body != "LatinBody"), st["caption"])] if caption else [])
+    left = Table([[c] for c in column], colWidths=[pic.width], hAlign="LEFT")
+    left.setStyle(TableStyle([("LEFTPADDING", (0, 0), (-1, -1), 0), ("RIGHTPADDING", (0, 0), (-1, -1), 0),
+                              ("TOPPADDING", (0, 0), (-1, -1), 0), ("BOTTOMPADDING", (0, 0), (-1, -1), 0)]))
+    text_w = FRAME_W - pic.width - 7 * mm
+    text_h = sum(f.wrap(text_w, FRAME_H)[1] + f.getSpaceBefore() + f.getSpaceAfter() for f in text)
+    if not text or text_h > FRAME_H * 0.8:
+        return [gap(4), left, Spacer(1, 8)] + text
+    layout = Table([[left, text]], colWidths=[pic.width + 7 * mm, text_w])
+    layout.setStyle(TableStyle([("VALIGN", (0, 0), (-1, -1), "TOP"), ("LEFTPADDING", (0, 0), (-1, -1), 0),
+                                ("RIGHTPADDING", (0, 0), (-1, -1), 0), ("TOPPADDING", (0, 0), (-1, -1), 0),
+                                ("BOTTOMPADDING", (0, 0), (-1, -1), 0)]))
+    return [gap(4), layout, Spacer(1, 8)]
 
 
 def picture_row(names, caption, pictures, fonts, st, source):
@@ -865,12 +1107,13 @@ def picture_row(names, caption, pictures, fonts, st, source):
     row.setStyle(TableStyle([("LEFTPADDING", (0, 0), (-1, -1), 0), ("RIGHTPADDING", (0, 0), (-1, -1), 0),
                              ("TOPPADDING", (0, 0), (-1, -1), 0), ("BOTTOMPADDING", (0, 0), (-1, -1), 0)]))
     row.keepWithNext = 1
-    return [gap(4), row, Paragraph(escape(caption), st["caption"])]
+    return [gap(4), row, Paragraph(set_text(caption, fonts.body != "LatinBody"), st["caption"])]
 
 
 def data_table(rows, st, fonts):
-    head = [Paragraph(escape(c), st["cellhead"]) for c in rows[0]]
-    body = [[Paragraph(escape(c), st["cell"]) for c in r] for r in rows[1:]]
+    cjk = fonts.body != "LatinBody"
+    head = [Paragraph(set_text(c, cjk), st["cellhead"]) for c in rows[0]]
+    body = [[Paragraph(set_text(c, cjk), st["cell"]) for c in r] for r in rows[1:]]
     widths = None
     if len(rows[0]) == 2:
         widths = [FRAME_W * 0.24, FRAME_W * 0.76]
@@ -899,27 +1142,41 @@ def write(args, characters, work):
     for chapter in chapters:
         story.append(PageBreak() if chapter["break"] else CondPageBreak(FRAME_H * 0.35))
         story.append(heading(chapter["title"], st["h1"], 0))
-        for block in chapter["blocks"]:
+        def text_flowables(block):
             kind = block[0]
             if kind == "p":
-                story.append(Paragraph(escape(block[1]), st["body"]))
+                return [Paragraph(set_text(block[1], cjk), st["body"])]
+            if kind == "bullets":
+                return [Paragraph(set_text(b, cjk), st["bullet"], bulletText="\u2022") for b in block[1]] + [
+                    Spacer(1, 4)]
+            return [Paragraph(set_text(block[1], cjk), st["tip"])]
+
+        blocks = chapter["blocks"]
+        at = 0
+        while at < len(blocks):
+            block = blocks[at]
+            kind = block[0]
+            at += 1
+            if kind in ("p", "bullets", "tip"):
+                story += text_flowables(block)
             elif kind == "h2":
                 story.append(CondPageBreak(70 * mm))
                 story.append(heading(block[1], st["h2"], 1))
-            elif kind == "bullets":
-                for b in block[1]:
-                    story.append(Paragraph(escape(b), st["bullet"], bulletText="\u2022"))
-                story.append(Spacer(1, 4))
             elif kind == "page":
                 story.append(PageBreak())
-            elif kind == "tip":
-                story.append(Paragraph(escape(block[1]), st["tip"]))
             elif kind == "table":
                 story += data_table(block[1], st, fonts)
             elif kind == "row":
                 story += picture_row(block[1], block[2], pictures, fonts, st, args.source)
             elif kind == "flow":
                 story += [gap(4), Flow(words, fonts), Spacer(1, 8)]
+            elif kind == "picture" and not block[3] and upright(pictures, block[1]):
+                # The text that follows an upright picture runs beside it rather than under a narrow column.
+                text = []
+                while at < len(blocks) and blocks[at][0] in ("p", "bullets", "tip"):
+                    text += text_flowables(blocks[at])
+                    at += 1
+                story += picture_beside(block[1], block[2], text, pictures, fonts, st, args.source)
             elif kind == "picture":
                 story += picture_block(block[1], block[2], block[3], pictures, parameters, words, fonts, st,
                                        args.source)
@@ -930,7 +1187,7 @@ def write(args, characters, work):
                 # Every font in the guide is embedded; the PDF's default face would be the one that is not.
                 initialFontName=fonts.body)
     doc.multiBuild(story)
-    # Where each numbered picture's numbers landed, for the tests that check them against what they point at.
+    # Where each picture and its numbers landed, for the tests that check them against what they point at.
     with open(args.out + ".callouts.json", "w", encoding="utf-8") as f:
         json.dump({"pictures": doc.callouts}, f, indent=1, sort_keys=True)
         f.write("\n")
