@@ -92,9 +92,9 @@ juce::String thresholdText(float value, int)
 
 float thresholdValue(const juce::String& text)
 {
-    // The unit is always the last two characters of the shown text; anything shorter has no number before it. Text
-    // that is not a finite number gives the default, 10 dB.
-    return Text::parseNumber(text.dropLastCharacters(2), 10.0f);
+    // The shown text ends in the unit, but a host's field may hand back a bare number ("-12") as typed. Text that is
+    // not a finite number gives the default, 10 dB.
+    return Text::parseNumber(text, 10.0f, "dB");
 }
 
 juce::String lineMicText(bool value, int)
