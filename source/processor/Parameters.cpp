@@ -60,7 +60,7 @@ float WetDry(const juce::String& text, float nonFinite)
 {
     // The end points are shown as words; reading them back must give the same end points, or typing the displayed
     // "Wet" into a host's field would turn the mix fully dry.
-    const auto trimmed = text.trim();
+    const auto trimmed = corvane::withoutNumberBlanks(text);
     if (trimmed == "Wet")
         return 100.0f;
     if (trimmed == "Dry")
