@@ -124,7 +124,7 @@ TEST_P(NonUtf8Names, are_left_out_of_a_bank_export_which_holds_every_good_preset
     leftOut.sort(false);
     juce::StringArray expected("Bank/" + shown(bad), "Bank/" + shown(GetParam().bytes) + "/", "Bank/Mix/" + shown(bad));
     expected.sort(false);
-    EXPECT_EQ(leftOut, expected);
+    EXPECT_EQ(leftOut.joinIntoString("\n"), expected.joinIntoString("\n"));
 
     juce::ZipFile zip(target);
     juce::StringArray entries;
@@ -207,7 +207,7 @@ TEST(BankExport, holds_only_what_an_import_gives_back_and_names_what_it_left_out
     expectedLeftOut.sort(false);
     auto leftOut = report.leftOut;
     leftOut.sort(false);
-    EXPECT_EQ(leftOut, expectedLeftOut);
+    EXPECT_EQ(leftOut.joinIntoString("\n"), expectedLeftOut.joinIntoString("\n"));
     EXPECT_FALSE(report.namesRanOut);
 }
 
