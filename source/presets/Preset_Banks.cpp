@@ -97,6 +97,8 @@ bool exportBank(const juce::String& bankName, const juce::File& chosen, const ju
         result.leftOut.add(bankName + "/" + skipped);
     for (const auto& skipped : skips.tooDeep)
         result.leftOut.add(bankName + "/" + skipped);
+    for (const auto& skipped : skips.notEntered)
+        result.leftOut.add(bankName + "/" + skipped);
     result.namesRanOut = skips.namesRanOut;
     if (report != nullptr)
         *report = result;

@@ -31,7 +31,8 @@ struct Bank_Export_Report
 
 // Packs the preset files below <preset root>/bankName (recursive) that importBank takes back as they are into an
 // archive, stored uncompressed, entries named by their path relative to the preset root
-// ("Preset/UserPreset/Bass.Corvane_Preset"). Left out, and listed in `report` when given: symlinks, files that are
+// ("Preset/UserPreset/Bass.Corvane_Preset"). Left out, and listed in `report` when given: symlinks (to files or to
+// folders), files that are
 // not regular or over the size cap, names the importer refuses or would change (control characters, a part starting
 // with "~", ":", "\\"), content that is not a preset, files past the importer's entry limit, names that are not
 // UTF-8 and folders past the listing's depth limit. Writes bankTargetFor(chosen) through a temporary file, replacing

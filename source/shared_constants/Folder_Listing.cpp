@@ -160,6 +160,8 @@ void walkFolder(DIR* stream, const juce::String& prefix, const juce::String& rel
                 ::openat(parent, rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
             if (child.get() != nullptr)
                 walkFolder(child.get(), prefix + name + "/", relative + name + "/", depth + 1, walk);
+            else if (walk.skips != nullptr)
+                walk.skips->notEntered.add(relative + name + "/");
         },
         [&](const char* rawName, int parent) { notePassedOver(walk, relative, rawName, parent); });
     if (!whole && walk.skips != nullptr)

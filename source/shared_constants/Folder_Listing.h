@@ -36,6 +36,8 @@ struct Walk_Skips
     juce::StringArray notUtf8;
     // Folders at the depth limit, not entered.
     juce::StringArray tooDeep;
+    // Folders that could not be opened (a symlinked folder, which is never entered, among them).
+    juce::StringArray notEntered;
     // The budget of names ran out before the walk's end.
     bool namesRanOut = false;
 };

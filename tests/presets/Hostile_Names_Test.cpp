@@ -174,6 +174,7 @@ TEST(BankExport, holds_only_what_an_import_gives_back_and_names_what_it_left_out
     add(presetName("Not JSON"), "{\"settings\": ");
     add(presetName("Too large"), juce::String(presetText) + juce::String::repeatedString(" ", Preset_Max_File_Bytes));
     ASSERT_TRUE(bank.getChildFile(presetName("Good")).createSymbolicLink(bank.getChildFile(presetName("link")), true));
+    ASSERT_TRUE(bank.getChildFile("Mix").createSymbolicLink(bank.getChildFile("Linked folder"), true));
     juce::String deep;
     for (int level = 1; level <= Folder_Max_Depth + 1; ++level)
         deep += "d" + juce::String(level) + "/";
@@ -201,7 +202,7 @@ TEST(BankExport, holds_only_what_an_import_gives_back_and_names_what_it_left_out
     // The name that is not UTF-8 with U+FFFD for its broken byte, the folder past the depth limit as a whole.
     juce::StringArray expectedLeftOut{"Bank/" + presetName("link"),
                                       "Bank/" + juce::String::fromUTF8("x\xEF\xBF\xBD.") + Preset_Extension,
-                                      "Bank/" + deep, "Bank/~home." + Preset_Extension};
+                                      "Bank/" + deep, "Bank/~home." + Preset_Extension, "Bank/Linked folder/"};
     for (const auto& name : refused)
         expectedLeftOut.add("Bank/" + name);
     expectedLeftOut.sort(false);

@@ -128,6 +128,7 @@ TEST_F(FolderListing, depth_and_the_number_of_names_read_are_bounded)
     EXPECT_EQ(reached, juce::StringArray("p0", "p1", "p2", "p3"));
     // The walk says where it stopped, so that a caller can tell the user what it did not look at.
     EXPECT_EQ(skips.tooDeep, juce::StringArray("d/d/d/d/"));
+    EXPECT_TRUE(skips.notEntered.isEmpty());
     EXPECT_FALSE(skips.namesRanOut);
 
     const auto flood = folder.getChildFile("flood");
