@@ -34,6 +34,21 @@ juce::String presetWildcard()
 {
     return "*." + Preset_Extension;
 }
+
+// What importBank writes, given an entry's name as unpackArchive hands it over (already made safe) and its bytes.
+bool importerTakes(const juce::String& name, const juce::MemoryBlock& bytes)
+{
+    return name.endsWith("." + Preset_Extension) && parsePresetSettings(bytes.getData(), bytes.getSize()).has_value();
+}
+
+// A name fit for one line of a message: control characters (a newline in a file name) as U+FFFD.
+juce::String shownName(const juce::String& name)
+{
+    juce::String shown;
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        shown << ((*p < 0x20 || *p == 0x7F) ? juce::String::charToString(0xFFFD) : juce::String::charToString(*p));
+    return shown;
+}
 } // namespace
 
 juce::File bankTargetFor(const juce::File& chosen)
@@ -43,8 +58,13 @@ juce::File bankTargetFor(const juce::File& chosen)
     return chosen.withFileExtension(Bank_Extension);
 }
 
-bool exportBank(const juce::String& bankName, const juce::File& chosen, const juce::File& root)
+bool exportBank(const juce::String& bankName, const juce::File& chosen, const juce::File& root,
+                Bank_Export_Report* report)
 {
+    Bank_Export_Report result;
+    if (report != nullptr)
+        *report = result;
+
     const auto base = rootOr(root);
     const auto bank = base.getChildFile(bankName);
     const auto target = bankTargetFor(chosen);
@@ -52,19 +72,36 @@ bool exportBank(const juce::String& bankName, const juce::File& chosen, const ju
         target == juce::File())
         return false;
 
+    Walk_Skips skips;
     juce::ZipFile::Builder builder;
-    for (const auto& file : listFilesBelow(bank, presetWildcard()))
+    for (const auto& file : listFilesBelow(bank, presetWildcard(), Folder_Max_Depth, Folder_Max_Names, &skips))
     {
-        if (file.isSymbolicLink() || !resolvesInside(file, bank))
-            continue;
+        const auto name = file.getRelativePathFrom(base);
         // Read through the checked reader like any file in the user's folders: a FIFO or device named like a preset
         // is not one and is left out, rather than blocking the export.
-        auto bytes = readRegularFile(file, Preset_Max_File_Bytes);
-        if (!bytes)
+        auto bytes = file.isSymbolicLink() || !resolvesInside(file, bank)
+                         ? std::nullopt
+                         : readRegularFile(file, Preset_Max_File_Bytes);
+        // The archive holds only what an import gives back under the same name: an entry the importer skips, or
+        // writes elsewhere, would vanish from the bank on its way through the file without anyone being told.
+        if (!bytes || result.exported >= Bank_Max_Entries || safeEntryName(name) != name ||
+            !importerTakes(name, *bytes))
+        {
+            result.leftOut.add(name);
             continue;
-        builder.addEntry(new juce::MemoryInputStream(std::move(*bytes)), 0, file.getRelativePathFrom(base),
-                         zipEntryTime(file));
+        }
+        builder.addEntry(new juce::MemoryInputStream(std::move(*bytes)), 0, name, zipEntryTime(file));
+        ++result.exported;
     }
+    for (const auto& skipped : skips.notUtf8)
+        result.leftOut.add(bankName + "/" + skipped);
+    for (const auto& skipped : skips.tooDeep)
+        result.leftOut.add(bankName + "/" + skipped);
+    for (const auto& skipped : skips.notEntered)
+        result.leftOut.add(bankName + "/" + skipped);
+    result.namesRanOut = skips.namesRanOut;
+    if (report != nullptr)
+        *report = result;
 
     if (!target.getParentDirectory().isDirectory())
         return false;
@@ -73,6 +110,28 @@ bool exportBank(const juce::String& bankName, const juce::File& chosen, const ju
     if (!builder.writeToStream(archive, nullptr))
         return false;
     return replaceFileContent(target, archive.getData(), archive.getDataSize());
+}
+
+juce::String describeBankExport(bool written, const Bank_Export_Report& report)
+{
+    if (!written)
+        return "The bank could not be exported";
+
+    auto text = "Exported " + juce::String(report.exported) + (report.exported == 1 ? " preset" : " presets");
+    if (!report.leftOut.isEmpty())
+    {
+        // A message box holds a few lines; the first names tell the user where to look.
+        constexpr int namesShown = 10;
+        juce::StringArray names;
+        for (int i = 0; i < juce::jmin(namesShown, report.leftOut.size()); ++i)
+            names.add(shownName(report.leftOut[i]));
+        if (report.leftOut.size() > namesShown)
+            names.add("and " + juce::String(report.leftOut.size() - namesShown) + " more");
+        text << "; " << report.leftOut.size() << " left out: " << names.joinIntoString(", ");
+    }
+    if (report.namesRanOut)
+        text << "; a folder holds more names than are read, and those past them were left out";
+    return text;
 }
 
 int importBank(const juce::File& archive, const juce::File& root)
@@ -85,11 +144,7 @@ int importBank(const juce::File& archive, const juce::File& root)
     if (stream == nullptr)
         return -1;
 
-    const auto isPreset = [](const juce::String& name, const juce::MemoryBlock& bytes) {
-        return name.endsWith("." + Preset_Extension) &&
-               parsePresetSettings(bytes.getData(), bytes.getSize()).has_value();
-    };
-    return unpackArchive(*stream, rootOr(root), {Bank_Max_Entries, Preset_Max_File_Bytes, false}, isPreset);
+    return unpackArchive(*stream, rootOr(root), {Bank_Max_Entries, Preset_Max_File_Bytes, false}, importerTakes);
 }
 
 Bank_Choosers::Bank_Choosers() : alive(std::make_shared<bool>(true))
@@ -101,6 +156,8 @@ Bank_Choosers::Bank_Choosers() : alive(std::make_shared<bool>(true))
             target.getFileName() + " already exists. Replace it?", "Replace", "Cancel", nullptr,
             juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
     };
+    showExportResult = [](const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, "Export Bank As", message); };
 }
 
 Bank_Choosers::~Bank_Choosers()
@@ -127,9 +184,12 @@ void Bank_Choosers::chooseExportTarget(const juce::String& bankName, std::functi
                                        return;
 
                                    const auto chosen = chooser.getResult();
-                                   const auto write = [bankName, chosen, done]
+                                   const auto write = [this, bankName, chosen, done]
                                    {
-                                       const auto written = exportBank(bankName, chosen);
+                                       Bank_Export_Report report;
+                                       const auto written = exportBank(bankName, chosen, {}, &report);
+                                       if (showExportResult)
+                                           showExportResult(describeBankExport(written, report));
                                        if (done)
                                            done(written);
                                    };

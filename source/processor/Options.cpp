@@ -90,7 +90,7 @@ bool switchOption(const juce::var& value)
 {
     if (!value.isString())
         return static_cast<bool>(value);
-    const auto text = value.toString().trim();
+    const auto text = corvane::withoutNumberBlanks(value.toString());
     if (text.equalsIgnoreCase("true") || text.equalsIgnoreCase("yes"))
         return true;
     const auto number = corvane::readNumber(text);

@@ -60,7 +60,7 @@ float WetDry(const juce::String& text, float nonFinite)
 {
     // The end points are shown as words; reading them back must give the same end points, or typing the displayed
     // "Wet" into a host's field would turn the mix fully dry.
-    const auto trimmed = text.trim();
+    const auto trimmed = corvane::withoutNumberBlanks(text);
     if (trimmed == "Wet")
         return 100.0f;
     if (trimmed == "Dry")
@@ -92,9 +92,9 @@ juce::String thresholdText(float value, int)
 
 float thresholdValue(const juce::String& text)
 {
-    // The unit is always the last two characters of the shown text; anything shorter has no number before it. Text
-    // that is not a finite number gives the default, 10 dB.
-    return Text::parseNumber(text.dropLastCharacters(2), 10.0f);
+    // The shown text ends in the unit, but a host's field may hand back a bare number ("-12") as typed. Text that is
+    // not a finite number gives the default, 10 dB.
+    return Text::parseNumber(text, 10.0f, "dB");
 }
 
 juce::String lineMicText(bool value, int)

@@ -23,4 +23,8 @@ std::unique_ptr<juce::InputStream> openRegularFile(const juce::File& file, juce:
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF, no sequence cut
 // short by the end). JUCE's decoder trusts its input, so bytes from outside are checked before they become a String.
 bool isValidUtf8(const void* data, size_t size);
+
+// Bytes from outside as text to show a user (never to use as a path): each well-formed UTF-8 sequence as it is, each
+// byte that begins none as U+FFFD.
+juce::String readableText(const void* data, size_t size);
 } // namespace corvane

@@ -73,24 +73,31 @@ juce::StringArray splitPatterns(const juce::String& wildcard)
     return patterns;
 }
 
-// Calls `visit(name, isFolder, descriptorOfParent)` for every readable name of the folder whose bytes are valid UTF-8,
-// while the budget of names lasts. Invalid names use up the budget too: a folder flooded with them costs no more than
-// one flooded with good names.
-template <typename Visit> void readNames(DIR* stream, size_t& namesLeft, Visit&& visit)
+// Calls `visit(name, rawName, descriptorOfParent)` for every readable name of the folder whose bytes are valid UTF-8,
+// and `passOver(rawName, descriptorOfParent)` for the others, while the budget of names lasts. Invalid names use up
+// the budget too: a folder flooded with them costs no more than one flooded with good names. False when the budget
+// ran out before the folder's end.
+template <typename Visit, typename Pass_Over>
+bool readNames(DIR* stream, size_t& namesLeft, Visit&& visit, Pass_Over&& passOver)
 {
     const auto parent = ::dirfd(stream);
-    while (namesLeft > 0)
+    for (;;)
     {
         const auto* entry = ::readdir(stream);
         if (entry == nullptr)
-            return;
+            return true;
         const char* name = entry->d_name;
         if (onlyDots(name))
             continue;
+        if (namesLeft == 0)
+            return false;
         --namesLeft;
         const auto length = std::strlen(name);
         if (!isValidUtf8(name, length))
+        {
+            passOver(name, parent);
             continue;
+        }
         visit(juce::String::fromUTF8(name, static_cast<int>(length)), name, parent);
     }
 }
@@ -101,6 +108,7 @@ struct Walk
     int maxDepth;
     size_t namesLeft;
     juce::Array<juce::File> found;
+    Walk_Skips* skips;
 };
 
 bool matchesAny(const juce::StringArray& patterns, const juce::String& name)
@@ -111,26 +119,53 @@ bool matchesAny(const juce::StringArray& patterns, const juce::String& name)
     return false;
 }
 
-void walkFolder(DIR* stream, const juce::String& prefix, int depth, Walk& walk)
+// A name the walk passes over, as the user would find it: a folder with its contents, or a file the walk looks for.
+void notePassedOver(Walk& walk, const juce::String& relative, const char* rawName, int parent)
 {
-    readNames(stream, walk.namesLeft,
-              [&](const juce::String& name, const char* rawName, int parent)
-              {
-                  if (!namesFolder(parent, rawName))
-                  {
-                      if (matchesAny(walk.patterns, name))
-                          walk.found.add(juce::File::createFileWithoutCheckingPath(prefix + name));
-                      return;
-                  }
-                  if (depth >= walk.maxDepth)
-                      return;
-                  // O_NOFOLLOW keeps the walk out of symlinked folders, also of a folder swapped for a link since it
-                  // was examined: a link could lead out of the folder or round in a circle.
-                  const Folder_Stream child(
-                      ::openat(parent, rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-                  if (child.get() != nullptr)
-                      walkFolder(child.get(), prefix + name + "/", depth + 1, walk);
-              });
+    if (walk.skips == nullptr)
+        return;
+    const auto shown = relative + readableText(rawName, std::strlen(rawName));
+    if (namesFolder(parent, rawName))
+        walk.skips->notUtf8.add(shown + "/");
+    else
+        for (const auto& pattern : walk.patterns)
+            if (::fnmatch(pattern.toRawUTF8(), rawName, 0) == 0)
+            {
+                walk.skips->notUtf8.add(shown);
+                break;
+            }
+}
+
+void walkFolder(DIR* stream, const juce::String& prefix, const juce::String& relative, int depth, Walk& walk)
+{
+    const auto whole = readNames(
+        stream, walk.namesLeft,
+        [&](const juce::String& name, const char* rawName, int parent)
+        {
+            if (!namesFolder(parent, rawName))
+            {
+                if (matchesAny(walk.patterns, name))
+                    walk.found.add(juce::File::createFileWithoutCheckingPath(prefix + name));
+                return;
+            }
+            if (depth >= walk.maxDepth)
+            {
+                if (walk.skips != nullptr)
+                    walk.skips->tooDeep.add(relative + name + "/");
+                return;
+            }
+            // O_NOFOLLOW keeps the walk out of symlinked folders, also of a folder swapped for a link since it
+            // was examined: a link could lead out of the folder or round in a circle.
+            const Folder_Stream child(
+                ::openat(parent, rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+            if (child.get() != nullptr)
+                walkFolder(child.get(), prefix + name + "/", relative + name + "/", depth + 1, walk);
+            else if (walk.skips != nullptr)
+                walk.skips->notEntered.add(relative + name + "/");
+        },
+        [&](const char* rawName, int parent) { notePassedOver(walk, relative, rawName, parent); });
+    if (!whole && walk.skips != nullptr)
+        walk.skips->namesRanOut = true;
 }
 } // namespace
 
@@ -148,26 +183,28 @@ juce::Array<juce::File> listFolder(const juce::File& folder, Entry_Kind kind, co
     const auto single = patterns.size() == 1 ? patterns[0].toStdString() : std::string();
     const auto prefix = juce::File::addTrailingSeparator(folder.getFullPathName());
     auto namesLeft = maxNames;
-    readNames(stream.get(), namesLeft,
-              [&](const juce::String& name, const char* rawName, int parent)
-              {
-                  if (namesFolder(parent, rawName) != (kind == Entry_Kind::folders))
-                      return;
-                  const bool matches = patterns.size() == 1 ? ::fnmatch(single.c_str(), rawName, FNM_CASEFOLD) == 0
-                                                            : matchesAny(patterns, name);
-                  if (matches)
-                      found.add(juce::File::createFileWithoutCheckingPath(prefix + name));
-              });
+    readNames(
+        stream.get(), namesLeft,
+        [&](const juce::String& name, const char* rawName, int parent)
+        {
+            if (namesFolder(parent, rawName) != (kind == Entry_Kind::folders))
+                return;
+            const bool matches = patterns.size() == 1 ? ::fnmatch(single.c_str(), rawName, FNM_CASEFOLD) == 0
+                                                      : matchesAny(patterns, name);
+            if (matches)
+                found.add(juce::File::createFileWithoutCheckingPath(prefix + name));
+        },
+        [](const char*, int) {});
     return found;
 }
 
 juce::Array<juce::File> listFilesBelow(const juce::File& folder, const juce::String& wildcard, int maxDepth,
-                                       size_t maxNames)
+                                       size_t maxNames, Walk_Skips* skips)
 {
-    Walk walk{splitPatterns(wildcard), maxDepth, maxNames, {}};
+    Walk walk{splitPatterns(wildcard), maxDepth, maxNames, {}, skips};
     const Folder_Stream stream(openFolder(folder));
     if (stream.get() != nullptr)
-        walkFolder(stream.get(), juce::File::addTrailingSeparator(folder.getFullPathName()), 0, walk);
+        walkFolder(stream.get(), juce::File::addTrailingSeparator(folder.getFullPathName()), {}, 0, walk);
     return std::move(walk.found);
 }
 } // namespace corvane

@@ -29,10 +29,24 @@ inline constexpr int Folder_Max_Depth = 8;
 juce::Array<juce::File> listFolder(const juce::File& folder, Entry_Kind kind, const juce::String& wildcard = "*",
                                    size_t maxNames = Folder_Max_Names);
 
+// What a walk passed over, for telling the user: paths relative to the walked folder, folders with a trailing "/".
+struct Walk_Skips
+{
+    // Names that are not UTF-8 (made readable with readableText): folders, and files that match the wildcard.
+    juce::StringArray notUtf8;
+    // Folders at the depth limit, not entered.
+    juce::StringArray tooDeep;
+    // Folders that could not be opened (a symlinked folder, which is never entered, among them).
+    juce::StringArray notEntered;
+    // The budget of names ran out before the walk's end.
+    bool namesRanOut = false;
+};
+
 // Every file below `folder` whose name matches `wildcard` (each pattern with regard to case, as JUCE's recursive
 // search does), walked depth first in the file system's order: a folder's files and the files of its subfolders as
 // they come. Subfolders are entered at most maxDepth levels deep and never through a symlink; at most maxNames names
-// are read over the whole walk.
+// are read over the whole walk. What the limits and the UTF-8 check left out goes to `skips` when given.
 juce::Array<juce::File> listFilesBelow(const juce::File& folder, const juce::String& wildcard,
-                                       int maxDepth = Folder_Max_Depth, size_t maxNames = Folder_Max_Names);
+                                       int maxDepth = Folder_Max_Depth, size_t maxNames = Folder_Max_Names,
+                                       Walk_Skips* skips = nullptr);
 } // namespace corvane

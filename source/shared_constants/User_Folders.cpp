@@ -33,12 +33,19 @@ std::string homeBytes()
     return {};
 }
 
-bool isFolderPath(const char* path)
+// A folder other than the file-system root, however it is spelt ("/", "//", "/.", a link to "/"): a service or a
+// container that runs with HOME="/" has no home, and as root the look-up would otherwise make "/Documents".
+bool isHomeFolderPath(const char* path)
 {
     struct stat info
     {
     };
-    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    struct stat root
+    {
+    };
+    return ::stat("/", &root) != 0 || info.st_dev != root.st_dev || info.st_ino != root.st_ino;
 }
 
 // The value of one assignment line, or nothing when the line is not `name = value` for this name.
@@ -117,7 +124,8 @@ juce::File userFolder(const char* name, const char* fallback)
 juce::File userHomeFolder()
 {
     const auto home = homeBytes();
-    if (home.empty() || home.front() != '/' || !isValidUtf8(home.data(), home.size()) || !isFolderPath(home.c_str()))
+    if (home.empty() || home.front() != '/' || !isValidUtf8(home.data(), home.size()) ||
+        !isHomeFolderPath(home.c_str()))
         return {};
     return juce::File(juce::String::fromUTF8(home.data(), static_cast<int>(home.size())));
 }

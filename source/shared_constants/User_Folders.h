@@ -9,7 +9,7 @@
 namespace corvane
 {
 // The user's home folder: HOME (or, with HOME unset, the password database's entry), only when it is valid UTF-8, an
-// absolute path and an existing folder; otherwise none.
+// absolute path and an existing folder other than the file-system root; otherwise none.
 juce::File userHomeFolder();
 
 // The platform's application-data or documents folder, or none when there is no usable home folder or when the

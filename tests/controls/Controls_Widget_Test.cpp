@@ -44,6 +44,10 @@ int drawnFrame(Multi_Image_Knob& knob)
 
 struct Knob_Window : ::testing::Test
 {
+    using Clock = std::chrono::steady_clock;
+    using TimePoint = Clock::time_point;
+    using Duration = std::chrono::milliseconds;
+
     Kavo_Plugin_Template processor;
     Control_Test_Window host{700, 500};
     std::unique_ptr<Knob_Kavo_Mod> knob;
@@ -84,6 +88,19 @@ struct Knob_Window : ::testing::Test
     }
 
     bool labelShown() { return knob->valueLabel->isVisible() && knob->labelBackground->isVisible(); }
+
+    // The pop-up's delays against the clock, with the message loop running. JUCE's timer thread counts the time since
+    // its last wake into a new timer, so a timer may fire up to a tick (100 ms) early, and a loaded machine may hold
+    // the loop up for longer than any delay; so the bound lies well inside the delay, and the pop-up is only faulted
+    // for a change seen before the bound. A change first seen later says nothing either way.
+    void expectShownUntil(bool shown, TimePoint from, Duration bound)
+    {
+        runMessagesUntil([&] { return labelShown() != shown; },
+                         std::chrono::duration_cast<Duration>(bound - (Clock::now() - from)));
+        const auto seenAfter = std::chrono::duration_cast<Duration>(Clock::now() - from);
+        EXPECT_TRUE(labelShown() == shown || seenAfter >= bound)
+            << "the pop-up " << (shown ? "hid" : "showed") << " after " << seenAfter.count() << " ms";
+    }
 };
 
 TEST_F(Knob_Window, FilmstripFrameIsReadBackFromTheDrawnPicture)
@@ -171,13 +188,11 @@ TEST_F(Knob_Window, OutsideChangeShowsThePopUpAndHidesItAfter800ms)
 {
     auto& k = makeKnob(ParamId::Trim);
     host.moveTo(awayFromKnob());
+    const auto changed = Clock::now();
     setParameter(ParamId::Trim, 3.0f);
     EXPECT_TRUE(labelShown());
     EXPECT_EQ(k.valueLabel->getText(), "3.0dB");
-    // The delay is checked as scheduled, not by the clock: JUCE's timer thread counts the time since its last wake
-    // into a new timer, so a timer may fire up to a tick (100 ms, more under load) early.
-    EXPECT_TRUE(k.isTimerRunning() && k.timerState == 3);
-    EXPECT_EQ(k.getTimerInterval(), 800);
+    expectShownUntil(true, changed, 500ms);
     ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 3000ms));
     EXPECT_EQ(k.valueLabel->getText(), "");
 }
@@ -207,11 +222,11 @@ TEST_F(Knob_Window, HoverShowsThePopUpAfterItsDelayAndLeavingHidesIt)
 {
     auto& k = makeKnob(ParamId::Trim);
     host.moveTo(awayFromKnob());
+    // The hover starts somewhere inside moveTo, so its delay runs from no earlier than here.
+    const auto entered = Clock::now();
     host.moveTo(knobCentre());
-    // As scheduled (see above): the hover delay of this knob is 1200 ms.
     EXPECT_EQ(k.timerState, 1);
-    EXPECT_EQ(k.getTimerInterval(), 1200);
-    EXPECT_FALSE(labelShown());
+    expectShownUntil(false, entered, 800ms);
     ASSERT_TRUE(runMessagesUntil([&] { return labelShown(); }, 4000ms));
     EXPECT_EQ(k.valueLabel->getText(), "0.0dB");
 

@@ -1,9 +1,13 @@
 // Names in the user's preset folders that are not UTF-8, as another program or a copy from another system can leave
 // them. They used to be turned into Strings unchecked, which wrote past the end of a buffer; now they are passed over
-// and every good name beside them is still listed and exported.
+// and every good name beside them is still listed and exported. A bank export also leaves out the names an import
+// would refuse, and says what it left out.
 #include "presets/Preset_Banks.h"
+#include "presets/Preset_Document.h"
 #include "presets/Preset_Files.h"
 #include "presets/Preset_Lists.h"
+#include "shared_constants/Bounded_Read.h"
+#include "shared_constants/Folder_Listing.h"
 #include "shared_constants/Shared_Constants.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 
 namespace
@@ -107,10 +112,19 @@ TEST_P(NonUtf8Names, are_skipped_by_the_preset_lists_which_still_list_every_good
     EXPECT_EQ(model.paths, juce::StringArray(bank.getChildFile("Mix").getFullPathName()));
 }
 
-TEST_P(NonUtf8Names, are_left_out_of_a_bank_export_which_holds_every_good_preset)
+TEST_P(NonUtf8Names, are_left_out_of_a_bank_export_which_holds_every_good_preset_and_says_so)
 {
     const auto target = root.getSiblingFile("out.zel");
-    ASSERT_TRUE(exportBank("Bank", target, root));
+    Bank_Export_Report report;
+    ASSERT_TRUE(exportBank("Bank", target, root, &report));
+    EXPECT_EQ(report.exported, 3);
+    const auto bad = GetParam().bytes + "." + Preset_Extension.toStdString();
+    const auto shown = [](const std::string& text) { return readableText(text.data(), text.size()); };
+    auto leftOut = report.leftOut;
+    leftOut.sort(false);
+    juce::StringArray expected("Bank/" + shown(bad), "Bank/" + shown(GetParam().bytes) + "/", "Bank/Mix/" + shown(bad));
+    expected.sort(false);
+    EXPECT_EQ(leftOut.joinIntoString("\n"), expected.joinIntoString("\n"));
 
     juce::ZipFile zip(target);
     juce::StringArray entries;
@@ -123,4 +137,96 @@ TEST_P(NonUtf8Names, are_left_out_of_a_bank_export_which_holds_every_good_preset
 
 INSTANTIATE_TEST_SUITE_P(UserPresetFolder, NonUtf8Names, ::testing::ValuesIn(badNames),
                          [](const auto& p) { return std::string(p.param.label); });
+
+// Every file below `folder` by its path relative to it, with its content; read with JUCE, so good names only.
+std::map<juce::String, juce::String> filesBelow(const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        files[f.getRelativePathFrom(folder)] = f.loadFileAsString();
+    return files;
+}
+
+// A bank with names the importer refuses or would write elsewhere, beside good presets: the archive holds only what
+// an import gives back as it was, and the report names the rest. An export used to pack them all and report success,
+// and the import then dropped some and put others under another name.
+TEST(BankExport, holds_only_what_an_import_gives_back_and_names_what_it_left_out)
+{
+    const auto root = getPresetRootFolder();
+    ASSERT_NE(root, juce::File());
+    const auto bank = root.getChildFile("Bank");
+    const auto add = [&](const juce::String& relative, const juce::String& content)
+    {
+        ASSERT_TRUE(bank.getChildFile(relative).getParentDirectory().createDirectory()) << relative;
+        ASSERT_TRUE(bank.getChildFile(relative).replaceWithText(content)) << relative;
+    };
+    const juce::StringArray good{presetName("Good"), "Mix/" + presetName("Inner"),
+                                 presetName(juce::String::fromUTF8("Caf\xC3\xA9 \xE9\x9F\xB3"))};
+    for (const auto& name : good)
+        add(name, presetText);
+    add("readme.txt", "not a preset, so not looked at");
+
+    const juce::StringArray refused{presetName("line\nbreak"), presetName("tab\there"),
+                                    presetName("drive:c"),     "Mix/" + presetName("back\\slash"),
+                                    presetName("Not JSON"),    presetName("Too large")};
+    for (const auto& name : refused)
+        add(name, presetText);
+    add(presetName("Not JSON"), "{\"settings\": ");
+    add(presetName("Too large"), juce::String(presetText) + juce::String::repeatedString(" ", Preset_Max_File_Bytes));
+    ASSERT_TRUE(bank.getChildFile(presetName("Good")).createSymbolicLink(bank.getChildFile(presetName("link")), true));
+    ASSERT_TRUE(bank.getChildFile("Mix").createSymbolicLink(bank.getChildFile("Linked folder"), true));
+    juce::String deep;
+    for (int level = 1; level <= Folder_Max_Depth + 1; ++level)
+        deep += "d" + juce::String(level) + "/";
+    add(deep + presetName("Deep"), presetText);
+    // Made without JUCE, which reads a leading "~" as another user's home.
+    const auto tilde = raw(bank, "~home." + Preset_Extension.toStdString());
+    makeRawFile(tilde, presetText);
+    const auto notUtf8 = raw(bank, "x\xF0." + Preset_Extension.toStdString());
+    makeRawFile(notUtf8, presetText);
+
+    const auto archive = root.getSiblingFile("bank.zel");
+    Bank_Export_Report report;
+    ASSERT_TRUE(exportBank("Bank", archive, root, &report));
+    ::unlink(notUtf8.c_str()); // before JUCE reads the folder below
+    ::unlink(tilde.c_str());
+
+    const auto elsewhere = root.getSiblingFile("elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    EXPECT_EQ(importBank(archive, elsewhere), report.exported);
+    std::map<juce::String, juce::String> expected;
+    for (const auto& name : good)
+        expected["Bank/" + name] = presetText;
+    EXPECT_EQ(filesBelow(elsewhere), expected);
+
+    // The name that is not UTF-8 with U+FFFD for its broken byte, the folder past the depth limit as a whole.
+    juce::StringArray expectedLeftOut{"Bank/" + presetName("link"),
+                                      "Bank/" + juce::String::fromUTF8("x\xEF\xBF\xBD.") + Preset_Extension,
+                                      "Bank/" + deep, "Bank/~home." + Preset_Extension, "Bank/Linked folder/"};
+    for (const auto& name : refused)
+        expectedLeftOut.add("Bank/" + name);
+    expectedLeftOut.sort(false);
+    auto leftOut = report.leftOut;
+    leftOut.sort(false);
+    EXPECT_EQ(leftOut.joinIntoString("\n"), expectedLeftOut.joinIntoString("\n"));
+    EXPECT_FALSE(report.namesRanOut);
+}
+
+TEST(BankExport, the_message_counts_the_presets_and_names_what_was_left_out)
+{
+    Bank_Export_Report report;
+    report.exported = 1;
+    EXPECT_EQ(describeBankExport(true, report), "Exported 1 preset");
+    report.exported = 12;
+    report.leftOut = {"Bank/a\nb." + Preset_Extension, "Bank/deep/"};
+    const auto replacement = juce::String::charToString(0xFFFD);
+    EXPECT_EQ(describeBankExport(true, report),
+              "Exported 12 presets; 2 left out: Bank/a" + replacement + "b." + Preset_Extension + ", Bank/deep/");
+    for (int i = 0; i < 20; ++i)
+        report.leftOut.add("Bank/n" + juce::String(i));
+    const auto many = describeBankExport(true, report);
+    EXPECT_TRUE(many.contains("22 left out: ")) << many;
+    EXPECT_TRUE(many.endsWith(", and 12 more")) << many;
+    EXPECT_EQ(describeBankExport(false, report), "The bank could not be exported");
+}
 } // namespace

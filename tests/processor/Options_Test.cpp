@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"( "Option_Meter_Scale": "1e9999999999"})",
                   1.25f, 1.0, 0.0f},
         RangeCase{R"({"Option_Resize_Scale": " 1.5", "Option_Slider_Weight": "1.7,5", "Option_Meter_Scale": "5x"})",
-                  1.25f, 1.0, 0.0f},
+                  1.5f, 1.0, 0.0f},
         RangeCase{R"({"Option_Resize_Scale": "2", "Option_Slider_Weight": "+1.5e0", "Option_Meter_Scale": "-2.5"})",
                   2.0f, 1.5, -2.5f},
         RangeCase{R"({"Option_Resize_Scale": 1e300, "Option_Slider_Weight": 1e300, "Option_Meter_Scale": -1e300})",

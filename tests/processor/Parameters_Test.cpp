@@ -228,8 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterParse,
     ::testing::Values(
         ParseCase{"Threshold", "5.0dB", 5.0f}, ParseCase{"Threshold", "-12.5dB", -12.5f},
-        ParseCase{"Threshold", "5", 10.0f}, ParseCase{"Threshold", "-12", 10.0f},
         ParseCase{"Threshold", "-5.0 dB", -5.0f}, ParseCase{"LINE MIC", "MIC", 1.0f},
+        // A bare number is read whole: dropping the unit's two characters regardless made "-12" and "5" the
+        // maximum and "-12.5" -12.
+        ParseCase{"Threshold", "5", 5.0f}, ParseCase{"Threshold", "-12", -12.0f},
+        ParseCase{"Threshold", "-12.5", -12.5f}, ParseCase{"Threshold", "-7.5 db", -7.5f},
+        ParseCase{"Threshold", "-12.5d", 10.0f}, ParseCase{"Threshold", "dB", 10.0f},
         ParseCase{"LINE MIC", "mic", 0.0f}, ParseCase{"LINE MIC", "LINE", 0.0f}, ParseCase{"Recovery", "AUTO", 4.0f},
         ParseCase{"Low Pass", "OFF", 5.0f}, ParseCase{"Comp Mix", "50.0%", 50.0f}, ParseCase{"Comp Mix", "Dry", 0.0f},
         ParseCase{"Comp Mix", "Wet", 100.0f}, ParseCase{"Condition", "37%", 37.0f},

@@ -186,7 +186,7 @@ class StateThatGrowsWhenSaved : public ::testing::TestWithParam<GrowthForm>
 // A project of some 880 KB: the browser names as long as we keep them and the parameters' elements, all full of the
 // character, and 250 elements' worth of attributes we do not own full of it too. Written out by JUCE, each character
 // takes several bytes and the blob passes the reader's limit unless only what we own is kept.
-TEST_P(StateThatGrowsWhenSaved, is_accepted_and_restores_the_same_or_is_refused_whole)
+TEST_P(StateThatGrowsWhenSaved, is_accepted_and_restores_the_same)
 {
     const auto& form = GetParam();
     const auto fill = [&form](size_t bytes) { return repeatedTo(form.written, bytes); };
@@ -219,14 +219,11 @@ TEST_P(StateThatGrowsWhenSaved, is_accepted_and_restores_the_same_or_is_refused_
     ASSERT_GT(blob.getSize(), 850u * 1024);
     ASSERT_LT(blob.getSize(), corvane::State_Limits{}.maxBlobBytes);
 
+    // Within every limit of the reader, so it must be taken: a save that grows is our writer's business, not a reason
+    // to refuse what the user's project holds.
     auto processor = makeProcessor();
-    const auto before = normalisedValues(*processor);
     restore(*processor, blob);
-    if (!processor->stateRestored)
-    {
-        EXPECT_EQ(normalisedValues(*processor), before);
-        return;
-    }
+    ASSERT_TRUE(processor->stateRestored) << blob.getSize() << " bytes";
 
     for (auto* id : ParamId::All)
         EXPECT_EQ(parameter(*processor, id).getValue(), parameter(*source, id).getValue()) << id;

@@ -121,10 +121,15 @@ TEST_F(FolderListing, depth_and_the_number_of_names_read_are_bounded)
         level += "d/";
     }
     juce::StringArray reached;
-    for (const auto& found : listFilesBelow(folder, "*.Corvane_Preset", 3))
+    Walk_Skips skips;
+    for (const auto& found : listFilesBelow(folder, "*.Corvane_Preset", 3, Folder_Max_Names, &skips))
         reached.add(found.getFileNameWithoutExtension());
     reached.sort(false);
     EXPECT_EQ(reached, juce::StringArray("p0", "p1", "p2", "p3"));
+    // The walk says where it stopped, so that a caller can tell the user what it did not look at.
+    EXPECT_EQ(skips.tooDeep, juce::StringArray("d/d/d/d/"));
+    EXPECT_TRUE(skips.notEntered.isEmpty());
+    EXPECT_FALSE(skips.namesRanOut);
 
     const auto flood = folder.getChildFile("flood");
     for (int i = 0; i < 50; ++i)
@@ -133,7 +138,12 @@ TEST_F(FolderListing, depth_and_the_number_of_names_read_are_bounded)
     EXPECT_EQ(some.size(), 10);
     for (const auto& f : some)
         EXPECT_TRUE(f.existsAsFile()) << f.getFullPathName();
-    EXPECT_EQ(listFilesBelow(flood, "*", Folder_Max_Depth, 7).size(), 7);
+    EXPECT_EQ(listFilesBelow(flood, "*", Folder_Max_Depth, 7, &skips).size(), 7);
+    EXPECT_TRUE(skips.namesRanOut);
+    Walk_Skips exactBudget;
+    EXPECT_EQ(listFilesBelow(flood, "*", Folder_Max_Depth, 50, &exactBudget).size(), 50);
+    EXPECT_FALSE(exactBudget.namesRanOut) << "every name was read";
+    EXPECT_TRUE(exactBudget.tooDeep.isEmpty());
 }
 
 TEST_F(FolderListing, what_is_not_a_readable_folder_lists_nothing)

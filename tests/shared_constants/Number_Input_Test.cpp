@@ -54,6 +54,8 @@ TEST(NumberInput, typed_text_may_have_blanks_and_its_unit)
         {"50 %", "%", 50.0},
         {" 7 ", "", 7.0},
         {"7", "dB", 7.0},
+        {"\t-7 dB\r\n", "dB", -7.0},
+        {"-7\vdB", "dB", std::nullopt},
         {"dB", "dB", std::nullopt},
         {"3dB dB", "dB", std::nullopt},
         {"3%", "dB", std::nullopt},

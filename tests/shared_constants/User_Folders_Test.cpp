@@ -140,6 +140,8 @@ class Scratch : public ::testing::Test
         ::rmdir((path({}) + "/home\xF0/Documents").c_str());
         ::rmdir((path({}) + "/home\xF0").c_str());
         ::rmdir((path({}) + "/home/Docs\xF0").c_str());
+        // Nothing that clears the home afterwards gets the chance to follow the link to "/".
+        ::unlink((path({}) + "/root_link").c_str());
     }
 
     std::string path(const juce::String& relative) const
@@ -158,10 +160,12 @@ struct Home_Case
     std::string home; // "@" stands for the scratch folder
 };
 
+// The file-system root is no home however it is spelt: as root, a look-up there made "/Documents".
 const Home_Case unusableHomes[] = {
     {"tilde", "~"},        {"tilde_slash", "~/"},      {"tilde_path", "~/home"},
     {"relative", "home"},  {"dot_relative", "./home"}, {"empty", ""},
     {"missing", "@/gone"}, {"a_file", "@/file"},       {"not_utf8", "@/home\xF0"},
+    {"root", "/"},         {"root_twice", "//"},       {"root_by_a_link", "@/root_link"},
 };
 
 class UnusableHome : public Scratch, public ::testing::WithParamInterface<Home_Case>
@@ -177,7 +181,10 @@ TEST_P(UnusableHome, gives_no_folder_and_writes_nothing_anywhere)
     ASSERT_TRUE(scratch.getChildFile("file").replaceWithText("x"));
     ASSERT_EQ(::mkdir((path({}) + "/home\xF0").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((path({}) + "/home\xF0/Documents").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/", (path({}) + "/root_link").c_str()), 0);
     const auto before = everythingBelow(path({}));
+    const auto rootHeldConfig = juce::File("/.config").exists();
+    const auto rootHeldDocuments = juce::File("/Documents").exists();
 
     auto home = GetParam().home;
     if (!home.empty() && home[0] == '@')
@@ -200,6 +207,8 @@ TEST_P(UnusableHome, gives_no_folder_and_writes_nothing_anywhere)
     EXPECT_EQ(everythingBelow(path({})), before);
     EXPECT_FALSE(juce::File("/.config/Kelmora").exists());
     EXPECT_FALSE(juce::File("/Documents/Kelmora").exists());
+    EXPECT_EQ(juce::File("/.config").exists(), rootHeldConfig);
+    EXPECT_EQ(juce::File("/Documents").exists(), rootHeldDocuments);
 }
 
 INSTANTIATE_TEST_SUITE_P(UserFolders, UnusableHome, ::testing::ValuesIn(unusableHomes),

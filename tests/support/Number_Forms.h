@@ -1,6 +1,6 @@
 // Numbers written as text, as they can arrive from outside, with what the one strict reader must make of each: the
-// finite number the whole text spells, or nothing. The readers' tests put every form through their own path and check
-// the effect (the value, or what a missing value gives).
+// finite number the whole text spells (blanks around it aside), or nothing. The readers' tests put every form through
+// their own path and check the effect (the value, or what a missing value gives).
 #pragma once
 
 #include <optional>
@@ -35,8 +35,11 @@ inline std::vector<Number_Form> numberForms()
         {"1e-400", std::nullopt},
         {"1.2.3e4e5--", std::nullopt},
         {"0.5abc", std::nullopt},
-        {"0.25 ", std::nullopt},
-        {" 0.25", std::nullopt},
+        {"0.25 ", 0.25},
+        {" 0.25", 0.25},
+        {"  0.5  ", 0.5},
+        {"0 .5", std::nullopt},
+        {"- 1", std::nullopt},
         {"nan", std::nullopt},
         {"inf", std::nullopt},
         {"-infinity", std::nullopt},
