@@ -53,8 +53,8 @@ const TUID& componentClass()
 class Short_Read_Stream : public MemoryStream
 {
   public:
-    Short_Read_Stream(const void* data, size_t size, int32 maximum)
-        : MemoryStream(const_cast<void*>(data), static_cast<TSize>(size)), piece(maximum)
+    Short_Read_Stream(const void* bytes, size_t count, int32 maximum)
+        : MemoryStream(const_cast<void*>(bytes), static_cast<TSize>(count)), piece(maximum)
     {
     }
 
