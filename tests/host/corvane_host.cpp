@@ -535,103 +535,6 @@ void stateTailChecks(Checker& checker, juce::AudioPluginInstance& plugin, bool v
     }
 }
 
-// A host's stream may hand over fewer bytes than asked in each read. Every parameter comes back from streams that
-// give 1, 3, 64, 1000 or 4096 bytes a read, or that end a read inside the client's closing identifier, sizeable or
-// not; so does the bypass switch the client keeps in its trailer, and the plug-in reads the whole stream.
-void shortReadChecks(Checker& checker, juce::AudioPluginInstance& plugin)
-{
-    auto* component = static_cast<Steinberg::Vst::IComponent*>(plugin.getPlatformSpecificData());
-    const auto& parameters = plugin.getParameters();
-    auto* bypass = parameters.getLast();
-    if (component == nullptr || bypass == nullptr || bypass->getName(64) != "Bypass")
-    {
-        checker.check(false, "component and bypass parameter for the short read checks found");
-        return;
-    }
-
-    juce::MemoryBlock before;
-    plugin.getStateInformation(before);
-
-    // The tree's parameters, each away from its default (the meter and the bypass switch are not ours to save).
-    std::vector<juce::AudioProcessorParameter*> saved;
-    for (auto* parameter : parameters)
-        if (parameter != bypass && parameter->getName(64) != "Gain Reduction")
-            saved.push_back(parameter);
-    for (auto* parameter : saved)
-        parameter->setValueNotifyingHost(parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
-    bypass->setValueNotifyingHost(1.0f);
-    // JUCE's host reads parameter values from a cache of what it sent: a round trip through the plug-in's saved state
-    // brings the cache to what the plug-in holds (a choice on its step, for one).
-    const auto readBack = [&plugin]
-    {
-        juce::MemoryBlock now;
-        plugin.getStateInformation(now);
-        plugin.setStateInformation(now.getData(), static_cast<int>(now.getSize()));
-    };
-    readBack();
-    std::vector<float> values;
-    for (auto* parameter : saved)
-        values.push_back(parameter->getValue());
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation(hostState);
-    const auto bytes = componentStateOf(hostState);
-    const auto size = static_cast<Steinberg::int64>(bytes.getSize());
-    checker.check(size > 64, "component state for the short read checks (" + juce::String(size) + " bytes)");
-
-    struct Reads
-    {
-        const char* label;
-        Host_Stream::Piece piece;
-    };
-    const auto every = [](Steinberg::int32 count) { return [count](Steinberg::int64) { return count; }; };
-    const Reads patterns[]{
-        {"gives 1 byte a read", every(1)},
-        {"gives 3 bytes a read", every(3)},
-        {"gives 64 bytes a read", every(64)},
-        {"gives 1000 bytes a read", every(1000)},
-        {"gives 4096 bytes a read", every(4096)},
-        // The first read ends 7 bytes before the end, inside "JUCEPrivateData".
-        {"ends its first read inside the identifier",
-         [size](Steinberg::int64 position) {
-             return static_cast<Steinberg::int32>(position == 0 ? size - 7
-                                                                : std::numeric_limits<Steinberg::int32>::max());
-         }},
-    };
-
-    for (const auto& pattern : patterns)
-        for (const bool sizeable : {true, false})
-        {
-            const auto label = juce::String("state from ") + (sizeable ? "a sizeable" : "an unsized") +
-                               " stream that " + pattern.label;
-            for (auto* parameter : saved)
-                parameter->setValueNotifyingHost(parameter->getDefaultValue());
-            bypass->setValueNotifyingHost(0.0f);
-
-            Host_Stream stream(
-                size, sizeable,
-                [&bytes](Steinberg::int64 position) { return static_cast<const char*>(bytes.getData())[position]; },
-                pattern.piece);
-            const auto result = component->setState(&stream);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-
-            readBack();
-
-            juce::StringArray differing;
-            for (size_t i = 0; i < saved.size(); ++i)
-                if (std::abs(saved[i]->getValue() - values[i]) > 1.0e-6f)
-                    differing.add(saved[i]->getName(64) + "=" + juce::String(saved[i]->getValue()));
-            checker.check(
-                result == Steinberg::kResultTrue && differing.isEmpty() && bypass->getValue() == 1.0f,
-                label + " restores every parameter and the bypass switch (" + juce::String(stream.reads) + " reads" +
-                    (differing.isEmpty() ? juce::String() : ", differing: " + differing.joinIntoString(", ")) + ")");
-            checker.equal(static_cast<juce::int64>(stream.bytesRead), static_cast<juce::int64>(size),
-                          label + ": bytes read");
-        }
-
-    plugin.setStateInformation(before.getData(), static_cast<int>(before.getSize()));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-}
-
 // Values a host may send that are not a parameter's: each must leave every parameter finite and within 0..1, a
 // value outside 0..1 reading as the nearer end, a NaN changing nothing.
 const float outsideValues[]{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -743,9 +646,9 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
 class Block_Changes : public Steinberg::Vst::IParameterChanges
 {
   public:
-    explicit Block_Changes(const std::vector<Steinberg::Vst::ParamID>& ids, double value)
+    explicit Block_Changes(const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& points)
     {
-        for (const auto id : ids)
+        for (const auto& [id, value] : points)
             queues.push_back({id, value});
     }
 
@@ -922,14 +825,21 @@ class Vst3_Pair
         return std::all_of(channels.begin(), channels.end(), [](float v) { return std::isfinite(v); });
     }
 
+    // What the component saves: its state, then the client's trailer.
+    juce::MemoryBlock savedState()
+    {
+        Steinberg::MemoryStream stream;
+        if (component->getState(&stream) != Steinberg::kResultOk)
+            return {};
+        return juce::MemoryBlock(stream.getData(), static_cast<size_t>(stream.getSize()));
+    }
+
     // The parameter values in the component's saved state, as text by parameter ID.
     juce::StringPairArray savedValues()
     {
         juce::StringPairArray values;
-        Steinberg::MemoryStream stream;
-        if (component->getState(&stream) != Steinberg::kResultOk)
-            return values;
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary(stream.getData(), static_cast<int>(stream.getSize())))
+        const auto state = savedState();
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
             for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
                 values.set(child->getStringAttribute("id"), child->getStringAttribute("value"));
         return values;
@@ -995,7 +905,10 @@ void vst3ValueChecks(Checker& checker, const juce::String& bundlePath)
         checker, "VST3 block parameter change", treeNames,
         [&](float value)
         {
-            Block_Changes changes(tree, value);
+            std::vector<std::pair<Steinberg::Vst::ParamID, double>> points;
+            for (const auto id : tree)
+                points.push_back({id, value});
+            Block_Changes changes(points);
             finite = pair.process(&changes) && finite;
             saved = pair.savedValues();
         },
@@ -1007,6 +920,94 @@ void vst3ValueChecks(Checker& checker, const juce::String& bundlePath)
         },
         [&](int i, float) { return saved[treeNames[i]]; });
     checker.check(finite, "VST3 blocks with values outside 0..1 give finite output");
+}
+
+// A host's stream may hand over fewer bytes than asked in each read. The plug-in must save exactly the state it was
+// handed, parameters and the bypass switch the client keeps in its trailer, from streams that give 1, 3, 64, 1000 or
+// 4096 bytes a read or end a read inside the client's closing identifier, sizeable or not, and read them whole.
+void shortReadChecks(Checker& checker, const juce::String& bundlePath)
+{
+    Vst3_Pair pair(bundlePath);
+    if (!pair.ready)
+    {
+        checker.check(false, "VST3 component and controller for the short read checks made");
+        return;
+    }
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> defaults;
+    Steinberg::Vst::ParamID bypass = 0;
+    for (Steinberg::int32 i = 0; i < pair.controller->getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info{};
+        if (pair.controller->getParameterInfo(i, info) != Steinberg::kResultOk)
+            continue;
+        const auto name = fromString128(info.title);
+        if (name == "Bypass")
+            bypass = info.id;
+        else if (name != "Gain Reduction")
+            defaults.push_back({info.id, info.defaultNormalizedValue});
+    }
+
+    struct Reads
+    {
+        const char* label;
+        std::function<Host_Stream::Piece(Steinberg::int64 size)> pieces;
+    };
+    const auto every = [](Steinberg::int32 count)
+    { return [count](Steinberg::int64) -> Host_Stream::Piece { return [count](Steinberg::int64) { return count; }; }; };
+    const Reads patterns[]{
+        {"gives 1 byte a read", every(1)},
+        {"gives 3 bytes a read", every(3)},
+        {"gives 64 bytes a read", every(64)},
+        {"gives 1000 bytes a read", every(1000)},
+        {"gives 4096 bytes a read", every(4096)},
+        // The first read ends 7 bytes before the end, inside "JUCEPrivateData".
+        {"ends its first read inside the identifier",
+         [](Steinberg::int64 size) -> Host_Stream::Piece
+         {
+             return [size](Steinberg::int64 position) {
+                 return static_cast<Steinberg::int32>(position == 0 ? size - 7
+                                                                    : std::numeric_limits<Steinberg::int32>::max());
+             };
+         }},
+    };
+
+    int round = 0;
+    for (const auto& pattern : patterns)
+        for (const bool sizeable : {true, false})
+        {
+            const auto label = juce::String("state from ") + (sizeable ? "a sizeable" : "an unsized") +
+                               " stream that " + pattern.label;
+            // Each stream carries values of its own, so that nothing left of an earlier state (in the plug-in's heap,
+            // say) can pass for it, and the bypass switch on, which only the client's trailer carries.
+            ++round;
+            auto points = defaults;
+            for (size_t i = 0; i < points.size(); ++i)
+                points[i].second = 0.05 + 0.9 * ((static_cast<int>(i) * 37 + round * 23) % 101) / 100.0;
+            points.push_back({bypass, 1.0});
+            Block_Changes target(points);
+            pair.process(&target);
+            const auto bytes = pair.savedState();
+            const auto size = static_cast<Steinberg::int64>(bytes.getSize());
+
+            auto away = defaults;
+            away.push_back({bypass, 0.0});
+            Block_Changes toDefaults(away);
+            pair.process(&toDefaults);
+            const bool moved = pair.savedState() != bytes;
+
+            Host_Stream stream(
+                size, sizeable,
+                [&bytes](Steinberg::int64 position) { return static_cast<const char*>(bytes.getData())[position]; },
+                pattern.pieces(size));
+            const auto result = pair.component->setState(&stream);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+            checker.check(moved && result == Steinberg::kResultTrue && pair.savedState() == bytes,
+                          label + " restores every parameter and the bypass switch (" + juce::String(size) +
+                              " bytes in " + juce::String(stream.reads) + " reads)");
+            checker.equal(static_cast<juce::int64>(stream.bytesRead), static_cast<juce::int64>(size),
+                          label + ": bytes read");
+        }
 }
 
 // No test contacts the network: the update check is switched off in the options file before the plug-in loads.
@@ -1259,7 +1260,7 @@ int run(const juce::StringArray& args)
 
     stateTailChecks(checker, *plugin, formatName == "VST3");
     if (formatName == "VST3")
-        shortReadChecks(checker, *plugin);
+        shortReadChecks(checker, pluginPath);
 
     {
         juce::MemoryBlock before;
