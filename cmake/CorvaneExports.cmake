@@ -11,7 +11,7 @@
 #   corvane_export_only(<target> <symbol>...)
 #
 # The entry points are those JUCE 7.0.5's clients define on Linux. tests/host checks the built modules against the
-# same lists (CORVANE_VST3_ENTRY_POINTS, CORVANE_VST2_ENTRY_POINTS).
+# names a host looks up, which it spells out itself.
 
 set(CORVANE_VST3_ENTRY_POINTS GetPluginFactory ModuleEntry ModuleExit)
 # JUCE's VST 2.4 client defines main_plugin under the assembler name "main", which older Linux hosts look up.

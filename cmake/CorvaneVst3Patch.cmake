@@ -7,6 +7,10 @@
 #   private tree it appends to our state with ValueTree::readFromData (recursive, allocating whatever the bytes claim)
 #   behind a frame whose sizes it trusts. The copy caps the stream before buffering and hands the frame and the tree
 #   to our bounded reader (source/processor/Vst3_State_Trailer.h). Saving is left untouched: hosts' projects hold it.
+#   Its sized read puts every read of a stream that reads short at the start of its buffer, and takes whatever count
+#   a read reports: the copy reads on from where each read ended, until the count asked for or the stream's end.
+#   A host's parameter value that is not a number is stored by the controller as it comes, and reaches the client's
+#   own bypass switch unchecked: the copy ignores it, and brings any other value into 0..1.
 #
 #   corvane_patch_vst3_client(<target>)
 #
@@ -117,13 +121,105 @@ corvane_juce_patch_replace(content "${source}" [=[
 ]=] "its VST3 client still takes a sizeable stream of up to 100 MB")
 
 corvane_juce_patch_replace(content "${source}" [=[
+            for (;;)
+            {
+                Steinberg::int32 bytesRead = 0;
+                auto status = state->read (buffer, (Steinberg::int32) bytesPerBlock, &bytesRead);
+
+                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
                 allData.write (buffer, static_cast<size_t> (bytesRead));
+            }
 ]=] [=[
+            for (;;)
+            {
+                const auto bytesRead = readUpTo (*state, buffer, (Steinberg::int32) bytesPerBlock,
+                                                 getHostType().isWavelab());
+
+                if (bytesRead <= 0)
+                    break;
+
                 if (allData.getDataSize() + static_cast<size_t> (bytesRead) > corvane::maxVst3StateBytes)
                     return false;
 
                 allData.write (buffer, static_cast<size_t> (bytesRead));
+
+                // Short of a whole block only where the stream ended.
+                if (bytesRead < (Steinberg::int32) bytesPerBlock)
+                    break;
+            }
 ]=] "its VST3 client still buffers a stream of unknown size whole")
+
+# Both of the client's reads of a host's state stream go through one reader that reads on where a short read ended.
+corvane_juce_patch_replace(content "${source}" [=[
+            // turns out that Cubase 9 might give you the incorrect stream size :-(
+            Steinberg::int32 bytesRead = 1;
+            int len;
+
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
+                    break;
+]=] [=[
+            // turns out that Cubase 9 might give you the incorrect stream size :-(
+            const int len = readUpTo (*state, static_cast<char*> (block.getData()),
+                                      static_cast<Steinberg::int32> (block.getSize()), false);
+]=] "its VST3 client still reads a sized stream to the start of its buffer each time")
+
+corvane_juce_patch_replace(content "${source}" [=[
+    bool readFromMemoryStream (IBStream* state)
+    {
+]=] [=[
+    // A stream may read short (hosts' and network storage's do): reads go on where the last one ended until `count`
+    // bytes or the stream's end, and no read is taken for more than it was asked. `anyStatus` takes the bytes of a
+    // read that reports a failure, for the host that reports one on every read.
+    static Steinberg::int32 readUpTo (IBStream& stream, char* destination, Steinberg::int32 count, bool anyStatus)
+    {
+        Steinberg::int32 total = 0;
+
+        while (total < count)
+        {
+            Steinberg::int32 bytesRead = 0;
+            const auto status = stream.read (destination + total, count - total, &bytesRead);
+
+            if (bytesRead <= 0 || (status != kResultOk && ! anyStatus))
+                break;
+
+            total += jmin (bytesRead, count - total);
+        }
+
+        return total;
+    }
+
+    bool readFromMemoryStream (IBStream* state)
+    {
+]=] "its VST3 client still reads a host's state stream in two places of its own")
+
+# What a host sends as a parameter's value: the controller keeps its own copy (what a host reads back), and the
+# client's bypass switch is JUCE's, not one of ours that checks its values.
+corvane_juce_patch_replace(content "${source}" [=[
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    if (param.getValue() == newValue)
+]=] [=[
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    if (std::isnan (newValue))
+        return;
+
+    newValue = jlimit (0.0f, 1.0f, newValue);
+
+    if (param.getValue() == newValue)
+]=] "its VST3 client still hands a host's parameter values on unchecked")
+
+corvane_juce_patch_replace(content "${source}" [=[
+            v = jlimit (0.0, 1.0, v);
+]=] [=[
+            if (std::isnan (v))
+                return false;
+
+            v = jlimit (0.0, 1.0, v);
+]=] "its VST3 client's controller still keeps a host's NaN as a parameter's value")
 
 set(CORVANE_VST3_PATCHED_WRAPPER "${CORVANE_VST3_PATCH_DIR}/juce_audio_plugin_client/juce_VST3_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCHED_WRAPPER}")

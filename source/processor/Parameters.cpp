@@ -2,10 +2,12 @@
 
 #include "shared_constants/Number_Input.h"
 
+#include <atomic>
 #include <cmath>
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace Text
@@ -85,6 +87,97 @@ namespace
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using FloatAttributes = juce::AudioParameterFloatAttributes;
 
+// Hosts hand their values to setValue unchecked (both plug-in clients call setValueNotifyingHost with what they
+// receive), and JUCE's parameter classes store a NaN, and a switch stores anything, as it comes. Each parameter here
+// stores a value within 0..1, the nearer end for one outside it, and keeps its value when handed a NaN.
+//
+// JUCE keeps setValue and the stored value private, so an override cannot hand a checked value on to the setValue it
+// replaces. An explicit instantiation, which the language exempts from access checks, names the stored value; the
+// overrides then do what JUCE's setValue does with the checked value. Should JUCE rename the member, this stops
+// compiling rather than silently reverting to unchecked values.
+template <typename Tag, typename Tag::Member member> struct Stored_Value_Access
+{
+    friend typename Tag::Member storedValue(Tag) { return member; }
+};
+
+// One tag per class; its friend, defined by the instantiation, returns the member.
+struct Float_Value
+{
+    using Member = std::atomic<float> juce::AudioParameterFloat::*;
+    friend Member storedValue(Float_Value);
+};
+template struct Stored_Value_Access<Float_Value, &juce::AudioParameterFloat::value>;
+
+struct Choice_Value
+{
+    using Member = std::atomic<float> juce::AudioParameterChoice::*;
+    friend Member storedValue(Choice_Value);
+};
+template struct Stored_Value_Access<Choice_Value, &juce::AudioParameterChoice::value>;
+
+struct Bool_Value
+{
+    using Member = std::atomic<float> juce::AudioParameterBool::*;
+    friend Member storedValue(Bool_Value);
+};
+template struct Stored_Value_Access<Bool_Value, &juce::AudioParameterBool::value>;
+
+// A host's value as a parameter may hold it: empty for a NaN (nothing changes), else within 0..1.
+std::optional<float> acceptedHostValue(float newValue)
+{
+    if (std::isnan(newValue))
+        return std::nullopt;
+    return juce::jlimit(0.0f, 1.0f, newValue);
+}
+
+class Checked_Float final : public juce::AudioParameterFloat
+{
+  public:
+    using AudioParameterFloat::AudioParameterFloat;
+
+  private:
+    void setValue(float newValue) override
+    {
+        if (const auto accepted = acceptedHostValue(newValue))
+        {
+            this->*storedValue(Float_Value{}) = convertFrom0to1(*accepted);
+            valueChanged(get());
+        }
+    }
+};
+
+class Checked_Choice final : public juce::AudioParameterChoice
+{
+  public:
+    using AudioParameterChoice::AudioParameterChoice;
+
+  private:
+    void setValue(float newValue) override
+    {
+        if (const auto accepted = acceptedHostValue(newValue))
+        {
+            this->*storedValue(Choice_Value{}) = convertFrom0to1(*accepted);
+            valueChanged(getIndex());
+        }
+    }
+};
+
+class Checked_Bool final : public juce::AudioParameterBool
+{
+  public:
+    using AudioParameterBool::AudioParameterBool;
+
+  private:
+    void setValue(float newValue) override
+    {
+        if (const auto accepted = acceptedHostValue(newValue))
+        {
+            this->*storedValue(Bool_Value{}) = *accepted;
+            valueChanged(get());
+        }
+    }
+};
+
 juce::String thresholdText(float value, int)
 {
     return Text::formatFixed1(static_cast<double>(value)) + "dB";
@@ -110,7 +203,7 @@ bool lineMicValue(const juce::String& text)
 void addFloat(Layout& layout, const char* id, float minimum, float maximum, float step, float defaultValue,
               FloatAttributes attributes)
 {
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
+    layout.add(std::make_unique<Checked_Float>(
         juce::ParameterID{id, 0}, id, juce::NormalisableRange<float>(minimum, maximum, step), defaultValue,
         attributes.withLabel({}).withCategory(juce::AudioProcessorParameter::genericParameter)));
 }
@@ -126,10 +219,9 @@ FloatAttributes gain2(float defaultValue)
 
 void addChoice(Layout& layout, const char* id, const juce::StringArray& choices, int defaultIndex)
 {
-    layout.add(
-        std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id, 0}, id, choices, defaultIndex,
-                                                     juce::AudioParameterChoiceAttributes().withLabel({}).withCategory(
-                                                         juce::AudioProcessorParameter::genericParameter)));
+    layout.add(std::make_unique<Checked_Choice>(juce::ParameterID{id, 0}, id, choices, defaultIndex,
+                                                juce::AudioParameterChoiceAttributes().withLabel({}).withCategory(
+                                                    juce::AudioProcessorParameter::genericParameter)));
 }
 
 const juce::StringArray offOn{"Off", "On"};
@@ -143,13 +235,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
     addChoice(layout, Preamp_Select, {"84", "31", "Mod"}, 0);
     addFloat(layout, Trim, -10.0f, 10.0f, 0.1f, 0.0f, gain2(0.0f));
     addFloat(layout, Preamp, -20.0f, 80.0f, 0.1f, 10.0f, gain2(10.0f));
-    layout.add(
-        std::make_unique<juce::AudioParameterBool>(juce::ParameterID{Line_Mic, 0}, Line_Mic, false,
-                                                   juce::AudioParameterBoolAttributes()
-                                                       .withStringFromValueFunction(&lineMicText)
-                                                       .withValueFromStringFunction(&lineMicValue)
-                                                       .withLabel({})
-                                                       .withCategory(juce::AudioProcessorParameter::genericParameter)));
+    layout.add(std::make_unique<Checked_Bool>(juce::ParameterID{Line_Mic, 0}, Line_Mic, false,
+                                              juce::AudioParameterBoolAttributes()
+                                                  .withStringFromValueFunction(&lineMicText)
+                                                  .withValueFromStringFunction(&lineMicValue)
+                                                  .withLabel({})
+                                                  .withCategory(juce::AudioProcessorParameter::genericParameter)));
     addChoice(layout, Preamp_Enable, offOn, 1);
 
     addChoice(layout, Comp_Select, {"25", "32"}, 0);
@@ -194,7 +285,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
 
 std::unique_ptr<juce::AudioParameterFloat> makeGainReductionParameter()
 {
-    return std::make_unique<juce::AudioParameterFloat>(
+    return std::make_unique<Checked_Float>(
         juce::ParameterID{ParamId::Gain_Reduction, 0}, ParamId::Gain_Reduction_Name,
         juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f), 0.0f,
         FloatAttributes()

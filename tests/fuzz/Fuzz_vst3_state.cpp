@@ -1,8 +1,8 @@
 // A VST3 component state handed to the plug-in as a host hands it: to IComponent::setState of JUCE's VST3 client (the
 // patched one the plug-in ships, compiled into this program), in a memory stream, on a host thread while the client's
 // own message thread runs; then a block of audio through IAudioProcessor::process, which must stay finite. What the
-// component then saves must come back byte for byte from a fresh component it is restored into, trailer included:
-// a state that is accepted but cannot be restored shows up here.
+// component then saves must come back byte for byte from a fresh component it is restored into, trailer included,
+// through a stream that reads short: a state that is accepted but cannot be restored shows up here.
 #include "Fuzz_Support.h"
 
 #include "processor/Vst3_State_Trailer.h"
@@ -13,6 +13,7 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,24 @@ const TUID& componentClass()
     return cid;
 }
 
+// A memory stream whose reads hand over at most `piece` bytes each.
+class Short_Read_Stream : public MemoryStream
+{
+  public:
+    Short_Read_Stream(const void* bytes, size_t count, int32 maximum)
+        : MemoryStream(const_cast<void*>(bytes), static_cast<TSize>(count)), piece(maximum)
+    {
+    }
+
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        return MemoryStream::read(buffer, std::min(numBytes, piece), numBytesRead);
+    }
+
+  private:
+    int32 piece;
+};
+
 // A component set up as a host sets one up for playback: initialised, 48 kHz, blocks of 64, active and processing.
 class Component
 {
@@ -81,9 +100,11 @@ class Component
     Component& operator=(const Component&) = delete;
 
     // The host's bytes as they stand, in the SDK's memory stream (it reports its size, as most hosts' streams do).
-    void restore(const void* data, size_t size)
+    // A `piece` above 0 hands over at most that many bytes a read, as hosts' and network storage's streams may.
+    void restore(const void* data, size_t size, int32 piece = 0)
     {
-        auto* stream = new MemoryStream(const_cast<void*>(data), static_cast<TSize>(size));
+        auto* stream = piece > 0 ? new Short_Read_Stream(data, size, piece)
+                                 : new MemoryStream(const_cast<void*>(data), static_cast<TSize>(size));
         component->setState(stream);
         stream->release();
         waitForMessageThread();
@@ -168,8 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto saved = component->save();
     if (saved == *checked)
         return 0;
+    // The fresh component reads the saved state through a stream that reads short, in pieces the input chooses.
     Component fresh;
-    fresh.restore(saved.getData(), saved.getSize());
+    fresh.restore(saved.getData(), saved.getSize(), 1 + static_cast<int32>(size > 0 ? data[size - 1] : 0));
     if (fresh.save() != saved)
     {
         // CORVANE_FUZZ_DUMP names a folder that receives both states, to see what differs.

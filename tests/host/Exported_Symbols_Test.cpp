@@ -88,6 +88,8 @@ struct Module_Case
 {
     const char* format;
     const char* path;
+    // What a host looks up, named here rather than taken from the lists that write the version scripts, so that a
+    // name dropped from a list (or one added to it) shows here.
     const char* entryPoints;
 };
 
@@ -122,7 +124,10 @@ TEST_P(Exported_Symbols, the_module_defines_exactly_its_formats_entry_points_for
 }
 
 INSTANTIATE_TEST_SUITE_P(Built_Plugins, Exported_Symbols,
-                         ::testing::Values(Module_Case{"VST3", CORVANE_VST3_MODULE, CORVANE_VST3_ENTRY_POINTS},
-                                           Module_Case{"VST2", CORVANE_VST2_MODULE, CORVANE_VST2_ENTRY_POINTS}),
+                         // VST 2.4: older Linux hosts look the entry point up as "main", which JUCE's client
+                         // defines as main_plugin under that assembler name.
+                         ::testing::Values(Module_Case{"VST3", CORVANE_VST3_MODULE,
+                                                       "GetPluginFactory ModuleEntry ModuleExit"},
+                                           Module_Case{"VST2", CORVANE_VST2_MODULE, "VSTPluginMain main"}),
                          [](const auto& testCase) { return std::string(testCase.param.format); });
 } // namespace

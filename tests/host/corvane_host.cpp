@@ -12,21 +12,32 @@
 #include "support/Allocation_Counter.h"
 #include "support/Vst3_State_Bytes.h"
 
+#include "processor/Vst3_State_Trailer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The interfaces only: their code is compiled into the executable by JUCE's VST3 host.
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+// The VST 2.4 interface, from the same forwarding headers the plug-in is built with.
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <sys/resource.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -234,15 +245,22 @@ bool hasSeveralColours(const juce::Image& image)
     return false;
 }
 
-// A host's state stream that makes its bytes as they are read, so a stream far larger than any project can be handed
-// to the plug-in without the harness holding it: a state header, then filler. Sizeable or not, as hosts differ; the
-// object lives on the stack and its reference count only guards the plug-in's calls.
+// A host's state stream. Its bytes are made as they are read (`byteAt`), so a stream far larger than any project can
+// be handed to the plug-in without the harness holding it. Each read hands over at most what `piece` allows for a read
+// starting where it starts, as hosts' and network storage's streams do. Sizeable or not, as hosts differ; the object
+// lives on the stack and its reference count only guards the plug-in's calls.
 // The interfaces are released, never deleted through a base pointer, so their non-virtual destructors are by design.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
-class Generated_Stream : public Steinberg::IBStream, public Steinberg::ISizeableStream
+class Host_Stream : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
   public:
-    Generated_Stream(Steinberg::int64 totalSize, bool sizeable) : size(totalSize), reportsSize(sizeable) {}
+    using Byte_At = std::function<char(Steinberg::int64 position)>;
+    using Piece = std::function<Steinberg::int32(Steinberg::int64 position)>;
+
+    Host_Stream(Steinberg::int64 totalSize, bool sizeable, Byte_At bytes, Piece pieces = {})
+        : size(totalSize), reportsSize(sizeable), byteAt(std::move(bytes)), piece(std::move(pieces))
+    {
+    }
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override
     {
@@ -264,13 +282,16 @@ class Generated_Stream : public Steinberg::IBStream, public Steinberg::ISizeable
 
     Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
     {
-        const auto count = static_cast<Steinberg::int32>(juce::jlimit<Steinberg::int64>(0, numBytes, size - position));
+        auto count = juce::jlimit<Steinberg::int64>(0, numBytes, size - position);
+        if (piece)
+            count = juce::jmin<Steinberg::int64>(count, piece(position));
         auto* out = static_cast<char*>(buffer);
-        for (Steinberg::int32 i = 0; i < count; ++i, ++position)
-            out[i] = position < static_cast<Steinberg::int64>(sizeof(header) - 1) ? header[position] : 'x';
+        for (Steinberg::int64 i = 0; i < count; ++i, ++position)
+            out[i] = byteAt(position);
         bytesRead += count;
+        ++reads;
         if (numBytesRead != nullptr)
-            *numBytesRead = count;
+            *numBytesRead = static_cast<Steinberg::int32>(count);
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API write(void*, Steinberg::int32, Steinberg::int32*) override
@@ -298,22 +319,39 @@ class Generated_Stream : public Steinberg::IBStream, public Steinberg::ISizeable
     }
     Steinberg::tresult PLUGIN_API setStreamSize(Steinberg::int64) override { return Steinberg::kResultFalse; }
 
-    // What the plug-in took from the stream.
+    // What the plug-in took from the stream, and in how many reads.
     Steinberg::int64 bytesRead = 0;
+    int reads = 0;
 
   private:
-    static constexpr char header[] = "VC2!\xf8\xff\xff\x08<Corvane_Param x=\"";
     Steinberg::int64 size, position = 0;
     bool reportsSize;
+    Byte_At byteAt;
+    Piece piece;
     Steinberg::uint32 references = 1;
 };
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-long peakResidentKilobytes()
+// The resident memory peak from here on: the kernel's high-water mark is reset (Linux 4.0 and later), so a peak an
+// earlier check reached cannot hide one that the next check causes. Empty where the mark cannot be reset.
+std::optional<long> residentKilobytes(const char* field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    juce::StringArray lines;
+    lines.addLines(juce::File("/proc/self/status").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith(field))
+            return line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+    return std::nullopt;
+}
+
+bool resetResidentPeak()
+{
+    const int file = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const bool written = write(file, "5", 1) == 1;
+    close(file);
+    return written;
 }
 
 // The component state inside JUCE's VST3 host state (the component's bytes, base64, in an XML wrapper), and back.
@@ -427,37 +465,60 @@ void stateTailChecks(Checker& checker, juce::AudioPluginInstance& plugin, bool v
     }
 
     // 150 MB of state. VST3: streamed by the harness, so the peak memory measured is the plug-in's; sizeable and
-    // not, as hosts differ. VST 2.4: the host's chunk, a pointer and a size.
+    // not, as hosts differ. VST 2.4: the host's chunk, a pointer and a size, in memory before the peak is measured.
+    // A refusal takes a bounded part of the stream and little memory: the bound is generous for a loaded machine's
+    // other threads and far below what buffering the stream whole takes.
     constexpr juce::int64 hugeBytes = juce::int64(150) << 20;
+    constexpr long peakBoundKilobytes = 32 << 10;
     threshold->setValueNotifyingHost(0.9f);
     processOneBlock();
     const auto thresholdBefore = threshold->getValue();
     const auto refuse = [&](const juce::String& label, const std::function<juce::String()>& hand)
     {
-        const auto peakBefore = peakResidentKilobytes();
+        const bool reset = resetResidentPeak();
+        const auto residentBefore = residentKilobytes("VmRSS:");
         const auto started = std::chrono::steady_clock::now();
         const auto detail = hand();
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const auto peak = residentKilobytes("VmHWM:");
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         checker.check(threshold->getValue() == thresholdBefore,
-                      label + " refused whole (" + juce::String(seconds, 3) + " s, peak memory +" +
-                          juce::String(peakResidentKilobytes() - peakBefore) + " KB" + detail + ")");
+                      label + " refused whole (" + juce::String(seconds, 3) + " s" + detail + ")");
+        if (reset && residentBefore && peak)
+            checker.check(*peak - *residentBefore < peakBoundKilobytes,
+                          label + " peak memory +" + juce::String(*peak - *residentBefore) + " KB (bound " +
+                              juce::String(peakBoundKilobytes) + " KB)");
+        else
+            checker.check(false, label + ": the resident memory peak could not be reset and read");
         processAndCheck<float>(checker, plugin, "after " + label + ",");
     };
     if (vst3)
     {
         auto* component = static_cast<Steinberg::Vst::IComponent*>(plugin.getPlatformSpecificData());
+        // The client refuses as soon as what it buffered passes its cap, which it reads in blocks of 4096 bytes.
+        constexpr auto mostRead = static_cast<Steinberg::int64>(corvane::maxVst3StateBytes + 4096);
         for (const bool sizeable : {true, false})
         {
-            refuse(juce::String("150 MB ") + (sizeable ? "sizeable" : "unsized") + " state stream",
-                   [&]
-                   {
-                       Generated_Stream stream(hugeBytes, sizeable);
-                       const auto result =
-                           component != nullptr ? component->setState(&stream) : Steinberg::kResultFalse;
-                       return ", " + juce::String(stream.bytesRead >> 10) + " KB read, setState " +
-                              (result == Steinberg::kResultTrue ? "accepted" : "refused");
-                   });
+            const auto label = juce::String("150 MB ") + (sizeable ? "sizeable" : "unsized") + " state stream";
+            refuse(
+                label,
+                [&]
+                {
+                    Host_Stream stream(hugeBytes, sizeable,
+                                       [](Steinberg::int64 position)
+                                       {
+                                           static constexpr char header[] = "VC2!\xf8\xff\xff\x08<Corvane_Param x=\"";
+                                           return position < static_cast<Steinberg::int64>(sizeof(header) - 1)
+                                                      ? header[position]
+                                                      : 'x';
+                                       });
+                    const auto result = component != nullptr ? component->setState(&stream) : Steinberg::kResultTrue;
+                    checker.check(result != Steinberg::kResultTrue, label + ": setState reports the refusal");
+                    checker.check(stream.bytesRead <= mostRead, label + ": " + juce::String(stream.bytesRead) +
+                                                                    " bytes read, at most " + juce::String(mostRead));
+                    return ", " + juce::String(stream.bytesRead >> 10) + " KB read in " + juce::String(stream.reads) +
+                           " reads";
+                });
         }
     }
     else
@@ -472,6 +533,481 @@ void stateTailChecks(Checker& checker, juce::AudioPluginInstance& plugin, bool v
                    return juce::String();
                });
     }
+}
+
+// Values a host may send that are not a parameter's: each must leave every parameter finite and within 0..1, a
+// value outside 0..1 reading as the nearer end, a NaN changing nothing.
+const float outsideValues[]{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), -1.0f, 2.0f};
+
+// What a parameter must read after `sent`: what it read before for a NaN, else what the nearer end reads.
+struct Expectation
+{
+    float value;
+    juce::String text;
+};
+
+// Through the host's own calls: `set` and `get` are the format's (VST 2.4 setParameter/getParameter, a VST3
+// controller's setParamNormalized/getParamNormalized, or a VST3 block's parameter changes and the saved state), `text`
+// the text the plug-in shows for what `get` read. `ids` names the parameters in messages.
+void outsideValueChecks(Checker& checker, const juce::String& label, const juce::StringArray& ids,
+                        const std::function<void(float)>& setAll, const std::function<float(int)>& get,
+                        const std::function<juce::String(int, float)>& text)
+{
+    const auto readAll = [&]
+    {
+        std::vector<Expectation> now;
+        for (int i = 0; i < ids.size(); ++i)
+        {
+            const auto value = get(i);
+            now.push_back({value, text(i, value)});
+        }
+        return now;
+    };
+    for (const auto sent : outsideValues)
+    {
+        std::vector<Expectation> expected;
+        if (std::isnan(sent))
+        {
+            setAll(0.5f);
+            expected = readAll();
+        }
+        else
+        {
+            setAll(sent > 1.0f ? 1.0f : 0.0f);
+            expected = readAll();
+            setAll(0.5f);
+        }
+        setAll(sent);
+        juce::StringArray wrong;
+        for (int i = 0; i < ids.size(); ++i)
+        {
+            const auto value = get(i);
+            const auto shown = text(i, value);
+            if (!(value >= 0.0f && value <= 1.0f) || value != expected[static_cast<size_t>(i)].value ||
+                shown != expected[static_cast<size_t>(i)].text)
+                wrong.add(ids[i] + " " + juce::String(value) + " '" + shown + "'");
+        }
+        checker.check(wrong.isEmpty(), label + " " + juce::String(sent) + " leaves every parameter in range" +
+                                           (std::isnan(sent) ? " and as it was" : " at the nearer end") +
+                                           (wrong.isEmpty() ? juce::String() : ": " + wrong.joinIntoString(", ")));
+    }
+}
+
+// VST 2.4: JUCE's host hands setParameter, getParameter and effGetParamDisplay straight to the plug-in.
+void vst2ValueChecks(Checker& checker, juce::AudioPluginInstance& plugin)
+{
+    const auto& parameters = plugin.getParameters();
+    juce::StringArray ids;
+    for (auto* parameter : parameters)
+        ids.add(parameter->getName(64));
+    outsideValueChecks(
+        checker, "VST 2.4 setParameter", ids,
+        [&](float value)
+        {
+            for (auto* parameter : parameters)
+                parameter->setValue(value);
+        },
+        [&](int i) { return parameters.getUnchecked(i)->getValue(); },
+        [&](int i, float) { return parameters.getUnchecked(i)->getCurrentValueAsText(); });
+
+    // Text a host types into a parameter's field, in bytes that are not UTF-8: the value stays a number in range.
+    auto* effect = static_cast<AEffect*>(plugin.getPlatformSpecificData());
+    const int threshold = ids.indexOf("Threshold");
+    if (effect == nullptr || threshold < 0)
+    {
+        checker.check(false, "VST 2.4 effect and Threshold found for typed text");
+        return;
+    }
+    const std::string texts[]{"5\xf0" + std::string(30, 'A'),
+                              "5\xf0" + std::string(30, '\x80'),
+                              "-3\xc3",
+                              "\xed\xa0\x80 dB",
+                              "\xf8\x88\x80\x80\x80",
+                              "7\xff\xfe",
+                              std::string(40, '\xbf')};
+    for (const auto& typed : texts)
+    {
+        parameters.getUnchecked(threshold)->setValue(0.5f);
+        std::vector<char> bytes(typed.begin(), typed.end());
+        bytes.push_back('\0');
+        effect->dispatcher(effect, effString2Parameter, threshold, 0, bytes.data(), 0.0f);
+        const auto value = effect->getParameter(effect, threshold);
+        checker.check(value >= 0.0f && value <= 1.0f,
+                      "VST 2.4 typed text of " + juce::String(static_cast<int>(typed.size())) +
+                          " bytes not UTF-8 leaves Threshold in range (" + juce::String(value) + ")");
+    }
+    processAndCheck<float>(checker, plugin, "after typed text not UTF-8,");
+}
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
+// One value for each of a set of parameters at a block's first sample, as a host sends automation with a block.
+// Lives on the stack; the reference counts only guard the plug-in's calls.
+class Block_Changes : public Steinberg::Vst::IParameterChanges
+{
+  public:
+    explicit Block_Changes(const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& points)
+    {
+        for (const auto& [id, value] : points)
+            queues.push_back({id, value});
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(queues.size()); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t>(index)] : nullptr;
+    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
+                                                                  Steinberg::int32&) override
+    {
+        return nullptr;
+    }
+
+  private:
+    class Queue : public Steinberg::Vst::IParamValueQueue
+    {
+      public:
+        Queue(Steinberg::Vst::ParamID parameter, double point) : id(parameter), value(point) {}
+
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
+        {
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+        Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& sampleOffset,
+                                               Steinberg::Vst::ParamValue& point) override
+        {
+            if (index != 0)
+                return Steinberg::kResultFalse;
+            sampleOffset = 0;
+            point = value;
+            return Steinberg::kResultTrue;
+        }
+        Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
+        {
+            return Steinberg::kResultFalse;
+        }
+
+      private:
+        Steinberg::Vst::ParamID id;
+        double value;
+    };
+
+    std::vector<Queue> queues;
+};
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+juce::String fromString128(const Steinberg::Vst::String128 text)
+{
+    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+}
+
+// A component and controller of the built VST3 module, connected as a host connects them, processing at 48 kHz.
+// JUCE's host keeps its controller to itself and answers parameter reads from a cache of what it sent, so the
+// harness makes its own pair from the module's factory (the module JUCE's host already loaded).
+class Vst3_Pair
+{
+  public:
+    explicit Vst3_Pair(const juce::String& bundlePath)
+    {
+        const juce::File bundle(bundlePath);
+        const auto binary =
+            bundle.getChildFile("Contents/x86_64-linux").getChildFile(bundle.getFileNameWithoutExtension() + ".so");
+        module = dlopen(binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        using Get_Factory = Steinberg::IPluginFactory*(PLUGIN_API*)();
+        auto* getFactory =
+            module != nullptr ? reinterpret_cast<Get_Factory>(dlsym(module, "GetPluginFactory")) : nullptr;
+        factory = getFactory != nullptr ? getFactory() : nullptr;
+        if (factory == nullptr)
+            return;
+
+        for (Steinberg::int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+        {
+            Steinberg::PClassInfo info{};
+            if (factory->getClassInfo(i, &info) == Steinberg::kResultOk &&
+                std::strcmp(info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance(info.cid, Steinberg::Vst::IComponent::iid,
+                                        reinterpret_cast<void**>(&component));
+        }
+        Steinberg::TUID controllerClass{};
+        if (component == nullptr || component->initialize(nullptr) != Steinberg::kResultOk ||
+            component->getControllerClassId(controllerClass) != Steinberg::kResultOk ||
+            factory->createInstance(controllerClass, Steinberg::Vst::IEditController::iid,
+                                    reinterpret_cast<void**>(&controller)) != Steinberg::kResultOk ||
+            controller == nullptr || controller->initialize(nullptr) != Steinberg::kResultOk)
+            return;
+
+        component->queryInterface(Steinberg::Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
+        controller->queryInterface(Steinberg::Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
+        component->queryInterface(Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&audio));
+        if (componentPoint == nullptr || controllerPoint == nullptr || audio == nullptr)
+            return;
+        componentPoint->connect(controllerPoint);
+        controllerPoint->connect(componentPoint);
+
+        Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, 48000.0};
+        audio->setupProcessing(setup);
+        component->setActive(true);
+        audio->setProcessing(true);
+        ready = true;
+    }
+
+    ~Vst3_Pair()
+    {
+        if (ready)
+        {
+            audio->setProcessing(false);
+            component->setActive(false);
+            componentPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(componentPoint);
+        }
+        for (auto* unknown : std::initializer_list<Steinberg::FUnknown*>{audio, componentPoint, controllerPoint})
+            if (unknown != nullptr)
+                unknown->release();
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (module != nullptr)
+            dlclose(module);
+    }
+
+    Vst3_Pair(const Vst3_Pair&) = delete;
+    Vst3_Pair& operator=(const Vst3_Pair&) = delete;
+
+    bool ready = false;
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+
+    // One block of silence carrying `changes`; false when the plug-in refuses it or its output is not finite.
+    bool process(Steinberg::Vst::IParameterChanges* changes)
+    {
+        std::vector<float> channels(4 * blockSize, 0.0f);
+        float* inputs[]{channels.data(), channels.data() + blockSize};
+        float* outputs[]{channels.data() + 2 * blockSize, channels.data() + 3 * blockSize};
+        Steinberg::Vst::AudioBusBuffers in{}, out{};
+        in.numChannels = 2;
+        in.channelBuffers32 = inputs;
+        out.numChannels = 2;
+        out.channelBuffers32 = outputs;
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        data.inputParameterChanges = changes;
+        if (audio->process(data) != Steinberg::kResultOk)
+            return false;
+        return std::all_of(channels.begin(), channels.end(), [](float v) { return std::isfinite(v); });
+    }
+
+    // What the component saves: its state, then the client's trailer.
+    juce::MemoryBlock savedState()
+    {
+        Steinberg::MemoryStream stream;
+        if (component->getState(&stream) != Steinberg::kResultOk)
+            return {};
+        return juce::MemoryBlock(stream.getData(), static_cast<size_t>(stream.getSize()));
+    }
+
+    // The parameter values in the component's saved state, as text by parameter ID.
+    juce::StringPairArray savedValues()
+    {
+        juce::StringPairArray values;
+        const auto state = savedState();
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
+            for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
+                values.set(child->getStringAttribute("id"), child->getStringAttribute("value"));
+        return values;
+    }
+
+  private:
+    static constexpr Steinberg::int32 blockSize = 64;
+    void* module = nullptr;
+    Steinberg::IPluginFactory* factory = nullptr;
+    Steinberg::Vst::IAudioProcessor* audio = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+
+// VST3: what the controller reports after setParamNormalized (the client's bypass switch included), and what the
+// component holds after a block's parameter changes.
+void vst3ValueChecks(Checker& checker, const juce::String& bundlePath)
+{
+    Vst3_Pair pair(bundlePath);
+    checker.check(pair.ready, "VST3 component and controller made from the module's factory");
+    if (!pair.ready)
+        return;
+
+    auto* controller = pair.controller;
+    std::vector<Steinberg::Vst::ParamID> all, tree;
+    juce::StringArray allNames, treeNames;
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) != Steinberg::kResultOk)
+            continue;
+        const auto name = fromString128(info.title);
+        all.push_back(info.id);
+        allNames.add(name);
+        if (name != "Bypass" && name != "Gain Reduction")
+        {
+            tree.push_back(info.id);
+            treeNames.add(name);
+        }
+    }
+    checker.equal(static_cast<int>(tree.size()), 31, "VST3 controller lists the tree's parameters");
+    const auto textOf = [controller](Steinberg::Vst::ParamID id, float value)
+    {
+        Steinberg::Vst::String128 text{};
+        controller->getParamStringByValue(id, value, text);
+        return fromString128(text);
+    };
+
+    outsideValueChecks(
+        checker, "VST3 setParamNormalized", allNames,
+        [&](float value)
+        {
+            for (const auto id : all)
+                controller->setParamNormalized(id, value);
+        },
+        [&](int i) { return static_cast<float>(controller->getParamNormalized(all[static_cast<size_t>(i)])); },
+        [&](int i, float value) { return textOf(all[static_cast<size_t>(i)], value); });
+
+    // The component's values as its saved state holds them, read once per sent value.
+    juce::StringPairArray saved;
+    bool finite = true;
+    outsideValueChecks(
+        checker, "VST3 block parameter change", treeNames,
+        [&](float value)
+        {
+            std::vector<std::pair<Steinberg::Vst::ParamID, double>> points;
+            for (const auto id : tree)
+                points.push_back({id, value});
+            Block_Changes changes(points);
+            finite = pair.process(&changes) && finite;
+            saved = pair.savedValues();
+        },
+        [&](int i)
+        {
+            // The saved value is in the parameter's own units; 0..1 only says it is a number, the text says which.
+            const auto text = saved[treeNames[i]];
+            return text.isNotEmpty() && std::isfinite(text.getDoubleValue()) ? 0.5f : -1.0f;
+        },
+        [&](int i, float) { return saved[treeNames[i]]; });
+    checker.check(finite, "VST3 blocks with values outside 0..1 give finite output");
+}
+
+// A host's stream may hand over fewer bytes than asked in each read. The plug-in must save exactly the state it was
+// handed, parameters and the bypass switch the client keeps in its trailer, from streams that give 1, 3, 64, 1000 or
+// 4096 bytes a read or end a read inside the client's closing identifier, sizeable or not, and read them whole.
+void shortReadChecks(Checker& checker, const juce::String& bundlePath)
+{
+    Vst3_Pair pair(bundlePath);
+    if (!pair.ready)
+    {
+        checker.check(false, "VST3 component and controller for the short read checks made");
+        return;
+    }
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> defaults;
+    Steinberg::Vst::ParamID bypass = 0;
+    for (Steinberg::int32 i = 0; i < pair.controller->getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info{};
+        if (pair.controller->getParameterInfo(i, info) != Steinberg::kResultOk)
+            continue;
+        const auto name = fromString128(info.title);
+        if (name == "Bypass")
+            bypass = info.id;
+        else if (name != "Gain Reduction")
+            defaults.push_back({info.id, info.defaultNormalizedValue});
+    }
+
+    struct Reads
+    {
+        const char* label;
+        std::function<Host_Stream::Piece(Steinberg::int64 size)> pieces;
+    };
+    const auto every = [](Steinberg::int32 count)
+    { return [count](Steinberg::int64) -> Host_Stream::Piece { return [count](Steinberg::int64) { return count; }; }; };
+    const Reads patterns[]{
+        {"gives 1 byte a read", every(1)},
+        {"gives 3 bytes a read", every(3)},
+        {"gives 64 bytes a read", every(64)},
+        {"gives 1000 bytes a read", every(1000)},
+        {"gives 4096 bytes a read", every(4096)},
+        // The first read ends 7 bytes before the end, inside "JUCEPrivateData".
+        {"ends its first read inside the identifier",
+         [](Steinberg::int64 size) -> Host_Stream::Piece
+         {
+             return [size](Steinberg::int64 position) {
+                 return static_cast<Steinberg::int32>(position == 0 ? size - 7
+                                                                    : std::numeric_limits<Steinberg::int32>::max());
+             };
+         }},
+    };
+
+    int round = 0;
+    for (const auto& pattern : patterns)
+        for (const bool sizeable : {true, false})
+        {
+            const auto label = juce::String("state from ") + (sizeable ? "a sizeable" : "an unsized") +
+                               " stream that " + pattern.label;
+            // Each stream carries values of its own, so that nothing left of an earlier state (in the plug-in's heap,
+            // say) can pass for it, and the bypass switch on, which only the client's trailer carries.
+            ++round;
+            auto points = defaults;
+            for (size_t i = 0; i < points.size(); ++i)
+                points[i].second = 0.05 + 0.9 * ((static_cast<int>(i) * 37 + round * 23) % 101) / 100.0;
+            points.push_back({bypass, 1.0});
+            Block_Changes target(points);
+            pair.process(&target);
+            const auto bytes = pair.savedState();
+            const auto size = static_cast<Steinberg::int64>(bytes.getSize());
+
+            auto away = defaults;
+            away.push_back({bypass, 0.0});
+            Block_Changes toDefaults(away);
+            pair.process(&toDefaults);
+            const bool moved = pair.savedState() != bytes;
+
+            Host_Stream stream(
+                size, sizeable,
+                [&bytes](Steinberg::int64 position) { return static_cast<const char*>(bytes.getData())[position]; },
+                pattern.pieces(size));
+            const auto result = pair.component->setState(&stream);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+            checker.check(moved && result == Steinberg::kResultTrue && pair.savedState() == bytes,
+                          label + " restores every parameter and the bypass switch (" + juce::String(size) +
+                              " bytes in " + juce::String(stream.reads) + " reads)");
+            checker.equal(static_cast<juce::int64>(stream.bytesRead), static_cast<juce::int64>(size),
+                          label + ": bytes read");
+        }
 }
 
 // No test contacts the network: the update check is switched off in the options file before the plug-in loads.
@@ -723,6 +1259,19 @@ int run(const juce::StringArray& args)
     }
 
     stateTailChecks(checker, *plugin, formatName == "VST3");
+    if (formatName == "VST3")
+        shortReadChecks(checker, pluginPath);
+
+    {
+        juce::MemoryBlock before;
+        plugin->getStateInformation(before);
+        if (formatName == "VST3")
+            vst3ValueChecks(checker, pluginPath);
+        else
+            vst2ValueChecks(checker, *plugin);
+        plugin->setStateInformation(before.getData(), static_cast<int>(before.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
 
     // The editor opens, paints, closes and opens again, as a user does; the first opening is captured.
     {

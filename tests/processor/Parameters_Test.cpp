@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <optional>
 
 using corvane_test::makeProcessor;
 using corvane_test::parameter;
@@ -132,6 +134,52 @@ TEST_P(ParameterSet, has_its_place_type_range_and_default)
     }
 }
 
+// Values a host may send that are not a parameter's. Both plug-in clients hand a host's value to
+// setValueNotifyingHost as it comes; the parameter must stay finite and within its range, a value past either end
+// reading as that end and a NaN changing nothing, and the processor (through the tree's raw value) must see the same.
+void expectHostValuesKeepRange(juce::RangedAudioParameter& p, float minimum, float maximum,
+                               const std::atomic<float>* processorValue)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    struct Sent
+    {
+        float value;
+        std::optional<float> reads; // the plain value it must read as; empty: the one it had
+    };
+    const Sent cases[]{{nan, std::nullopt}, {-nan, std::nullopt}, {inf, maximum},     {-inf, minimum},
+                       {2.0f, maximum},     {-1.0f, minimum},     {1.5e30f, maximum}, {-1.0e-7f, minimum}};
+
+    for (const auto& sent : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << p.paramID << " sent " << sent.value);
+        p.setValueNotifyingHost(0.5f);
+        const auto before = p.convertFrom0to1(p.getValue());
+        const auto textBefore = p.getCurrentValueAsText();
+
+        p.setValueNotifyingHost(sent.value);
+
+        const auto normalised = p.getValue();
+        ASSERT_TRUE(normalised >= 0.0f && normalised <= 1.0f) << normalised;
+        const auto expected = sent.reads.value_or(before);
+        EXPECT_FLOAT_EQ(p.convertFrom0to1(normalised), expected);
+        if (processorValue != nullptr)
+        {
+            EXPECT_FLOAT_EQ(processorValue->load(), expected);
+        }
+        EXPECT_EQ(p.getCurrentValueAsText(),
+                  sent.reads ? p.getText(*sent.reads == maximum ? 1.0f : 0.0f, 100) : textBefore);
+    }
+}
+
+TEST_P(ParameterSet, values_outside_0_to_1_from_a_host_leave_it_in_range_and_a_nan_changes_nothing)
+{
+    const auto& c = GetParam();
+    auto* p = dynamic_cast<juce::RangedAudioParameter*>(processor->getParameters()[c.index]);
+    ASSERT_NE(p, nullptr);
+    expectHostValuesKeepRange(*p, c.minimum, c.maximum, processor->valueTreeState.getRawParameterValue(c.id));
+}
+
 INSTANTIATE_TEST_SUITE_P(InHostOrder, ParameterSet, ::testing::ValuesIn(parameterTable()),
                          [](const auto& c) { return "p" + std::to_string(c.param.index); });
 
@@ -154,6 +202,12 @@ TEST(ParameterSetWhole, gain_reduction_is_the_thirty_second_parameter_and_a_mete
 
     EXPECT_EQ(processor->valueTreeState.getParameter("reduction"), nullptr);
     EXPECT_EQ(processor->valueTreeState.state.getNumChildren(), 31);
+}
+
+TEST(ParameterSetWhole, the_meter_keeps_its_range_whatever_a_host_sends)
+{
+    auto processor = makeProcessor();
+    expectHostValuesKeepRange(*processor->gainReductionParameter, 0.0f, 1.0f, nullptr);
 }
 
 // Texts as the host sees them: the value a text function receives has been snapped to the step in single precision,
