@@ -113,6 +113,12 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
             g.drawLine(globe.getCentreX() - half, y, globe.getCentreX() + half, y, line * 0.7f);
         }
     }
+    {
+        g.setFont(gothic(fonts, 19.0f, 0.04f));
+        g.setColour(creamDim);
+        g.drawFittedText(About_Line::fontLicences, at(740.0f, 272.0f, 215.0f, 40.0f).toNearestInt(),
+                         juce::Justification::topLeft, 3, 0.85f);
+    }
     g.setColour(cream.withAlpha(0.2f));
     g.drawLine(at(965.0f, 175.0f, 1.0f, 190.0f).getX(), at(0.0f, 175.0f, 1.0f, 1.0f).getY(),
                at(965.0f, 175.0f, 1.0f, 190.0f).getX(), at(0.0f, 360.0f, 1.0f, 1.0f).getY(), 1.5f);
