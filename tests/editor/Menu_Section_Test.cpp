@@ -219,11 +219,11 @@ TEST_F(Menu_Window, TheCloseMarkClosesTheMenuAndTheOptionsBesideItDoNot)
 
     if (CorvaneImages::embedded)
     {
-        // The mark is where the picture draws it: its crossing stands out from the backdrop around it.
+        // The mark is where the picture draws it: its crossing stands out from the bare backdrop (top left, outside
+        // the about picture).
         const auto picture = snapshot();
         const auto brightness = [&picture](juce::Point<int> p) { return picture.getPixelAt(p.x, p.y).getBrightness(); };
-        const auto beside = centre.translated(0, (int)Menu_Close_Mark::size + 6);
-        EXPECT_GT(brightness(centre), brightness(beside) + 0.3f)
+        EXPECT_GT(brightness(centre), brightness({60, 60}) + 0.3f)
             << "no close mark at " << centre.toString() << ": "
             << picture.getPixelAt(centre.x, centre.y).toDisplayString(false);
     }
