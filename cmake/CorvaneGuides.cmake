@@ -159,7 +159,8 @@ add_custom_command(
     COMMENT "Rendering the user guides' pages"
     VERBATIM)
 
-# 4. The archive (order: the folder entry, the Japanese guide, the English guide) and its library.
+# 4. The archive (order: the folder entry, the Japanese guide, the English guide, then the fonts' licences with what
+# they ask to be shipped, CORVANE_FONT_LICENCES) and its library.
 # Every step above is reached from this one command, so that all of them belong to one target (the archive's
 # library): a Makefile build runs the rules of a custom command once in each target that reaches it, and two targets
 # drawing the pictures side by side removed each other's folder. The rendered pages come in the same way.
@@ -167,8 +168,9 @@ add_custom_command(
     OUTPUT "${CORVANE_USER_GUIDES_ZIP}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CORVANE_PRESET_CONTENT_DIR}"
     COMMAND corvane_content_archiver zip "${CORVANE_USER_GUIDES_ZIP}" Documentation "${CORVANE_GUIDE_JA}"
-            "${CORVANE_GUIDE_EN}"
+            "${CORVANE_GUIDE_EN}" ${CORVANE_FONT_LICENCES}
     DEPENDS corvane_content_archiver "${CORVANE_GUIDE_EN}" "${CORVANE_GUIDE_JA}" ${CORVANE_GUIDE_PAGES_WANTED}
+            ${CORVANE_FONT_LICENCES}
     COMMENT "Packing the user guides"
     VERBATIM)
 

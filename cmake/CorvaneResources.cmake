@@ -6,6 +6,15 @@ set(CORVANE_FONTS
     "${CORVANE_FONT_DIR}/Baloo2_700Bold.ttf"
     "${CORVANE_FONT_DIR}/Baloo2_600SemiBold.ttf"
     "${CORVANE_FONT_DIR}/URWGothic-Demi.otf")
+# What the fonts' licences ask to travel with the plug-in that embeds them: Baloo 2's and Roboto Mono's SIL Open Font
+# Licence with their copyright lines (as their npm packages ship them, committed beside the fonts), and for URW Gothic,
+# under the GNU AGPL 3 whose font exception covers only PostScript and PDF documents, its licence and the font program
+# itself, which is its own source. The guides' archive carries them into the guides' folder (cmake/CorvaneGuides.cmake).
+set(CORVANE_FONT_LICENCES
+    "${CORVANE_FONT_DIR}/Font_Licence_Baloo2.txt"
+    "${CORVANE_FONT_DIR}/Font_Licence_RobotoMono.txt"
+    "${CORVANE_FONT_DIR}/Font_Licence_URWGothic.txt"
+    "${CORVANE_FONT_DIR}/URWGothic-Demi.otf")
 
 foreach(font IN LISTS CORVANE_FONTS)
     if(NOT EXISTS "${font}")

@@ -1,6 +1,7 @@
 // The options menu in its own test window: layout, opening and closing, the option controls, the noise selector
 // through its parameter, reset, the diagnostic trigger and the update area, down to a Check Now against an HTTPS
 // loopback server.
+#include "Menu_Close_Mark.h"
 #include "controls/Control_Test_Window.h"
 #include "editor/Editor_Test_Helpers.h"
 #include "editor/Menu_Section.h"
@@ -205,6 +206,49 @@ TEST_F(Menu_Window, FadesInClosesOnTheBackdropAndHidesAfterTheFade)
     menu->animateShowState();
     EXPECT_FALSE(menu->isVisible());
     EXPECT_TRUE(menu->closedNotice);
+}
+
+// The close mark is drawn in the about picture and has no control of its own: a release on it must reach the backdrop.
+// The options around it, and the shields' edges next to it, keep the menu open.
+TEST_F(Menu_Window, TheCloseMarkClosesTheMenuAndTheOptionsBesideItDoNot)
+{
+    openMenu();
+    const auto mark =
+        juce::Rectangle<float>(Menu_Close_Mark::x, Menu_Close_Mark::y, Menu_Close_Mark::size, Menu_Close_Mark::size);
+    const auto centre = mark.getCentre().roundToInt();
+
+    if (CorvaneImages::embedded)
+    {
+        // The mark is where the picture draws it: its crossing stands out from the bare backdrop (top left, outside
+        // the about picture).
+        const auto picture = snapshot();
+        const auto brightness = [&picture](juce::Point<int> p) { return picture.getPixelAt(p.x, p.y).getBrightness(); };
+        EXPECT_GT(brightness(centre), brightness({60, 60}) + 0.3f)
+            << "no close mark at " << centre.toString() << ": "
+            << picture.getPixelAt(centre.x, centre.y).toDisplayString(false);
+    }
+
+    const struct
+    {
+        const char* name;
+        juce::Point<int> at;
+    } keepOpen[] = {
+        {"options area left of the mark", {(int)mark.getX() - 20, centre.y}},
+        {"about panel above the mark", {centre.x, (int)mark.getY() - 10}},
+        {"animation toggle", window->centreOf(*menu->animeToggle)},
+        {"material toggle", window->centreOf(*menu->materialToggle)},
+    };
+    for (const auto& c : keepOpen)
+    {
+        window->click(c.at);
+        EXPECT_TRUE(menu->open) << c.name << " closed the menu";
+        EXPECT_TRUE(menu->isVisible()) << c.name;
+    }
+
+    window->click(centre);
+    EXPECT_FALSE(menu->open) << "a click on the close mark at " << centre.toString() << " left the menu open";
+    EXPECT_TRUE(runMessagesUntil([this] { return !menu->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(processor->panelOpen);
 }
 
 TEST_F(Menu_Window, TogglesChangeTheirOptionRaiseTheirFlagAndResetRestoresThem)

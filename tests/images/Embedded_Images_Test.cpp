@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 juce::Image decode(int index)
@@ -152,6 +155,79 @@ TEST(Embedded_Images, every_year_line_of_the_about_panel_names_the_maker_in_full
         EXPECT_TRUE(image.getBounds().reduced(2).contains(ink)) << ink.toString();
     }
     EXPECT_EQ(lines, 8);
+}
+
+// The undo key turns back: an anticlockwise arrow over the top, its head at the lower left; redo is the mirror image.
+// Read from the resting pictures of the preset bar's undo/redo plate, whose only ink is the two glyphs side by side:
+// the head is the lowest part of each arrow, so the ink of a glyph's lowest rows tells which end the head is at.
+TEST(Embedded_Images, the_undo_arrow_turns_anticlockwise_and_the_redo_arrow_clockwise)
+{
+    const auto manifest = loadManifest();
+    int plates = 0;
+    for (int i = 0; i < CorvaneImages::count; ++i)
+    {
+        const auto& e = manifest[(size_t)i];
+        // s0 to s3: neither key pressed, so no glow lies around the glyphs.
+        if (!e.name.startsWith("presetbar_undoredo_s") || e.name.getTrailingIntValue() > 3)
+            continue;
+        SCOPED_TRACE(e.name);
+        ++plates;
+        const auto image = decode(i);
+        ASSERT_TRUE(image.isValid());
+        const auto ink = [&image](int x, int y) { return image.getPixelAt(x, y).getAlpha() > 24; };
+
+        // The glyphs: runs of columns holding ink, left (undo) and right (redo).
+        std::vector<juce::Range<int>> columns;
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            bool any = false;
+            for (int y = 0; y < image.getHeight() && !any; ++y)
+                any = ink(x, y);
+            if (!any)
+                continue;
+            if (!columns.empty() && columns.back().getEnd() == x)
+                columns.back().setEnd(x + 1);
+            else
+                columns.push_back({x, x + 1});
+        }
+        ASSERT_EQ(columns.size(), 2u) << "two glyphs with a gap between them";
+
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const bool undo = k == 0;
+            const auto span = columns[k];
+            int top = image.getHeight(), bottom = -1;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = span.getStart(); x < span.getEnd(); ++x)
+                    if (ink(x, y))
+                    {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            ASSERT_GT(bottom, top);
+            // The lowest quarter of the glyph holds only the arrowhead.
+            const int headRows = bottom - (bottom - top) / 4;
+            double sum = 0.0;
+            int count = 0;
+            for (int y = headRows; y <= bottom; ++y)
+                for (int x = span.getStart(); x < span.getEnd(); ++x)
+                    if (ink(x, y))
+                    {
+                        sum += x;
+                        ++count;
+                    }
+            ASSERT_GT(count, 0);
+            const double head = sum / count;
+            const double middle = (span.getStart() + span.getEnd() - 1) * 0.5;
+            if (undo)
+                EXPECT_LT(head, middle - 2.0) << "undo: the head at x " << head << " of " << span.getStart() << ".."
+                                              << span.getEnd() << " lies on the right, as a clockwise arrow's does";
+            else
+                EXPECT_GT(head, middle + 2.0) << "redo: the head at x " << head << " of " << span.getStart() << ".."
+                                              << span.getEnd() << " lies on the left, as an anticlockwise arrow's does";
+        }
+    }
+    EXPECT_EQ(plates, 4);
 }
 
 // The build ran the generator once; a second run must write the same bytes, and the plug-in must carry those bytes.

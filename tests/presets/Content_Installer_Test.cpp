@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -17,6 +18,10 @@ using namespace corvane;
 
 // Archive entries carry a date from 1980 on.
 const juce::Time entryTime(2026, 0, 1, 12, 0, 0, 0, true);
+
+// What the guides' archive carries after the two guides: the fonts' licences, from CORVANE_FONT_DIR.
+const char* const fontLicenceFiles[] = {"Font_Licence_Baloo2.txt", "Font_Licence_RobotoMono.txt",
+                                        "Font_Licence_URWGothic.txt", "URWGothic-Demi.otf"};
 
 // The factory presets' names in archive order.
 const juce::StringArray factoryNames{"Drum2 Snare Tight",
@@ -115,9 +120,54 @@ TEST(ContentInstaller, TheEmbeddedArchivesHoldTheirEntriesInOrder)
     EXPECT_EQ(archiveEntries(CorvaneData::Corvane_Factory_Presets_zip, CorvaneData::Corvane_Factory_Presets_zipSize),
               expected);
 
-    EXPECT_EQ(archiveEntries(userGuideArchive().data, static_cast<int>(userGuideArchive().size)),
-              juce::StringArray({"Documentation/", "Documentation/Corvane_User_Guide_Japanese.pdf",
-                                 "Documentation/Corvane_User_Guide.pdf"}));
+    juce::StringArray guides{"Documentation/", "Documentation/Corvane_User_Guide_Japanese.pdf",
+                             "Documentation/Corvane_User_Guide.pdf"};
+    for (const auto* file : fontLicenceFiles)
+        guides.add(juce::String("Documentation/") + file);
+    EXPECT_EQ(archiveEntries(userGuideArchive().data, static_cast<int>(userGuideArchive().size)), guides);
+}
+
+// What the embedded fonts' licences require to be shipped with the plug-in lands beside the guides, where the guides'
+// licence line sends the reader: each SIL Open Font Licence with its copyright line, and for URW Gothic the GNU AGPL 3
+// with its font exception and the font program the editor draws with, byte for byte.
+TEST(ContentInstaller, TheFontLicencesInstallBesideTheGuides)
+{
+    ASSERT_TRUE(installUserGuides());
+    const auto folder = userGuideFile(false).getParentDirectory();
+    ASSERT_TRUE(userGuideFile(false).existsAsFile());
+
+    const struct
+    {
+        const char* file;
+        std::vector<const char*> says;
+    } cases[] = {
+        {"Font_Licence_Baloo2.txt",
+         {"Copyright 2019 The Baloo 2 Project Authors", "SIL OPEN FONT LICENSE Version 1.1", "5) The Font Software"}},
+        {"Font_Licence_RobotoMono.txt",
+         {"Copyright 2015 The Roboto Mono Project Authors", "SIL OPEN FONT LICENSE Version 1.1",
+          "5) The Font Software"}},
+        {"Font_Licence_URWGothic.txt",
+         {"Copyright 2015 URW Software", "(URW)++ Design & Development", "As a special exception",
+          "GNU AFFERO GENERAL PUBLIC LICENSE", "Corresponding Source", "END OF TERMS AND CONDITIONS",
+          "URWGothic-Demi.otf"}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = folder.getChildFile(c.file).loadFileAsString();
+        for (const auto* phrase : c.says)
+            EXPECT_TRUE(text.contains(phrase)) << c.file << " lacks \"" << phrase << "\"";
+    }
+
+    juce::MemoryBlock installed;
+    ASSERT_TRUE(folder.getChildFile("URWGothic-Demi.otf").loadFileAsData(installed));
+    EXPECT_TRUE(installed == juce::MemoryBlock(CorvaneData::URWGothicDemi_otf,
+                                               static_cast<size_t>(CorvaneData::URWGothicDemi_otfSize)))
+        << "the font beside its licence is the one the editor embeds";
+
+    // Both guides name the files by the prefix they are installed under.
+    for (const auto* guide : {"guide_en.txt", "guide_ja.txt"})
+        EXPECT_TRUE(juce::File(CORVANE_GUIDE_SOURCES).getChildFile(guide).loadFileAsString().contains("Font_Licence_"))
+            << guide;
 }
 
 TEST(ContentInstaller, FactoryPresetsInstallAsExactlyTheSeventyTwoFilesOfAnEarlierRelease)
@@ -304,11 +354,12 @@ TEST(ContentInstaller, TheArchivesAreReproducedByteForByte)
 
     const juce::File guides(CORVANE_GUIDE_DIR);
     const auto zip = folder.getChildFile("guides.zip");
-    EXPECT_EQ(runArchiver({"zip", zip.getFullPathName(), "Documentation",
-                           guides.getChildFile("Corvane_User_Guide_Japanese.pdf").getFullPathName(),
-                           guides.getChildFile("Corvane_User_Guide.pdf").getFullPathName()},
-                          zip),
-              juce::MemoryBlock(userGuideArchive().data, userGuideArchive().size));
+    juce::StringArray arguments{"zip", zip.getFullPathName(), "Documentation",
+                                guides.getChildFile("Corvane_User_Guide_Japanese.pdf").getFullPathName(),
+                                guides.getChildFile("Corvane_User_Guide.pdf").getFullPathName()};
+    for (const auto* file : fontLicenceFiles)
+        arguments.add(juce::File(CORVANE_FONT_DIR).getChildFile(file).getFullPathName());
+    EXPECT_EQ(runArchiver(arguments, zip), juce::MemoryBlock(userGuideArchive().data, userGuideArchive().size));
 }
 
 // The build's own commands (guide_commands.json), run again into another file, write the same bytes.

@@ -1,5 +1,6 @@
-// The line printed under the product's name on the about panel, one picture per calendar year (menu_year_<year>). It
-// names the maker, the company the plug-in's folders and bundle carry; the tests compare it with that name.
+// The about panel's own lines. The line printed under the product's name, one picture per calendar year
+// (menu_year_<year>), names the maker, the company the plug-in's folders and bundle carry; the tests compare it with
+// that name.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -7,6 +8,12 @@
 namespace About_Line
 {
 inline constexpr const char* maker = "Kelmora";
+
+// The licence line under the About column's links. The fonts' licence texts are unpacked with the guides, so the line
+// sends the reader to the User Guide above it; the guides' licence line names the files.
+inline constexpr const char* fontLicences =
+    "Font licences (SIL OFL-1.1, GNU AGPL-3.0 with font exception) are unpacked "
+    "beside the User Guide";
 
 inline juce::String forYear(int year)
 {

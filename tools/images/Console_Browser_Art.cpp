@@ -3,6 +3,7 @@
 #include "About_Line.h"
 #include "Console_Art.h"
 #include "Console_Style.h"
+#include "Menu_Close_Mark.h"
 
 #include <cmath>
 
@@ -112,6 +113,12 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
             g.drawLine(globe.getCentreX() - half, y, globe.getCentreX() + half, y, line * 0.7f);
         }
     }
+    {
+        g.setFont(gothic(fonts, 19.0f, 0.04f));
+        g.setColour(creamDim);
+        g.drawFittedText(About_Line::fontLicences, at(740.0f, 272.0f, 215.0f, 40.0f).toNearestInt(),
+                         juce::Justification::topLeft, 3, 0.85f);
+    }
     g.setColour(cream.withAlpha(0.2f));
     g.drawLine(at(965.0f, 175.0f, 1.0f, 190.0f).getX(), at(0.0f, 175.0f, 1.0f, 1.0f).getY(),
                at(965.0f, 175.0f, 1.0f, 190.0f).getX(), at(0.0f, 360.0f, 1.0f, 1.0f).getY(), 1.5f);
@@ -145,8 +152,8 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
     printText(g, "Enable", at(470.0f, 555.0f, 90.0f, 22.0f), small, creamDim, juce::Justification::centredLeft);
     printText(g, "Reset", at(895.0f, 575.0f, 80.0f, 22.0f), option, cream, juce::Justification::centredLeft);
 
-    // The close mark at the top right of the options area.
-    const auto close = at(1150.0f, 380.0f, 18.0f, 18.0f);
+    // The close mark just past the top right corner of the options area, where a click falls through to the backdrop.
+    const auto close = at(Menu_Close_Mark::x, Menu_Close_Mark::y, Menu_Close_Mark::size, Menu_Close_Mark::size);
     g.setColour(cream.withAlpha(0.85f));
     g.drawLine({close.getTopLeft(), close.getBottomRight()}, 3.0f);
     g.drawLine({close.getTopRight(), close.getBottomLeft()}, 3.0f);

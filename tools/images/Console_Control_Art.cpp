@@ -74,7 +74,8 @@ void curvedArrow(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour co
     const auto c = area.getCentre();
     const float r = juce::jmin(area.getWidth(), area.getHeight()) * 0.26f;
     juce::Path arc;
-    const float sign = undo ? -1.0f : 1.0f;
+    // Undo turns back, anticlockwise over the top with the head at the left; redo is its mirror image.
+    const float sign = undo ? 1.0f : -1.0f;
     arc.addCentredArc(c.x, c.y + r * 0.2f, r, r, 0.0f, sign * 1.2f, sign * -1.6f, true);
     g.setColour(colour);
     g.strokePath(arc, juce::PathStrokeType(r * 0.28f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
