@@ -1,5 +1,7 @@
 #include "shared_constants/Bounded_Read.h"
 
+#include "shared_constants/Utf8_Text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,54 +149,9 @@ std::unique_ptr<juce::InputStream> openRegularFile(const juce::File& file, juce:
     return std::make_unique<Checked_File_Stream>(descriptor.take(), size);
 }
 
+// The same rule as every String made from UTF-8 (Utf8_Text.h), so what passes here is kept byte for byte.
 bool isValidUtf8(const void* data, size_t size)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (bytes == nullptr)
-        return size == 0;
-
-    size_t i = 0;
-    while (i < size)
-    {
-        const auto lead = bytes[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0; // overlong
-            else if (lead == 0xED)
-                high = 0x9F; // surrogates
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90; // overlong
-            else if (lead == 0xF4)
-                high = 0x8F; // past U+10FFFF
-        }
-        else
-            return false;
-
-        if (size - i < length)
-            return false;
-        if (bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (size_t k = 2; k < length; ++k)
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
+    return utf8::isWellFormed(static_cast<const char*>(data), size);
 }
 } // namespace corvane
