@@ -24,17 +24,19 @@ namespace
 {
 constexpr const char* childHomeVariable = "CORVANE_FONT_LIST_HOME";
 
-// The exit status of this program run for the child test with HOME and XDG_DATA_HOME as given, or -1 when it did
-// not finish within a minute (it is then killed) or could not start.
-int runChild(const std::string& home, const char* dataHome)
+// The exit status of this program run for the child test with HOME, XDG_DATA_HOME and JUCE_FONT_PATH as given, or
+// -1 when it did not finish within a minute (it is then killed) or could not start.
+int runChild(const std::string& home, const char* dataHome, const char* fontPath = nullptr)
 {
     std::vector<std::string> variables;
     for (auto** e = environ; *e != nullptr; ++e)
-        if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0)
+        if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0 && std::string(*e).rfind("JUCE_FONT_PATH=", 0) != 0)
             variables.emplace_back(*e);
     variables.push_back(std::string(childHomeVariable) + "=" + home);
     if (dataHome != nullptr)
         variables.push_back(std::string("XDG_DATA_HOME=") + dataHome);
+    if (fontPath != nullptr)
+        variables.push_back(std::string("JUCE_FONT_PATH=") + fontPath);
     std::vector<char*> envp;
     for (auto& v : variables)
         envp.push_back(v.data());
@@ -99,5 +101,35 @@ TEST(FontList, a_home_that_cannot_be_used_or_a_hostile_font_folder_leaves_the_sy
         EXPECT_EQ(runChild(c.home, c.dataHome), 0)
             << "HOME='" << c.home << "' XDG_DATA_HOME='" << (c.dataHome ? c.dataHome : "(unset)") << "'";
 
+    scratch.deleteRecursively();
+}
+
+TEST(FontList, a_font_path_variable_that_is_not_utf8_is_refused_whole)
+{
+    const std::string tail(30, 'A');
+    const struct
+    {
+        std::string bytes;
+        const char* read;
+    } cases[]{
+        {"/usr/share/fonts;/opt/f\xC3\xA9", "/usr/share/fonts;/opt/f\xC3\xA9"},
+        {"/usr/share/fonts\xF0" + tail, ""},
+        {"/usr/share/fonts;/opt/\x80", ""},
+        {"/opt/\xC0\xAF", ""},
+        {"/opt/\xED\xA0\x80", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        setenv("JUCE_FONT_PATH", c.bytes.c_str(), 1);
+        EXPECT_EQ(corvane::fontPathVariable().toStdString(), c.read) << c.bytes;
+    }
+    unsetenv("JUCE_FONT_PATH");
+
+    // JUCE's font list then falls back to the system's font folders, as it does when the variable is unset.
+    const auto scratch = juce::File::createTempFile("font-path");
+    ASSERT_TRUE(scratch.createDirectory());
+    const auto broken = "/usr/share/fonts\xF0" + tail;
+    EXPECT_EQ(runChild(scratch.getFullPathName().toStdString(), nullptr, broken.c_str()), 0);
     scratch.deleteRecursively();
 }
