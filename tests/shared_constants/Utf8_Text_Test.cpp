@@ -119,11 +119,13 @@ TEST_P(Utf8Text, every_string_made_from_the_bytes_holds_the_same_well_formed_tex
     EXPECT_EQ(utf8::isWellFormed(c.bytes.data(), n), wellFormed);
     EXPECT_EQ(pathFromOutsideBytes(c.bytes.data(), n).has_value(), wellFormed);
     if (wellFormed)
+    {
         EXPECT_EQ(bytesOf(*pathFromOutsideBytes(c.bytes.data(), n)), c.bytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Text, ::testing::ValuesIn(utf8Cases()),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& p) { return std::string(p.param.label); });
 
 TEST(Utf8TextLimits, a_character_limit_and_a_nul_count_decoded_characters)
 {
