@@ -22,6 +22,11 @@ set(CORVANE_GRAPHICS_UNIT "${CORVANE_GRAPHICS_DIR}/juce_graphics.cpp")
 set(source "${CORVANE_GRAPHICS_DIR}/native/juce_linux_Fonts.cpp")
 corvane_juce_patch_read(content "${source}")
 corvane_juce_patch_replace(content "${source}" [=[
+    fontDirs.addTokens (String (CharPointer_UTF8 (getenv ("JUCE_FONT_PATH"))), ";,", "");
+]=] [=[
+    fontDirs.addTokens (::corvane::fontPathVariable(), ";,", "");
+]=] "its Linux font list still reads JUCE_FONT_PATH itself")
+corvane_juce_patch_replace(content "${source}" [=[
                 if (fontPath.isNotEmpty())
                 {
                     if (e->getStringAttribute ("prefix") == "xdg")

@@ -4,6 +4,7 @@
 #include "shared_constants/Desktop_Open.h"
 #include "shared_constants/Shared_Constants.h"
 #include "shared_constants/User_Folders.h"
+#include "shared_constants/Utf8_String.h"
 
 #include "Corvane_BinaryData.h"
 
@@ -19,7 +20,8 @@ constexpr Archive_Limits embeddedLimits{256, 64 * 1024 * 1024, true};
 juce::String environmentValue(const char* name)
 {
     const auto* value = std::getenv(name);
-    return value == nullptr ? juce::String() : juce::String::fromUTF8(value);
+    // A value that is not UTF-8 keeps U+FFFD where it breaks, so it names no language.
+    return textFromOutsideBytes(value);
 }
 } // namespace
 

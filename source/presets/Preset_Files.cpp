@@ -2,6 +2,7 @@
 
 #include "processor/Kavo_Plugin_Template.h"
 #include "shared_constants/User_Folders.h"
+#include "shared_constants/Utf8_String.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +32,8 @@ juce::String realPath(const juce::File& file)
     char resolved[PATH_MAX];
     if (::realpath(file.getFullPathName().toRawUTF8(), resolved) == nullptr)
         return {};
-    return juce::String::fromUTF8(resolved);
+    // A link may lead into a folder whose name is not UTF-8: no String names it, so nothing is taken to lie inside it.
+    return pathFromOutsideBytes(resolved).value_or(juce::String());
 }
 
 juce::String presetSuffix()

@@ -1,5 +1,8 @@
 #include "shared_constants/Bounded_Read.h"
 
+#include "shared_constants/Utf8_String.h"
+#include "shared_constants/Utf8_Text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,85 +151,17 @@ std::unique_ptr<juce::InputStream> openRegularFile(const juce::File& file, juce:
     return std::make_unique<Checked_File_Stream>(descriptor.take(), size);
 }
 
-namespace
-{
-// The length of the well-formed UTF-8 sequence at bytes[i], or 0 when none starts there.
-size_t sequenceLength(const unsigned char* bytes, size_t i, size_t size)
-{
-    const auto lead = bytes[i];
-    if (lead < 0x80)
-        return 1;
-
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // overlong
-        else if (lead == 0xED)
-            high = 0x9F; // surrogates
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90; // overlong
-        else if (lead == 0xF4)
-            high = 0x8F; // past U+10FFFF
-    }
-    else
-        return 0;
-
-    if (size - i < length)
-        return 0;
-    if (bytes[i + 1] < low || bytes[i + 1] > high)
-        return 0;
-    for (size_t k = 2; k < length; ++k)
-        if ((bytes[i + k] & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-} // namespace
-
+// The same rule as every String made from UTF-8 (Utf8_Text.h), so what passes here is kept byte for byte.
 bool isValidUtf8(const void* data, size_t size)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (bytes == nullptr)
-        return size == 0;
-
-    for (size_t i = 0; i < size;)
-    {
-        const auto length = sequenceLength(bytes, i, size);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
+    return utf8::isWellFormed(static_cast<const char*>(data), size);
 }
 
+// Shown names take the same U+FFFD rule as every String made from outside bytes.
 juce::String readableText(const void* data, size_t size)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (bytes == nullptr)
+    if (data == nullptr)
         return {};
-
-    std::string text;
-    text.reserve(size);
-    for (size_t i = 0; i < size;)
-    {
-        const auto length = sequenceLength(bytes, i, size);
-        if (length == 0)
-        {
-            text += "\xEF\xBF\xBD"; // U+FFFD
-            ++i;
-            continue;
-        }
-        text.append(reinterpret_cast<const char*>(bytes + i), length);
-        i += length;
-    }
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+    return textFromOutsideBytes(static_cast<const char*>(data), size);
 }
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "shared_constants/User_Folders.h"
 
 #include "shared_constants/Bounded_Read.h"
+#include "shared_constants/Utf8_String.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -211,5 +212,10 @@ juce::File childOf(const juce::File& base, const juce::String& relativePath)
     if (base.getFullPathName().isEmpty())
         return {};
     return base.getChildFile(relativePath);
+}
+
+juce::String fontPathVariable()
+{
+    return pathFromOutsideBytes(std::getenv("JUCE_FONT_PATH")).value_or(juce::String());
 }
 } // namespace corvane

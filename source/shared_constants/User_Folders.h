@@ -35,6 +35,10 @@ juce::File folderFromUserDirs(const juce::MemoryBlock& content, const juce::Stri
 // recurses without end when HOME itself starts with "~", so its font list is given these paths instead.
 juce::String fontFolderPath(const juce::String& configured, bool xdgPrefixed);
 
+// The font folders the JUCE_FONT_PATH variable lists (separated by ";" or ","), as JUCE's font list reads them; empty
+// when the variable is unset or its bytes are not UTF-8, as no String could name those folders again.
+juce::String fontPathVariable();
+
 // `relativePath` below `base`, or none when `base` is none (juce::File().getChildFile() would give a path from the
 // file-system root).
 juce::File childOf(const juce::File& base, const juce::String& relativePath);

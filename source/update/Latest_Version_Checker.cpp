@@ -4,6 +4,7 @@
 #include "shared_constants/Json_Input.h"
 #include "shared_constants/Number_Input.h"
 #include "shared_constants/Shared_Constants.h"
+#include "shared_constants/Utf8_String.h"
 
 #include <curl/curl.h>
 
@@ -177,7 +178,8 @@ Fetch_Outcome getOnce(const juce::String& address, const juce::String& caFile, l
     if (!isRedirect || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr)
         return Fetch_Outcome::failed;
 
-    next = juce::String::fromUTF8(location);
+    // The server's bytes: a Location that is not UTF-8 keeps U+FFFD where it breaks, which no allowed address holds.
+    next = textFromOutsideBytes(location);
     return Fetch_Outcome::redirect;
 }
 } // namespace

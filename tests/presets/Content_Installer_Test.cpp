@@ -300,6 +300,19 @@ TEST(ContentInstaller, TheGuideOpenedFollowsTheUsersLanguage)
         {"C", "ja_JP.UTF-8", "ja_JP.UTF-8", "Corvane_User_Guide.pdf"},
         {"ja", "", "", "Corvane_User_Guide_Japanese.pdf"},
         {"", "", "jam_XX", "Corvane_User_Guide.pdf"},
+        // Values that are not UTF-8 are read with U+FFFD where they break: no language there, but a broken
+        // character set after a known language still leaves the language.
+        {"ja\xF0"
+         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+         "", "ja_JP.UTF-8", "Corvane_User_Guide.pdf"},
+        {"",
+         "ja\xC0\xAF"
+         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+         "", "Corvane_User_Guide.pdf"},
+        {"", "",
+         "ja_JP.\xF0"
+         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+         "Corvane_User_Guide_Japanese.pdf"},
     };
     for (const auto& c : cases)
     {

@@ -1,3 +1,4 @@
+#include "shared_constants/Utf8_String.h"
 #include "support/Test_Helpers.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,40 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Condition", "12.5 %", 12.5f}, ParseCase{"Condition", "12.5dB", 50.0f},
         ParseCase{"Comp Mix", "1.2.3%", 100.0f}, ParseCase{"Comp Mix", "25", 25.0f}),
     [](const auto& c) { return "case" + std::to_string(c.index); });
+
+TEST(HostText, bytes_that_are_not_utf8_give_the_default_never_a_number)
+{
+    // As a VST2 host hands typed text over: bytes, made a String by UTF-8 conversion. What breaks becomes U+FFFD,
+    // which no number, unit or choice holds; the well-formed row shows the same route still reads a number.
+    const std::string tail(30, 'A');
+    const struct
+    {
+        const char* id;
+        std::string bytes;
+        float plain;
+    } cases[]{
+        {"Preamp", "5\xF0" + tail, 10.0f},
+        {"Preamp", "-3.5 d\xC2" + tail, 10.0f},
+        {"Threshold",
+         "-12.5\xED\xA0\x80"
+         "dB",
+         10.0f},
+        {"Condition", "37\x80%", 50.0f},
+        {"LINE MIC", "MIC\xC0\x80", 0.0f},
+        {"Hi Gain", "-3.5\xF8\x88\x80\x80\x80", 0.0f},
+        {"Hi Gain", "-3.5dB", -3.5f},
+    };
+    auto processor = makeProcessor();
+    for (const auto& c : cases)
+    {
+        auto& p = parameter(*processor, c.id);
+        const auto text = juce::String::fromUTF8(c.bytes.c_str());
+        EXPECT_EQ(text, corvane::textFromOutsideBytes(c.bytes.data(), c.bytes.size())) << c.id;
+        const auto normalised = p.getValueForText(text);
+        ASSERT_TRUE(std::isfinite(normalised)) << c.id;
+        EXPECT_NEAR(p.convertFrom0to1(normalised), c.plain, 1.0e-4f) << c.id << " from " << c.bytes.size() << " bytes";
+    }
+}
 
 TEST(TextFunctions, gain2_reads_zero_inside_the_open_hundredth_and_for_nan)
 {

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 #ifndef CORVANE_OPENSSL_PROGRAM
 #define CORVANE_OPENSSL_PROGRAM "openssl"
@@ -77,7 +78,8 @@ struct Canned_Reply
 
     int status = 0; // 0: not set up, answered with 404
     juce::String body;
-    juce::String location; // sent as a Location header when not empty
+    juce::String location;     // sent as a Location header when not empty
+    std::string locationBytes; // sent as the Location header's bytes, text or not, in place of `location`
 };
 
 class Loopback_Server : private juce::Thread
@@ -238,12 +240,13 @@ class Loopback_Server : private juce::Thread
         }
 
         const auto body = reply.body.toStdString();
-        juce::String head = "HTTP/1.1 " + juce::String(reply.status) + " Whatever\r\n";
-        if (reply.location.isNotEmpty())
-            head << "Location: " << reply.location << "\r\n";
-        head << "Content-Type: application/json\r\nContent-Length: " << (int)body.size()
-             << "\r\nConnection: close\r\n\r\n";
-        channel.write(head.toStdString());
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Whatever\r\n";
+        const auto location = reply.locationBytes.empty() ? reply.location.toStdString() : reply.locationBytes;
+        if (!location.empty())
+            head += "Location: " + location + "\r\n";
+        head += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nConnection: close\r\n\r\n";
+        channel.write(head);
         channel.write(body);
     }
 

@@ -325,6 +325,22 @@ TEST_F(Update_Check, RedirectsAreFollowedOnlyWhereARequestMayGo)
     EXPECT_EQ(server.requests().size() - beforeLoop, LatestVersionCheckerAndUpdater::Max_Redirects + 1 + 1);
 }
 
+TEST_F(Update_Check, ARedirectWhoseLocationIsNotUtf8IsNeverFollowed)
+{
+    // The server's Location bytes become text with U+FFFD where they break, which no allowed address holds, so the
+    // hop is refused before it is contacted and the secondary answers.
+    Canned_Reply broken{302, ""};
+    broken.locationBytes = server.address("/final").toStdString() + "\xF0" + std::string(30, 'A');
+    server.answer("/p", broken);
+    server.answer("/final", {200, versionDocument("9.0.0")});
+    server.answer("/s", {200, versionDocument("1.0.7")});
+
+    auto check = checker("/p", "/s");
+    check.checkForNewVersion();
+    EXPECT_EQ(publishedUpdateResult()->status, 3);
+    EXPECT_EQ(server.requests(), juce::StringArray({"/p", "/s"}));
+}
+
 TEST_F(Update_Check, NobodyListeningCountsAsNoReply)
 {
     juce::StreamingSocket closed;
