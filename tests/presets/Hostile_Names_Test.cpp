@@ -229,66 +229,68 @@ TEST(BankExport, the_message_counts_the_presets_and_names_what_was_left_out)
     EXPECT_TRUE(many.contains("22 left out: ")) << many;
     EXPECT_TRUE(many.endsWith(", and 12 more")) << many;
     EXPECT_EQ(describeBankExport(false, report), "The bank could not be exported");
-    // Names on disk, counted without making Strings of them.
-    int countNames(const std::string& folder)
+}
+
+// Names on disk, counted without making Strings of them.
+int countNames(const std::string& folder)
+{
+    int count = 0;
+    if (auto* stream = ::opendir(folder.c_str()))
     {
-        int count = 0;
-        if (auto* stream = ::opendir(folder.c_str()))
-        {
-            while (const auto* entry = ::readdir(stream))
-                count += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
-            ::closedir(stream);
-        }
-        return count;
+        while (const auto* entry = ::readdir(stream))
+            count += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
+        ::closedir(stream);
+    }
+    return count;
+}
+
+TEST(NonUtf8PresetRoot, a_root_linked_into_a_folder_not_named_in_utf8_takes_no_bank_and_deletes_nothing)
+{
+    // Where a link resolves is only known by its bytes: a folder whose name is not UTF-8 has no String that names
+    // it, so nothing can be shown to lie inside it and both writing and deleting are refused. The same link into a
+    // folder with a good name works.
+    const struct
+    {
+        std::string folderName;
+        bool usable;
+    } cases[]{
+        {"real\xF0" + std::string(30, 'A'), false},
+        {"real\xC0\xAF", false},
+        {"real\xED\xA0\x80", false},
+        {"real \xC3\xA9", true},
+    };
+
+    const auto scratch = getPresetRootFolder().getSiblingFile("linked_roots");
+    ASSERT_TRUE(scratch.createDirectory());
+    juce::ZipFile::Builder builder;
+    builder.addEntry(new juce::MemoryInputStream(presetText.data(), presetText.size(), true), 0,
+                     "Bank/" + presetName("Imported"), juce::Time(2026, 0, 1, 12, 0, 0, 0, true));
+    const auto archive = scratch.getChildFile("bank.zel");
+    {
+        juce::FileOutputStream out(archive);
+        ASSERT_TRUE(builder.writeToStream(out, nullptr));
     }
 
-    TEST(NonUtf8PresetRoot, a_root_linked_into_a_folder_not_named_in_utf8_takes_no_bank_and_deletes_nothing)
+    for (const auto& c : cases)
     {
-        // Where a link resolves is only known by its bytes: a folder whose name is not UTF-8 has no String that names
-        // it, so nothing can be shown to lie inside it and both writing and deleting are refused. The same link into a
-        // folder with a good name works.
-        const struct
-        {
-            std::string folderName;
-            bool usable;
-        } cases[]{
-            {"real\xF0" + std::string(30, 'A'), false},
-            {"real\xC0\xAF", false},
-            {"real\xED\xA0\x80", false},
-            {"real \xC3\xA9", true},
-        };
+        const auto real = raw(scratch, c.folderName);
+        makeRawFolder(real);
+        const auto existing = presetName("Existing").toStdString();
+        makeRawFile(real + "/" + existing, presetText);
+        const auto link = scratch.getChildFile("root");
+        ASSERT_EQ(::symlink(real.c_str(), link.getFullPathName().toRawUTF8()), 0);
 
-        const auto scratch = getPresetRootFolder().getSiblingFile("linked_roots");
-        ASSERT_TRUE(scratch.createDirectory());
-        juce::ZipFile::Builder builder;
-        builder.addEntry(new juce::MemoryInputStream(presetText.data(), presetText.size(), true), 0,
-                         "Bank/" + presetName("Imported"), juce::Time(2026, 0, 1, 12, 0, 0, 0, true));
-        const auto archive = scratch.getChildFile("bank.zel");
-        {
-            juce::FileOutputStream out(archive);
-            ASSERT_TRUE(builder.writeToStream(out, nullptr));
-        }
+        EXPECT_EQ(importBank(archive, link), c.usable ? 1 : 0) << c.folderName;
+        EXPECT_EQ(countNames(real), c.usable ? 2 : 1) << c.folderName;
+        EXPECT_EQ(deletePresetFile(link.getChildFile(presetName("Existing")), link), c.usable) << c.folderName;
+        EXPECT_EQ(::access((real + "/" + existing).c_str(), F_OK) == 0, !c.usable) << c.folderName;
 
-        for (const auto& c : cases)
-        {
-            const auto real = raw(scratch, c.folderName);
-            makeRawFolder(real);
-            const auto existing = presetName("Existing").toStdString();
-            makeRawFile(real + "/" + existing, presetText);
-            const auto link = scratch.getChildFile("root");
-            ASSERT_EQ(::symlink(real.c_str(), link.getFullPathName().toRawUTF8()), 0);
-
-            EXPECT_EQ(importBank(archive, link), c.usable ? 1 : 0) << c.folderName;
-            EXPECT_EQ(countNames(real), c.usable ? 2 : 1) << c.folderName;
-            EXPECT_EQ(deletePresetFile(link.getChildFile(presetName("Existing")), link), c.usable) << c.folderName;
-            EXPECT_EQ(::access((real + "/" + existing).c_str(), F_OK) == 0, !c.usable) << c.folderName;
-
-            ::unlink(link.getFullPathName().toRawUTF8());
-            ::unlink((real + "/" + existing).c_str());
-            ::unlink((real + "/Bank/" + presetName("Imported").toStdString()).c_str());
-            ::rmdir((real + "/Bank").c_str());
-            ::rmdir(real.c_str());
-        }
-        scratch.deleteRecursively();
+        ::unlink(link.getFullPathName().toRawUTF8());
+        ::unlink((real + "/" + existing).c_str());
+        ::unlink((real + "/Bank/" + presetName("Imported").toStdString()).c_str());
+        ::rmdir((real + "/Bank").c_str());
+        ::rmdir(real.c_str());
     }
+    scratch.deleteRecursively();
+}
 } // namespace

@@ -216,32 +216,34 @@ TEST(FontList, a_listed_font_swapped_for_a_fifo_before_it_is_used_is_not_waited_
                         std::string(childSwapFamilyVariable) + "=Roboto Mono"}),
               0);
     home.deleteRecursively();
-    TEST(FontList, a_font_path_variable_that_is_not_utf8_is_refused_whole)
-    {
-        const std::string tail(30, 'A');
-        const struct
-        {
-            std::string bytes;
-            const char* read;
-        } cases[]{
-            {"/usr/share/fonts;/opt/f\xC3\xA9", "/usr/share/fonts;/opt/f\xC3\xA9"},
-            {"/usr/share/fonts\xF0" + tail, ""},
-            {"/usr/share/fonts;/opt/\x80", ""},
-            {"/opt/\xC0\xAF", ""},
-            {"/opt/\xED\xA0\x80", ""},
-            {"", ""},
-        };
-        for (const auto& c : cases)
-        {
-            setenv("JUCE_FONT_PATH", c.bytes.c_str(), 1);
-            EXPECT_EQ(corvane::fontPathVariable().toStdString(), c.read) << c.bytes;
-        }
-        unsetenv("JUCE_FONT_PATH");
+}
 
-        // JUCE's font list then falls back to the system's font folders, as it does when the variable is unset.
-        const auto scratch = juce::File::createTempFile("font-path");
-        ASSERT_TRUE(scratch.createDirectory());
-        const auto broken = "/usr/share/fonts\xF0" + tail;
-        EXPECT_EQ(runChild(scratch.getFullPathName().toStdString(), nullptr, {"JUCE_FONT_PATH=" + broken}), 0);
-        scratch.deleteRecursively();
+TEST(FontList, a_font_path_variable_that_is_not_utf8_is_refused_whole)
+{
+    const std::string tail(30, 'A');
+    const struct
+    {
+        std::string bytes;
+        const char* read;
+    } cases[]{
+        {"/usr/share/fonts;/opt/f\xC3\xA9", "/usr/share/fonts;/opt/f\xC3\xA9"},
+        {"/usr/share/fonts\xF0" + tail, ""},
+        {"/usr/share/fonts;/opt/\x80", ""},
+        {"/opt/\xC0\xAF", ""},
+        {"/opt/\xED\xA0\x80", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        setenv("JUCE_FONT_PATH", c.bytes.c_str(), 1);
+        EXPECT_EQ(corvane::fontPathVariable().toStdString(), c.read) << c.bytes;
     }
+    unsetenv("JUCE_FONT_PATH");
+
+    // JUCE's font list then falls back to the system's font folders, as it does when the variable is unset.
+    const auto scratch = juce::File::createTempFile("font-path");
+    ASSERT_TRUE(scratch.createDirectory());
+    const auto broken = "/usr/share/fonts\xF0" + tail;
+    EXPECT_EQ(runChild(scratch.getFullPathName().toStdString(), nullptr, {"JUCE_FONT_PATH=" + broken}), 0);
+    scratch.deleteRecursively();
+}
