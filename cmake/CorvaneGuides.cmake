@@ -41,16 +41,7 @@ set(CORVANE_GUIDE_PICTURE_SOURCES
     "${CORVANE_GUIDE_SOURCE_DIR}/Guide_Pictures.cpp"
     "${CORVANE_GUIDE_SOURCE_DIR}/No_Guide_Archive.cpp")
 # It draws the art again, frame by frame, to learn where the legends printed in the editor's pictures lie.
-set(CORVANE_GUIDE_ART_SOURCES
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Stand_In_Art.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Art_Table.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Style.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Knob_Art.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Control_Art.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Meter_Art.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Panel_Art.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Browser_Art.cpp")
-add_executable(corvane_guide_pictures ${CORVANE_GUIDE_PICTURE_SOURCES} ${CORVANE_GUIDE_ART_SOURCES}
+add_executable(corvane_guide_pictures ${CORVANE_GUIDE_PICTURE_SOURCES} ${CORVANE_ART_SOURCES}
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/X_Error_Handler.cpp")
 corvane_own_warnings(${CORVANE_GUIDE_PICTURE_SOURCES})
 # The pictures are driven with the editor tests' message-loop helper (tests/support).

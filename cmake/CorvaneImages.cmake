@@ -158,19 +158,21 @@ add_library(corvane_images STATIC "${CORVANE_IMAGE_CODE_DIR}/Corvane_Images.cpp"
 target_include_directories(corvane_images PUBLIC "${CORVANE_IMAGE_CODE_DIR}")
 set_target_properties(corvane_images PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# The editor's art, drawn by the image generator and again by the guides' picture program.
+set(CORVANE_ART_SOURCES
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Stand_In_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Art_Table.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Style.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Knob_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Control_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Meter_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Panel_Art.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Browser_Art.cpp")
+
 if(CORVANE_EMBED_IMAGES)
     # The generator is a host tool; it draws with JUCE's software renderer and the embedded fonts.
     find_package(ZLIB REQUIRED)
-    set(CORVANE_IMAGE_TOOL_SOURCES
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Image_Generator.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Stand_In_Art.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Art_Table.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Style.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Knob_Art.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Control_Art.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Meter_Art.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Panel_Art.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Browser_Art.cpp")
+    set(CORVANE_IMAGE_TOOL_SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Image_Generator.cpp" ${CORVANE_ART_SOURCES})
     juce_add_console_app(corvane_image_generator PRODUCT_NAME "corvane_image_generator")
     target_sources(corvane_image_generator PRIVATE ${CORVANE_IMAGE_TOOL_SOURCES})
     corvane_own_warnings(${CORVANE_IMAGE_TOOL_SOURCES})
@@ -178,14 +180,7 @@ if(CORVANE_EMBED_IMAGES)
     # The layout tables the panels use place the printed scales.
     target_include_directories(corvane_image_generator PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
     target_link_libraries(corvane_image_generator PRIVATE corvane_juce_tools ZLIB::ZLIB)
-    # A target starts with the folder's options, the sanitizers' among them; the generator drops those.
-    foreach(property COMPILE_OPTIONS LINK_OPTIONS)
-        get_target_property(options corvane_image_generator ${property})
-        if(options)
-            list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
-            set_target_properties(corvane_image_generator PROPERTIES ${property} "${options}")
-        endif()
-    endforeach()
+    corvane_drop_sanitizers(corvane_image_generator)
 
     foreach(slice RANGE 1 ${CORVANE_IMAGE_SLICES})
         set(names_file "${CORVANE_IMAGE_CODE_DIR}/slice_${slice}.txt")

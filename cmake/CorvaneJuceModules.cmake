@@ -50,12 +50,16 @@ endif()
 target_include_directories(corvane_juce_tools INTERFACE $<TARGET_PROPERTY:corvane_juce_tools,INCLUDE_DIRECTORIES>)
 target_compile_definitions(corvane_juce_tools INTERFACE $<TARGET_PROPERTY:corvane_juce_tools,COMPILE_DEFINITIONS>)
 
-# The folder's sanitizer options are dropped here; the programs drop their own.
-foreach(property COMPILE_OPTIONS LINK_OPTIONS)
-    get_target_property(options corvane_juce_tools ${property})
-    if(options)
-        list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
-        set_target_properties(corvane_juce_tools PROPERTIES ${property} "${options}")
-    endif()
-endforeach()
-unset(options)
+# A target starts with the folder's options, the sanitizers' among them; the build tools drop those.
+function(corvane_drop_sanitizers target)
+    foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+        get_target_property(options ${target} ${property})
+        if(options)
+            list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
+            set_target_properties(${target} PROPERTIES ${property} "${options}")
+        endif()
+    endforeach()
+endfunction()
+
+# The library is dropped from the sanitizers here; the programs drop their own.
+corvane_drop_sanitizers(corvane_juce_tools)
