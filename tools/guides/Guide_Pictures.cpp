@@ -62,6 +62,8 @@ constexpr float Picture_Scale = 1.5f;
 constexpr float Lock_Panel_Scale = 3.0f;
 // The options menu prints across the page's width with the smallest type of all: more pixels keep it crisp.
 constexpr float Menu_Scale = 2.0f;
+// Where the options area is cut in two: between the Knob Step and the Analog Flavor options, past Analog Noise.
+constexpr float Options_Split = 495.0f / 890.0f;
 constexpr float Jpeg_Quality = 0.9f;
 
 struct Callout
@@ -849,20 +851,29 @@ class Renderer
         if (!menu.isVisible())
             throw std::runtime_error("the options menu did not open");
         parkPointer();
-        // The about panel and the options under it, to their edges: the page prints it as wide as it may, and the
-        // dimmed editor around it would only make its type smaller.
-        write("options_menu", areaOf(*menu.backgroundImage).getIntersection(editor->getLocalBounds()),
+        // The about panel above the options, then the options in two halves: each printed as wide as the page
+        // allows, so that the options' small legends can be read. The right half runs to the menu's edge, where its
+        // close mark is.
+        const auto whole = areaOf(*menu.backgroundImage).getIntersection(editor->getLocalBounds());
+        const auto options = areaOf(*menu.optionsShield);
+        const auto split = options.getX() + juce::roundToInt((float)options.getWidth() * Options_Split);
+        write("options_menu", whole.withBottom(options.getY()),
               {{"menu:guide", menu.guideButton.get()},
                {"menu:web", menu.webLink.get()},
                {"menu:updateSwitch", menu.updateSwitch.get()},
                {"menu:checkNow", menu.checkNowButton.get()},
-               {"menu:version", menu.versionLabel.get()},
-               {"menu:weight", menu.weightKnob.get()},
+               {"menu:version", menu.versionLabel.get()}},
+              Menu_Scale);
+        const auto lower = whole.withTop(options.getY());
+        write("options_left", lower.withRight(split),
+              {{"menu:weight", menu.weightKnob.get()},
                {"menu:step1", menu.step1Toggle.get()},
                {"menu:step2", menu.step2Toggle.get()},
-               {"menu:material", menu.materialToggle.get()},
+               {ParamId::Analog_Noise, menu.noiseSelector.get()}},
+              Menu_Scale);
+        write("options_right", lower.withLeft(split),
+              {{"menu:material", menu.materialToggle.get()},
                {"menu:animation", menu.animeToggle.get()},
-               {ParamId::Analog_Noise, menu.noiseSelector.get()},
                {"menu:reset", menu.resetButton.get()}},
               Menu_Scale);
     }

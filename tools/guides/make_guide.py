@@ -1026,6 +1026,11 @@ def entry_flowables(entries, picture, parameters, words, fonts, st, source, widt
     return table
 
 
+# Pictures printed lower than the usual half frame: the two halves of the options are cut from the menu so that its
+# small legends print larger, and lower still they leave the menu's last page room for the text after them.
+PICTURE_HEIGHTS = {"options_left": 0.26, "options_right": 0.26}
+
+
 def picture_block(name, caption, entries, pictures, parameters, words, fonts, st, source):
     entry = pictures.get(name)
     if pictures.folder and entry is None:
@@ -1056,13 +1061,17 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
                                         ("RIGHTPADDING", (0, 0), (-1, -1), 0), ("TOPPADDING", (0, 0), (-1, -1), 0),
                                         ("BOTTOMPADDING", (0, 0), (-1, -1), 0)]))
             return [gap(4), layout, Spacer(1, 8)]
-    max_h = (FRAME_H * 0.5) if entries else (FRAME_H * 0.62)
+    max_h = FRAME_H * PICTURE_HEIGHTS.get(name, 0.5 if entries else 0.62)
     pic = Picture(entry, pictures.folder, FRAME_W, max_h, fonts.display, bool(entries))
     # Kept with its caption (and a heading above with both): KeepTogether cannot join such a chain.
     pic.keepWithNext = 1
     flow = [gap(4), pic, cap if cap else Spacer(1, 8)]
     if entries:
-        flow.append(entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W))
+        table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W)
+        # A short list stays on the page of the picture its numbers point into.
+        if cap and table.wrap(FRAME_W, FRAME_H)[1] < FRAME_H * 0.3:
+            cap.keepWithNext = 1
+        flow.append(table)
     return flow
 
 
