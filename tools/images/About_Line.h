@@ -10,10 +10,11 @@ namespace About_Line
 inline constexpr const char* maker = "Kelmora";
 
 // The licence line under the About column's links. The fonts' licence texts are unpacked with the guides, so the line
-// sends the reader to the User Guide above it; the guides' licence line names the files.
-inline constexpr const char* fontLicences =
-    "Font licences (SIL OFL-1.1, GNU AGPL-3.0 with font exception) are unpacked "
-    "beside the User Guide";
+// sends the reader to the User Guide above it; the guides' licence line names the files. It is broken by hand, so
+// that no licence's name or number is split at a hyphen.
+inline constexpr const char* fontLicences = "Font licences: SIL OFL 1.1 and\n"
+                                            "GNU AGPL 3 with font exception,\n"
+                                            "unpacked beside the User Guide";
 
 inline juce::String forYear(int year)
 {
