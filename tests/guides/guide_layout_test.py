@@ -409,8 +409,12 @@ class ThePicturesShowWhatTheTextNames(unittest.TestCase):
                  ("preset_bar", "bar:redo"), ("options_menu", "menu:web"), ("options_menu", "menu:guide"),
                  ("comp_25", "meter:reduction"), ("comp_32", "meter:reduction")]
         for name, key in cases:
+            box = control_box(drawn[name], key)
+            if key.startswith("meter:"):
+                # The face above the GAIN REDUCTION plate: its scale and "dB".
+                box[3] = box[1] + 0.75 * (box[3] - box[1])
             with self.subTest(picture=name, control=key):
-                self.assertTrue(words_inside(drawn[name], control_box(drawn[name], key)))
+                self.assertTrue(words_inside(drawn[name], box))
 
     def test_the_gain_reduction_meter_shows_its_needle(self):
         drawn = drawn_pictures(self)
@@ -435,6 +439,32 @@ class ThePicturesShowWhatTheTextNames(unittest.TestCase):
         drawn = drawn_pictures(self)
         open_list = sorted(name for name, p in drawn.items() if p.get("presetListOpen", True))
         self.assertEqual(open_list, ["browser", "lock_panel"])
+
+
+class TheOptionsPrintReadably(unittest.TestCase):
+    # The options' legends are the smallest print of the editor (a lamp key's "MUTE" or "FINE"): at 3 to 4 points they
+    # could not be read, and a dot beside them looked as if it lay on them. The two halves of the options share a
+    # page in both languages, their lists running on where they must.
+    SMALLEST_WORD = 3.0  # points, the height of a word's box (about 4.5 point type)
+
+    def test_every_word_of_the_options_prints_large_enough(self):
+        for name, record, drawn in numbered_pictures(self):
+            small = []
+            for picture in record["pictures"]:
+                if picture["name"] not in ("options_left", "options_right"):
+                    continue
+                for word in drawn[picture["name"]]["words"]:
+                    box = on_page(picture, drawn[picture["name"]], word)
+                    if box[3] - box[1] < self.SMALLEST_WORD:
+                        small.append("%s: a word %.1f points high" % (picture["name"], box[3] - box[1]))
+            with self.subTest(pdf=name):
+                self.assertEqual(small, [])
+
+    def test_the_two_halves_of_the_options_share_a_page(self):
+        for name, record, _ in numbered_pictures(self):
+            pages = {p["name"]: p["page"] for p in record["pictures"]}
+            with self.subTest(pdf=name):
+                self.assertEqual(pages["options_left"], pages["options_right"])
 
 
 class NoMarkCoversAPrintedWord(unittest.TestCase):

@@ -1034,14 +1034,15 @@ def heading(text, style, level):
     return p
 
 
-def entry_flowables(entries, picture, parameters, words, fonts, st, source, width, compact=False):
+def entry_flowables(entries, picture, parameters, words, fonts, st, source, width, compact=False, rows=slice(None)):
+    """The numbered list of a picture's controls (or the part `rows` of it)."""
     cjk = fonts.body != "LatinBody"
     keys = [m["key"] for m in picture["callouts"]] if picture else [e[0] for e in entries]
     by_key = {e[0]: e for e in entries}
     if picture is not None and set(keys) != set(by_key):
         sys.exit("%s: picture %s numbers %s but the text describes %s" % (source, picture["name"], sorted(keys),
                                                                             sorted(by_key)))
-    rows = []
+    listed = []
     for n, key in enumerate(keys, 1):
         _, label, text = by_key[key]
         markup = '<font name="%s">%s</font>' % (fonts.bold, set_text(label, cjk))
@@ -1050,8 +1051,8 @@ def entry_flowables(entries, picture, parameters, words, fonts, st, source, widt
                 fonts.mono if fonts.body == "LatinBody" else fonts.body,
                 set_text(facts(parameters[key], words, fonts), cjk))
         markup += "<br/>" + set_text(text, cjk)
-        rows.append([Badge(n, fonts.display), Paragraph(markup, st["entry_compact" if compact else "entry"])])
-    table = Table(rows, colWidths=[20, width - 20], hAlign="LEFT")
+        listed.append([Badge(n, fonts.display), Paragraph(markup, st["entry_compact" if compact else "entry"])])
+    table = Table(listed[rows], colWidths=[20, width - 20], hAlign="LEFT")
     table.setStyle(TableStyle([("VALIGN", (0, 0), (-1, -1), "TOP"), ("LEFTPADDING", (0, 0), (-1, -1), 0),
                                ("RIGHTPADDING", (0, 0), (-1, -1), 2), ("TOPPADDING", (0, 0), (-1, -1), 1),
                                ("BOTTOMPADDING", (0, 0), (-1, -1), 4 if compact else 6)]))
@@ -1059,8 +1060,11 @@ def entry_flowables(entries, picture, parameters, words, fonts, st, source, widt
 
 
 # Pictures printed lower than the usual half frame: the two halves of the options are cut from the menu so that its
-# small legends print larger, and lower still they leave the menu's last page room for the text after them.
-PICTURE_HEIGHTS = {"options_left": 0.26, "options_right": 0.26}
+# small legends print larger, and lower still they share a page, their lists running on to the next.
+PICTURE_HEIGHTS = {"options_left": 0.3, "options_right": 0.3}
+# Pictures whose list may run on to the next page, kept with its first entry only: a whole list kept with them would
+# leave much of a page empty.
+LISTS_THAT_RUN_ON = {"options_left", "options_right"}
 
 
 def picture_block(name, caption, entries, pictures, parameters, words, fonts, st, source):
@@ -1100,6 +1104,11 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
     flow = [gap(4), pic, cap if cap else Spacer(1, 8)]
     if entries:
         table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W)
+        if cap and name in LISTS_THAT_RUN_ON and len(entries) > 1:
+            # The first entry stays with the picture; the others are a table of their own, laid out alike.
+            cap.keepWithNext = 1
+            return flow + [entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W,
+                                           rows=part) for part in (slice(0, 1), slice(1, None))]
         # A short list stays on the page of the picture its numbers point into.
         if cap and table.wrap(FRAME_W, FRAME_H)[1] < FRAME_H * 0.3:
             cap.keepWithNext = 1
