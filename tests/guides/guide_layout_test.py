@@ -489,6 +489,21 @@ class NoMarkCoversAPrintedWord(unittest.TestCase):
             with self.subTest(pdf=name):
                 self.assertEqual(faults, [])
 
+    def test_no_dot_sits_in_the_gap_between_two_legends_of_a_row(self):
+        # A dot between AUTO and MANUAL points at both: it belongs beside one of them, or clear of the row.
+        for name, record, drawn in numbered_pictures(self):
+            faults = []
+            for picture in record["pictures"]:
+                words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
+                for n, callout in enumerate(picture["callouts"], 1):
+                    x, y = callout["leader"][2:]
+                    reach = 3 * callout["dot"]
+                    level = [w for w in words if w[1] - callout["dot"] <= y <= w[3] + callout["dot"]]
+                    if any(0 <= x - w[2] <= reach for w in level) and any(0 <= w[0] - x <= reach for w in level):
+                        faults.append("%s p. %d: %d's dot between two words" % (picture["name"], picture["page"], n))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
     def test_every_picture_knows_its_words(self):
         # Without the words the test above passes on anything: every picture prints some.
         for name, record, drawn in numbered_pictures(self):

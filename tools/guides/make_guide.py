@@ -488,6 +488,14 @@ def face(box):
     return (x0 + dx, y0 + dy, x1 - dx, y1 - dy)
 
 
+def between_words(words, x, y, margin):
+    """Whether a dot at x, y sits in a gap of a row of legends, one word close on its left and another on its right,
+    both level with it."""
+    reach = 3 * margin
+    level = [w for w in words if w[1] - margin <= y <= w[3] + margin]
+    return (any(0 <= x - w[2] <= reach for w in level) and any(0 <= w[0] - x <= reach for w in level))
+
+
 def unnumbered_controls(entry):
     """The boxes of what the picture shows that a mark must leave in sight besides its words, and that no line may
     cross: the meters that the guide does not number here (pixels, x0, y0, x1, y1)."""
@@ -667,7 +675,8 @@ class Picture(Flowable):
                 not any(box_reaches(o, *planned, margin) for o in others) and
                 not any(segment_meets_box(start, planned, o, LINE_REACH) for o in crossed) and
                 not any(box_reaches(w, *planned, margin) or
-                        segment_meets_box(start, planned, w, LINE_REACH + clearance) for w in words)):
+                        segment_meets_box(start, planned, w, LINE_REACH + clearance) for w in words) and
+                not between_words(words, *planned, margin)):
             return planned, 0
         middle = face((x0, y0, x1, y1))
         best, best_key = (cx, cy), (len(words) + len(crossed) + 1, False, 0)
@@ -687,6 +696,8 @@ class Picture(Flowable):
                         # Already worse than the best: the count no longer matters.
                         if hits > best_key[0]:
                             break
+                # A dot in the narrow gap between two legends of a row (AUTO | MANUAL) points at both: a fault too.
+                hits += between_words(words, tx, ty, margin)
                 # The face of the control first: at the rim of a large box a dot reads as pointing past it.
                 key = (hits, not box_reaches(middle, tx, ty, 1e-6), (tx - cx) ** 2 + (ty - cy) ** 2)
                 if key < best_key:
