@@ -497,8 +497,9 @@ class NoMarkCoversAPrintedWord(unittest.TestCase):
                 words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
                 for n, callout in enumerate(picture["callouts"], 1):
                     x, y = callout["leader"][2:]
-                    reach = 3 * callout["dot"]
-                    level = [w for w in words if w[1] - callout["dot"] <= y <= w[3] + callout["dot"]]
+                    reach = 5 * callout["dot"]
+                    level = [w for w in words if w[1] - callout["dot"] <= y <= w[3] + callout["dot"] and
+                             overlap(w, callout["control"])]
                     if any(0 <= x - w[2] <= reach for w in level) and any(0 <= w[0] - x <= reach for w in level):
                         faults.append("%s p. %d: %d's dot between two words" % (picture["name"], picture["page"], n))
             with self.subTest(pdf=name):

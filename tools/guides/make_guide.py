@@ -488,11 +488,12 @@ def face(box):
     return (x0 + dx, y0 + dy, x1 - dx, y1 - dy)
 
 
-def between_words(words, x, y, margin):
-    """Whether a dot at x, y sits in a gap of a row of legends, one word close on its left and another on its right,
-    both level with it."""
-    reach = 3 * margin
-    level = [w for w in words if w[1] - margin <= y <= w[3] + margin]
+def between_words(words, x, y, margin, control):
+    """Whether a dot at x, y sits in a gap of a row of the control's legends, one word close on its left and another
+    on its right, both level with it."""
+    reach = 5 * margin
+    level = [w for w in words if w[1] - margin <= y <= w[3] + margin and
+             w[0] < control[2] and control[0] < w[2] and w[1] < control[3] and control[1] < w[3]]
     return (any(0 <= x - w[2] <= reach for w in level) and any(0 <= w[0] - x <= reach for w in level))
 
 
@@ -676,7 +677,7 @@ class Picture(Flowable):
                 not any(segment_meets_box(start, planned, o, LINE_REACH) for o in crossed) and
                 not any(box_reaches(w, *planned, margin) or
                         segment_meets_box(start, planned, w, LINE_REACH + clearance) for w in words) and
-                not between_words(words, *planned, margin)):
+                not between_words(words, *planned, margin, (x0, y0, x1, y1))):
             return planned, 0
         middle = face((x0, y0, x1, y1))
         best, best_key = (cx, cy), (len(words) + len(crossed) + 1, False, 0)
@@ -697,7 +698,7 @@ class Picture(Flowable):
                         if hits > best_key[0]:
                             break
                 # A dot in the narrow gap between two legends of a row (AUTO | MANUAL) points at both: a fault too.
-                hits += between_words(words, tx, ty, margin)
+                hits += between_words(words, tx, ty, margin, (x0, y0, x1, y1))
                 # The face of the control first: at the rim of a large box a dot reads as pointing past it.
                 key = (hits, not box_reaches(middle, tx, ty, 1e-6), (tx - cx) ** 2 + (ty - cy) ** 2)
                 if key < best_key:
