@@ -3,8 +3,9 @@
 // open, the lock, save and delete panels and the options menu. Each picture goes into the output folder as a JPEG;
 // pictures.json lists them with their pixel sizes, the places of the controls that the guide numbers (keys are
 // parameter IDs or "group:name" for controls without a parameter), in the order the guide numbers them, and the boxes
-// of every word the picture shows (legends printed in the art as well as text the components draw), which the
-// guide's numbers and their lines must leave readable.
+// of every word the picture shows (legends printed in the art, its drawn icons, and text the components draw) and of
+// the meters it shows, which the guide's numbers and their lines must leave readable; with what the layout tests
+// check the pictures by (whether the needle and a preset list showed, the pop-up's choice and its meter).
 //
 //     corvane_guide_pictures <output folder>
 //
