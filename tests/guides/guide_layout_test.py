@@ -117,10 +117,14 @@ class EveryWordLiesInItsFrame(unittest.TestCase):
 
 
 class LinesKeepWhatBelongsTogether(unittest.TestCase):
-    # A value parted from its unit ("0" / "dB", "400" / "ms"), and a paragraph whose last line is one short word or a
-    # single kana with its full stop.
+    # A value parted from its unit ("0" / "dB", "400" / "ms", "16" / "ポイント"), a katakana word broken across two
+    # lines, a Latin word parted from the particle after it ("EQ" / "の IN"), and a paragraph whose last line is one
+    # short word or a single kana with its full stop.
     NUMBER_AT_END = re.compile(r"[-+\u2212]?\d+(?:[.,]\d+)?$")
-    UNIT_AT_START = re.compile(r"^(?:dB|ms|kHz|Hz|%|samples?)(?![A-Za-z])")
+    UNIT_AT_START = re.compile(r"^(?:dB|ms|kHz|Hz|%|samples?|points?|\u30dd\u30a4\u30f3\u30c8)(?![A-Za-z])")
+    KATAKANA = re.compile(r"[\u30a1-\u30fa\u30fc]")
+    LATIN_AT_END = re.compile(r"[A-Za-z0-9]$")
+    PARTICLE_AT_START = re.compile(r"^[\u306e\u3092\u304c\u306f\u306b\u3067\u3068\u3082\u3078\u3084](?![\u3041-\u309f])")
     LONE_WORD = re.compile(r"^\S{1,5}[.!?:;)]$")
 
     def faults(self, pages):
@@ -134,15 +138,67 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
                     found.append("p. %d: a line of its own: %r" % (number, line))
         return found
 
+    def word_faults(self, pages):
+        """Words broken between a full line and the line that goes on with its paragraph: pages of positioned lines
+        (x0, y0, x1, y1, text)."""
+        found = []
+        for number, page in enumerate(pages[1:], 2):
+            for line, after in continued_lines(page):
+                if self.KATAKANA.match(line[-1:]) and self.KATAKANA.match(after[:1]):
+                    found.append("p. %d: a katakana word broken: %r / %r" % (number, line, after))
+                if self.LATIN_AT_END.search(line) and self.PARTICLE_AT_START.match(after):
+                    found.append("p. %d: a particle parted from its word: %r / %r" % (number, line, after))
+        return found
+
     def test_no_value_leaves_its_unit_and_no_paragraph_ends_on_a_scrap(self):
         for name in PDFS:
             with self.subTest(pdf=name):
                 self.assertEqual(self.faults(pdf_reading.lines(os.path.join(GUIDES, name))), [])
 
+    def test_no_word_is_broken_across_lines(self):
+        for name in PDFS:
+            with self.subTest(pdf=name):
+                self.assertEqual(self.word_faults(pdf_reading.positioned_lines(os.path.join(GUIDES, name))), [])
+
     def test_the_check_sees_each_fault(self):
         pages = [[], ["steps of 0.1 dB \u00b7 default 0", "dB", "the band out.", "compress more", "it.",
-                      "\u3059\u3002", "100ms / 400", "ms / AUTO", "\u3042\u3044\u3046\u3002"]]
-        self.assertEqual(len(self.faults(pages)), 4, self.faults(pages))
+                      "\u3059\u3002", "100ms / 400", "ms / AUTO", "\u3042\u3044\u3046\u3002",
+                      "shift it by 4", "points or less.", "Console1 \u306f 16", "\u30dd\u30a4\u30f3\u30c8\u3001",
+                      "\u305a\u308c\u306f 4 \u30dd\u30a4\u30f3", "\u30c8\u4ee5\u4e0b\u3067\u3059\u3002",
+                      "Flavor \u3068\u3001EQ", "\u306e IN \u304c", "0 dB", "\u3067\u3059\u3002"]]
+        self.assertEqual(len(self.faults(pages)), 6, self.faults(pages))
+
+    def test_the_word_check_sees_each_fault_within_a_paragraph_only(self):
+        def para(x, y, *texts, width=400.0):
+            return [(x, y + 15 * i, x + (width if i + 1 < len(texts) else 100.0), y + 15 * i + 10, t)
+                    for i, t in enumerate(texts)]
+
+        page = (para(50, 100, "\u305a\u308c\u306f 4 \u30dd\u30a4\u30f3", "\u30c8\u4ee5\u4e0b\u3002") +
+                para(50, 200, "Flavor \u3068\u3001EQ", "\u306e IN \u304c\u30aa\u30f3\u3002") +
+                # A heading and the line under it, a short line and the next, side-by-side cells: no paragraph.
+                para(50, 300, "\u30d7\u30ea\u30bb\u30c3\u30c8", width=60.0) +
+                [(50, 330, 150, 340, "\u30d7\u30ea\u30bb\u30c3\u30c8\u30d0\u30fc")] +
+                para(50, 400, "\u30ed\u30c3\u30af", "\u30ed\u30c3\u30af\u30d1\u30cd\u30eb", width=30.0) +
+                [(50, 500, 90, 510, "\u30e2\u30c7\u30eb"), (150, 500, 230, 510, "\u30ad\u30e3\u30e9")])
+        self.assertEqual(len(self.word_faults([[], page])), 2, self.word_faults([[], page]))
+
+
+
+def continued_lines(page):
+    """(line, next) text pairs where `next` goes on with the paragraph of a full `line`: it starts at the same left
+    edge, right under it, at about its size, and `line` reaches (within two of its heights) as far right as any line
+    that starts where it does."""
+    reach = {}
+    for x0, y0, x1, y1, _ in page:
+        key = round(x0)
+        reach[key] = max(reach.get(key, 0.0), x1)
+    pairs = []
+    for (x0, y0, x1, y1, text), (nx0, ny0, nx1, ny1, after) in zip(page, page[1:]):
+        height = y1 - y0
+        below = 0 <= ny0 - y1 < 0.8 * height
+        if abs(nx0 - x0) < 3 and below and abs((ny1 - ny0) - height) < 1.5 and x1 >= reach[round(x0)] - 2 * height:
+            pairs.append((text, after))
+    return pairs
 
 
 class RunningHeadsNameTheirPage(unittest.TestCase):
@@ -288,6 +344,129 @@ class EveryLineEndsOnItsControl(unittest.TestCase):
                 self.assertEqual(faults, [])
 
 
+def face(rect):
+    """The middle half of a control's box each way: the boxes reach past what the controls draw, and overlap."""
+    dx, dy = (rect[2] - rect[0]) / 4, (rect[3] - rect[1]) / 4
+    return [rect[0] + dx, rect[1] + dy, rect[2] - dx, rect[3] - dy]
+
+
+class NoLineCrossesAnotherControl(unittest.TestCase):
+    # A line that runs over another control's face (the MID gain knob on the way to the Q switch beside it) or
+    # reaches a meter the guide does not number (the INPUT meter beside the preamp) points at two things at once and
+    # hides one.
+    def test_no_line_crosses_another_control_or_a_meter(self):
+        for name, record, drawn in numbered_pictures(self):
+            faults = []
+            for picture in record["pictures"]:
+                where = "%s p. %d" % (picture["name"], picture["page"])
+                numbered = {c["key"] for c in picture["callouts"]}
+                meters = [(m["key"], on_page(picture, drawn[picture["name"]], m["box"]))
+                          for m in drawn[picture["name"]].get("meters", []) if m["key"] not in numbered]
+                for n, callout in enumerate(picture["callouts"], 1):
+                    start, end = callout["leader"][:2], callout["leader"][2:]
+                    own = callout["control"]
+                    for other in picture["callouts"]:
+                        encloses = all(inside(corner, other["control"]) for corner in (own[:2], own[2:]))
+                        if other is not callout and not encloses and \
+                                segment_near_box(start, end, face(other["control"]), callout["line"]):
+                            faults.append("%s: %d's line crosses %s" % (where, n, other["key"]))
+                    for key, box in meters:
+                        if segment_near_box(start, end, box, callout["line"]) or near_box(end, box, callout["dot"]):
+                            faults.append("%s: %d's line reaches the meter %s" % (where, n, key))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+    def test_the_strip_knows_its_meters(self):
+        # Without them the test above cannot see a line on a meter: the strip shows the level meters either side.
+        for name, record, drawn in numbered_pictures(self):
+            with self.subTest(pdf=name):
+                self.assertGreaterEqual(len(drawn["strip"].get("meters", [])), 2)
+
+
+def drawn_pictures(test):
+    manifest = os.path.join(GUIDES, "pictures", "pictures.json")
+    if not os.path.exists(manifest):
+        test.skipTest("this build draws no pictures of the editor (the sanitizer builds)")
+    with open(manifest, encoding="utf-8") as f:
+        return {p["name"]: p for p in json.load(f)["pictures"]}
+
+
+def words_inside(picture, box):
+    return [w for w in picture["words"] if box[0] <= (w[0] + w[2]) / 2 <= box[2] and box[1] <= (w[1] + w[3]) / 2 <= box[3]]
+
+
+def control_box(picture, key):
+    c = next(c for c in picture["callouts"] if c["key"] == key)
+    return [c["x"], c["y"], c["x"] + c["w"], c["y"] + c["h"]]
+
+
+class ThePicturesShowWhatTheTextNames(unittest.TestCase):
+    # The marks keep off only what the pictures program reports: the icons a key shows instead of a legend, and the
+    # print on a meter's face, must be among the words.
+    def test_icon_keys_and_meter_faces_know_their_print(self):
+        drawn = drawn_pictures(self)
+        cases = [("preset_bar", "bar:previous"), ("preset_bar", "bar:next"), ("preset_bar", "bar:undo"),
+                 ("preset_bar", "bar:redo"), ("options_menu", "menu:web"), ("options_menu", "menu:guide"),
+                 ("comp_25", "meter:reduction"), ("comp_32", "meter:reduction")]
+        for name, key in cases:
+            box = control_box(drawn[name], key)
+            if key.startswith("meter:"):
+                # The face above the GAIN REDUCTION plate: its scale and "dB".
+                box[3] = box[1] + 0.75 * (box[3] - box[1])
+            with self.subTest(picture=name, control=key):
+                self.assertTrue(words_inside(drawn[name], box))
+
+    def test_the_gain_reduction_meter_shows_its_needle(self):
+        drawn = drawn_pictures(self)
+        for name in ("strip", "comp_25", "comp_32"):
+            with self.subTest(picture=name):
+                meter = [m for m in drawn[name].get("meters", []) if m["key"] == "meter:reduction"]
+                self.assertEqual([m.get("needle") for m in meter], [True])
+
+    def test_the_flavor_popup_shows_the_flavor_in_use_and_its_level_meter(self):
+        drawn = drawn_pictures(self)
+        with open(os.path.join(TOOLS, "controls.json"), encoding="utf-8") as f:
+            default = next(p["default"] for p in json.load(f)["parameters"] if p["id"] == "Analog Flavor")
+        popup = drawn["flavor_popup"]
+        self.assertEqual(popup.get("chosen"), default)
+        meter = [m for m in popup.get("meters", []) if m["key"] == "meter:flavor"]
+        self.assertEqual(len(meter), 1)
+        x0, y0, x1, y1 = meter[0]["box"]
+        self.assertTrue(-1 <= x0 < x1 <= popup["width"] + 1 and -1 <= y0 < y1 <= popup["height"] + 1, meter[0])
+        self.assertTrue(meter[0].get("lit"), meter[0])
+
+    def test_only_the_browser_shows_the_preset_list(self):
+        drawn = drawn_pictures(self)
+        open_list = sorted(name for name, p in drawn.items() if p.get("presetListOpen", True))
+        self.assertEqual(open_list, ["browser", "lock_panel"])
+
+
+class TheOptionsPrintReadably(unittest.TestCase):
+    # The options' legends are the smallest print of the editor (a lamp key's "MUTE" or "FINE"): at 3 to 4 points they
+    # could not be read, and a dot beside them looked as if it lay on them. The two halves of the options share a
+    # page in both languages, their lists running on where they must.
+    SMALLEST_WORD = 3.0  # points, the height of a word's box (about 4.5 point type)
+
+    def test_every_word_of_the_options_prints_large_enough(self):
+        for name, record, drawn in numbered_pictures(self):
+            small = []
+            for picture in record["pictures"]:
+                if picture["name"] not in ("options_left", "options_right"):
+                    continue
+                for word in drawn[picture["name"]]["words"]:
+                    box = on_page(picture, drawn[picture["name"]], word)
+                    if box[3] - box[1] < self.SMALLEST_WORD:
+                        small.append("%s: a word %.1f points high" % (picture["name"], box[3] - box[1]))
+            with self.subTest(pdf=name):
+                self.assertEqual(small, [])
+
+    def test_the_two_halves_of_the_options_share_a_page(self):
+        for name, record, _ in numbered_pictures(self):
+            pages = {p["name"]: p["page"] for p in record["pictures"]}
+            with self.subTest(pdf=name):
+                self.assertEqual(pages["options_left"], pages["options_right"])
+
+
 class NoMarkCoversAPrintedWord(unittest.TestCase):
     maxDiff = None
 
@@ -307,6 +486,22 @@ class NoMarkCoversAPrintedWord(unittest.TestCase):
                             faults.append("%s: %d's dot covers the %s" % (where, n, box))
                         elif segment_near_box(start, end, word, callout["line"]):
                             faults.append("%s: %d's line crosses the %s" % (where, n, box))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+    def test_no_dot_sits_in_the_gap_between_two_legends_of_a_row(self):
+        # A dot between AUTO and MANUAL points at both: it belongs beside one of them, or clear of the row.
+        for name, record, drawn in numbered_pictures(self):
+            faults = []
+            for picture in record["pictures"]:
+                words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
+                for n, callout in enumerate(picture["callouts"], 1):
+                    x, y = callout["leader"][2:]
+                    reach = 5 * callout["dot"]
+                    level = [w for w in words if w[1] - callout["dot"] <= y <= w[3] + callout["dot"] and
+                             overlap(w, callout["control"])]
+                    if any(0 <= x - w[2] <= reach for w in level) and any(0 <= w[0] - x <= reach for w in level):
+                        faults.append("%s p. %d: %d's dot between two words" % (picture["name"], picture["page"], n))
             with self.subTest(pdf=name):
                 self.assertEqual(faults, [])
 

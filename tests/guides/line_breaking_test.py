@@ -35,6 +35,13 @@ class BreakLines(unittest.TestCase):
             # A no-break space holds a value to its unit.
             ("値は 0\u00a0dB です", 6, ["値は", "0\u00a0dB", "です"]),
             ("あ 0\u00a0dB", 4, ["あ", "0\u00a0dB"]),
+            ("値は 16\u00a0ポイント", 7, ["値は", "16\u00a0ポイント"]),
+            # A katakana word stays whole; two of them may part where one ends in a mark that may not begin a line.
+            ("あ ポイントです", 4, ["あ", "ポイント", "です"]),
+            ("あいプリセット", 5, ["あい", "プリセット"]),
+            # A particle stays with the Latin word before it, and the break moves before the word.
+            ("あいう EQ の IN", 6, ["あいう", "EQ の", "IN"]),
+            ("ab EQ の", 6, ["ab", "EQ の"]),
             # Spaces that a break leaves at the start of a line are dropped.
             ("ab  cd", 3, ["ab", "cd"]),
         ]

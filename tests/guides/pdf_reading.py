@@ -265,6 +265,20 @@ def lines(path):
     return [[_unescape(line.decode("utf-8")) for line in page] for page in found]
 
 
+def positioned_lines(path):
+    """Every line poppler finds, per page, as (x0, y0, x1, y1, text) in points from the page's top left."""
+    html = subprocess.run(["pdftotext", "-bbox-layout", path, "-"], check=True, capture_output=True).stdout
+    found = []
+    for page in re.findall(rb"<page .*?</page>", html, re.S):
+        lines = []
+        for attrs, body in re.findall(rb"<line ([^>]*)>(.*?)</line>", page, re.S):
+            box = dict((k.decode(), float(v)) for k, v in re.findall(rb'(\w+)="([-\d.]+)"', attrs))
+            text = _unescape(b" ".join(re.findall(rb"<word [^>]*>(.*?)</word>", body)).decode("utf-8"))
+            lines.append((box["xMin"], box["yMin"], box["xMax"], box["yMax"], text))
+        found.append(lines)
+    return found
+
+
 def _unescape(text):
     import html
 

@@ -3,8 +3,9 @@
 // open, the lock, save and delete panels and the options menu. Each picture goes into the output folder as a JPEG;
 // pictures.json lists them with their pixel sizes, the places of the controls that the guide numbers (keys are
 // parameter IDs or "group:name" for controls without a parameter), in the order the guide numbers them, and the boxes
-// of every word the picture shows (legends printed in the art as well as text the components draw), which the
-// guide's numbers and their lines must leave readable.
+// of every word the picture shows (legends printed in the art, its drawn icons, and text the components draw) and of
+// the meters it shows, which the guide's numbers and their lines must leave readable; with what the layout tests
+// check the pictures by (whether the needle and a preset list showed, the pop-up's choice and its meter).
 //
 //     corvane_guide_pictures <output folder>
 //
@@ -18,6 +19,7 @@
 #include "controls/Image_Buttons.h"
 #include "controls/Image_Knobs.h"
 #include "controls/Knob_Kavo_Mod.h"
+#include "controls/Meter_Sections.h"
 #include "controls/Stepped_Knobs.h"
 #include "editor/Image_Sets.h"
 #include "editor/Kavo_Plugin_Template_Editor.h"
@@ -36,13 +38,16 @@
 #include "shared_constants/Shared_Constants.h"
 #include "support/Test_Helpers.h"
 
+#include "Art_Marks.h"
 #include "Image_Art.h"
 #include "Image_Manifest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -65,6 +70,10 @@ constexpr float Menu_Scale = 2.0f;
 // Where the options area is cut in two: between the Knob Step and the Analog Flavor options, past Analog Noise.
 constexpr float Options_Split = 495.0f / 890.0f;
 constexpr float Jpeg_Quality = 0.9f;
+// Design pixels kept around what a cropped picture shows.
+constexpr int Used_Part_Margin = 12;
+// Design pixels by which the well of the INPUT and OUTPUT meters reaches past their bars.
+constexpr int Meter_Well_Margin = 10;
 
 struct Callout
 {
@@ -92,9 +101,10 @@ void setParameter(Kavo_Plugin_Template& processor, const char* id, float plainVa
 // A graphics context that draws through a real one and notes where text lands. Text the components draw reaches it
 // as glyphs; the legends printed in the art arrive inside pictures, so for every picture it draws it asks the art for
 // the glyphs of that picture's frame (drawn again, through a context of this same kind) and carries their boxes
-// through the transform the picture is drawn with. Boxes are in the target's pixels, clipped to what shows; a word that
-// something opaque is painted over later (the options menu over the strip) is dropped.
-class Text_Recorder : public juce::LowLevelGraphicsContext
+// through the transform the picture is drawn with. The art's icons (arrows, the globe) count as words: the art marks
+// them, and everything drawn inside one mark is noted as one box. Boxes are in the target's pixels, clipped to what
+// shows; a word that something opaque is painted over later (the options menu over the strip) is dropped.
+class Text_Recorder : public juce::LowLevelGraphicsContext, public Art_Marks::Listener
 {
   public:
     // The glyph boxes of a picture's frame, in the picture's pixels; null when the picture is not one of the art's.
@@ -172,20 +182,43 @@ class Text_Recorder : public juce::LowLevelGraphicsContext
     {
         inner.fillRect(r, replace);
         coverWith(r.toFloat());
+        noteIcon(r.toFloat(), {});
     }
     void fillRect(const juce::Rectangle<float>& r) override
     {
         inner.fillRect(r);
         coverWith(r);
+        noteIcon(r, {});
     }
     void fillRectList(const juce::RectangleList<float>& r) override
     {
         inner.fillRectList(r);
         for (const auto& each : r)
+        {
             coverWith(each);
+            noteIcon(each, {});
+        }
     }
-    void fillPath(const juce::Path& p, const juce::AffineTransform& t) override { inner.fillPath(p, t); }
-    void drawLine(const juce::Line<float>& l) override { inner.drawLine(l); }
+    void fillPath(const juce::Path& p, const juce::AffineTransform& t) override
+    {
+        inner.fillPath(p, t);
+        noteIcon(p.getBounds(), t);
+    }
+    void drawLine(const juce::Line<float>& l) override
+    {
+        inner.drawLine(l);
+        noteIcon(juce::Rectangle<float>(l.getStart(), l.getEnd()).expanded(0.5f), {});
+    }
+
+    void beginIcon() override { ++iconDepth; }
+    void endIcon() override
+    {
+        if (iconDepth > 0 && --iconDepth == 0 && !icon.isEmpty())
+        {
+            boxes.push_back({icon});
+            icon = {};
+        }
+    }
     void setFont(const juce::Font& f) override { inner.setFont(f); }
     const juce::Font& getFont() override { return inner.getFont(); }
 
@@ -234,13 +267,33 @@ class Text_Recorder : public juce::LowLevelGraphicsContext
         juce::FillType fill;
     };
 
-    void note(juce::Rectangle<float> box, const juce::AffineTransform& t)
+    juce::Rectangle<float> onTarget(juce::Rectangle<float> box, const juce::AffineTransform& t) const
     {
         const auto& now = states.back().transform;
         const auto clip = inner.getClipBounds().toFloat().transformedBy(now);
-        const auto onTarget = box.transformedBy(t.followedBy(now)).getIntersection(clip);
-        if (!onTarget.isEmpty())
-            boxes.push_back({onTarget});
+        return box.transformedBy(t.followedBy(now)).getIntersection(clip);
+    }
+
+    void note(juce::Rectangle<float> box, const juce::AffineTransform& t)
+    {
+        if (iconDepth > 0)
+        {
+            noteIcon(box, t);
+            return;
+        }
+        const auto area = onTarget(box, t);
+        if (!area.isEmpty())
+            boxes.push_back({area});
+    }
+
+    // Adds what is drawn now to the icon being drawn, if any.
+    void noteIcon(juce::Rectangle<float> box, const juce::AffineTransform& t)
+    {
+        if (iconDepth == 0)
+            return;
+        const auto area = onTarget(box, t);
+        if (!area.isEmpty())
+            icon = icon.isEmpty() ? area : icon.getUnion(area);
     }
 
     // Whether what is painted now hides what lies under it; a word that shows through at a tenth of its strength
@@ -315,6 +368,8 @@ class Text_Recorder : public juce::LowLevelGraphicsContext
     std::vector<State> states{State{}};
     std::vector<float> layers;
     std::vector<Box> boxes;
+    int iconDepth = 0;
+    juce::Rectangle<float> icon;
 };
 
 // Glyphs that touch or nearly touch on one line, joined into the box of their word or label.
@@ -378,6 +433,18 @@ class Art_Text
         }
     }
 
+    // A picture the editor put together itself (a needle strip's frame, rebuilt from its compact form): frame
+    // `frame` of the art's picture `id`.
+    void hold(const juce::Image& image, CorvaneImages::Id id, int frame)
+    {
+        if (!image.isValid())
+            return;
+        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+        held.insert(held.begin(),
+                    Held{pixels.data, pixels.data + (size_t)pixels.lineStride * (size_t)pixels.height,
+                         pixels.lineStride, pixels.pixelStride, CorvaneImages::names[(int)id], image, frame});
+    }
+
     const std::vector<juce::Rectangle<float>>* glyphsOf(const juce::Image& image, juce::Point<int>& offset)
     {
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
@@ -392,8 +459,9 @@ class Art_Text
             if (found == entries.end())
                 return nullptr;
             const auto& entry = found->second;
-            const int frame = juce::jlimit(0, entry.frames - 1, row / juce::jmax(1, entry.pitch));
-            offset = {column, row - frame * entry.pitch};
+            const int frame = h.frame >= 0 ? juce::jlimit(0, entry.frames - 1, h.frame)
+                                           : juce::jlimit(0, entry.frames - 1, row / juce::jmax(1, entry.pitch));
+            offset = {column, h.frame >= 0 ? row : row - frame * entry.pitch};
             auto& cached = drawn[{h.name, frame}];
             if (!cached.has_value())
                 cached = draw(entry, frame);
@@ -422,6 +490,7 @@ class Art_Text
         int lineStride, pixelStride;
         juce::String name;
         juce::Image image;
+        int frame = -1; // the frame a picture of one frame shows; -1 for a whole strip
     };
 
     Image_Art::Fonts fonts;
@@ -478,6 +547,7 @@ class Renderer
     {
         auto& km = *strip;
         const auto whole = editor->getLocalBounds();
+        waitForNeedle();
 
         write("strip", whole,
               {{"section:preamp", km.preampPanel.get()},
@@ -517,6 +587,7 @@ class Renderer
         {
             setParameter(*processor, ParamId::Comp_Select, (float)model);
             settle();
+            waitForNeedle();
             auto& c = *km.compPanel;
             write(name, areaOf(c),
                   {{ParamId::Comp_Select, c.compSelectButton.get()},
@@ -563,9 +634,11 @@ class Renderer
                    {ParamId::Power, m.powerButton.get()}});
         }
 
-        renderFlavorPopup();
+        stripShown = false;
         renderBrowserAndPanels();
         renderOptionsMenu();
+        // Last: it plays a tone through the processor, whose meters the pictures before must not show.
+        renderFlavorPopup();
     }
 
     juce::var manifest() const
@@ -583,6 +656,14 @@ class Renderer
     std::vector<juce::Rectangle<float>> wordsIn(juce::Rectangle<int> area, float scale)
     {
         artText.index();
+        // The gain-reduction face is printed on every frame of its needle strip, which the meter puts together
+        // itself rather than taking from the picture cache.
+        auto& needle = *meters().grNeedle;
+        if (needle.filmstrip != nullptr)
+            artText.hold(needle.currentFrame(),
+                         needle.filmstrip == meters().grStrip2 ? CorvaneImages::Id::meter_gr_needle_2
+                                                               : CorvaneImages::Id::meter_gr_needle_1,
+                         (int)needle.frameIndex);
         std::vector<juce::Component*> buffered;
         const std::function<void(juce::Component&)> unbuffer = [&](juce::Component& c)
         {
@@ -619,6 +700,67 @@ class Renderer
             browser->serviceNow();
             pump(std::chrono::milliseconds(40));
         }
+    }
+
+    // Each compressor model's face has a needle strip of its own, decoded on a worker: until it arrives the meter
+    // shows its face without the needle.
+    void waitForNeedle()
+    {
+        if (!runMessagesUntil([this] { return !meters().needlePending() && meters().grNeedle->filmstrip; },
+                              std::chrono::seconds(30)))
+            throw std::runtime_error("the gain-reduction needle never arrived");
+        settle();
+    }
+
+    bool presetListOpen() const
+    {
+        for (auto* list : {browser->factoryListA.get(), browser->factoryListB.get(), browser->userListA.get(),
+                           browser->userListB.get()})
+            if (list != nullptr && list->isVisible())
+                return true;
+        return false;
+    }
+
+    Meter_Master& meters() const
+    {
+        auto* layer = dynamic_cast<Meter_Master*>(&editor->meterLayer());
+        if (layer == nullptr)
+            throw std::runtime_error("the editor's meter layer is not the meters");
+        return *layer;
+    }
+
+    struct Shown_Meter
+    {
+        juce::String key;
+        juce::Rectangle<int> area; // editor coordinates
+    };
+
+    // The meters in `area` (editor coordinates), by key: a mark must leave them in sight. Only the pictures of the
+    // strip itself show them; the panels and menus cover them. The INPUT and OUTPUT meters are four bars each, set in
+    // a well printed on the background a little wider than the bars.
+    std::vector<Shown_Meter> metersIn(juce::Rectangle<int> area) const
+    {
+        auto& m = meters();
+        std::vector<Shown_Meter> found;
+        for (const auto& [key, c] :
+             {std::pair<const char*, const juce::Component*>{"meter:reduction", m.grBackground.get()},
+              {"meter:drive", m.driveLamp.get()}})
+            if (c != nullptr && c->isShowing())
+                found.push_back({key, areaOf(*c)});
+        for (const auto& [key, first] : {std::pair<const char*, size_t>{"meter:input", 0}, {"meter:output", 4}})
+        {
+            juce::Rectangle<int> bars;
+            for (size_t i = first; i < first + 4; ++i)
+                if (m.bars[i] != nullptr && m.bars[i]->isShowing())
+                    bars = bars.isEmpty() ? areaOf(*m.bars[i]) : bars.getUnion(areaOf(*m.bars[i]));
+            if (!bars.isEmpty())
+                found.push_back({key, bars.expanded(Meter_Well_Margin)});
+        }
+        std::vector<Shown_Meter> shown;
+        for (const auto& meter : found)
+            if (meter.area.intersects(area))
+                shown.push_back(meter);
+        return shown;
     }
 
     juce::Rectangle<int> areaOf(const juce::Component& c) const
@@ -729,12 +871,48 @@ class Renderer
         settle();
     }
 
+    // Plays a steady 1 kHz tone at `levelDb` through the processor for `span`, a block whenever the music would
+    // have moved on, while the message loop runs: its meters read the level as they do while a host plays.
+    void play(float levelDb, std::chrono::milliseconds span)
+    {
+        constexpr double rate = 48000.0;
+        constexpr int block = 480;
+        processor->setPlayConfigDetails(2, 2, rate, block);
+        processor->prepareToPlay(rate, block);
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        const float amplitude = juce::Decibels::decibelsToGain(levelDb);
+        const auto start = std::chrono::steady_clock::now();
+        juce::int64 played = 0;
+        runMessagesUntil(
+            [&]
+            {
+                const auto elapsed = std::chrono::steady_clock::now() - start;
+                const auto due = (juce::int64)(std::chrono::duration<double>(elapsed).count() * rate);
+                while (played < due)
+                {
+                    for (int i = 0; i < block; ++i)
+                    {
+                        const auto v = amplitude * (float)std::sin(juce::MathConstants<double>::twoPi * 1000.0 *
+                                                                   (double)(played + i) / rate);
+                        buffer.setSample(0, i, v);
+                        buffer.setSample(1, i, v);
+                    }
+                    processor->processBlock(buffer, midi);
+                    played += block;
+                }
+                return elapsed >= span;
+            },
+            span + std::chrono::seconds(1));
+    }
+
     void renderFlavorPopup()
     {
         auto& km = *strip;
         auto& flavor = *km.flavorSelector;
-        // The strip follows the parameter at its next paint, which must come before the pop-up opens.
-        setParameter(*processor, ParamId::Analog_Flavor, 3.0f);
+        // The pop-up shows the flavor in use, None as the strip starts; the strip follows the parameter at its next
+        // paint, which must come before the pop-up opens.
+        setParameter(*processor, ParamId::Analog_Flavor, 0.0f);
         settle();
         // The pop-up's plates fly to their places only with animations on; it opens from its button, as a user
         // opens it.
@@ -744,6 +922,11 @@ class Renderer
         settle();
         if (!flavor.isShowing())
             throw std::runtime_error("the Analog Flavor pop-up did not open");
+        // Its level meter reads the output while you choose: music plays, as it would then.
+        play(-10.0f, std::chrono::milliseconds(1500));
+        if (std::none_of(flavor.flavorMeter->glows.begin(), flavor.flavorMeter->glows.end(),
+                         [](const auto& glow) { return glow->isShowing(); }))
+            throw std::runtime_error("the Analog Flavor pop-up shows no level meter");
         // The pop-up alone: a margin around it showed bits of the strip beside the panel. Its highlight is left
         // out, as it sits behind the plates where the picture showed it as a stray glow between them.
         auto area = opaqueAreaOf(*flavor.backdrop);
@@ -751,13 +934,28 @@ class Renderer
             area = area.getUnion(areaOf(*choice));
         const bool highlighted = flavor.selectionHighlight->isVisible();
         flavor.selectionHighlight->setVisible(false);
-        write("flavor_popup", area.getIntersection(editor->getLocalBounds()), {});
+        juce::Rectangle<int> meter;
+        float level = 0.0f;
+        for (const auto& glow : flavor.flavorMeter->glows)
+        {
+            meter = meter.isEmpty() ? areaOf(*glow) : meter.getUnion(areaOf(*glow));
+            level = juce::jmax(level, (float)glow->position);
+        }
+        area = area.getUnion(meter).getIntersection(editor->getLocalBounds());
+        const auto box = (meter.getIntersection(area).toFloat() - area.getPosition().toFloat()) * Picture_Scale;
+        auto* reading = new juce::DynamicObject();
+        reading->setProperty("key", "meter:flavor");
+        reading->setProperty("box", juce::Array<juce::var>{box.getX(), box.getY(), box.getRight(), box.getBottom()});
+        // Lit: the glows stand above their floor.
+        reading->setProperty("lit", level > 0.01f);
+        extraFacts = {{"chosen", flavor.comboBox->getText()}, {"meters", juce::Array<juce::var>{juce::var(reading)}}};
+        write("flavor_popup", area, {});
         flavor.selectionHighlight->setVisible(highlighted);
         click(*km.flavorButton->button);
         runMessagesUntil([&flavor] { return !flavor.animator.isAnimating() && !flavor.isVisible(); },
                          std::chrono::seconds(3));
         corvane::animeOnOff = true;
-        setParameter(*processor, ParamId::Analog_Flavor, 0.0f);
+        processor->releaseResources();
         settle();
     }
 
@@ -794,6 +992,13 @@ class Renderer
         write("lock_panel", lockPlateArea().getIntersection(editor->getLocalBounds()), {}, Lock_Panel_Scale);
         click(*b.lockToggle->button);
         settle();
+
+        // The list closes with Escape, as a user closes it: left open, it would show behind the panels and through
+        // the options menu's backdrop.
+        b.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), nullptr);
+        settle();
+        if (presetListOpen())
+            throw std::runtime_error("the preset list did not close");
 
         click(*km.savePanelButton);
         runMessagesUntil([&b] { return !b.savePanel->animator.isAnimating(); }, std::chrono::seconds(5));
@@ -865,17 +1070,34 @@ class Renderer
                {"menu:version", menu.versionLabel.get()}},
               Menu_Scale);
         const auto lower = whole.withTop(options.getY());
-        write("options_left", lower.withRight(split),
-              {{"menu:weight", menu.weightKnob.get()},
-               {"menu:step1", menu.step1Toggle.get()},
-               {"menu:step2", menu.step2Toggle.get()},
-               {ParamId::Analog_Noise, menu.noiseSelector.get()}},
-              Menu_Scale);
-        write("options_right", lower.withLeft(split),
-              {{"menu:material", menu.materialToggle.get()},
-               {"menu:animation", menu.animeToggle.get()},
-               {"menu:reset", menu.resetButton.get()}},
-              Menu_Scale);
+        const std::vector<Callout> left{{"menu:weight", menu.weightKnob.get()},
+                                        {"menu:step1", menu.step1Toggle.get()},
+                                        {"menu:step2", menu.step2Toggle.get()},
+                                        {ParamId::Analog_Noise, menu.noiseSelector.get()}};
+        write("options_left", usedPartOf(lower.withRight(split), left), left, Menu_Scale);
+        const std::vector<Callout> right{{"menu:material", menu.materialToggle.get()},
+                                         {"menu:animation", menu.animeToggle.get()},
+                                         {"menu:reset", menu.resetButton.get()}};
+        write("options_right", usedPartOf(lower.withLeft(split), right), right, Menu_Scale);
+        b.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), nullptr);
+        runMessagesUntil([&menu] { return !menu.isVisible() && !menu.animator.isAnimating(); },
+                         std::chrono::seconds(5));
+        settle();
+        if (menu.isVisible())
+            throw std::runtime_error("the options menu did not close");
+    }
+
+    // The part of `area` (editor coordinates) that shows something, its words, icons and numbered controls, with a
+    // margin: the empty rim of the menu's options is left out, so that the page prints their small legends larger.
+    juce::Rectangle<int> usedPartOf(juce::Rectangle<int> area, const std::vector<Callout>& callouts)
+    {
+        juce::Rectangle<float> used;
+        for (const auto& word : wordsIn(area, 1.0f))
+            used = used.isEmpty() ? word : used.getUnion(word);
+        used += area.getPosition().toFloat();
+        for (const auto& c : callouts)
+            used = used.getUnion(areaOf(*c.control).toFloat());
+        return used.getSmallestIntegerContainer().expanded(Used_Part_Margin).getIntersection(area);
     }
 
     // Draws `area` of the editor (editor coordinates) into name.jpg and records the callouts that lie in it.
@@ -913,6 +1135,22 @@ class Renderer
             marks.add(juce::var(mark));
         }
 
+        juce::Array<juce::var> shownMeters;
+        if (stripShown)
+            for (const auto& m : metersIn(area))
+            {
+                const auto box = (m.area.getIntersection(area).toFloat() - area.getPosition().toFloat()) * scale;
+                juce::Array<juce::var> corners;
+                for (const float v : {box.getX(), box.getY(), box.getRight(), box.getBottom()})
+                    corners.add(std::round(v * 10.0f) / 10.0f);
+                auto* meter = new juce::DynamicObject();
+                meter->setProperty("key", m.key);
+                meter->setProperty("box", corners);
+                if (m.key == "meter:reduction")
+                    meter->setProperty("needle", meters().grNeedle->filmstrip != nullptr);
+                shownMeters.add(juce::var(meter));
+            }
+
         juce::Array<juce::var> words;
         for (const auto& box : wordsIn(area, scale))
         {
@@ -931,6 +1169,13 @@ class Renderer
         entry->setProperty("callouts", marks);
         // x0, y0, x1, y1 of each word, in the picture's pixels.
         entry->setProperty("words", words);
+        // The meters the picture shows, each with its key and box (x0, y0, x1, y1 in the picture's pixels).
+        entry->setProperty("meters", shownMeters);
+        // Whether a preset list was open behind what the picture shows.
+        entry->setProperty("presetListOpen", presetListOpen());
+        for (const auto& [key, value] : extraFacts)
+            entry->setProperty(key, value);
+        extraFacts.clear();
         pictures.add(juce::var(entry));
     }
 
@@ -941,6 +1186,10 @@ class Renderer
     KnobMaster* strip = nullptr;
     Art_Text artText;
     juce::Array<juce::var> pictures;
+    // Whether the pictures now drawn show the strip itself, meters and all, rather than a panel over it.
+    bool stripShown = true;
+    // What the next picture's entry says besides the usual (the pop-up's choice and its meter).
+    std::vector<std::pair<juce::Identifier, juce::var>> extraFacts;
     juce::int64 eventTime = juce::Time::currentTimeMillis();
 };
 } // namespace

@@ -1,8 +1,9 @@
 """Line breaking for Japanese text mixed with Latin words and numbers.
 
 Breaks fall between two characters where at least one is Japanese (or after a space), never inside a Latin word or a
-number, never before a character that may not begin a line (closing brackets, the comma and full stop, small kana,
-the prolonged-sound mark) and never after one that may not end it (opening brackets). Lines are filled greedily with
+number, never inside a katakana word, never between a Latin word and the particle after it, never before a character
+that may not begin a line (closing brackets, the comma and full stop, small kana, the prolonged-sound mark) and never
+after one that may not end it (opening brackets). Lines are filled greedily with
 the widths the PDF draws, so no line is wider than its measure: a character that may not begin a line moves down
 with the one before it rather than hanging in the margin.
 """
@@ -29,8 +30,26 @@ def is_space(ch):
     return ch != "" and unicodedata.category(ch) == "Zs"
 
 
-def may_break_between(before, after):
-    """Whether a line may end after `before` and the next begin with `after` (single characters)."""
+def is_katakana(ch):
+    """Katakana and the marks written inside a katakana word (the prolonged-sound mark, the middle dot)."""
+    return ch != "" and ("\u30a0" <= ch <= "\u30ff" or "\u31f0" <= ch <= "\u31ff" or "\uff66" <= ch <= "\uff9f")
+
+
+def is_hiragana(ch):
+    return ch != "" and "\u3041" <= ch <= "\u309f"
+
+
+def is_latin(ch):
+    return ch != "" and ch.isascii() and ch.isalnum()
+
+
+# Particles of one kana that belong to the word before them.
+PARTICLES = set("のをがはにでともへや")
+
+
+def may_break_between(before, after, before_space="", after_next=""):
+    """Whether a line may end after `before` and the next begin with `after` (single characters); `before_space` is
+    the character before `before` when that is a space, `after_next` the one after `after`."""
     if before == "" or after == "":
         return False
     if is_space(after):
@@ -38,9 +57,23 @@ def may_break_between(before, after):
         return False
     if before in CANNOT_END or after in CANNOT_START:
         return False
-    if is_space(before) and before not in NO_BREAK:
-        return True
+    if before in NO_BREAK:
+        # A value and its unit stay together, a Japanese unit as much as a Latin one.
+        return False
+    # A katakana word read across two lines reads as two words.
+    if is_katakana(before) and is_katakana(after):
+        return False
+    if is_space(before):
+        # A particle belongs to the Latin word before it ("EQ の IN"): it never begins a line of its own.
+        particle = after in PARTICLES and not is_hiragana(after_next)
+        return not (is_latin(before_space) and particle)
     return is_wide(before) or is_wide(after)
+
+
+def may_break_at(chars, i):
+    """Whether a line may end before chars[i]."""
+    return may_break_between(chars[i - 1], chars[i], chars[i - 2] if i >= 2 else "",
+                             chars[i + 1] if i + 1 < len(chars) else "")
 
 
 def break_lines(chars, widths, max_widths, forced=()):
@@ -84,7 +117,7 @@ def break_lines(chars, widths, max_widths, forced=()):
                 break
             used += w
             i += 1
-            if i < n and may_break_between(chars[i - 1], chars[i]):
+            if i < n and may_break_at(chars, i):
                 last_break, last_break_width = i, used
         if end is None:
             end = n
@@ -116,7 +149,7 @@ def _lengthen_last_lines(chars, widths, max_widths, forced, lines):
             continue
         limit = max_widths[min(k, len(max_widths) - 1)]
         for j in range(prev_end - 1, prev_start, -1):
-            if not may_break_between(chars[j - 1], chars[j]):
+            if not may_break_at(chars, j):
                 continue
             if _width(chars, widths, j, end) > limit + 1e-6:
                 break

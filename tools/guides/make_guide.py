@@ -141,7 +141,7 @@ paragraph_module.wordSplit = cjk_word_split
 
 NBSP = "\u00a0"
 # A number and the unit after it (with or without a space between), which a line must never part.
-VALUE_UNIT = re.compile(r"(?<=\d) (?=(?:dB|ms|kHz|Hz|%|samples?|x)(?![A-Za-z]))")
+VALUE_UNIT = re.compile(r"(?<=\d) (?=(?:dB|ms|kHz|Hz|%|samples?|points?|x)(?![A-Za-z])|\u30dd\u30a4\u30f3\u30c8)")
 # Readers lose the thread on a paragraph whose last line is one short word: the last word this short keeps the one
 # before it company.
 SHORT_LAST_WORD = 7
@@ -480,11 +480,36 @@ def choose_side(mark, others, w, h):
     return min(sides, key=lambda side: (crossings(ways[side][0]), ways[side][1]))
 
 
-def plan_leaders(marks, words, w, h, scale):
+def face(box):
+    """The middle half of a control's box each way, where its face is: a control's box reaches well past what it
+    draws (a knob's box holds its scale), and the boxes of neighbours overlap."""
+    x0, y0, x1, y1 = box
+    dx, dy = (x1 - x0) / 4, (y1 - y0) / 4
+    return (x0 + dx, y0 + dy, x1 - dx, y1 - dy)
+
+
+def between_words(words, x, y, margin, control):
+    """Whether a dot at x, y sits in a gap of a row of the control's legends, one word close on its left and another
+    on its right, both level with it."""
+    reach = 5 * margin
+    level = [w for w in words if w[1] - margin <= y <= w[3] + margin and
+             w[0] < control[2] and control[0] < w[2] and w[1] < control[3] and control[1] < w[3]]
+    return (any(0 <= x - w[2] <= reach for w in level) and any(0 <= w[0] - x <= reach for w in level))
+
+
+def unnumbered_controls(entry):
+    """The boxes of what the picture shows that a mark must leave in sight besides its words, and that no line may
+    cross: the meters that the guide does not number here (pixels, x0, y0, x1, y1)."""
+    numbered = {m["key"] for m in entry.get("callouts", [])}
+    return [m["box"] for m in entry.get("meters", []) if m["key"] not in numbered]
+
+
+def plan_leaders(marks, words, w, h, scale, meters=()):
     """For each control, the side of the picture its number goes to, where along that side, and where its line ends
-    (pixels of the picture, y down): an end inside the control, off every other control and every word, that a line
-    straight out to the side reaches without crossing a word; of those the nearest the control's middle, on the
-    side that crosses the fewest other controls. `scale` is about the points a pixel will print at."""
+    (pixels of the picture, y down): an end inside the control, off every other control, every meter and every word,
+    that a line straight out to the side reaches without crossing a word, a meter or another control; of those the
+    nearest the control's middle, on the side that crosses the fewest other controls. `scale` is about the points a
+    pixel will print at."""
     dot, line = (DOT_REACH + CLEARANCE) / scale, (LINE_REACH + CLEARANCE) / scale
     plans = []
     for mark in marks:
@@ -493,6 +518,8 @@ def plan_leaders(marks, words, w, h, scale):
         cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
         others = [(o["x"], o["y"], o["x"] + o["w"], o["y"] + o["h"]) for o in marks if o is not mark]
         others = [o for o in others if not (o[0] <= x0 and o[1] <= y0 and o[2] >= x1 and o[3] >= y1)]
+        crossed = [face(o) for o in others] + [tuple(m) for m in meters]
+        others += [tuple(m) for m in meters]
         near = [b for b in words if b[0] < x1 + dot and x0 - dot < b[2] and b[1] < y1 + dot and y0 - dot < b[3]]
         ends = []
         steps_x, steps_y = min(60, max(2, int((x1 - x0) / 3))), min(60, max(2, int((y1 - y0) / 3)))
@@ -502,7 +529,8 @@ def plan_leaders(marks, words, w, h, scale):
                 ty = y0 + dot + (y1 - y0 - 2 * dot) * j / steps_y
                 if not any(box_reaches(o, tx, ty, dot) for o in others + near):
                     ends.append((tx, ty))
-        ends.sort(key=lambda e: (e[0] - cx) ** 2 + (e[1] - cy) ** 2)
+        middle = face((x0, y0, x1, y1))
+        ends.sort(key=lambda e: (not box_reaches(middle, e[0], e[1], 1e-6), (e[0] - cx) ** 2 + (e[1] - cy) ** 2))
         first = choose_side(mark, [o for o in marks if o is not mark], w, h)
         # A wide picture's numbers go to a band at its side only when neither above nor below will do.
         order = ("top", "bottom", "left", "right") if w > 1.5 * h else ("left", "right", "top", "bottom")
@@ -512,8 +540,9 @@ def plan_leaders(marks, words, w, h, scale):
         for rank, side in enumerate(sides):
             for tx, ty in ends:
                 out = {"left": (0, ty), "right": (w, ty), "top": (tx, 0), "bottom": (tx, h)}[side]
-                if not any(segment_meets_box(out, (tx, ty), b, line) for b in words):
-                    score = ((tx - cx) ** 2 + (ty - cy) ** 2) ** 0.5 + rank * SIDE_PENALTY / scale
+                if not any(segment_meets_box(out, (tx, ty), b, line) for b in words + crossed):
+                    score = (not box_reaches(middle, tx, ty, 1e-6),
+                             ((tx - cx) ** 2 + (ty - cy) ** 2) ** 0.5 + rank * SIDE_PENALTY / scale)
                     if best is None or score < best:
                         plan, best = (side, ty if side in ("left", "right") else tx, (tx, ty)), score
                     break
@@ -534,7 +563,8 @@ class Picture(Flowable):
         self.entry, self.folder, self.badge_font = entry, folder, badge_font
         w, h = entry["width"], entry["height"]
         self.marks = entry["callouts"] if numbered else []
-        plans = plan_leaders(self.marks, entry.get("words", []), w, h, min(max_w / w, max_h / h, 0.5))
+        plans = plan_leaders(self.marks, entry.get("words", []), w, h, min(max_w / w, max_h / h, 0.5),
+                             unnumbered_controls(entry))
         self.sides = [p[0] for p in plans]
         # Where along its band each number would lead straight to its planned end, in pixels; and that end.
         self.wanted = [p[1] for p in plans]
@@ -612,21 +642,29 @@ class Picture(Flowable):
         if record is not None:
             self.record_page(record, places, leaders)
 
-    def word_rects(self):
-        """The words the picture shows, in the flowable's coordinates: x0, y0, x1, y1, y upwards."""
+    def flowable_rects(self, boxes):
+        """Boxes in the picture's pixels (x0, y0, x1, y1, y down) in the flowable's coordinates, y upwards."""
         s = self.scale
         top = self.image_y + self.image_h
-        return [(self.image_x + x0 * s, top - y1 * s, self.image_x + x1 * s, top - y0 * s)
-                for x0, y0, x1, y1 in self.entry.get("words", [])]
+        return [(self.image_x + x0 * s, top - y1 * s, self.image_x + x1 * s, top - y0 * s) for x0, y0, x1, y1 in boxes]
+
+    def word_rects(self):
+        """The words the picture shows, in the flowable's coordinates: x0, y0, x1, y1, y upwards."""
+        return self.flowable_rects(self.entry.get("words", []))
 
     def leader_end(self, index, start, margin=DOT_REACH, clearance=CLEARANCE):
         """Where the line from a number at `start` ends: inside its own control and outside every other numbered
-        one, with neither the dot nor the line on a printed word; of such places the one nearest the control's
-        middle, where its face is. Falls back to the place that covers the fewest words."""
+        one and every meter, with neither the dot nor the line on a printed word and the line crossing no other
+        control; of such places the one nearest the control's middle, where its face is. Falls back to the place
+        that covers the fewest words and controls."""
         x0, y0, x1, y1 = self.control_rect(self.marks[index])
         # A control that holds this one whole (the list under the lock's toggle) cannot be kept clear of.
         others = [o for o in (self.control_rect(m) for i, m in enumerate(self.marks) if i != index)
                   if not (o[0] <= x0 and o[1] <= y0 and o[2] >= x1 and o[3] >= y1)]
+        meters = self.flowable_rects(unnumbered_controls(self.entry))
+        # A line may pass the rim of another control's box, never its face nor a meter.
+        crossed = [face(o) for o in others] + meters
+        others += meters
         # Only words in the reach of the control and the way to it can be met.
         near = (min(x0, start[0]) - 4, min(y0, start[1]) - 4, max(x1, start[0]) + 4, max(y1, start[1]) + 4)
         words = [w for w in self.word_rects()
@@ -636,10 +674,13 @@ class Picture(Flowable):
         planned = (self.image_x + px * self.scale, self.image_y + self.image_h - py * self.scale)
         if (x0 + margin <= planned[0] <= x1 - margin and y0 + margin <= planned[1] <= y1 - margin and
                 not any(box_reaches(o, *planned, margin) for o in others) and
+                not any(segment_meets_box(start, planned, o, LINE_REACH) for o in crossed) and
                 not any(box_reaches(w, *planned, margin) or
-                        segment_meets_box(start, planned, w, LINE_REACH + clearance) for w in words)):
+                        segment_meets_box(start, planned, w, LINE_REACH + clearance) for w in words) and
+                not between_words(words, *planned, margin, (x0, y0, x1, y1))):
             return planned, 0
-        best, best_key = (cx, cy), (len(words) + 1, 0)
+        middle = face((x0, y0, x1, y1))
+        best, best_key = (cx, cy), (len(words) + len(crossed) + 1, False, 0)
         # Places a point or so apart: finer than any gap between two words a dot could sit in.
         steps_x = min(60, max(2, int((x1 - x0) / 1.2)))
         steps_y = min(60, max(2, int((y1 - y0) / 1.2)))
@@ -649,14 +690,17 @@ class Picture(Flowable):
                 ty = y0 + margin + (y1 - y0 - 2 * margin) * j / steps_y
                 if any(box_reaches(o, tx, ty, margin) for o in others):
                     continue
-                hits = 0
+                hits = sum(1 for o in crossed if segment_meets_box(start, (tx, ty), o, LINE_REACH))
                 for w in words:
                     if box_reaches(w, tx, ty, margin) or segment_meets_box(start, (tx, ty), w, LINE_REACH + clearance):
                         hits += 1
                         # Already worse than the best: the count no longer matters.
                         if hits > best_key[0]:
                             break
-                key = (hits, (tx - cx) ** 2 + (ty - cy) ** 2)
+                # A dot in the narrow gap between two legends of a row (AUTO | MANUAL) points at both: a fault too.
+                hits += between_words(words, tx, ty, margin, (x0, y0, x1, y1))
+                # The face of the control first: at the rim of a large box a dot reads as pointing past it.
+                key = (hits, not box_reaches(middle, tx, ty, 1e-6), (tx - cx) ** 2 + (ty - cy) ** 2)
                 if key < best_key:
                     best, best_key = (tx, ty), key
         return best, best_key[0]
@@ -1002,14 +1046,15 @@ def heading(text, style, level):
     return p
 
 
-def entry_flowables(entries, picture, parameters, words, fonts, st, source, width, compact=False):
+def entry_flowables(entries, picture, parameters, words, fonts, st, source, width, compact=False, rows=slice(None)):
+    """The numbered list of a picture's controls (or the part `rows` of it)."""
     cjk = fonts.body != "LatinBody"
     keys = [m["key"] for m in picture["callouts"]] if picture else [e[0] for e in entries]
     by_key = {e[0]: e for e in entries}
     if picture is not None and set(keys) != set(by_key):
         sys.exit("%s: picture %s numbers %s but the text describes %s" % (source, picture["name"], sorted(keys),
                                                                             sorted(by_key)))
-    rows = []
+    listed = []
     for n, key in enumerate(keys, 1):
         _, label, text = by_key[key]
         markup = '<font name="%s">%s</font>' % (fonts.bold, set_text(label, cjk))
@@ -1018,8 +1063,8 @@ def entry_flowables(entries, picture, parameters, words, fonts, st, source, widt
                 fonts.mono if fonts.body == "LatinBody" else fonts.body,
                 set_text(facts(parameters[key], words, fonts), cjk))
         markup += "<br/>" + set_text(text, cjk)
-        rows.append([Badge(n, fonts.display), Paragraph(markup, st["entry_compact" if compact else "entry"])])
-    table = Table(rows, colWidths=[20, width - 20], hAlign="LEFT")
+        listed.append([Badge(n, fonts.display), Paragraph(markup, st["entry_compact" if compact else "entry"])])
+    table = Table(listed[rows], colWidths=[20, width - 20], hAlign="LEFT")
     table.setStyle(TableStyle([("VALIGN", (0, 0), (-1, -1), "TOP"), ("LEFTPADDING", (0, 0), (-1, -1), 0),
                                ("RIGHTPADDING", (0, 0), (-1, -1), 2), ("TOPPADDING", (0, 0), (-1, -1), 1),
                                ("BOTTOMPADDING", (0, 0), (-1, -1), 4 if compact else 6)]))
@@ -1027,8 +1072,11 @@ def entry_flowables(entries, picture, parameters, words, fonts, st, source, widt
 
 
 # Pictures printed lower than the usual half frame: the two halves of the options are cut from the menu so that its
-# small legends print larger, and lower still they leave the menu's last page room for the text after them.
-PICTURE_HEIGHTS = {"options_left": 0.26, "options_right": 0.26}
+# small legends print larger, and lower still they share a page, their lists running on to the next.
+PICTURE_HEIGHTS = {"options_left": 0.3, "options_right": 0.3}
+# Pictures whose list may run on to the next page, kept with its first entry only: a whole list kept with them would
+# leave much of a page empty.
+LISTS_THAT_RUN_ON = {"options_left", "options_right"}
 
 
 def picture_block(name, caption, entries, pictures, parameters, words, fonts, st, source):
@@ -1068,6 +1116,11 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
     flow = [gap(4), pic, cap if cap else Spacer(1, 8)]
     if entries:
         table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W)
+        if cap and name in LISTS_THAT_RUN_ON and len(entries) > 1:
+            # The first entry stays with the picture; the others are a table of their own, laid out alike.
+            cap.keepWithNext = 1
+            return flow + [entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W,
+                                           rows=part) for part in (slice(0, 1), slice(1, None))]
         # A short list stays on the page of the picture its numbers point into.
         if cap and table.wrap(FRAME_W, FRAME_H)[1] < FRAME_H * 0.3:
             cap.keepWithNext = 1

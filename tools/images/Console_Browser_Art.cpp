@@ -1,11 +1,13 @@
 // The preset browser, its lock panel, the save and delete panels, and the options menu with its about panel: the same
 // materials as the strip, quieter, so the lists and texts the components draw over them stay in front.
 #include "About_Line.h"
+#include "Art_Marks.h"
 #include "Console_Art.h"
 #include "Console_Style.h"
 #include "Menu_Close_Mark.h"
 
 #include <cmath>
+#include <optional>
 
 namespace Console_Art
 {
@@ -81,6 +83,7 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
     printText(g, "Web Site", at(811.0f, 238.0f, 130.0f, 22.0f), caption, cream, juce::Justification::centredLeft);
     {
         const float line = 1.6f / 0.6f;
+        std::optional<Art_Marks::Icon> icon(std::in_place, g);
         const auto page = at(786.0f, 195.0f, 14.0f, 19.0f);
         const float fold = page.getWidth() * 0.38f;
         juce::Path sheet;
@@ -100,7 +103,9 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
             g.drawLine(page.getX() + page.getWidth() * 0.22f, y, page.getRight() - page.getWidth() * 0.22f, y,
                        line * 0.7f);
         }
+        icon.reset();
 
+        icon.emplace(g);
         const auto globe = at(785.0f, 240.0f, 17.0f, 17.0f);
         g.drawEllipse(globe, line);
         g.drawEllipse(globe.reduced(globe.getWidth() * 0.28f, 0.0f), line * 0.8f);
@@ -154,6 +159,7 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
 
     // The close mark just past the top right corner of the options area, where a click falls through to the backdrop.
     const auto close = at(Menu_Close_Mark::x, Menu_Close_Mark::y, Menu_Close_Mark::size, Menu_Close_Mark::size);
+    const Art_Marks::Icon icon(g);
     g.setColour(cream.withAlpha(0.85f));
     g.drawLine({close.getTopLeft(), close.getBottomRight()}, 3.0f);
     g.drawLine({close.getTopRight(), close.getBottomLeft()}, 3.0f);
@@ -191,6 +197,7 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     }
     if (n == "browser_search_icon")
     {
+        const Art_Marks::Icon icon(g);
         g.setColour(cream);
         g.drawEllipse(3.0f, 3.0f, 13.0f, 13.0f, 2.2f);
         g.drawLine(14.5f, 14.5f, 22.0f, 22.0f, 3.0f);

@@ -1,5 +1,6 @@
 // Keys, switches, selectors, lamps, value plates, the preset bar and the Analog Flavor pictures. Key positions come
 // from the toggle rectangles the panels place over each picture (design units / 0.8 = pixels).
+#include "Art_Marks.h"
 #include "Console_Art.h"
 #include "Console_Style.h"
 #include "Flavor_Backdrop.h"
@@ -48,7 +49,10 @@ void barKey(juce::Graphics& g, juce::Rectangle<float> area, bool lit, bool press
                         : lit    ? amber.brighter(0.3f)
                         : hover  ? juce::Colours::white
                                  : cream.withAlpha(0.9f);
-    glyph(g, key, colour);
+    {
+        const Art_Marks::Icon icon(g);
+        glyph(g, key, colour);
+    }
     if (pressed)
     {
         g.setColour(juce::Colours::black.withAlpha(0.25f));
