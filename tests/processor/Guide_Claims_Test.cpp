@@ -228,7 +228,7 @@ std::vector<Claim> claims()
                          const auto base = measureTone(defaults, -18.0, 1000.0);
                          const auto traded = measureTone({{"Preamp", 30.0f}, {"Trim", -10.0f}}, -18.0, 1000.0);
                          report("DRIVE +30 / TRIM -10 against the default, dB", traded.gainDb - base.gainDb);
-                         EXPECT_LT(traded.gainDb - base.gainDb, -5.0);
+                         EXPECT_NEAR(traded.gainDb - base.gainDb, -8.0, 1.0);
                      }});
 
     table.push_back(
@@ -242,9 +242,10 @@ std::vector<Claim> claims()
                  report((name + "MIC - LINE level, dB").c_str(), mic.gainDb - line.gainDb);
                  report((name + "MIC - LINE harmonics, dB").c_str(), mic.thdDb - line.thdDb);
                  report((name + "LINE THD, dB").c_str(), line.thdDb);
-                 EXPECT_GT(mic.gainDb - line.gainDb, 0.0) << model;
-                 EXPECT_LT(mic.gainDb - line.gainDb, 1.5) << model;
-                 EXPECT_GT(mic.thdDb - line.thdDb, 5.0) << model;
+                 EXPECT_GT(mic.gainDb - line.gainDb, 0.3) << model;
+                 EXPECT_LT(mic.gainDb - line.gainDb, 0.9) << model;
+                 EXPECT_GT(mic.thdDb - line.thdDb, 8.0) << model;
+                 EXPECT_LT(mic.thdDb - line.thdDb, 16.0) << model;
              }
          }});
 
@@ -257,7 +258,8 @@ std::vector<Claim> claims()
                          report("COMP IN off, -18 dBFS, gain dB", quiet.gainDb);
                          report("COMP IN off, 0 dBFS, gain dB", hot.gainDb);
                          report("POWER off, 0 dBFS, gain dB", off.gainDb);
-                         EXPECT_LT(hot.gainDb, quiet.gainDb - 1.0);
+                         EXPECT_NEAR(quiet.gainDb, 0.7, 0.3);
+                         EXPECT_NEAR(hot.gainDb, -0.7, 0.3);
                          EXPECT_NEAR(off.gainDb, 0.0, 0.01);
                          EXPECT_LT(off.thdDb, -120.0);
                      }});
@@ -281,7 +283,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"The hiss is about -96 dBFS at CONDITION 50 %, -90 at 100 %, none at 0 %; rates without their own recording "
+        {"The hiss is about -96 dBFS at CONDITION 50 %, -90 at 100 %, none at 0 % unless the flavor shifts it; rates "
+         "without their own recording "
          "play the 48 kHz one",
          []
          {
@@ -292,6 +295,8 @@ std::vector<Claim> claims()
              const double at50 = hissDbfs(on50);
              const double at100 = hissDbfs(on100);
              const double muted = hissDbfs({{"Analog Noise", 1.0f}, {"Condition", 100.0f}});
+             const double shifted = hissDbfs({{"Analog Noise", 2.0f}, {"Condition", 0.0f}, {"Analog Flavor", 3.0f}});
+             report("hiss at CONDITION 0 % with Console1, dBFS", shifted);
              report("hiss at CONDITION 0 %, dBFS", at0);
              report("hiss at CONDITION 50 %, dBFS", at50);
              report("hiss at CONDITION 100 %, dBFS", at100);
@@ -299,6 +304,7 @@ std::vector<Claim> claims()
              EXPECT_NEAR(at50, -96.0, 2.0);
              EXPECT_NEAR(at100, -90.0, 2.0);
              EXPECT_LT(at0, -140.0);
+             EXPECT_NEAR(shifted, -106.0, 3.0) << "Console1 shifts the scale up by 16 points";
              EXPECT_LT(muted, -140.0);
              for (const double other : {16000.0, 384000.0})
              {
