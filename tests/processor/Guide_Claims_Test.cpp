@@ -264,6 +264,18 @@ std::vector<Claim> claims()
                          EXPECT_LT(off.thdDb, -120.0);
                      }});
 
+    table.push_back({"With PREAMP IN, EQ IN and COMP IN all off, harmonics that grow with the level stay in the path",
+                     []
+                     {
+                         const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};
+                         const double quiet = measureTone(allOff, -18.0, 1000.0).thdDb;
+                         const double hot = measureTone(allOff, 0.0, 1000.0).thdDb;
+                         report("THD at -18 dBFS, dB", quiet);
+                         report("THD at 0 dBFS, dB", hot);
+                         EXPECT_NEAR(quiet, -52.0, 3.0);
+                         EXPECT_NEAR(hot, -34.0, 3.0);
+                     }});
+
     table.push_back({"Both Console flavors soften the highs", []
                      {
                          for (const double hz : {10000.0, 16000.0})
