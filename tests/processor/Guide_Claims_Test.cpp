@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 using namespace corvane_test;
 
@@ -191,19 +194,35 @@ std::vector<Claim> claims()
     table.push_back({"DRIVE keeps the level within a few dB over its range, adding harmonics as it rises", []
                      {
                          double lastThd = -1000.0;
-                         for (const float drive : {-20.0f, 10.0f, 30.0f, 55.0f, 80.0f})
+                         for (const float drive : {-20.0f, 0.0f, 10.0f, 20.0f, 30.0f, 40.0f, 55.0f, 70.0f, 80.0f})
                          {
                              const auto r = measureTone({{"Preamp", drive}}, -18.0, 1000.0);
                              report(("DRIVE " + std::to_string(static_cast<int>(drive)) + ": gain dB").c_str(),
                                     r.gainDb);
                              report(("DRIVE " + std::to_string(static_cast<int>(drive)) + ": THD dB").c_str(), r.thdDb);
-                             EXPECT_LE(std::abs(r.gainDb), 3.0) << drive;
+                             EXPECT_LE(std::abs(r.gainDb), 2.8) << drive;
                              if (drive >= 10.0f)
                              {
                                  EXPECT_GT(r.thdDb, lastThd) << drive;
                              }
                              lastThd = r.thdDb;
                          }
+                     }});
+
+    table.push_back({"DRIVE keeps the level within a few dB at other levels and frequencies too", []
+                     {
+                         for (const auto& [hz, dbfs] :
+                              {std::pair{1000.0, -30.0}, std::pair{100.0, -18.0}, std::pair{5000.0, -18.0}})
+                             for (const float drive : {-20.0f, 30.0f, 55.0f, 80.0f})
+                             {
+                                 const auto r = measureTone({{"Preamp", drive}}, dbfs, hz);
+                                 const auto name = std::to_string(static_cast<int>(hz)) + " Hz, " +
+                                                   std::to_string(static_cast<int>(dbfs)) + " dBFS, DRIVE " +
+                                                   std::to_string(static_cast<int>(drive)) + ": gain dB";
+                                 report(name.c_str(), r.gainDb);
+                                 EXPECT_GE(r.gainDb, -2.5) << name;
+                                 EXPECT_LE(r.gainDb, 4.0) << name;
+                             }
                      }});
 
     table.push_back({"TRIM moves the level dB for dB and sets how hard the preamp is hit", []
