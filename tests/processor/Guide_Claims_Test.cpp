@@ -295,6 +295,29 @@ std::vector<Claim> claims()
                          EXPECT_NEAR(hot, -34.0, 3.0);
                      }});
 
+    table.push_back({"M-AIR lifts the top end, CRN-H brings the upper mids forward, both Consoles add low end", []
+                     {
+                         // Each flavor's level against None's at a quiet level, where no dynamics act.
+                         const auto against = [](float flavor, double hz)
+                         {
+                             return measureTone({{"Analog Flavor", flavor}}, -40.0, hz).gainDb -
+                                    measureTone({{"Analog Flavor", 0.0f}}, -40.0, hz).gainDb;
+                         };
+                         const double air10 = against(1.0f, 10000.0), air16 = against(1.0f, 16000.0);
+                         const double crnMids = against(2.0f, 3000.0) - against(2.0f, 1000.0);
+                         const double console1Low = against(3.0f, 60.0), console2Low = against(4.0f, 60.0);
+                         report("M-AIR at 10 kHz against None, dB", air10);
+                         report("M-AIR at 16 kHz against None, dB", air16);
+                         report("CRN-H, 3 kHz over 1 kHz, against None, dB", crnMids);
+                         report("Console1 at 60 Hz against None, dB", console1Low);
+                         report("Console2 at 60 Hz against None, dB", console2Low);
+                         EXPECT_GT(air10, 1.0);
+                         EXPECT_GT(air16, 2.0);
+                         EXPECT_GT(crnMids, 0.4);
+                         EXPECT_GT(console1Low, 0.8);
+                         EXPECT_GT(console2Low, 0.8);
+                     }});
+
     table.push_back({"Both Console flavors soften the highs", []
                      {
                          for (const double hz : {10000.0, 16000.0})
