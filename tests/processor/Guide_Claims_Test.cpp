@@ -1,0 +1,453 @@
+// What the user guides say about the sound, measured through the processor with sine tones at 48 kHz. Each row is one
+// statement the guides make (level, gain, tone, harmonics, timing, noise, what a switch leaves in the path) and the
+// bound it promises; a row prints what it measured, so that the guides' figures can be checked against the product.
+#include "support/Chain_Helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using namespace corvane_test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 480;
+constexpr double pi = juce::MathConstants<double>::pi;
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+std::unique_ptr<Kavo_Plugin_Template> preparedProcessor(const Settings& settings, double sampleRate = rate,
+                                                        int hostBlock = block)
+{
+    auto processor = makeProcessor();
+    processor->seedRandomSources(1);
+    for (const auto& [id, plain] : settings)
+        setPlain(*processor, id, plain);
+    prepare(*processor, sampleRate, hostBlock);
+    return processor;
+}
+
+double peakAmplitude(double dbfs)
+{
+    return std::pow(10.0, dbfs / 20.0);
+}
+
+// `seconds` of a sine on both channels, starting at sample `from` of an endless tone (so that runs can be joined).
+std::vector<std::vector<double>> sine(double dbfs, double hz, double seconds, long from = 0)
+{
+    const auto length = static_cast<size_t>(seconds * rate);
+    std::vector<std::vector<double>> out(2, std::vector<double>(length));
+    for (size_t i = 0; i < length; ++i)
+        out[0][i] = out[1][i] =
+            peakAmplitude(dbfs) * std::sin(2.0 * pi * hz * static_cast<double>(from + static_cast<long>(i)) / rate);
+    return out;
+}
+
+// The amplitude of the component at `hz` over the last half second (a whole number of cycles for every tone used).
+double amplitudeAt(const std::vector<double>& x, double hz)
+{
+    const size_t length = static_cast<size_t>(rate / 2.0);
+    const size_t from = x.size() - length;
+    double re = 0.0, im = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+    {
+        const double w = 2.0 * pi * hz * static_cast<double>(i) / rate;
+        re += x[i] * std::cos(w);
+        im += x[i] * std::sin(w);
+    }
+    return 2.0 * std::hypot(re, im) / static_cast<double>(length);
+}
+
+struct Tone_Result
+{
+    double gainDb; // the fundamental out against in
+    double thdDb;  // the harmonics below 20 kHz against the fundamental
+};
+
+// A steady tone through the strip: a second to settle (the compressors' recovery, the fades of the first block), then
+// half a second measured on the left channel.
+Tone_Result measureTone(const Settings& settings, double dbfs, double hz)
+{
+    auto processor = preparedProcessor(settings);
+    const auto out = run(*processor, sine(dbfs, hz, 1.5), block);
+    const double fundamental = amplitudeAt(out[0], hz);
+    double harmonics = 0.0;
+    for (int k = 2; k * hz < 20000.0; ++k)
+        harmonics += std::pow(amplitudeAt(out[0], k * hz), 2.0);
+    return {20.0 * std::log10(fundamental / peakAmplitude(dbfs)),
+            10.0 * std::log10(harmonics) - 20.0 * std::log10(fundamental)};
+}
+
+double rmsDbfs(const std::vector<double>& x, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += x[i] * x[i];
+    return sum > 0.0 ? 10.0 * std::log10(sum / static_cast<double>(x.size() - from)) : -400.0;
+}
+
+// The hiss the strip adds to silence, as RMS over the last half of two seconds.
+double hissDbfs(const Settings& settings, double sampleRate = rate)
+{
+    auto processor = preparedProcessor(settings, sampleRate);
+    const auto length = static_cast<size_t>(2.0 * sampleRate);
+    const auto out = run(*processor, std::vector<std::vector<double>>(2, std::vector<double>(length, 0.0)), block);
+    return rmsDbfs(out[0], length / 2);
+}
+
+struct Switch_Result
+{
+    double levelBeforeDb; // the last millisecond before the switch, against the steady level
+    double firstAfterDb;  // the first millisecond after it
+    double silentMs;      // from the switch until the output is back above -100 dB of its steady level
+    double fullLevelMs;   // from the switch until it stays within 1 dB of its steady level
+};
+
+// A 1 kHz tone at -18 dBFS runs half a second in host blocks of `hostBlock` samples, `change` is made between two
+// blocks, and the tone runs on. The output is followed in one-millisecond windows (one cycle each).
+Switch_Result measureSwitch(const Settings& settings, const std::function<void(Kavo_Plugin_Template&)>& change,
+                            int hostBlock = block)
+{
+    auto processor = preparedProcessor(settings, rate, hostBlock);
+    const int lead = (static_cast<int>(rate / 2.0) / hostBlock) * hostBlock;
+    const auto before = run(*processor, sine(-18.0, 1000.0, lead / rate), hostBlock);
+    change(*processor);
+    const auto after = run(*processor, sine(-18.0, 1000.0, 1.5, static_cast<long>(before[0].size())), hostBlock);
+
+    constexpr size_t window = 48;
+    const auto windowPeak = [&](const std::vector<double>& x, size_t start)
+    {
+        double peak = 0.0;
+        for (size_t i = start; i < start + window; ++i)
+            peak = std::max(peak, std::abs(x[i]));
+        return peak;
+    };
+    const double steady = windowPeak(after[0], after[0].size() - window);
+    const auto relativeDb = [&](double peak) { return 20.0 * std::log10(std::max(peak, 1e-12) / steady); };
+    Switch_Result result{relativeDb(windowPeak(before[0], before[0].size() - window)),
+                         relativeDb(windowPeak(after[0], 0)), 0.0, 0.0};
+
+    const size_t windows = after[0].size() / window;
+    size_t firstSound = windows;
+    size_t lastOff = 0;
+    for (size_t w = 0; w < windows; ++w)
+    {
+        const double db = relativeDb(windowPeak(after[0], w * window));
+        if (db > -100.0 && firstSound == windows)
+            firstSound = w;
+        if (std::abs(db) > 1.0)
+            lastOff = w + 1;
+    }
+    result.silentMs = static_cast<double>(firstSound);
+    result.fullLevelMs = static_cast<double>(lastOff);
+    return result;
+}
+
+struct Claim
+{
+    const char* statement;
+    std::function<void()> measure;
+};
+
+void report(const char* what, double value)
+{
+    std::printf("    %-60s %8.2f\n", what, value);
+}
+
+const Settings defaults{};
+
+std::vector<Claim> claims()
+{
+    std::vector<Claim> table;
+
+    table.push_back(
+        {"The default setting stays within about a decibel at ordinary levels; only hot signals are compressed", []
+         {
+             struct Point
+             {
+                 double hz, dbfs, low, high;
+             };
+             // The bounds the guides print: up to about +1 dB below -18 dBFS, a little less at -6, a few dB at 0.
+             for (const auto& p :
+                  {Point{1000.0, -40.0, 0.0, 1.3}, Point{1000.0, -18.0, 0.0, 1.3}, Point{100.0, -40.0, 0.3, 1.6},
+                   Point{10000.0, -40.0, -1.0, 1.0}, Point{1000.0, -6.0, -2.0, -0.3}, Point{10000.0, -6.0, -4.5, -2.0},
+                   Point{1000.0, 0.0, -5.5, -3.0}})
+             {
+                 const double gain = measureTone(defaults, p.dbfs, p.hz).gainDb;
+                 report((std::to_string(static_cast<int>(p.hz)) + " Hz at " + std::to_string(static_cast<int>(p.dbfs)) +
+                         " dBFS, gain dB")
+                            .c_str(),
+                        gain);
+                 EXPECT_GE(gain, p.low) << p.hz << " Hz, " << p.dbfs << " dBFS";
+                 EXPECT_LE(gain, p.high) << p.hz << " Hz, " << p.dbfs << " dBFS";
+             }
+         }});
+
+    table.push_back({"DRIVE keeps the level within a few dB over its range, adding harmonics as it rises", []
+                     {
+                         double lastThd = -1000.0;
+                         for (const float drive : {-20.0f, 0.0f, 10.0f, 20.0f, 30.0f, 40.0f, 55.0f, 70.0f, 80.0f})
+                         {
+                             const auto r = measureTone({{"Preamp", drive}}, -18.0, 1000.0);
+                             report(("DRIVE " + std::to_string(static_cast<int>(drive)) + ": gain dB").c_str(),
+                                    r.gainDb);
+                             report(("DRIVE " + std::to_string(static_cast<int>(drive)) + ": THD dB").c_str(), r.thdDb);
+                             EXPECT_LE(std::abs(r.gainDb), 2.8) << drive;
+                             if (drive >= 10.0f)
+                             {
+                                 EXPECT_GT(r.thdDb, lastThd) << drive;
+                             }
+                             lastThd = r.thdDb;
+                         }
+                     }});
+
+    table.push_back({"DRIVE keeps the level within a few dB at other levels and frequencies too", []
+                     {
+                         for (const auto& [hz, dbfs] :
+                              {std::pair{1000.0, -30.0}, std::pair{100.0, -18.0}, std::pair{5000.0, -18.0}})
+                             for (const float drive : {-20.0f, 30.0f, 55.0f, 80.0f})
+                             {
+                                 const auto r = measureTone({{"Preamp", drive}}, dbfs, hz);
+                                 const auto name = std::to_string(static_cast<int>(hz)) + " Hz, " +
+                                                   std::to_string(static_cast<int>(dbfs)) + " dBFS, DRIVE " +
+                                                   std::to_string(static_cast<int>(drive)) + ": gain dB";
+                                 report(name.c_str(), r.gainDb);
+                                 EXPECT_GE(r.gainDb, -2.5) << name;
+                                 EXPECT_LE(r.gainDb, 4.0) << name;
+                             }
+                     }});
+
+    table.push_back({"TRIM moves the level dB for dB and sets how hard the preamp is hit", []
+                     {
+                         const auto low = measureTone({{"Trim", -10.0f}}, -18.0, 1000.0);
+                         const auto mid = measureTone({{"Trim", 0.0f}}, -18.0, 1000.0);
+                         const auto high = measureTone({{"Trim", 10.0f}}, -30.0, 1000.0);
+                         const auto highRef = measureTone({{"Trim", 0.0f}}, -30.0, 1000.0);
+                         report("TRIM -10 against 0 at -18 dBFS, dB", low.gainDb - mid.gainDb);
+                         report("TRIM +10 against 0 at -30 dBFS, dB", high.gainDb - highRef.gainDb);
+                         report("THD at TRIM -10 / 0, dB", low.thdDb);
+                         report("THD at TRIM 0, dB", mid.thdDb);
+                         EXPECT_NEAR(low.gainDb - mid.gainDb, -10.0, 1.5);
+                         EXPECT_NEAR(high.gainDb - highRef.gainDb, 10.0, 1.5);
+                         EXPECT_LT(low.thdDb, mid.thdDb);
+                     }});
+
+    table.push_back({"Raising DRIVE and lowering TRIM by the same amount loses level: it is no way to add colour at a "
+                     "steady level",
+                     []
+                     {
+                         const auto base = measureTone(defaults, -18.0, 1000.0);
+                         const auto traded = measureTone({{"Preamp", 30.0f}, {"Trim", -10.0f}}, -18.0, 1000.0);
+                         report("DRIVE +30 / TRIM -10 against the default, dB", traded.gainDb - base.gainDb);
+                         EXPECT_NEAR(traded.gainDb - base.gainDb, -8.0, 1.0);
+                     }});
+
+    table.push_back(
+        {"MIC is barely louder than LINE at the default DRIVE but has many more harmonics", []
+         {
+             for (const float model : {0.0f, 1.0f, 2.0f})
+             {
+                 const auto line = measureTone({{"Preamp Select", model}, {"LINE MIC", 0.0f}}, -18.0, 1000.0);
+                 const auto mic = measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, -18.0, 1000.0);
+                 const auto name = "model " + std::to_string(static_cast<int>(model)) + ": ";
+                 report((name + "MIC - LINE level, dB").c_str(), mic.gainDb - line.gainDb);
+                 report((name + "MIC - LINE harmonics, dB").c_str(), mic.thdDb - line.thdDb);
+                 report((name + "LINE THD, dB").c_str(), line.thdDb);
+                 EXPECT_GT(mic.gainDb - line.gainDb, 0.3) << model;
+                 EXPECT_LT(mic.gainDb - line.gainDb, 0.9) << model;
+                 EXPECT_GT(mic.thdDb - line.thdDb, 8.0) << model;
+                 EXPECT_LT(mic.thdDb - line.thdDb, 16.0) << model;
+             }
+         }});
+
+    table.push_back({"With COMP IN off the output stage still compresses hot signals; only POWER takes everything out",
+                     []
+                     {
+                         const auto quiet = measureTone({{"Comp Enable", 0.0f}}, -18.0, 1000.0);
+                         const auto hot = measureTone({{"Comp Enable", 0.0f}}, 0.0, 1000.0);
+                         const auto off = measureTone({{"Power", 0.0f}}, 0.0, 1000.0);
+                         report("COMP IN off, -18 dBFS, gain dB", quiet.gainDb);
+                         report("COMP IN off, 0 dBFS, gain dB", hot.gainDb);
+                         report("POWER off, 0 dBFS, gain dB", off.gainDb);
+                         EXPECT_NEAR(quiet.gainDb, 0.7, 0.3);
+                         EXPECT_NEAR(hot.gainDb, -0.7, 0.3);
+                         EXPECT_NEAR(off.gainDb, 0.0, 0.01);
+                         EXPECT_LT(off.thdDb, -120.0);
+                     }});
+
+    table.push_back({"With PREAMP IN, EQ IN and COMP IN all off, harmonics that grow with the level stay in the path",
+                     []
+                     {
+                         const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};
+                         const double quiet = measureTone(allOff, -18.0, 1000.0).thdDb;
+                         const double hot = measureTone(allOff, 0.0, 1000.0).thdDb;
+                         report("THD at -18 dBFS, dB", quiet);
+                         report("THD at 0 dBFS, dB", hot);
+                         EXPECT_NEAR(quiet, -52.0, 3.0);
+                         EXPECT_NEAR(hot, -34.0, 3.0);
+                     }});
+
+    table.push_back({"M-AIR lifts the top end, CRN-H brings the upper mids forward, both Consoles add low end", []
+                     {
+                         // Each flavor's level against None's at a quiet level, where no dynamics act.
+                         const auto against = [](float flavor, double hz)
+                         {
+                             return measureTone({{"Analog Flavor", flavor}}, -40.0, hz).gainDb -
+                                    measureTone({{"Analog Flavor", 0.0f}}, -40.0, hz).gainDb;
+                         };
+                         const double air10 = against(1.0f, 10000.0), air16 = against(1.0f, 16000.0);
+                         const double crnMids = against(2.0f, 3000.0) - against(2.0f, 1000.0);
+                         const double console1Low = against(3.0f, 60.0), console2Low = against(4.0f, 60.0);
+                         report("M-AIR at 10 kHz against None, dB", air10);
+                         report("M-AIR at 16 kHz against None, dB", air16);
+                         report("CRN-H, 3 kHz over 1 kHz, against None, dB", crnMids);
+                         report("Console1 at 60 Hz against None, dB", console1Low);
+                         report("Console2 at 60 Hz against None, dB", console2Low);
+                         EXPECT_GT(air10, 1.0);
+                         EXPECT_GT(air16, 2.0);
+                         EXPECT_GT(crnMids, 0.4);
+                         EXPECT_GT(console1Low, 0.8);
+                         EXPECT_GT(console2Low, 0.8);
+                     }});
+
+    table.push_back({"Both Console flavors soften the highs", []
+                     {
+                         for (const double hz : {10000.0, 16000.0})
+                         {
+                             const double none = measureTone({{"Analog Flavor", 0.0f}}, -40.0, hz).gainDb;
+                             for (const float flavor : {3.0f, 4.0f})
+                             {
+                                 const double db = measureTone({{"Analog Flavor", flavor}}, -40.0, hz).gainDb - none;
+                                 report(("Console" + std::to_string(static_cast<int>(flavor) - 2) + " at " +
+                                         std::to_string(static_cast<int>(hz)) + " Hz against None, dB")
+                                            .c_str(),
+                                        db);
+                                 EXPECT_LT(db, -0.3) << flavor << ", " << hz;
+                                 EXPECT_GT(db, -3.0) << flavor << ", " << hz;
+                             }
+                         }
+                     }});
+
+    table.push_back(
+        {"The hiss is about -96 dBFS at CONDITION 50 %, -90 at 100 %, none at 0 % unless the flavor shifts it; rates "
+         "without their own recording "
+         "play the 48 kHz one",
+         []
+         {
+             const Settings on0{{"Analog Noise", 2.0f}, {"Condition", 0.0f}};
+             const Settings on50{{"Analog Noise", 2.0f}, {"Condition", 50.0f}};
+             const Settings on100{{"Analog Noise", 2.0f}, {"Condition", 100.0f}};
+             const double at0 = hissDbfs(on0);
+             const double at50 = hissDbfs(on50);
+             const double at100 = hissDbfs(on100);
+             const double muted = hissDbfs({{"Analog Noise", 1.0f}, {"Condition", 100.0f}});
+             const double shifted = hissDbfs({{"Analog Noise", 2.0f}, {"Condition", 0.0f}, {"Analog Flavor", 3.0f}});
+             report("hiss at CONDITION 0 % with Console1, dBFS", shifted);
+             report("hiss at CONDITION 0 %, dBFS", at0);
+             report("hiss at CONDITION 50 %, dBFS", at50);
+             report("hiss at CONDITION 100 %, dBFS", at100);
+             report("Enable Mute at CONDITION 100 %, dBFS", muted);
+             EXPECT_NEAR(at50, -96.0, 2.0);
+             EXPECT_NEAR(at100, -90.0, 2.0);
+             EXPECT_LT(at0, -140.0);
+             EXPECT_NEAR(shifted, -106.0, 3.0) << "Console1 shifts the scale up by 16 points";
+             EXPECT_LT(muted, -140.0);
+             for (const double other : {16000.0, 384000.0})
+             {
+                 const double db = hissDbfs(on50, other);
+                 report(("hiss at " + std::to_string(static_cast<int>(other)) + " Hz, CONDITION 50 %, dBFS").c_str(),
+                        db);
+                 EXPECT_NEAR(db, at50, 3.0) << other;
+             }
+         }});
+
+    table.push_back({"OVERSAMPLING IN adds 3 samples to a fixed delay of about 2.4 ms", []
+                     {
+                         const auto bypass = preparedProcessor({{"OverSampling", 0.0f}});
+                         const auto in = preparedProcessor({{"OverSampling", 1.0f}});
+                         const double bypassMs = 1000.0 * bypass->getLatencySamples() / rate;
+                         const double inMs = 1000.0 * in->getLatencySamples() / rate;
+                         report("latency, BYPASS, ms", bypassMs);
+                         report("latency, IN, ms", inMs);
+                         EXPECT_EQ(in->getLatencySamples() - bypass->getLatencySamples(), 3);
+                         EXPECT_NEAR(bypassMs, 2.4, 0.05);
+                     }});
+
+    // The switches hidden behind a fade cut the output at once (no fade-out) and bring it back gradually. The fade
+    // counts in host blocks, so its timing depends on the host's block size.
+    struct Switch_Row
+    {
+        const char* name;
+        const char* id;
+        float to;
+        double silentHigh, fullLow, fullHigh;
+    };
+    table.push_back({"OVERSAMPLING, COMP ROUTING, the preamp model and LINE / MIC cut to silence and fade back in", []
+                     {
+                         for (const auto& row : {Switch_Row{"OVERSAMPLING", "OverSampling", 1.0f, 140.0, 200.0, 400.0},
+                                                 Switch_Row{"COMP ROUTING", "Routing", 0.0f, 140.0, 200.0, 400.0},
+                                                 Switch_Row{"preamp model", "Preamp Select", 1.0f, 70.0, 50.0, 200.0},
+                                                 Switch_Row{"LINE / MIC", "LINE MIC", 1.0f, 70.0, 50.0, 200.0}})
+                         {
+                             for (const int hostBlock : {64, 256, 512, 1024, 2048})
+                             {
+                                 const auto r = measureSwitch(
+                                     defaults, [&](Kavo_Plugin_Template& p) { setPlain(p, row.id, row.to); },
+                                     hostBlock);
+                                 const auto name = std::string(row.name) + ", block " + std::to_string(hostBlock);
+                                 report((name + ": first ms after, dB").c_str(), r.firstAfterDb);
+                                 report((name + ": silent, ms").c_str(), r.silentMs);
+                                 report((name + ": back to full level, ms").c_str(), r.fullLevelMs);
+                                 EXPECT_NEAR(r.levelBeforeDb, 0.0, 1.5) << name << ": it faded out before the switch";
+                                 EXPECT_LT(r.firstAfterDb, -20.0) << name << ": it was not cut at once";
+                                 EXPECT_LE(r.silentMs, row.silentHigh) << name;
+                                 EXPECT_GE(r.fullLevelMs, row.fullLow) << name << ": it came back at once";
+                                 EXPECT_LE(r.fullLevelMs, row.fullHigh) << name;
+                             }
+                         }
+                     }});
+
+    table.push_back({"A restored setting that changes such a switch cuts and fades back in the same way", []
+                     {
+                         juce::MemoryBlock state;
+                         preparedProcessor({{"OverSampling", 1.0f}})->getStateInformation(state);
+                         const auto r = measureSwitch(
+                             defaults, [&](Kavo_Plugin_Template& p)
+                             { p.setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
+                         report("restored OVERSAMPLING: silent, ms", r.silentMs);
+                         EXPECT_GE(r.silentMs, 20.0);
+                     }});
+
+    table.push_back({"The compressor model and POWER switch at once, without a silence", []
+                     {
+                         for (const auto& [name, id, to] :
+                              {std::tuple{"compressor model", "Comp Select", 1.0f}, std::tuple{"POWER", "Power", 0.0f}})
+                         {
+                             const auto r =
+                                 measureSwitch(defaults, [&](Kavo_Plugin_Template& p) { setPlain(p, id, to); });
+                             report((std::string(name) + ": silent, ms").c_str(), r.silentMs);
+                             EXPECT_EQ(r.silentMs, 0.0) << name;
+                         }
+                     }});
+
+    return table;
+}
+} // namespace
+
+TEST(GuideClaims, every_statement_about_the_sound_holds_when_measured)
+{
+    for (const auto& claim : claims())
+    {
+        SCOPED_TRACE(claim.statement);
+        std::printf("  %s\n", claim.statement);
+        claim.measure();
+    }
+}
