@@ -79,20 +79,27 @@ fi
 # message thread, the filmstrip and image caches, and under AddressSanitizer the editor opened and closed again and
 # again leaking nothing; ThreadSanitizer runs the editor tests that put the decoding threads to work).
 # Only the targets these tests run are built (no plug-ins, guide pictures or benchmark). Any report fails the run.
+# AddressSanitizer also runs the plug-in clients' in-process tests: a read past a host's buffer shows only there.
 sanitizer_targets=(corvane_tests corvane_image_tests corvane_editor_tests)
 sanitizer_labels="unit|images|editor"
 for sanitizer in thread address; do
     sbuild="$build-$sanitizer"
+    targets=("${sanitizer_targets[@]}")
+    labels="$sanitizer_labels"
+    if [ "$sanitizer" = address ]; then
+        targets+=(corvane_vst3_client_tests corvane_vst2_client_tests)
+        labels="$labels|clients"
+    fi
     build_sanitized() {
         cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE="$sanitizer" \
             -DCORVANE_UPDATE_SERVER=
-        cmake --build "$sbuild" --target "${sanitizer_targets[@]}" --parallel "$jobs"
+        cmake --build "$sbuild" --target "${targets[@]}" --parallel "$jobs"
     }
     stage "$sanitizer build" build_sanitized
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-        stage "$sanitizer tests" "${norandom[@]}" ctest --test-dir "$sbuild" -L "$sanitizer_labels" --no-tests=error \
+        stage "$sanitizer tests" "${norandom[@]}" ctest --test-dir "$sbuild" -L "$labels" --no-tests=error \
         --output-on-failure --parallel "$jobs"
 done
 

@@ -21,6 +21,7 @@
 
 #include "dsp/Flavor_Tables.h"
 #include "dsp/Halfband_Oversampler.h"
+#include "processor/Host_Input.h"
 #include "processor/Parameters.h"
 #include "shared_constants/Shared_Constants.h"
 #include "update/Latest_Version_Checker.h"
@@ -49,6 +50,7 @@ struct Stereo_Stage;
 struct Switch_Fade;
 
 class Kavo_Plugin_Template : public juce::AudioProcessor,
+                             public corvane::State_Restorer,
                              public juce::AudioProcessorValueTreeState::Listener,
                              private juce::Timer
 {
@@ -78,6 +80,9 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     void changeProgramName(int index, const juce::String& newName) override;
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // corvane::State_Restorer: setStateInformation, telling whether the state was taken (the VST3 client asks).
+    bool restoreState(const void* data, size_t size) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // juce::AudioProcessorValueTreeState::Listener: any thread (audio thread for automation).

@@ -146,14 +146,20 @@ void Kavo_Plugin_Template::sanitiseRestoredParameters(juce::XmlElement& xml) con
 
 void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes)
 {
+    if (sizeInBytes > 0)
+        restoreState(data, static_cast<size_t>(sizeInBytes));
+}
+
+bool Kavo_Plugin_Template::restoreState(const void* data, size_t size)
+{
     // A blob that does not decode to our tree, or goes past the reader's limits, is rejected whole: the tree, the
     // browser properties and every flag stay as they were.
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    const auto read = corvane::readStateXml(data, static_cast<size_t>(sizeInBytes));
+    if (data == nullptr || size == 0)
+        return false;
+    const auto read = corvane::readStateXml(data, size);
     // Checked against the state type, not the live tree's type: the message thread may be replacing that tree.
     if (read == nullptr || !read->hasTagName(ParamId::State_Type))
-        return;
+        return false;
     // Whatever else a project holds is left behind: kept, it would be saved again, escaped and larger, until the
     // project no longer restores.
     const auto xml = corvane::ownedStateXml(*read);
@@ -179,6 +185,7 @@ void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes
     // The stages follow the parameters from the next block on. The host may call this on any thread, so the work is
     // requested from the audio thread rather than done here.
     applyParametersPending = true;
+    return true;
 }
 
 void Kavo_Plugin_Template::setParametersFrom(const juce::ValueTree& tree)

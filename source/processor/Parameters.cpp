@@ -1,5 +1,6 @@
 #include "processor/Parameters.h"
 
+#include "processor/Host_Input.h"
 #include "shared_constants/Number_Input.h"
 
 #include <atomic>
@@ -122,14 +123,6 @@ struct Bool_Value
 };
 template struct Stored_Value_Access<Bool_Value, &juce::AudioParameterBool::value>;
 
-// A host's value as a parameter may hold it: empty for a NaN (nothing changes), else within 0..1.
-std::optional<float> acceptedHostValue(float newValue)
-{
-    if (std::isnan(newValue))
-        return std::nullopt;
-    return juce::jlimit(0.0f, 1.0f, newValue);
-}
-
 class Checked_Float final : public juce::AudioParameterFloat
 {
   public:
@@ -138,7 +131,7 @@ class Checked_Float final : public juce::AudioParameterFloat
   private:
     void setValue(float newValue) override
     {
-        if (const auto accepted = acceptedHostValue(newValue))
+        if (const auto accepted = corvane::acceptedHostValue(newValue))
         {
             this->*storedValue(Float_Value{}) = convertFrom0to1(*accepted);
             valueChanged(get());
@@ -154,7 +147,7 @@ class Checked_Choice final : public juce::AudioParameterChoice
   private:
     void setValue(float newValue) override
     {
-        if (const auto accepted = acceptedHostValue(newValue))
+        if (const auto accepted = corvane::acceptedHostValue(newValue))
         {
             this->*storedValue(Choice_Value{}) = convertFrom0to1(*accepted);
             valueChanged(getIndex());
@@ -170,7 +163,7 @@ class Checked_Bool final : public juce::AudioParameterBool
   private:
     void setValue(float newValue) override
     {
-        if (const auto accepted = acceptedHostValue(newValue))
+        if (const auto accepted = corvane::acceptedHostValue(newValue))
         {
             this->*storedValue(Bool_Value{}) = *accepted;
             valueChanged(get());

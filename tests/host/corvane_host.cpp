@@ -20,6 +20,9 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+// The host's objects for the connection checks, on the interfaces above.
+#include "support/Vst3_Host_Objects.h"
+
 // The VST 2.4 interface, from the same forwarding headers the plug-in is built with.
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
@@ -282,6 +285,7 @@ class Host_Stream : public Steinberg::IBStream, public Steinberg::ISizeableStrea
 
     Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
     {
+        const auto start = position;
         auto count = juce::jlimit<Steinberg::int64>(0, numBytes, size - position);
         if (piece)
             count = juce::jmin<Steinberg::int64>(count, piece(position));
@@ -292,7 +296,7 @@ class Host_Stream : public Steinberg::IBStream, public Steinberg::ISizeableStrea
         ++reads;
         if (numBytesRead != nullptr)
             *numBytesRead = static_cast<Steinberg::int32>(count);
-        return Steinberg::kResultOk;
+        return status ? status(start, count) : Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API write(void*, Steinberg::int32, Steinberg::int32*) override
     {
@@ -301,7 +305,8 @@ class Host_Stream : public Steinberg::IBStream, public Steinberg::ISizeableStrea
     Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
     {
         const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? size : 0;
-        position = juce::jlimit<Steinberg::int64>(0, size, base + pos);
+        if (seekMoves)
+            position = juce::jlimit<Steinberg::int64>(0, size, base + pos);
         if (result != nullptr)
             *result = position;
         return Steinberg::kResultTrue;
@@ -322,9 +327,14 @@ class Host_Stream : public Steinberg::IBStream, public Steinberg::ISizeableStrea
     // What the plug-in took from the stream, and in how many reads.
     Steinberg::int64 bytesRead = 0;
     int reads = 0;
+    // What a read reports, from where it started and the bytes it handed over (kResultOk when empty).
+    std::function<Steinberg::tresult(Steinberg::int64 start, Steinberg::int64 count)> status;
+    // A stream whose seek reports success without moving, from where an earlier reader left it.
+    bool seekMoves = true;
+    Steinberg::int64 position = 0;
 
   private:
-    Steinberg::int64 size, position = 0;
+    Steinberg::int64 size;
     bool reportsSize;
     Byte_At byteAt;
     Piece piece;
@@ -640,75 +650,7 @@ void vst2ValueChecks(Checker& checker, juce::AudioPluginInstance& plugin)
     processAndCheck<float>(checker, plugin, "after typed text not UTF-8,");
 }
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
-// One value for each of a set of parameters at a block's first sample, as a host sends automation with a block.
-// Lives on the stack; the reference counts only guard the plug-in's calls.
-class Block_Changes : public Steinberg::Vst::IParameterChanges
-{
-  public:
-    explicit Block_Changes(const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& points)
-    {
-        for (const auto& [id, value] : points)
-            queues.push_back({id, value});
-    }
-
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(queues.size()); }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override
-    {
-        return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t>(index)] : nullptr;
-    }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
-                                                                  Steinberg::int32&) override
-    {
-        return nullptr;
-    }
-
-  private:
-    class Queue : public Steinberg::Vst::IParamValueQueue
-    {
-      public:
-        Queue(Steinberg::Vst::ParamID parameter, double point) : id(parameter), value(point) {}
-
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
-        {
-            *object = nullptr;
-            return Steinberg::kNoInterface;
-        }
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
-        Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& sampleOffset,
-                                               Steinberg::Vst::ParamValue& point) override
-        {
-            if (index != 0)
-                return Steinberg::kResultFalse;
-            sampleOffset = 0;
-            point = value;
-            return Steinberg::kResultTrue;
-        }
-        Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
-        {
-            return Steinberg::kResultFalse;
-        }
-
-      private:
-        Steinberg::Vst::ParamID id;
-        double value;
-    };
-
-    std::vector<Queue> queues;
-};
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+using corvane_test::vst3::Block_Changes;
 
 juce::String fromString128(const Steinberg::Vst::String128 text)
 {
@@ -721,7 +663,10 @@ juce::String fromString128(const Steinberg::Vst::String128 text)
 class Vst3_Pair
 {
   public:
-    explicit Vst3_Pair(const juce::String& bundlePath)
+    // `hostContext` is what both are initialised with; without `connected`, the caller connects them.
+    explicit Vst3_Pair(const juce::String& bundlePath, Steinberg::FUnknown* hostContext = nullptr,
+                       bool connected = true)
+        : connectedDirectly(connected)
     {
         const juce::File bundle(bundlePath);
         const auto binary =
@@ -743,11 +688,11 @@ class Vst3_Pair
                                         reinterpret_cast<void**>(&component));
         }
         Steinberg::TUID controllerClass{};
-        if (component == nullptr || component->initialize(nullptr) != Steinberg::kResultOk ||
+        if (component == nullptr || component->initialize(hostContext) != Steinberg::kResultOk ||
             component->getControllerClassId(controllerClass) != Steinberg::kResultOk ||
             factory->createInstance(controllerClass, Steinberg::Vst::IEditController::iid,
                                     reinterpret_cast<void**>(&controller)) != Steinberg::kResultOk ||
-            controller == nullptr || controller->initialize(nullptr) != Steinberg::kResultOk)
+            controller == nullptr || controller->initialize(hostContext) != Steinberg::kResultOk)
             return;
 
         component->queryInterface(Steinberg::Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
@@ -755,8 +700,11 @@ class Vst3_Pair
         component->queryInterface(Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&audio));
         if (componentPoint == nullptr || controllerPoint == nullptr || audio == nullptr)
             return;
-        componentPoint->connect(controllerPoint);
-        controllerPoint->connect(componentPoint);
+        if (connectedDirectly)
+        {
+            componentPoint->connect(controllerPoint);
+            controllerPoint->connect(componentPoint);
+        }
 
         Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, 48000.0};
         audio->setupProcessing(setup);
@@ -771,8 +719,11 @@ class Vst3_Pair
         {
             audio->setProcessing(false);
             component->setActive(false);
-            componentPoint->disconnect(controllerPoint);
-            controllerPoint->disconnect(componentPoint);
+            if (connectedDirectly)
+            {
+                componentPoint->disconnect(controllerPoint);
+                controllerPoint->disconnect(componentPoint);
+            }
         }
         for (auto* unknown : std::initializer_list<Steinberg::FUnknown*>{audio, componentPoint, controllerPoint})
             if (unknown != nullptr)
@@ -799,6 +750,8 @@ class Vst3_Pair
     bool ready = false;
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
 
     // One block of silence carrying `changes`; false when the plug-in refuses it or its output is not finite.
     bool process(Steinberg::Vst::IParameterChanges* changes)
@@ -850,8 +803,7 @@ class Vst3_Pair
     void* module = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::Vst::IAudioProcessor* audio = nullptr;
-    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
-    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+    bool connectedDirectly;
 };
 
 // VST3: what the controller reports after setParamNormalized (the client's bypass switch included), and what the
@@ -1008,6 +960,166 @@ void shortReadChecks(Checker& checker, const juce::String& bundlePath)
             checker.equal(static_cast<juce::int64>(stream.bytesRead), static_cast<juce::int64>(size),
                           label + ": bytes read");
         }
+}
+
+// The parameters a state carries (all but the client's bypass switch and the meter), each with a value of its own
+// that is not its default, and with its default.
+struct Vst3_Values
+{
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> own, defaults;
+};
+
+Vst3_Values distinctValues(Steinberg::Vst::IEditController& controller, int round)
+{
+    Vst3_Values values;
+    for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info{};
+        if (controller.getParameterInfo(i, info) != Steinberg::kResultOk)
+            continue;
+        const auto name = fromString128(info.title);
+        if (name == "Bypass" || name == "Gain Reduction")
+            continue;
+        values.own.push_back({info.id, 0.05 + 0.9 * ((i * 37 + round * 23) % 101) / 100.0});
+        values.defaults.push_back({info.id, info.defaultNormalizedValue});
+    }
+    return values;
+}
+
+// A host's stream may report a failure with bytes it did hand over (on its last read, or on every read), stop handing
+// any over part way, or answer a seek to its start without moving. The plug-in takes every byte a read hands over; when
+// what it read is not a whole state, setState answers kResultFalse and the state stays as it was.
+void streamStatusChecks(Checker& checker, const juce::String& bundlePath)
+{
+    Vst3_Pair pair(bundlePath);
+    if (!pair.ready)
+    {
+        checker.check(false, "VST3 component and controller for the stream status checks made");
+        return;
+    }
+    using Steinberg::int64;
+    using Steinberg::tresult;
+    const auto blocks = [](int64) { return Steinberg::int32(1000); };
+    struct Stream_Case
+    {
+        const char* label;
+        bool restores;
+        Host_Stream::Piece pieces;
+        std::function<void(Host_Stream&, int64 size)> setUp;
+    };
+    const Stream_Case cases[]{
+        {"reports its last read's bytes as a failure", true, blocks,
+         [](Host_Stream& stream, int64 size)
+         {
+             stream.status = [size](int64 start, int64 count)
+             { return start + count >= size ? tresult(Steinberg::kResultFalse) : tresult(Steinberg::kResultOk); };
+         }},
+        {"reports every read as a failure", true, blocks,
+         [](Host_Stream& stream, int64) { stream.status = [](int64, int64) { return Steinberg::kResultFalse; }; }},
+        {"hands over nothing after 100 bytes and reports failures", false,
+         [](int64 position) { return static_cast<Steinberg::int32>(position < 100 ? 100 - position : 0); },
+         [](Host_Stream& stream, int64)
+         {
+             stream.status = [](int64, int64 count)
+             { return count > 0 ? tresult(Steinberg::kResultOk) : tresult(Steinberg::kResultFalse); };
+         }},
+        {"answers a seek to its start without moving from 100 bytes in", false, blocks,
+         [](Host_Stream& stream, int64)
+         {
+             stream.seekMoves = false;
+             stream.position = 100;
+         }},
+    };
+
+    int round = 0;
+    for (const auto& c : cases)
+        for (const bool sizeable : {true, false})
+        {
+            const auto label =
+                juce::String("state from ") + (sizeable ? "a sizeable" : "an unsized") + " stream that " + c.label;
+            const auto values = distinctValues(*pair.controller, ++round);
+            Block_Changes target(values.own);
+            pair.process(&target);
+            const auto bytes = pair.savedState();
+            Block_Changes away(values.defaults);
+            pair.process(&away);
+            const auto before = pair.savedState();
+
+            const auto size = static_cast<int64>(bytes.getSize());
+            Host_Stream stream(
+                size, sizeable,
+                [&bytes](int64 position) { return static_cast<const char*>(bytes.getData())[position]; }, c.pieces);
+            c.setUp(stream, size);
+            const auto result = pair.component->setState(&stream);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            const auto after = pair.savedState();
+
+            if (c.restores)
+                checker.check(before != bytes && result == Steinberg::kResultTrue && after == bytes,
+                              label + " restores every parameter (setState " + juce::String(result) + ", " +
+                                  juce::String(stream.bytesRead) + " of " + juce::String(size) + " bytes read)");
+            else
+                checker.check(before != bytes && result == Steinberg::kResultFalse && after == before,
+                              label + " is refused, the state left as it was (setState " + juce::String(result) + ")");
+        }
+}
+
+// The controller and the component find each other: directly, or where a host's proxies stand between them by a
+// message from the controller carrying its address. A component must take that number only for a controller of its
+// own module waiting for its component: numbers a host or another plug-in sends are refused, whatever they are.
+void connectionChecks(Checker& checker, const juce::String& bundlePath)
+{
+    corvane_test::vst3::Host_Application host;
+    Vst3_Pair pair(bundlePath, &host, false);
+    if (!pair.ready)
+    {
+        checker.check(false, "VST3 component and controller for the connection checks made");
+        return;
+    }
+
+    // Before any connection: the component waits for its controller, and takes any message's number for it.
+    auto* harnessObject = static_cast<Steinberg::FUnknown*>(&host);
+    const Steinberg::int64 numbers[]{0x4141414141414141, 8, -1,
+                                     static_cast<Steinberg::int64>(reinterpret_cast<std::uintptr_t>(harnessObject)),
+                                     static_cast<Steinberg::int64>(reinterpret_cast<std::uintptr_t>(pair.controller))};
+    for (const auto number : numbers)
+    {
+        auto* message = corvane_test::vst3::Host_Message::make();
+        message->setMessageID("JuceVST3EditController");
+        message->getAttributes()->setInt("JuceVST3EditController", number);
+        pair.componentPoint->notify(message);
+        message->release();
+    }
+    checker.equal(static_cast<int>(pair.controller->getParameterCount()), 0,
+                  "VST3 messages carrying numbers of the host's connect no controller");
+
+    // Through proxies: the controller's own message connects them, and it then lists the parameters a directly
+    // connected controller lists and reads the values the component holds.
+    corvane_test::vst3::Connection_Proxy toComponent(*pair.componentPoint), toController(*pair.controllerPoint);
+    pair.componentPoint->connect(&toController);
+    pair.controllerPoint->connect(&toComponent);
+    Vst3_Pair direct(bundlePath);
+    const auto listed = direct.ready ? static_cast<int>(direct.controller->getParameterCount()) : -1;
+    checker.equal(static_cast<int>(pair.controller->getParameterCount()), listed,
+                  "VST3 controller connected through proxies lists every parameter");
+    Steinberg::Vst::ParamID threshold = 0;
+    for (Steinberg::int32 i = 0; i < pair.controller->getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info{};
+        if (pair.controller->getParameterInfo(i, info) == Steinberg::kResultOk &&
+            fromString128(info.title) == "Threshold")
+            threshold = info.id;
+    }
+    Block_Changes change({{threshold, 0.3}});
+    checker.check(pair.process(&change), "VST3 component connected through proxies processes");
+    const auto state = pair.savedState();
+    Steinberg::MemoryStream stream(const_cast<void*>(state.getData()), static_cast<Steinberg::TSize>(state.getSize()));
+    pair.controller->setComponentState(&stream);
+    checker.check(std::abs(pair.controller->getParamNormalized(threshold) - 0.3) < 1.0e-4,
+                  "VST3 controller connected through proxies reads the component's values (Threshold " +
+                      juce::String(pair.controller->getParamNormalized(threshold)) + ")");
+    pair.controllerPoint->disconnect(&toComponent);
+    pair.componentPoint->disconnect(&toController);
 }
 
 // No test contacts the network: the update check is switched off in the options file before the plug-in loads.
@@ -1260,7 +1372,11 @@ int run(const juce::StringArray& args)
 
     stateTailChecks(checker, *plugin, formatName == "VST3");
     if (formatName == "VST3")
+    {
         shortReadChecks(checker, pluginPath);
+        streamStatusChecks(checker, pluginPath);
+        connectionChecks(checker, pluginPath);
+    }
 
     {
         juce::MemoryBlock before;

@@ -593,7 +593,8 @@ TEST(PluginState, damaged_blobs_change_nothing_and_never_crash)
     for (const auto& block : damaged)
     {
         processor->stateRestored = false;
-        restore(*processor, block);
+        // The VST3 client answers the host's setState with what restoreState says.
+        EXPECT_FALSE(processor->restoreState(block.getData(), block.getSize()));
         EXPECT_FALSE(processor->stateRestored);
         EXPECT_EQ(normalisedValues(*processor), before);
     }
@@ -605,7 +606,7 @@ TEST(PluginState, damaged_blobs_change_nothing_and_never_crash)
     auto hugeLength = good;
     std::memset(static_cast<char*>(hugeLength.getData()) + 4, 0x7F, 4);
     static_cast<unsigned char*>(hugeLength.getData())[4] = 0xFF;
-    restore(*processor, hugeLength);
+    EXPECT_TRUE(processor->restoreState(hugeLength.getData(), hugeLength.getSize()));
     EXPECT_TRUE(processor->stateRestored);
     EXPECT_EQ(normalisedValues(*processor), before);
 }

@@ -1,0 +1,103 @@
+// JUCE's VST 2.4 client as the plug-in ships it, driven in this process as a host drives it: what a parameter's
+// listeners (an editor's attachments) hear for a host's setParameter values.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The VST 2.4 interface, from the same forwarding headers the plug-in is built with.
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
+
+namespace corvane_test
+{
+juce::AudioProcessor* vst2ProcessorOf(void* effect);
+}
+
+namespace
+{
+intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// Every value a listener hears, with what the parameter held as it heard it.
+class Heard_Values final : public juce::AudioProcessorParameter::Listener
+{
+  public:
+    explicit Heard_Values(juce::AudioProcessor& processorIn) : processor(processorIn)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener(this);
+    }
+    ~Heard_Values() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener(this);
+    }
+
+    struct Heard
+    {
+        int index;
+        float value, kept;
+    };
+    std::vector<Heard> heard;
+
+  private:
+    void parameterValueChanged(int index, float value) override
+    {
+        heard.push_back({index, value, processor.getParameters().getUnchecked(index)->getValue()});
+    }
+    void parameterGestureChanged(int, bool) override {}
+
+    juce::AudioProcessor& processor;
+};
+
+TEST(Vst2Client, listeners_hear_the_value_each_parameter_keeps_from_set_parameter)
+{
+    auto* effect = VSTPluginMain(hostCallback);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    auto* processor = corvane_test::vst2ProcessorOf(effect);
+    ASSERT_NE(processor, nullptr);
+    const int count = effect->numParams;
+    ASSERT_GE(count, 31);
+
+    {
+        Heard_Values listener(*processor);
+        // Not a number, outside 0..1, and one between a stepped parameter's steps.
+        const float sentValues[]{std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 -1.0f,
+                                 2.0f,
+                                 0.37f};
+        for (const auto sent : sentValues)
+        {
+            SCOPED_TRACE(std::to_string(sent));
+            for (int i = 0; i < count; ++i)
+                effect->setParameter(effect, i, 0.5f);
+            listener.heard.clear();
+            for (int i = 0; i < count; ++i)
+                effect->setParameter(effect, i, sent);
+            for (const auto& [index, value, kept] : listener.heard)
+            {
+                EXPECT_TRUE(value == kept && value >= 0.0f && value <= 1.0f)
+                    << processor->getParameters().getUnchecked(index)->getName(64) << " heard " << value << ", keeps "
+                    << kept;
+            }
+            if (!std::isnan(sent))
+            {
+                EXPECT_FALSE(listener.heard.empty());
+            }
+        }
+    }
+
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+} // namespace
