@@ -1,13 +1,15 @@
 // What an open editor costs while the host plays: the built plug-in loaded as a host loads it (VST3 or VST 2.4 through
 // JUCE's hosting), its editor on screen, an audio thread feeding real-time paced blocks of 512 samples at 48 kHz (a
 // 1 kHz sine at -12 dBFS, so the meters move), and the CPU time of the message thread, where the editor paints, over
-// ten seconds of wall time. Three loads: nothing touched, Threshold automated every block, every parameter automated
-// every block. Also the process's peak resident memory. Not a timed test: a measurement of the machine it runs on.
+// ten seconds of wall time. Four loads: a silent input with nothing touched (no meter moves: the window at rest),
+// nothing touched, Threshold automated every block, every parameter automated every block. Also the process's peak
+// resident memory. Not a timed test: a measurement of the machine it runs on.
 //
 // Each case runs in a process of its own (so the peak memory is that case's):
 //
 //     corvane_editor_playing --vst3 <Corvane.vst3> --vst2 <Corvane.so> [--results <RESULTS.md>] [--seconds 10]
 //     corvane_editor_playing --case --format VST3|VST --plugin <path> --scale 1|0.8 --automate none|threshold|all
+//                            [--silence]
 //
 // Needs a display of 1920 x 1080 (scripts/bench.sh runs it under xvfb-run). The window's size comes from the options
 // file of a home of the run's own: scale 1 is the default size (1456 x 832), scale 0.8 the size the editor opens at
@@ -72,7 +74,8 @@ enum class Automation
 class Player
 {
   public:
-    Player(juce::AudioPluginInstance& instance, Automation automation) : plugin(instance)
+    Player(juce::AudioPluginInstance& instance, Automation automation, bool silentInput)
+        : plugin(instance), silent(silentInput)
     {
         buffer.setSize(2, blockSize);
         for (auto* parameter : plugin.getParameters())
@@ -107,7 +110,7 @@ class Player
         const auto period = std::chrono::nanoseconds((long long)(1e9 * blockSize / sampleRate));
         auto next = clock::now();
         const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
-        const double amplitude = std::pow(10.0, -12.0 / 20.0);
+        const double amplitude = silent ? 0.0 : std::pow(10.0, -12.0 / 20.0);
         while (running)
         {
             for (int i = 0; i < blockSize; ++i)
@@ -136,6 +139,7 @@ class Player
     }
 
     juce::AudioPluginInstance& plugin;
+    const bool silent;
     std::vector<juce::AudioProcessorParameter*> automated;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -195,7 +199,7 @@ int runCase(const juce::StringArray& args)
             plugin->setPlayConfigDetails(2, 2, sampleRate, blockSize);
             plugin->prepareToPlay(sampleRate, blockSize);
 
-            Player player(*plugin, automation);
+            Player player(*plugin, automation, args.contains("--silence"));
             std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
             if (editor != nullptr && (automation == Automation::none || player.automatesAny()))
             {
@@ -250,9 +254,15 @@ struct Case_Result
 Case_Result runChild(const juce::String& self, const juce::String& format, const juce::String& plugin, double scale,
                      const char* automate, double seconds)
 {
+    // "silence": nothing automated and a silent input, so that no meter moves: what the open window costs at rest.
+    const bool silence = juce::String(automate) == "silence";
+    if (silence)
+        automate = "none";
     juce::StringArray command{self,         "--case", "--format",  format,
                               "--plugin",   plugin,   "--scale",   juce::String(scale),
                               "--automate", automate, "--seconds", juce::String(seconds)};
+    if (silence)
+        command.add("--silence");
     juce::ChildProcess child;
     Case_Result r;
     if (!child.start(command, juce::ChildProcess::wantStdOut))
@@ -285,18 +295,20 @@ int runAll(const juce::StringArray& args, const juce::String& self)
     bool allOk = true;
     for (const auto& [format, plugin] : {std::pair<juce::String, juce::String>{"VST3", vst3}, {"VST", vst2}})
         for (const double scale : {1.0, 0.8})
-            for (const char* automate : {"none", "threshold", "all"})
+            for (const char* automate : {"silence", "none", "threshold", "all"})
             {
                 const auto r = runChild(self, format, plugin, scale, automate, seconds);
                 allOk = allOk && r.ok;
-                const auto row =
-                    "| " + juce::String(format == "VST" ? "VST2" : "VST3") + " | " + juce::String(r.width) + " x " +
-                    juce::String(r.height) + " | " +
-                    juce::String(juce::String(automate) == "none"        ? "nothing"
-                                 : juce::String(automate) == "threshold" ? "Threshold"
-                                                                         : "every parameter") +
-                    " | " + juce::String(r.messageShare * 100.0, 1) + " % | " + juce::String(r.othersShare * 100.0, 1) +
-                    " % | " + juce::String(r.peakRss / (1024.0 * 1024.0), 0) + " MB | " + juce::String(r.late) + " |";
+                const auto row = "| " + juce::String(format == "VST" ? "VST2" : "VST3") + " | " +
+                                 juce::String(r.width) + " x " + juce::String(r.height) + " | " +
+                                 juce::String(juce::String(automate) == "silence"     ? "nothing, silent input"
+                                              : juce::String(automate) == "none"      ? "nothing"
+                                              : juce::String(automate) == "threshold" ? "Threshold"
+                                                                                      : "every parameter") +
+                                 " | " + juce::String(r.messageShare * 100.0, 1) + " % | " +
+                                 juce::String(r.othersShare * 100.0, 1) + " % | " +
+                                 juce::String(juce::roundToInt(r.peakRss / (1024.0 * 1024.0))) + " MB | " +
+                                 juce::String(r.late) + " |";
                 std::printf("%s\n", row.toRawUTF8());
                 std::fflush(stdout);
                 rows.add(row);

@@ -339,11 +339,6 @@ struct Meter_Repaint_Fixture : Meter_Fixture
         stage.removeAllChildren();
         Meter_Fixture::TearDown();
     }
-
-    juce::Rectangle<int> inEditor(const juce::Component& c, juce::Rectangle<int> local) const
-    {
-        return local.translated(c.getX(), c.getY());
-    }
 };
 
 TEST_F(Meter_Repaint_Fixture, MetersThatShowTheSameLevelRepaintNothing)
