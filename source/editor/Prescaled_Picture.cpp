@@ -36,7 +36,11 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
     if (!scaled.isValid() || madeFrom != source || madeArea != area || madeWidth != width || madeHeight != height ||
         madeScale != pixelScale)
     {
-        scaled = juce::Image(juce::Image::ARGB, width, height, true);
+        // A needle or lamp changes frame many times at one size: its copy's pixels are reused.
+        if (scaled.isValid() && scaled.getWidth() == width && scaled.getHeight() == height)
+            scaled.clear(scaled.getBounds());
+        else
+            scaled = juce::Image(juce::Image::ARGB, width, height, true);
         {
             juce::Graphics copyContext(scaled);
             copyContext.addTransform(juce::AffineTransform::scale(pixelScale));
