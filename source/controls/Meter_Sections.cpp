@@ -336,15 +336,16 @@ void Meter_Master::timerCallback()
 
 void Meter_Master::repaintChangedBars(const std::array<One_ImageMeter::Shown, 8>& barsBefore)
 {
-    juce::Rectangle<int> glowsMoved;
+    // Each glow's old and new place, kept apart: a glow on the input side says nothing about the output bars.
+    std::array<juce::Rectangle<int>, 8> glowsMoved;
     if (meterOver != nullptr)
     {
-        for (size_t j = 0; j < meterOver->glows.size(); ++j)
+        for (size_t j = 0; j < meterOver->glows.size() && j < glowsMoved.size(); ++j)
         {
             const auto& glow = *meterOver->glows[j];
             const auto now = glow.secondMarkerArea().translated(glow.getX(), glow.getY());
             if (now != glowsShown[j])
-                glowsMoved = glowsMoved.getUnion(now).getUnion(glowsShown[j]);
+                glowsMoved[j] = now.getUnion(glowsShown[j]);
             glowsShown[j] = now;
         }
     }
@@ -353,9 +354,10 @@ void Meter_Master::repaintChangedBars(const std::array<One_ImageMeter::Shown, 8>
         auto& bar = *bars[i];
         if (bar.getWidth() <= 0 || bar.getHeight() <= 0)
             continue;
-        const auto area = bar.changedArea(barsBefore[i])
-                              .getUnion(glowsMoved.translated(-bar.getX(), -bar.getY()))
-                              .getIntersection(bar.getLocalBounds());
+        auto area = bar.changedArea(barsBefore[i]);
+        for (const auto& moved : glowsMoved)
+            area = area.getUnion(moved.getIntersection(bar.getBounds()).translated(-bar.getX(), -bar.getY()));
+        area = area.getIntersection(bar.getLocalBounds());
         if (!area.isEmpty())
             bar.repaint(area);
     }
