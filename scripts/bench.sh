@@ -20,7 +20,7 @@ cpu="${CORVANE_BENCH_CPU:-$(($(nproc) - 1))}"
 
 "$root/scripts/install_deps.sh" --bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target corvane_bench corvane_image_memory corvane_editor_open --parallel "$(nproc)"
+cmake --build "$build" --target corvane_bench corvane_image_memory corvane_editor_open corvane_editor_playing --parallel "$(nproc)"
 bench="$build/bench/corvane_bench"
 # One instance on one core: pinning keeps the scheduler from moving the run between cores mid-measurement.
 pin=()
@@ -75,4 +75,8 @@ python3 "$root/scripts/bench_report.py" "$work/bench.json" "$root/bench/RESULTS.
 # The editor's sections come after the report, which rewrites the whole file.
 "$build/bench/corvane_image_memory" "$root/bench/RESULTS.md" >/dev/null
 xvfb-run -a -s "-screen 0 1920x1080x24" "${pin[@]}" "$build/bench/corvane_editor_open" "$root/bench/RESULTS.md" >/dev/null
+# Not pinned: the host's message and audio threads and the Xvfb server each need a core, as in a real host.
+xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/corvane_editor_playing_artefacts/Release/corvane_editor_playing" \
+    --vst3 "$build/Corvane_artefacts/Release/VST3/Corvane.vst3" --vst2 "$build/Corvane_artefacts/Release/VST/Corvane.so" \
+    --results "$root/bench/RESULTS.md" >/dev/null
 echo "Wrote $root/bench/RESULTS.md"

@@ -111,9 +111,13 @@ void Single_Image_Knob2::paint(juce::Graphics& g)
     const int width = (int)drawWidth, height = (int)drawHeight;
     if (width <= 0 || height <= 0)
         return;
-    const auto scaled = image.rescaled(width, height);
-    g.drawImageTransformed(
-        scaled, juce::AffineTransform::rotation((float)angle, (float)(drawWidth / 2.0), (float)(drawHeight / 2.0)));
+    if (scaledFrom != image || scaledImage.getWidth() != width || scaledImage.getHeight() != height)
+    {
+        scaledImage = image.rescaled(width, height);
+        scaledFrom = image;
+    }
+    g.drawImageTransformed(scaledImage, juce::AffineTransform::rotation((float)angle, (float)(drawWidth / 2.0),
+                                                                        (float)(drawHeight / 2.0)));
 }
 
 std::unique_ptr<Single_Image_Knob2> makeSingleImageKnob2(int drawMargin)

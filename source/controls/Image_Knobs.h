@@ -63,6 +63,11 @@ class Single_Image_Knob2 : public juce::Slider
     double skewExponent = 1.0;
     int drawMargin = 1;
     double drawWidth = 1.0, drawHeight = 1.0;
+
+  private:
+    // The picture at the draw size, made again only when that size or the picture changes: only the turn is left to
+    // each paint.
+    juce::Image scaledImage, scaledFrom;
 };
 
 std::unique_ptr<Single_Image_Knob2> makeSingleImageKnob2(int drawMargin);

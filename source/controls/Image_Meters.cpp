@@ -109,6 +109,8 @@ juce::Image Multi_ImageMeter::currentFrame()
         {
             filmstrip->render(frame, frameImage);
             renderedFrame = frame;
+            // The frame is put together in the same pixels, which the scaled copy cannot tell from the last frame.
+            shownFrame.reset();
         }
         return frameImage;
     }
@@ -123,13 +125,12 @@ void Multi_ImageMeter::paint(juce::Graphics& g)
         return;
     if (filmstrip != nullptr)
     {
-        const auto frame = currentFrame();
-        g.drawImage(frame, 0, 0, getWidth(), getHeight(), 0, 0, frame.getWidth(), frame.getHeight());
+        shownFrame.draw(g, currentFrame(), getLocalBounds());
         return;
     }
     if (!strip.isValid())
         return;
-    g.drawImage(strip, 0, 0, getWidth(), getHeight(), (int)sourceX, (int)sourceY, (int)frameWidth, (int)frameHeight);
+    shownFrame.draw(g, strip, {(int)sourceX, (int)sourceY, (int)frameWidth, (int)frameHeight}, getLocalBounds());
 }
 
 One_ImageMeter::~One_ImageMeter()
@@ -214,7 +215,7 @@ void One_ImageMeter::paint(juce::Graphics& g)
     }
     case 3:
         g.reduceClipRegion(0, (int)((1.0 - p) * (double)levelHeight), w, h);
-        g.drawImage(barImage, 0, 0, w, h, 0, 0, barImage.getWidth(), barImage.getHeight());
+        shownBar.draw(g, barImage, {0, 0, w, h});
         break;
     case 4:
     {
@@ -223,8 +224,7 @@ void One_ImageMeter::paint(juce::Graphics& g)
         break;
     }
     case 5:
-        g.drawImage(barImage, 0, (int)((1.0 - p) * (double)levelHeight), w, h, 0, 0, barImage.getWidth(),
-                    barImage.getHeight());
+        shownBar.draw(g, barImage, {0, (int)((1.0 - p) * (double)levelHeight), w, h});
         break;
     default:
         break;
@@ -233,13 +233,47 @@ void One_ImageMeter::paint(juce::Graphics& g)
 
 void One_ImageMeter::paintOverChildren(juce::Graphics& g)
 {
-    const double top = (1.0 - position) * (double)levelHeight;
+    const auto now = shown();
     if (hasMarker && markerImage.isValid())
-        g.drawImage(markerImage, markerColumn, (int)(top + (double)markerOffsetY), (int)markerWidth, (int)markerHeight,
-                    0, 0, markerImage.getWidth(), markerImage.getHeight());
+        shownMarker.draw(g, markerImage, now.marker);
     if (hasSecondMarker && secondMarkerImage.isValid())
-        g.drawImage(secondMarkerImage, 0, (int)top, (int)markerWidth, (int)markerHeight, 0, 0,
-                    secondMarkerImage.getWidth(), secondMarkerImage.getHeight());
+        shownSecondMarker.draw(g, secondMarkerImage, now.secondMarker);
+}
+
+One_ImageMeter::Shown One_ImageMeter::shown() const
+{
+    const double top = (1.0 - position) * (double)levelHeight;
+    Shown s;
+    s.barTop = (int)top;
+    s.marker = {markerColumn, (int)(top + (double)markerOffsetY), (int)markerWidth, (int)markerHeight};
+    s.secondMarker = {0, (int)top, (int)markerWidth, (int)markerHeight};
+    return s;
+}
+
+juce::Rectangle<int> One_ImageMeter::secondMarkerArea() const
+{
+    return hasSecondMarker ? shown().secondMarker : juce::Rectangle<int>();
+}
+
+juce::Rectangle<int> One_ImageMeter::changedArea(const Shown& before) const
+{
+    const auto now = shown();
+    if (now == before)
+        return {};
+    const int w = getWidth(), h = getHeight();
+    juce::Rectangle<int> area;
+    if (drawMode == 3)
+        area = juce::Rectangle<int>::leftTopRightBottom(0, std::min(before.barTop, now.barTop), w,
+                                                        std::max(before.barTop, now.barTop));
+    else if (drawMode == 5)
+        area = juce::Rectangle<int>::leftTopRightBottom(0, std::min(before.barTop, now.barTop), w, h);
+    else if (drawMode >= 1 && drawMode <= 4)
+        area = getLocalBounds();
+    if (hasMarker)
+        area = area.getUnion(before.marker).getUnion(now.marker);
+    if (hasSecondMarker)
+        area = area.getUnion(before.secondMarker).getUnion(now.secondMarker);
+    return area.getIntersection(getLocalBounds());
 }
 
 void One_ImageMeter::resized()

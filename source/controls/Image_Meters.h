@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/Compact_Filmstrip.h"
+#include "editor/Prescaled_Picture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,6 +62,7 @@ class Multi_ImageMeter : public juce::Component, public Image_Meter_Range
   private:
     juce::Image frameImage; // the compact filmstrip's frame renderedFrame
     int renderedFrame = -1;
+    corvane::Prescaled_Picture shownFrame;
 };
 
 class One_ImageMeter : public juce::Component, public Image_Meter_Range
@@ -84,6 +86,22 @@ class One_ImageMeter : public juce::Component, public Image_Meter_Range
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
 
+    // Where the bar's top row and the markers are drawn now, in this meter's coordinates.
+    struct Shown
+    {
+        int barTop = 0;
+        juce::Rectangle<int> marker, secondMarker;
+        bool operator==(const Shown& other) const
+        {
+            return barTop == other.barTop && marker == other.marker && secondMarker == other.secondMarker;
+        }
+    };
+    Shown shown() const;
+    // The part of this meter whose picture differs from what it showed as `before`; empty when nothing moved.
+    juce::Rectangle<int> changedArea(const Shown& before) const;
+    // Where the second marker is drawn now, in this meter's coordinates (empty without one).
+    juce::Rectangle<int> secondMarkerArea() const;
+
     juce::Image barImage;
     int drawMode = 0; // 1 from the right, 2 from the left, 3 rising, 4 from the top, 5 sliding; others: no bar
     double position = 0.0;
@@ -94,4 +112,7 @@ class One_ImageMeter : public juce::Component, public Image_Meter_Range
     int markerColumn = 0;
     int markerOffsetY = 0;
     float levelHeight = 1.0f;
+
+  private:
+    corvane::Prescaled_Picture shownBar, shownMarker, shownSecondMarker;
 };

@@ -3,6 +3,8 @@
 #include "dsp/Level_Meter.h"
 #include "processor/Kavo_Plugin_Template.h"
 
+#include <algorithm>
+
 namespace
 {
 enum class Reader
@@ -225,6 +227,7 @@ void Meter_Master::loadStripImage()
     if (model >= 0 && model <= 2)
         driveStrip = fetchImage(lampStrips[(size_t)model]);
     driveLamp->setImage(driveStrip, lampFrames, true, false);
+    lampFrameShown = -1.0f;
 }
 
 void Meter_Master::loadMeterImages(int style)
@@ -251,6 +254,7 @@ void Meter_Master::needleArrived(CorvaneImages::Id id, const corvane::Deferred_F
         return;
     grNeedle->setFilmstrip(strip, false);
     grNeedle->setLevel(processor.grMeter->getMaxLevel());
+    needleFrameShown = -1;
     repaintWhole(*grNeedle);
 }
 
@@ -264,6 +268,7 @@ void Meter_Master::applyMeterImages(int style)
     grBoxHeight = (int)(face.getHeight() * 0.8);
     grNeedle->setFilmstrip(strip, false);
     grNeedle->setLevel(processor.grMeter->getMaxLevel());
+    needleFrameShown = -1;
     grBackground->repaint();
 }
 
@@ -298,18 +303,64 @@ void Meter_Master::timerCallback()
 
     const double gain = processor.grMeter->getMaxLevel();
     grNeedle->setLevel(gain);
-    grNeedle->repaint((int)grRepaintX, (int)grRepaintY,
-                      (int)((double)grRepaintSpan * (1.0 - gain) + (double)grRepaintBase), (int)grRepaintHeight);
-    if (tickCount % fullSweepTicks == 0)
+    // The needle's area reaches further left the lower the gain: the old and the new position are both covered.
+    if ((int)grNeedle->frameIndex != needleFrameShown)
+    {
+        const double lowerGain = std::min(gain, needleGainShown);
+        grNeedle->repaint((int)grRepaintX, (int)grRepaintY,
+                          (int)((double)grRepaintSpan * (1.0 - lowerGain) + (double)grRepaintBase),
+                          (int)grRepaintHeight);
+        needleFrameShown = (int)grNeedle->frameIndex;
+        needleMovedSinceSweep = true;
+    }
+    needleGainShown = gain;
+    if (tickCount % fullSweepTicks == 0 && needleMovedSinceSweep)
+    {
         grNeedle->repaint((int)grRepaintX, (int)grRepaintY, (int)grRepaintFull, (int)grRepaintHeight);
+        needleMovedSinceSweep = false;
+    }
 
     const bool barsDue = !barPhase;
     barPhase = !barPhase;
+    std::array<One_ImageMeter::Shown, 8> barsBefore;
+    for (size_t i = 0; i < bars.size(); ++i)
+        barsBefore[i] = bars[i]->shown();
     if (barsDue)
         updateBars();
 
     if (meterOver != nullptr && !processor.panelOpen)
         meterOver->updateLevels();
+    if (barsDue)
+        repaintChangedBars(barsBefore);
+}
+
+void Meter_Master::repaintChangedBars(const std::array<One_ImageMeter::Shown, 8>& barsBefore)
+{
+    // Each glow's old and new place, kept apart: a glow on the input side says nothing about the output bars.
+    std::array<juce::Rectangle<int>, 8> glowsMoved;
+    if (meterOver != nullptr)
+    {
+        for (size_t j = 0; j < meterOver->glows.size() && j < glowsMoved.size(); ++j)
+        {
+            const auto& glow = *meterOver->glows[j];
+            const auto now = glow.secondMarkerArea().translated(glow.getX(), glow.getY());
+            if (now != glowsShown[j])
+                glowsMoved[j] = now.getUnion(glowsShown[j]);
+            glowsShown[j] = now;
+        }
+    }
+    for (size_t i = 0; i < bars.size(); ++i)
+    {
+        auto& bar = *bars[i];
+        if (bar.getWidth() <= 0 || bar.getHeight() <= 0)
+            continue;
+        auto area = bar.changedArea(barsBefore[i]);
+        for (const auto& moved : glowsMoved)
+            area = area.getUnion(moved.getIntersection(bar.getBounds()).translated(-bar.getX(), -bar.getY()));
+        area = area.getIntersection(bar.getLocalBounds());
+        if (!area.isEmpty())
+            bar.repaint(area);
+    }
 }
 
 void Meter_Master::updateBars()
@@ -320,15 +371,14 @@ void Meter_Master::updateBars()
     {
         const size_t i = order[step];
         bars[i]->setLevelWithZones(readLevel(processor, barRows[i]), 0.7, 0.3);
-        if (step == 3 || step == 7)
-        {
-            for (size_t j = step - 3; j <= step; ++j)
-                repaintWhole(*bars[order[j]]);
-        }
     }
 
     driveLamp->setLevel(processor.driveMeter->getLevel());
-    driveLamp->repaint((int)driveRepaintX, (int)driveRepaintY, (int)driveRepaintWidth, (int)driveRepaintHeight);
+    if (driveLamp->frameIndex != lampFrameShown)
+    {
+        driveLamp->repaint((int)driveRepaintX, (int)driveRepaintY, (int)driveRepaintWidth, (int)driveRepaintHeight);
+        lampFrameShown = driveLamp->frameIndex;
+    }
 }
 
 Meter_Over::Meter_Over(Kavo_Plugin_Template& p) : processor(p)

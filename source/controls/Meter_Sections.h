@@ -84,9 +84,18 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
 
   private:
     void updateBars();
+    // Repaints of one bar tick: each bar where it or its markers moved, and where a glow of the overlay moved within
+    // a bar (the glows are redrawn only there). Nothing for a meter that shows what it showed.
+    void repaintChangedBars(const std::array<One_ImageMeter::Shown, 8>& barsBefore);
     void needleArrived(CorvaneImages::Id id, const corvane::Deferred_Filmstrips::Strip& strip);
 
     corvane::Deferred_Filmstrips needles;
+    // What the last repaints showed: the needle's frame and gain, the lamp's frame, and each glow (editor coordinates).
+    int needleFrameShown = -1;
+    double needleGainShown = 1.0;
+    bool needleMovedSinceSweep = false;
+    float lampFrameShown = -1.0f;
+    std::array<juce::Rectangle<int>, 8> glowsShown;
 };
 
 class Meter_Over : public corvane::Meter_Layer::Overlay

@@ -106,8 +106,11 @@ void For_Anime_Meter::timerCallback()
         for (size_t i = pair * 2; i < pair * 2 + 2; ++i)
         {
             auto& meter = glowRows[i].peak ? *processor.outputPeakMeter : *processor.outputRmsMeter;
+            const auto before = glows[i]->shown();
             glows[i]->setLevel(readLevel(meter, glowRows[i].factor));
-            glows[i]->repaint();
+            const auto changed = glows[i]->changedArea(before);
+            if (!changed.isEmpty())
+                glows[i]->repaint(changed);
         }
     }
 }

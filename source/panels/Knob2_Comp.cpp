@@ -465,7 +465,8 @@ void Knob2_Comp::enableImageBuffering()
     for (auto* plate : {thresholdPlate.get(), ratioPlate.get(), recoveryPlate.get(), makeupPlate.get(), mixPlate.get(),
                         slamPlate.get()})
         plate->setBufferedToImage(true);
-    meterFrame->setBufferedToImage(false);
+    // The frame lies over the gain-reduction needle, which repaints under it at every meter tick.
+    meterFrame->setBufferedToImage(true);
     meterAgeingOverlay->setBufferedToImage(true);
     imageBufferingDone = true;
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 using corvane_test::differingPixels;
@@ -272,5 +275,219 @@ TEST_F(Meter_Fixture, BothLayersPictureTheLevelsTheyAreGiven)
         EXPECT_GT(meanBrightness(loud, area), meanBrightness(quiet, area)) << area.toString();
     }
     EXPECT_TRUE(writeSnapshotPng(loud, juce::File(CORVANE_SNAPSHOT_DIR), "meter_sections.png"));
+}
+// Records, instead of buffering anything, the areas repainted within the component it is set on.
+struct Repaint_Recorder : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back({0, 0, 1 << 16, 1 << 16});
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.push_back(area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Rectangle<int> bounds() const
+    {
+        juce::Rectangle<int> all;
+        for (const auto& a : areas)
+            all = all.getUnion(a);
+        return all;
+    }
+};
+
+// Both layers in a window-sized parent that records what their ticks repaint, every meter held at one level.
+struct Meter_Repaint_Fixture : Meter_Fixture
+{
+    juce::Component stage;
+    Repaint_Recorder* recorder = nullptr;
+
+    void SetUp() override
+    {
+        Meter_Fixture::SetUp();
+        stage.setBounds(0, 0, 1456, 832);
+        stage.addAndMakeVisible(*master);
+        stage.addAndMakeVisible(*over);
+        stage.setVisible(true);
+        recorder = new Repaint_Recorder();
+        stage.setCachedComponentImage(recorder);
+
+        for (auto* meter : {processor.inputPeakMeter.get(), processor.inputRmsMeter.get(),
+                            processor.outputPeakMeter.get(), processor.outputRmsMeter.get(), processor.grMeter.get()})
+        {
+            meter->setDisplaySteps(0.0f, 1.0f);
+            meter->prepared = true;
+            meter->outLeft = 0.3;
+            meter->outRight = 0.3;
+        }
+        processor.driveMeter->prepare(0.0f, 1.0f);
+        processor.driveMeter->value = 0.3;
+        // Past the needle's first full sweep, which follows its move to the level.
+        ticks(Meter_Master::fullSweepTicks);
+        recorder->areas.clear();
+    }
+
+    void TearDown() override
+    {
+        stage.setCachedComponentImage(nullptr);
+        stage.removeAllChildren();
+        Meter_Fixture::TearDown();
+    }
+};
+
+TEST_F(Meter_Repaint_Fixture, MetersThatShowTheSameLevelRepaintNothing)
+{
+    // Sixty ticks take in two of the needle's full sweeps.
+    ticks(60);
+    EXPECT_TRUE(recorder->areas.empty()) << recorder->bounds().toString();
+}
+
+TEST_F(Meter_Repaint_Fixture, AMovingMeterRepaintsOnlyWhatItChanged)
+{
+    const auto inputBars = master->bars[0]->getBounds().getUnion(master->bars[3]->getBounds());
+    const struct
+    {
+        const char* meter;
+        std::function<void()> move;
+        juce::Rectangle<int> region; // where every repaint must fall
+        double largestShare;         // of that region's area, repainted at most
+    } cases[] = {
+        // The input peak bar rises by about 60 rows of 489: its band and marker, and its glow (taller than the step)
+        // where it lies over the input bars.
+        {"input peak, left", [this] { processor.inputPeakMeter->outLeft = 0.6; }, inputBars, 0.6},
+        {"gain reduction", [this] { processor.grMeter->outLeft = processor.grMeter->outRight = 0.7; },
+         master->grNeedle->getBounds(), 1.0},
+        {"drive", [this] { processor.driveMeter->value = 0.9; }, master->driveLamp->getBounds(), 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        recorder->areas.clear();
+        c.move();
+        ticks(2);
+        ASSERT_FALSE(recorder->areas.empty()) << c.meter << " moved and was not repainted";
+        juce::RectangleList<int> repainted;
+        for (const auto& area : recorder->areas)
+        {
+            EXPECT_TRUE(c.region.contains(area))
+                << c.meter << ": " << area.toString() << " outside " << c.region.toString();
+            repainted.add(area);
+        }
+        double repaintedArea = 0.0;
+        for (const auto& r : repainted)
+            repaintedArea += (double)r.getWidth() * r.getHeight();
+        EXPECT_LE(repaintedArea, c.largestShare * c.region.getWidth() * c.region.getHeight()) << c.meter;
+        // Settled at the new level: nothing more to repaint.
+        ticks(2);
+        recorder->areas.clear();
+        ticks(4);
+        EXPECT_TRUE(recorder->areas.empty()) << c.meter << ": " << recorder->bounds().toString();
+    }
+}
+
+// The meters as JUCE draws their pictures resampled at every paint: the reference the scaled copies must match.
+juce::Image referenceMeters(Meter_Master& master, Meter_Over& over, int width, int height)
+{
+    juce::Image picture(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(picture);
+    g.fillAll(juce::Colours::darkgrey);
+    const auto inside = [&g](const juce::Component& c, auto draw)
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(c.getBounds());
+        g.setOrigin(c.getPosition());
+        draw();
+    };
+    inside(*master.grBackground, [&] { master.grBackground->paintEntireComponent(g, false); });
+    inside(*master.grNeedle,
+           [&]
+           {
+               const auto frame = master.grNeedle->currentFrame();
+               g.drawImage(frame, 0, 0, master.grNeedle->getWidth(), master.grNeedle->getHeight(), 0, 0,
+                           frame.getWidth(), frame.getHeight());
+           });
+    const auto drawMeter = [&](One_ImageMeter& m)
+    {
+        inside(m,
+               [&]
+               {
+                   const double top = (1.0 - m.position) * (double)m.levelHeight;
+                   if (m.barImage.isValid())
+                   {
+                       juce::Graphics::ScopedSaveState barState(g);
+                       g.reduceClipRegion(0, (int)top, m.getWidth(), m.getHeight());
+                       g.drawImage(m.barImage, 0, 0, m.getWidth(), m.getHeight(), 0, 0, m.barImage.getWidth(),
+                                   m.barImage.getHeight());
+                   }
+                   if (m.hasMarker)
+                       g.drawImage(m.markerImage, m.markerColumn, (int)(top + (double)m.markerOffsetY),
+                                   (int)m.markerWidth, (int)m.markerHeight, 0, 0, m.markerImage.getWidth(),
+                                   m.markerImage.getHeight());
+                   if (m.hasSecondMarker)
+                       g.drawImage(m.secondMarkerImage, 0, (int)top, (int)m.markerWidth, (int)m.markerHeight, 0, 0,
+                                   m.secondMarkerImage.getWidth(), m.secondMarkerImage.getHeight());
+               });
+    };
+    for (auto& bar : master.bars)
+        drawMeter(*bar);
+    inside(*master.driveLamp,
+           [&]
+           {
+               const auto& lamp = *master.driveLamp;
+               g.drawImage(lamp.strip, 0, 0, lamp.getWidth(), lamp.getHeight(), (int)lamp.sourceX, (int)lamp.sourceY,
+                           (int)lamp.frameWidth, (int)lamp.frameHeight);
+           });
+    for (auto& glow : over.glows)
+        drawMeter(*glow);
+    return picture;
+}
+
+TEST_F(Meter_Fixture, ScaledCopiesLookLikeThePicturesResampledAtEachPaint)
+{
+    for (const double scale : {1.0, 0.8, 1.3})
+    {
+        processor.uiScale = (float)scale;
+        const int width = (int)(1456 * scale), height = (int)(832 * scale);
+        master->setBounds(0, 0, width, height);
+        over->setBounds(0, 0, width, height);
+        master->layoutMeters();
+        over->layoutMeters();
+        for (const double level : {0.05, 0.5})
+        {
+            for (auto* meter :
+                 {processor.inputPeakMeter.get(), processor.inputRmsMeter.get(), processor.outputPeakMeter.get(),
+                  processor.outputRmsMeter.get(), processor.grMeter.get()})
+            {
+                meter->setDisplaySteps(0.0f, 1.0f);
+                meter->prepared = true;
+                meter->outLeft = level;
+                meter->outRight = level * 0.7;
+            }
+            processor.driveMeter->prepare(0.0f, 1.0f);
+            processor.driveMeter->value = level;
+            ticks(2);
+
+            juce::Image shown(juce::Image::ARGB, width, height, true);
+            {
+                juce::Graphics g(shown);
+                g.fillAll(juce::Colours::darkgrey);
+                master->paintEntireComponent(g, false);
+                over->paintEntireComponent(g, false);
+            }
+            const auto reference = referenceMeters(*master, *over, width, height);
+            const auto what = "scale " + juce::String(scale) + ", level " + juce::String(level);
+            EXPECT_LE(differingPixels(reference, shown, reference.getBounds(), 3), 200) << what;
+            EXPECT_EQ(differingPixels(reference, shown, reference.getBounds(), 16), 0) << what;
+            if (scale == 0.8 && level == 0.5)
+            {
+                EXPECT_TRUE(writeSnapshotPng(shown, juce::File(CORVANE_SNAPSHOT_DIR), "meter_sections_scaled.png"));
+            }
+        }
+    }
 }
 } // namespace

@@ -1,0 +1,353 @@
+// What an open editor costs while the host plays: the built plug-in loaded as a host loads it (VST3 or VST 2.4 through
+// JUCE's hosting), its editor on screen, an audio thread feeding real-time paced blocks of 512 samples at 48 kHz (a
+// 1 kHz sine at -12 dBFS, so the meters move), and the CPU time of the message thread, where the editor paints, over
+// ten seconds of wall time. Four loads: a silent input with nothing touched (no meter moves: the window at rest),
+// nothing touched, Threshold automated every block, every parameter automated every block. Also the process's peak
+// resident memory. Not a timed test: a measurement of the machine it runs on.
+//
+// Each case runs in a process of its own (so the peak memory is that case's):
+//
+//     corvane_editor_playing --vst3 <Corvane.vst3> --vst2 <Corvane.so> [--results <RESULTS.md>] [--seconds 10]
+//     corvane_editor_playing --case --format VST3|VST --plugin <path> --scale 1|0.8 --automate none|threshold|all
+//                            [--silence]
+//
+// Needs a display of 1920 x 1080 (scripts/bench.sh runs it under xvfb-run). The window's size comes from the options
+// file of a home of the run's own: scale 1 is the default size (1456 x 832), scale 0.8 the size the editor opens at
+// on a 1920 x 1080 screen (1164 x 665).
+#include "Results_Section.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+void installXErrorHandler();
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+double peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double)usage.ru_maxrss * 1024.0;
+}
+
+juce::String argumentAfter(const juce::StringArray& args, const char* name, const char* fallback = "")
+{
+    const int index = args.indexOf(name);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1] : juce::String(fallback);
+}
+
+enum class Automation
+{
+    none,
+    threshold,
+    all
+};
+
+// Plays paced blocks until told to stop, automating as asked; its own CPU time is taken off the process's.
+class Player
+{
+  public:
+    Player(juce::AudioPluginInstance& instance, Automation automation, bool silentInput)
+        : plugin(instance), silent(silentInput)
+    {
+        buffer.setSize(2, blockSize);
+        for (auto* parameter : plugin.getParameters())
+        {
+            if (automation == Automation::all ||
+                (automation == Automation::threshold && parameter->getName(64) == "Threshold"))
+                automated.push_back(parameter);
+        }
+    }
+
+    bool automatesAny() const { return !automated.empty(); }
+
+    void start()
+    {
+        thread = std::thread([this] { run(); });
+    }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    double cpuSeconds() const { return cpu.load(); }
+    int late() const { return lateBlocks.load(); }
+
+  private:
+    void run()
+    {
+        using clock = std::chrono::steady_clock;
+        const auto period = std::chrono::nanoseconds((long long)(1e9 * blockSize / sampleRate));
+        auto next = clock::now();
+        const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
+        const double amplitude = silent ? 0.0 : std::pow(10.0, -12.0 / 20.0);
+        while (running)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = (float)(amplitude * std::sin(phase));
+                phase += step;
+                buffer.setSample(0, i, sample);
+                buffer.setSample(1, i, sample);
+            }
+            phase = std::fmod(phase, 2.0 * juce::MathConstants<double>::pi);
+
+            // A slow sweep over most of each parameter's range, as drawn automation would move it.
+            const auto value = (float)(0.5 + 0.4 * std::sin(2.0 * juce::MathConstants<double>::pi * block / 400.0));
+            for (auto* parameter : automated)
+                parameter->setValue(value);
+            ++block;
+
+            plugin.processBlock(buffer, midi);
+            cpu = threadCpuSeconds();
+
+            next += period;
+            if (clock::now() > next)
+                ++lateBlocks;
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const bool silent;
+    std::vector<juce::AudioProcessorParameter*> automated;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    long long block = 0;
+    std::atomic<bool> running{true};
+    std::atomic<double> cpu{0.0};
+    std::atomic<int> lateBlocks{0};
+    std::thread thread;
+};
+
+// A home of the run's own, with an options file that fixes the window's scale and keeps the update check off.
+juce::File makeHome(double scale)
+{
+    auto home = juce::File::createTempFile("corvane_editor_playing");
+    home.createDirectory();
+    const auto config = home.getChildFile(".config");
+    const auto folder = config.getChildFile("Kelmora/Corvane/Preference");
+    folder.createDirectory();
+    folder.getChildFile("Def.Corvane_Setup")
+        .replaceWithText("{\"Option_Resize_Scale\": " + juce::String(scale, 3) +
+                         ", \"Option_Update_Check_OnOff\": false}");
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    return home;
+}
+
+int runCase(const juce::StringArray& args)
+{
+    const auto formatName = argumentAfter(args, "--format");
+    const auto path = argumentAfter(args, "--plugin");
+    const double scale = argumentAfter(args, "--scale", "1").getDoubleValue();
+    const double seconds = argumentAfter(args, "--seconds", "10").getDoubleValue();
+    const auto automateName = argumentAfter(args, "--automate", "none");
+    const auto automation = automateName == "all"         ? Automation::all
+                            : automateName == "threshold" ? Automation::threshold
+                                                          : Automation::none;
+
+    const auto home = makeHome(scale);
+    int result = 1;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        if (formatName == "VST3")
+            format = std::make_unique<juce::VST3PluginFormat>();
+        else
+            format = std::make_unique<juce::VSTPluginFormat>();
+
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile(types, juce::File(path).getFullPathName());
+        juce::String error;
+        auto plugin =
+            types.isEmpty() ? nullptr : format->createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
+        if (plugin != nullptr)
+        {
+            plugin->setPlayConfigDetails(2, 2, sampleRate, blockSize);
+            plugin->prepareToPlay(sampleRate, blockSize);
+
+            Player player(*plugin, automation, args.contains("--silence"));
+            std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+            if (editor != nullptr && (automation == Automation::none || player.automatesAny()))
+            {
+                editor->addToDesktop(0);
+                editor->setVisible(true);
+                auto& messages = *juce::MessageManager::getInstance();
+                player.start();
+                // Two seconds for the window to open, decode its pictures and settle.
+                messages.runDispatchLoopUntil(2000);
+
+                const double audioStart = player.cpuSeconds();
+                const double threadStart = threadCpuSeconds();
+                const double processStart = processCpuSeconds();
+                const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+                const int lateStart = player.late();
+                messages.runDispatchLoopUntil((int)(seconds * 1000.0));
+                const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
+                const double messageThread = threadCpuSeconds() - threadStart;
+                const double process = processCpuSeconds() - processStart;
+                const double audio = player.cpuSeconds() - audioStart;
+                const int late = player.late() - lateStart;
+                player.stop();
+
+                std::printf("width=%d height=%d message_share=%.4f others_share=%.4f audio_share=%.4f peak_rss=%.0f "
+                            "late_blocks=%d\n",
+                            editor->getWidth(), editor->getHeight(), messageThread / wall,
+                            (process - messageThread - audio) / wall, audio / wall, peakResidentBytes(), late);
+                editor->setVisible(false);
+                editor->removeFromDesktop();
+                result = 0;
+            }
+            editor.reset();
+            plugin->releaseResources();
+        }
+        else
+        {
+            std::fprintf(stderr, "could not load %s: %s\n", path.toRawUTF8(), error.toRawUTF8());
+        }
+    }
+    home.deleteRecursively();
+    return result;
+}
+
+struct Case_Result
+{
+    bool ok = false;
+    int width = 0, height = 0;
+    double messageShare = 0.0, othersShare = 0.0, peakRss = 0.0;
+    int late = 0;
+};
+
+Case_Result runChild(const juce::String& self, const juce::String& format, const juce::String& plugin, double scale,
+                     const char* automate, double seconds)
+{
+    // "silence": nothing automated and a silent input, so that no meter moves: what the open window costs at rest.
+    const bool silence = juce::String(automate) == "silence";
+    if (silence)
+        automate = "none";
+    juce::StringArray command{self,         "--case", "--format",  format,
+                              "--plugin",   plugin,   "--scale",   juce::String(scale),
+                              "--automate", automate, "--seconds", juce::String(seconds)};
+    if (silence)
+        command.add("--silence");
+    juce::ChildProcess child;
+    Case_Result r;
+    if (!child.start(command, juce::ChildProcess::wantStdOut))
+        return r;
+    const auto out = child.readAllProcessOutput();
+    child.waitForProcessToFinish(60000);
+    if (child.getExitCode() != 0)
+        return r;
+    juce::StringPairArray fields;
+    for (const auto& token : juce::StringArray::fromTokens(out.trim(), " \n", ""))
+        fields.set(token.upToFirstOccurrenceOf("=", false, false), token.fromFirstOccurrenceOf("=", false, false));
+    r.width = fields["width"].getIntValue();
+    r.height = fields["height"].getIntValue();
+    r.messageShare = fields["message_share"].getDoubleValue();
+    r.othersShare = fields["others_share"].getDoubleValue();
+    r.peakRss = fields["peak_rss"].getDoubleValue();
+    r.late = fields["late_blocks"].getIntValue();
+    r.ok = r.width > 0;
+    return r;
+}
+
+int runAll(const juce::StringArray& args, const juce::String& self)
+{
+    const auto vst3 = argumentAfter(args, "--vst3");
+    const auto vst2 = argumentAfter(args, "--vst2");
+    const auto results = argumentAfter(args, "--results");
+    const double seconds = argumentAfter(args, "--seconds", "10").getDoubleValue();
+
+    juce::StringArray rows;
+    bool allOk = true;
+    for (const auto& [format, plugin] : {std::pair<juce::String, juce::String>{"VST3", vst3}, {"VST", vst2}})
+        for (const double scale : {1.0, 0.8})
+            for (const char* automate : {"silence", "none", "threshold", "all"})
+            {
+                const auto r = runChild(self, format, plugin, scale, automate, seconds);
+                allOk = allOk && r.ok;
+                const auto row = "| " + juce::String(format == "VST" ? "VST2" : "VST3") + " | " +
+                                 juce::String(r.width) + " x " + juce::String(r.height) + " | " +
+                                 juce::String(juce::String(automate) == "silence"     ? "nothing, silent input"
+                                              : juce::String(automate) == "none"      ? "nothing"
+                                              : juce::String(automate) == "threshold" ? "Threshold"
+                                                                                      : "every parameter") +
+                                 " | " + juce::String(r.messageShare * 100.0, 1) + " % | " +
+                                 juce::String(r.othersShare * 100.0, 1) + " % | " +
+                                 juce::String(juce::roundToInt(r.peakRss / (1024.0 * 1024.0))) + " MB | " +
+                                 juce::String(r.late) + " |";
+                std::printf("%s\n", row.toRawUTF8());
+                std::fflush(stdout);
+                rows.add(row);
+            }
+
+    if (results.isNotEmpty())
+    {
+        juce::StringArray section;
+        section.add("## Editor open while the host plays");
+        section.add("");
+        section.add("Written by `corvane_editor_playing` (scripts/bench.sh); do not edit by hand. The built plug-in "
+                    "loaded through JUCE's hosting, its editor open on a 1920 x 1080 Xvfb screen, real-time paced "
+                    "blocks of 512 at 48 kHz of a 1 kHz sine at -12 dBFS; CPU time of the message thread (where the "
+                    "editor paints) over " +
+                    juce::String(seconds, 0) +
+                    " s of wall time, as a share of one core; other threads are every thread but the message and "
+                    "audio threads. Peak memory is the process's peak resident set. Late blocks: blocks the audio "
+                    "thread finished after their deadline. Load average when written: " +
+                    juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + ".");
+        section.add("");
+        section.add("| format | window | automated every block | message thread | other threads | peak memory | "
+                    "late blocks |");
+        section.add("|---|---|---|---|---|---|---|");
+        section.addArray(rows);
+        section.add("");
+        corvane_bench::replaceResultsSection(juce::File(results), section);
+    }
+    return allOk ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const juce::StringArray args(argv + 1, argc - 1);
+    if (args.contains("--case"))
+    {
+        // Xvfb runs no window manager: the property changes an editor makes there fail, and must not end the run.
+        installXErrorHandler();
+        return runCase(args);
+    }
+    return runAll(args, juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName());
+}

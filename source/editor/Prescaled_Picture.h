@@ -1,0 +1,36 @@
+// A picture drawn at another size than its own. Graphics::drawImage resamples such a picture on every paint, and a
+// meter that repaints fifty times a second spends most of its time there; this keeps one copy made at the size it is
+// shown and at the display's pixel scale, made again only when the size, the scale or the picture changes, and draws
+// that copy as a plain translation (on displays of a whole number of device pixels per pixel). Message thread only.
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace corvane
+{
+class Prescaled_Picture
+{
+  public:
+    // Draws `area` of `source` into `target` of `g`, as g.drawImage(source, target..., area...) does.
+    void draw(juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> area, juce::Rectangle<int> target);
+    // The whole of `source` into `target`.
+    void draw(juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> target)
+    {
+        draw(g, source, source.getBounds(), target);
+    }
+
+    // Drops the copy (the next draw makes it again).
+    void reset();
+
+    // How often a copy has been made (tests: a paint that only moves the picture must not make one).
+    int copiesMade() const { return made; }
+    const juce::Image& copy() const { return scaled; }
+
+  private:
+    juce::Image scaled, madeFrom;
+    juce::Rectangle<int> madeArea;
+    int madeWidth = 0, madeHeight = 0;
+    float madeScale = 0.0f;
+    int made = 0;
+};
+} // namespace corvane

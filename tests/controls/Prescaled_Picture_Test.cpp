@@ -1,0 +1,114 @@
+// The picture kept at the size it is shown: what it draws against JUCE's own resampling of the same picture (at the
+// display scales a window meets), and when it makes its copy again.
+#include "editor/Prescaled_Picture.h"
+#include "support/Picture_Checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using corvane::Prescaled_Picture;
+using corvane_test::differingPixels;
+
+// A picture with hard edges, gradients and transparency, so that resampling differences show.
+juce::Image testPicture(int width, int height)
+{
+    juce::Image picture(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(picture);
+    g.setGradientFill(juce::ColourGradient(juce::Colours::orange, 0.0f, 0.0f, juce::Colours::darkblue.withAlpha(0.3f),
+                                           (float)width, (float)height, false));
+    g.fillEllipse(2.0f, 2.0f, (float)width - 4.0f, (float)height - 4.0f);
+    g.setColour(juce::Colours::white);
+    g.drawLine(0.0f, (float)height * 0.5f, (float)width, (float)height * 0.3f, 3.0f);
+    return picture;
+}
+
+juce::Image canvas(int width, int height, float pixelScale)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt((float)width * pixelScale),
+                      juce::roundToInt((float)height * pixelScale), true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colours::darkgrey);
+    return image;
+}
+
+TEST(Prescaled_Picture, DrawsWhatJuceResamplingDraws)
+{
+    const auto source = testPicture(120, 90);
+    const struct
+    {
+        juce::Rectangle<int> area, target;
+        float pixelScale;
+    } cases[] = {
+        {{0, 0, 120, 90}, {10, 7, 96, 72}, 1.0f},  // shrunk, as at the default size
+        {{0, 0, 120, 90}, {3, 4, 131, 98}, 1.0f},  // enlarged
+        {{20, 10, 60, 40}, {5, 5, 48, 32}, 1.0f},  // a frame of a strip
+        {{0, 0, 120, 90}, {10, 7, 96, 72}, 2.0f},  // a display of twice the pixels: drawn at its own resolution
+        {{0, 0, 120, 90}, {0, 0, 120, 90}, 1.0f},  // the picture's own size: no copy
+        {{0, 0, 120, 90}, {11, 3, 77, 41}, 1.25f}, // a fractional display scale: JUCE's own resampling
+    };
+    for (const auto& c : cases)
+    {
+        auto expected = canvas(160, 120, c.pixelScale);
+        auto actual = canvas(160, 120, c.pixelScale);
+        {
+            juce::Graphics g(expected);
+            g.addTransform(juce::AffineTransform::scale(c.pixelScale));
+            g.drawImage(source, c.target.getX(), c.target.getY(), c.target.getWidth(), c.target.getHeight(),
+                        c.area.getX(), c.area.getY(), c.area.getWidth(), c.area.getHeight());
+        }
+        Prescaled_Picture picture;
+        {
+            juce::Graphics g(actual);
+            g.addTransform(juce::AffineTransform::scale(c.pixelScale));
+            picture.draw(g, source, c.area, c.target);
+        }
+        const auto what = c.target.toString() + " at " + juce::String(c.pixelScale);
+        // Resampling into a copy first and blending it afterwards rounds differently in a few edge pixels.
+        EXPECT_LE(differingPixels(expected, actual, expected.getBounds(), 3), expected.getWidth() / 4) << what;
+        EXPECT_EQ(differingPixels(expected, actual, expected.getBounds(), 12), 0) << what;
+        if (c.area.getWidth() != c.target.getWidth() && c.pixelScale == std::floor(c.pixelScale))
+        {
+            EXPECT_EQ(picture.copy().getWidth(), juce::roundToInt((float)c.target.getWidth() * c.pixelScale))
+                << "the copy has the display's pixels, not the component's: " << what;
+        }
+    }
+}
+
+TEST(Prescaled_Picture, CopiesOnlyWhenSizeScaleOrPictureChange)
+{
+    const auto source = testPicture(100, 100);
+    auto image = canvas(200, 200, 1.0f);
+    Prescaled_Picture picture;
+    const auto paint = [&](const juce::Image& from, juce::Rectangle<int> target, float pixelScale = 1.0f,
+                           juce::Rectangle<int> clip = {0, 0, 200, 200})
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(pixelScale));
+        g.reduceClipRegion(clip);
+        picture.draw(g, from, target);
+    };
+
+    paint(source, {0, 0, 80, 80});
+    EXPECT_EQ(picture.copiesMade(), 1);
+    paint(source, {0, 0, 80, 80});
+    paint(source, {30, 50, 80, 80});
+    paint(source, {0, 0, 80, 80}, 1.0f, {10, 10, 5, 5});
+    EXPECT_EQ(picture.copiesMade(), 1) << "painting again, moved or clipped, reuses the copy";
+
+    paint(source, {0, 0, 64, 64});
+    EXPECT_EQ(picture.copiesMade(), 2) << "a new size";
+    paint(source, {0, 0, 64, 64}, 2.0f);
+    EXPECT_EQ(picture.copiesMade(), 3) << "a new display scale";
+    paint(source.createCopy(), {0, 0, 64, 64}, 2.0f);
+    EXPECT_EQ(picture.copiesMade(), 4) << "another picture";
+    paint(source, {150, 150, 64, 64}, 1.0f, {0, 0, 100, 100});
+    EXPECT_EQ(picture.copiesMade(), 4) << "outside the clip nothing is drawn, nothing copied";
+
+    picture.reset();
+    paint(source, {0, 0, 64, 64});
+    EXPECT_EQ(picture.copiesMade(), 5) << "reset: the pixels were changed in place";
+}
+} // namespace
