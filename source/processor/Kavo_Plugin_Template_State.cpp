@@ -150,7 +150,7 @@ void Kavo_Plugin_Template::setStateInformation(const void* data, int sizeInBytes
     // browser properties and every flag stay as they were.
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    const auto read = corvane::readStateXml(data, static_cast<size_t>(sizeInBytes));
+    const auto read = corvane::readStateXml(data, static_cast<size_t>(sizeInBytes), corvane::stateNames());
     // Checked against the state type, not the live tree's type: the message thread may be replacing that tree.
     if (read == nullptr || !read->hasTagName(ParamId::State_Type))
         return;

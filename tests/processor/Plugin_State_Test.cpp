@@ -527,7 +527,7 @@ TEST(PluginState, a_state_lacking_parameters_sets_their_defaults_and_saves_every
             EXPECT_FLOAT_EQ(parameter(*processor, id).getValue(), parameter(*processor, id).getDefaultValue()) << id;
         EXPECT_FLOAT_EQ(parameter(*processor, "Trim").getValue(), parameter(*processor, "Trim").convertTo0to1(2.5f));
 
-        const auto xml = corvane::readStateXml(saved.getData(), saved.getSize());
+        const auto xml = corvane::readStateXml(saved.getData(), saved.getSize(), corvane::stateNames());
         ASSERT_NE(xml, nullptr);
         EXPECT_EQ(xml->getNumChildElements(), ParamId::Tree_Parameter_Count);
         for (const auto* child : xml->getChildIterator())
