@@ -375,7 +375,7 @@ corvane_juce_patch_replace(content "${source}" [=[
         blueCatPatchwork |= isBlueCatHost (host);
     }
 
-    //==============================================================================
+    //=======================================================================
     static const FUID iid;
 ]=] [=[
         blueCatPatchwork |= isBlueCatHost (host);
@@ -449,6 +449,33 @@ corvane_juce_patch_replace(content "${source}" [=[
                     juceVST3EditController->setAudioProcessor (comPluginInstance);
             }
 ]=] "its VST3 component still takes a message's number for its controller's address")
+=======
+# The client's own bypass switch reads a host's typed text as JUCE's switches do: any text that starts with a non-zero
+# number ("5x") is On. The copy's switch takes only the texts it shows, "On" and "Off" in any case, or its index, and
+# leaves itself as it is for any other text, as the plug-in's own switches do.
+corvane_juce_patch_replace(content "${source}" [=[
+            ownedBypassParameter.reset (new AudioParameterBool ("byps", "Bypass", false));
+]=] [=[
+            struct Typed_Bypass final : public AudioParameterBool
+            {
+                using AudioParameterBool::AudioParameterBool;
+
+                float getValueForText (const String& text) const override
+                {
+                    const auto typed = text.trim();
+
+                    if (typed.equalsIgnoreCase ("On") || typed == "1")
+                        return 1.0f;
+
+                    if (typed.equalsIgnoreCase ("Off") || typed == "0")
+                        return 0.0f;
+
+                    return static_cast<const AudioProcessorParameter&> (*this).getValue();
+                }
+            };
+
+            ownedBypassParameter.reset (new Typed_Bypass ("byps", "Bypass", false));
+]=] "its VST3 client's bypass switch still reads any text starting with a non-zero number as On")
 
 set(CORVANE_VST3_PATCHED_WRAPPER "${CORVANE_VST3_PATCH_DIR}/juce_audio_plugin_client/juce_VST3_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCHED_WRAPPER}")

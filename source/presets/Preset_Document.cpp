@@ -1,5 +1,6 @@
 #include "presets/Preset_Document.h"
 
+#include "processor/Parameters.h"
 #include "shared_constants/Bounded_Read.h"
 #include "shared_constants/Json_Input.h"
 #include "shared_constants/Number_Input.h"
@@ -93,9 +94,25 @@ std::optional<Preset_Settings> parsePresetSettings(const juce::String& text)
     return parsePresetSettings(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
+namespace
+{
+// The members of a preset document and the parameter IDs its settings may hold; a setting of any other name could
+// set nothing anyway.
+const Known_Names& presetNames()
+{
+    static const Known_Names names = []
+    {
+        std::vector<const char*> all{"Info", "Corvane", "settings"};
+        all.insert(all.end(), ParamId::All.begin(), ParamId::All.end());
+        return Known_Names::of(all);
+    }();
+    return names;
+}
+} // namespace
+
 std::optional<Preset_Settings> parsePresetSettings(const void* data, size_t size)
 {
-    const auto parsed = parseOutsideJson(data, size);
+    const auto parsed = parseOutsideJson(data, size, presetNames());
     auto* root = parsed.getDynamicObject();
     if (root == nullptr)
         return std::nullopt;

@@ -414,8 +414,7 @@ void Kavo_Plugin_Template::reportGainReduction()
     // take the parameter's listener lock on the audio thread.
     const auto gains = compSection->mainGains();
     const double reduction = 1.0 - juce::jmin((gains.left + gains.left) * 0.61, (gains.right + gains.right) * 0.61);
-    static_cast<juce::AudioProcessorParameter*>(gainReductionParameter)
-        ->setValue(juce::jlimit(0.0f, 1.0f, static_cast<float>(reduction)));
+    storeGainReduction(*gainReductionParameter, static_cast<float>(reduction));
 }
 
 void Kavo_Plugin_Template::runSwitchFades(juce::AudioBuffer<double>& buffer)

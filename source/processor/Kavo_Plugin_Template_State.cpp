@@ -156,7 +156,7 @@ bool Kavo_Plugin_Template::restoreState(const void* data, size_t size)
     // browser properties and every flag stay as they were.
     if (data == nullptr || size == 0)
         return false;
-    const auto read = corvane::readStateXml(data, size);
+    const auto read = corvane::readStateXml(data, size, corvane::stateNames());
     // Checked against the state type, not the live tree's type: the message thread may be replacing that tree.
     if (read == nullptr || !read->hasTagName(ParamId::State_Type))
         return false;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace corvane
 {
@@ -60,6 +61,23 @@ bool writeOptionsFile(const Kavo_Plugin_Template& processor)
 
 namespace
 {
+// Every key the options file may hold; the file's other members are read past.
+const corvane::Known_Names& optionNames()
+{
+    static const corvane::Known_Names names = []
+    {
+        std::vector<const char*> all{"Option_Resize_Scale", "Option_Slider_Weight",
+                                     "Option_Meter_Scale",  "Option_Material_Click",
+                                     "Option_Anime_OnOff",  "Option_Step1_OnOff",
+                                     "Option_Step2_OnOff",  "Option_Update_Check_OnOff",
+                                     "Option_Change_Meter", "Lock_Check"};
+        for (const auto& entry : corvane::Preset_Lock_Table)
+            all.push_back(entry.optionsKey);
+        return corvane::Known_Names::of(all);
+    }();
+    return names;
+}
+
 // Closed ranges whose test a NaN fails, so that "nan" in the file falls back like any out-of-range value.
 template <typename T> bool inRange(T value, T low, T high)
 {
@@ -122,7 +140,7 @@ void Kavo_Plugin_Template::loadOptions()
                                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
         if (!blank)
         {
-            parsed = parseOutsideJson(bytes->getData(), bytes->getSize());
+            parsed = parseOutsideJson(bytes->getData(), bytes->getSize(), optionNames());
             if (!parsed.isObject() && !parsed.isArray())
                 return;
         }
@@ -132,7 +150,13 @@ void Kavo_Plugin_Template::loadOptions()
 
     if (auto* object = parsed.getDynamicObject())
     {
-        const auto get = [object](const char* key) { return object->getProperty(juce::Identifier(key)); };
+        // Each key is looked up by its identifier from the known names: a name this build does not know is not made.
+        const auto get = [object](const char* key)
+        {
+            const auto* name = optionNames().find(key);
+            jassert(name != nullptr);
+            return name == nullptr ? juce::var() : object->getProperty(*name);
+        };
 
         resizeScale = singlePrecisionOption(numberOption(get("Option_Resize_Scale")));
         sliderWeight = numberOption(get("Option_Slider_Weight"));

@@ -5,6 +5,7 @@
 #include "shared_constants/Shared_Constants.h"
 
 #include <bitset>
+#include <vector>
 
 namespace corvane
 {
@@ -37,17 +38,36 @@ size_t propertyCap(const juce::String& name)
 }
 } // namespace
 
+const Known_Names& stateNames()
+{
+    static const Known_Names names = []
+    {
+        namespace ids = Browser_Ids;
+        std::vector<juce::String> all{ParamId::State_Type, "PARAM", "id", "value"};
+        for (const auto* id : {&ids::Patch_Edit_A, &ids::Patch_Edit_B, &ids::Undo_PatchSelect_Factory_A,
+                               &ids::Undo_PatchSelect_Factory_B, &ids::Undo_PatchSelect_User_A,
+                               &ids::Undo_PatchSelect_User_B, &ids::Undo_Factory_or_UserA, &ids::Undo_Factory_or_UserB,
+                               &ids::Undo_Change_AB, &ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A,
+                               &ids::Undo_PatchName_Factory_B, &ids::Undo_PatchName_User_B})
+            all.push_back(id->toString());
+        return Known_Names::of(all);
+    }();
+    return names;
+}
+
 std::unique_ptr<juce::XmlElement> ownedStateXml(const juce::XmlElement& xml)
 {
     auto owned = std::make_unique<juce::XmlElement>(xml.getTagName());
     for (int i = 0; i < xml.getNumAttributes(); ++i)
     {
-        // Compared as text: an identifier made of every name a project holds would stay in JUCE's pool for good.
+        // Compared as text and named by our own identifier: an identifier made of every name a project holds would
+        // fill JUCE's pool.
         const auto& name = xml.getAttributeName(i);
         const auto& value = xml.getAttributeValue(i);
         // An overlong property is left out like an unknown one: the browser reads a missing property as its default.
         if (const auto cap = propertyCap(name); cap > 0 && value.getNumBytesAsUTF8() <= cap)
-            owned->setAttribute(juce::Identifier(name), value);
+            if (const auto* known = stateNames().find(name.toStdString()))
+                owned->setAttribute(*known, value);
     }
 
     // The parameter tree takes a parameter's value from the first child with its ID; later ones never counted.

@@ -4,6 +4,8 @@
 // longer grow an accepted state past the reader's limits. Needs the parameter IDs only; any thread; no state.
 #pragma once
 
+#include "shared_constants/Known_Names.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -19,4 +21,8 @@ inline constexpr size_t Max_Browser_Number_Bytes = 32;
 // "PARAM" child of each parameter ID, with its "id" and its "value" when it has one. Attributes and children keep their
 // order, so a state we saved passes unchanged.
 std::unique_ptr<juce::XmlElement> ownedStateXml(const juce::XmlElement& xml);
+
+// Every tag and attribute name such a state holds (its root and "PARAM", the browser properties, "id" and "value"):
+// what the state reader keeps.
+const Known_Names& stateNames();
 } // namespace corvane

@@ -123,7 +123,21 @@ struct Bool_Value
 };
 template struct Stored_Value_Access<Bool_Value, &juce::AudioParameterBool::value>;
 
-class Checked_Float final : public juce::AudioParameterFloat
+// Typed text for a parameter of a few states: one of the texts it shows (case and blanks aside), or its index. Any
+// other text is no state: JUCE would read it as the first choice, or as On when it starts with a non-zero number.
+std::optional<int> typedIndex(const juce::StringArray& shown, const juce::String& text)
+{
+    const auto typed = corvane::withoutNumberBlanks(text);
+    for (int i = 0; i < shown.size(); ++i)
+        if (typed.equalsIgnoreCase(shown[i]))
+            return i;
+    const auto number = corvane::readNumber(typed);
+    if (!number || !(*number >= 0.0 && *number < static_cast<double>(shown.size())) || std::trunc(*number) != *number)
+        return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+class Checked_Float : public juce::AudioParameterFloat
 {
   public:
     using AudioParameterFloat::AudioParameterFloat;
@@ -153,22 +167,62 @@ class Checked_Choice final : public juce::AudioParameterChoice
             valueChanged(getIndex());
         }
     }
+
+    // Text that names no choice returns the value as it is, so the host's field changes nothing.
+    float getValueForText(const juce::String& text) const override
+    {
+        if (const auto index = typedIndex(choices, text))
+            return convertTo0to1(static_cast<float>(*index));
+        return static_cast<const juce::AudioProcessorParameter&>(*this).getValue();
+    }
 };
 
 class Checked_Bool final : public juce::AudioParameterBool
 {
   public:
-    using AudioParameterBool::AudioParameterBool;
+    Checked_Bool(const juce::ParameterID& parameterId, const juce::String& parameterName, bool defaultValue,
+                 const juce::AudioParameterBoolAttributes& attributes)
+        : AudioParameterBool(parameterId, parameterName, defaultValue, attributes), shown{shownText(false),
+                                                                                          shownText(true)}
+    {
+    }
 
   private:
+    // Stored on its step, as a choice stores its index: a host reads back the switch's state, never the raw value it
+    // wrote, and a saved state holds the same.
     void setValue(float newValue) override
     {
         if (const auto accepted = corvane::acceptedHostValue(newValue))
         {
-            this->*storedValue(Bool_Value{}) = *accepted;
+            this->*storedValue(Bool_Value{}) = *accepted >= 0.5f ? 1.0f : 0.0f;
             valueChanged(get());
         }
     }
+
+    float getValueForText(const juce::String& text) const override
+    {
+        if (const auto index = typedIndex(shown, text))
+            return static_cast<float>(*index);
+        return static_cast<const juce::AudioProcessorParameter&>(*this).getValue();
+    }
+
+    juce::String shownText(bool state) const
+    {
+        return static_cast<const juce::AudioProcessorParameter&>(*this).getText(state ? 1.0f : 0.0f, 0);
+    }
+
+    const juce::StringArray shown;
+};
+
+// The compressor's gain reduction as a meter: only the processor writes it (storeGainReduction); whatever a host
+// sends, as a value or as text, is ignored, or the host would keep and automate it.
+class Gain_Reduction_Meter final : public Checked_Float
+{
+  public:
+    using Checked_Float::Checked_Float;
+
+  private:
+    void setValue(float) override {}
 };
 
 juce::String thresholdText(float value, int)
@@ -186,11 +240,6 @@ float thresholdValue(const juce::String& text)
 juce::String lineMicText(bool value, int)
 {
     return value ? "MIC" : "LINE";
-}
-
-bool lineMicValue(const juce::String& text)
-{
-    return text == "MIC";
 }
 
 void addFloat(Layout& layout, const char* id, float minimum, float maximum, float step, float defaultValue,
@@ -231,7 +280,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
     layout.add(std::make_unique<Checked_Bool>(juce::ParameterID{Line_Mic, 0}, Line_Mic, false,
                                               juce::AudioParameterBoolAttributes()
                                                   .withStringFromValueFunction(&lineMicText)
-                                                  .withValueFromStringFunction(&lineMicValue)
                                                   .withLabel({})
                                                   .withCategory(juce::AudioProcessorParameter::genericParameter)));
     addChoice(layout, Preamp_Enable, offOn, 1);
@@ -278,11 +326,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
 
 std::unique_ptr<juce::AudioParameterFloat> makeGainReductionParameter()
 {
-    return std::make_unique<Checked_Float>(
+    return std::make_unique<Gain_Reduction_Meter>(
         juce::ParameterID{ParamId::Gain_Reduction, 0}, ParamId::Gain_Reduction_Name,
         juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f), 0.0f,
         FloatAttributes()
             .withValueFromStringFunction([](const juce::String& t) { return Text::parseNumber(t); })
             .withLabel({})
             .withCategory(juce::AudioProcessorParameter::compressorLimiterGainReductionMeter));
+}
+
+void storeGainReduction(juce::AudioParameterFloat& meter, float reduction)
+{
+    meter.*storedValue(Float_Value{}) = meter.convertFrom0to1(juce::jlimit(0.0f, 1.0f, reduction));
 }

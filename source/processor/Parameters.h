@@ -97,5 +97,7 @@ juce::String formatFixed1(double value);
 
 juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout();
 
-// The "Gain Reduction" meter parameter; the processor adds it with addParameter after the tree exists.
+// The "Gain Reduction" meter parameter; the processor adds it with addParameter after the tree exists. It ignores
+// every value a host sets: the processor shows the reduction through storeGainReduction (no listener is called).
 std::unique_ptr<juce::AudioParameterFloat> makeGainReductionParameter();
+void storeGainReduction(juce::AudioParameterFloat& meter, float reduction);

@@ -18,28 +18,39 @@ juce::String text(const pugi::char_t* value)
     return juce::String::fromUTF8(value, static_cast<int>(std::strlen(value)));
 }
 
-// Builds the JUCE element for one pugixml element, or null when it breaks a limit.
-std::unique_ptr<juce::XmlElement> makeElement(const pugi::xml_node& node, const State_Limits& limits)
+// Whether one pugixml element stays within the limits, its tag and attribute names being XML names.
+bool withinLimits(const pugi::xml_node& node, const State_Limits& limits)
 {
-    const auto tag = text(node.name());
-    if (!juce::XmlElement::isValidXmlName(tag))
-        return nullptr;
-
-    auto element = std::make_unique<juce::XmlElement>(tag);
+    if (!juce::XmlElement::isValidXmlName(text(node.name())))
+        return false;
     int attributes = 0;
     for (const auto& attribute : node.attributes())
-    {
-        const auto name = text(attribute.name());
-        if (++attributes > limits.maxAttributesPerElement || !juce::XmlElement::isValidXmlName(name) ||
+        if (++attributes > limits.maxAttributesPerElement ||
+            !juce::XmlElement::isValidXmlName(text(attribute.name())) ||
             std::strlen(attribute.value()) > limits.maxAttributeBytes)
-            return nullptr;
-        element->setAttribute(juce::Identifier(name), text(attribute.value()));
-    }
+            return false;
+    return true;
+}
+
+// The JUCE element for one pugixml element within the limits, or null when its tag is not a known name. JUCE pools
+// every tag and names every attribute by an identifier, so only known names are handed to it: the element is made
+// from our own identifier, and an attribute of any other name is left out.
+std::unique_ptr<juce::XmlElement> makeElement(const pugi::xml_node& node, const Known_Names& names)
+{
+    const auto* tag = names.find(node.name());
+    if (tag == nullptr)
+        return nullptr;
+
+    auto element = std::make_unique<juce::XmlElement>(*tag);
+    for (const auto& attribute : node.attributes())
+        if (const auto* name = names.find(attribute.name()))
+            element->setAttribute(*name, text(attribute.value()));
     return element;
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> readStateXml(const void* data, size_t size, const State_Limits& limits)
+std::unique_ptr<juce::XmlElement> readStateXml(const void* data, size_t size, const Known_Names& names,
+                                               const State_Limits& limits)
 {
     if (data == nullptr || size <= 8 || size > limits.maxBlobBytes)
         return nullptr;
@@ -79,11 +90,14 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, size_t size, co
     if (!rootNode)
         return nullptr;
 
-    auto root = makeElement(rootNode, limits);
+    if (!withinLimits(rootNode, limits))
+        return nullptr;
+    auto root = makeElement(rootNode, names);
     if (root == nullptr)
         return nullptr;
 
-    // Depth first with a stack of our own: a hostile nesting is refused at the first level past the limit.
+    // Depth first with a stack of our own: a hostile nesting is refused at the first level past the limit. An element
+    // of an unknown tag is checked with everything below it and left out of the tree (element null).
     struct Pending
     {
         pugi::xml_node node;
@@ -107,12 +121,16 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, size_t size, co
             if (current.depth + 1 > limits.maxDepth || ++elements > limits.maxElements)
                 return nullptr;
 
-            auto made = makeElement(child, limits);
-            if (made == nullptr)
+            if (!withinLimits(child, limits))
                 return nullptr;
-            auto* raw = made.release();
-            current.element->addChildElement(raw);
-            pending.push_back({child, raw, current.depth + 1});
+            juce::XmlElement* made = nullptr;
+            if (current.element != nullptr)
+                if (auto element = makeElement(child, names))
+                {
+                    made = element.release();
+                    current.element->addChildElement(made);
+                }
+            pending.push_back({child, made, current.depth + 1});
         }
     }
     return root;

@@ -4,6 +4,8 @@
 // the plug-in ever writes. Needs juce_core only; any thread; no state.
 #pragma once
 
+#include "shared_constants/Known_Names.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -23,6 +25,9 @@ struct State_Limits
 // The XML of a state blob, or null when the blob is not one or breaks a limit: no magic, a length past the blob
 // (the bytes present are used, as JUCE's own reader does), malformed XML or UTF-8, a document type (with or without
 // entity declarations), more than one root element, or more depth, elements, attributes or attribute bytes than
-// allowed. Comments, processing instructions and text are left out of the tree.
-std::unique_ptr<juce::XmlElement> readStateXml(const void* data, size_t size, const State_Limits& limits = {});
+// allowed. Comments, processing instructions and text are left out of the tree, and so is every attribute and every
+// element (with all below it) whose name or tag is not among `names`, though each still counts against the limits:
+// JUCE keeps tags and attribute names in its process-wide string pool. A root of another tag gives null.
+std::unique_ptr<juce::XmlElement> readStateXml(const void* data, size_t size, const Known_Names& names,
+                                               const State_Limits& limits = {});
 } // namespace corvane

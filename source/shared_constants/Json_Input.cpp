@@ -18,6 +18,8 @@ class Var_Builder
   public:
     using json = nlohmann::json;
 
+    explicit Var_Builder(const Known_Names& knownNames) : names(knownNames) {}
+
     bool null() { return add(juce::var()); }
     bool boolean(bool value) { return add(juce::var(value)); }
 
@@ -55,20 +57,32 @@ class Var_Builder
 
     bool binary(json::binary_t&) { return false; }
 
-    bool start_object(std::size_t) { return open(juce::var(new juce::DynamicObject())); }
+    bool start_object(std::size_t)
+    {
+        return open([] { return juce::var(new juce::DynamicObject()); });
+    }
 
     bool key(json::string_t& name)
     {
         // An empty name cannot be an identifier; no document of ours has one.
         if (name.empty() || !holdable(name))
             return false;
-        stack.back().key = juce::Identifier(juce::String::fromUTF8(name.data(), size(name)));
+        if (skippedLevels > 0)
+            return true;
+        // A member of a name we do not know is read past, whole, and still counts against the limits.
+        const auto* known = names.find(name);
+        dropNext = known == nullptr;
+        if (known != nullptr)
+            stack.back().key = *known;
         return true;
     }
 
     bool end_object() { return close(); }
 
-    bool start_array(std::size_t) { return open(juce::var(juce::Array<juce::var>())); }
+    bool start_array(std::size_t)
+    {
+        return open([] { return juce::var(juce::Array<juce::var>()); });
+    }
 
     bool end_array() { return close(); }
 
@@ -98,6 +112,13 @@ class Var_Builder
     {
         if (!count())
             return false;
+        if (skippedLevels > 0)
+            return true;
+        if (dropNext)
+        {
+            dropNext = false;
+            return true;
+        }
         if (stack.empty())
         {
             result = std::move(value);
@@ -112,16 +133,28 @@ class Var_Builder
         return true;
     }
 
-    bool open(juce::var container)
+    template <typename Make> bool open(Make makeContainer)
     {
-        if (static_cast<int>(stack.size()) >= Json_Max_Nesting || !count())
+        if (static_cast<int>(stack.size()) + skippedLevels >= Json_Max_Nesting || !count())
             return false;
-        stack.push_back({std::move(container), {}});
+        if (skippedLevels > 0 || dropNext)
+        {
+            dropNext = false;
+            ++skippedLevels;
+            return true;
+        }
+        stack.push_back({makeContainer(), {}});
         return true;
     }
 
     bool close()
     {
+        // A skipped container was counted when it opened and is added nowhere.
+        if (skippedLevels > 0)
+        {
+            --skippedLevels;
+            return true;
+        }
         if (stack.empty())
             return false;
         auto finished = std::move(stack.back().container);
@@ -131,12 +164,16 @@ class Var_Builder
         return add(std::move(finished));
     }
 
+    const Known_Names& names;
     std::vector<Frame> stack;
     int values = 0;
+    // The containers open inside a member being read past, and whether the value that comes next is one.
+    int skippedLevels = 0;
+    bool dropNext = false;
 };
 } // namespace
 
-juce::var parseOutsideJson(const void* data, size_t size)
+juce::var parseOutsideJson(const void* data, size_t size, const Known_Names& names)
 {
     const auto* first = static_cast<const char*>(data);
     if (first == nullptr)
@@ -151,7 +188,7 @@ juce::var parseOutsideJson(const void* data, size_t size)
     if (std::memchr(first, 0, size) != nullptr)
         return {};
 
-    Var_Builder builder;
+    Var_Builder builder(names);
     const bool parsed =
         nlohmann::json::sax_parse(first, first + size, &builder, nlohmann::json::input_format_t::json, true, false);
     if (!parsed)
@@ -159,8 +196,8 @@ juce::var parseOutsideJson(const void* data, size_t size)
     return builder.result;
 }
 
-juce::var parseOutsideJson(const juce::String& text)
+juce::var parseOutsideJson(const juce::String& text, const Known_Names& names)
 {
-    return parseOutsideJson(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return parseOutsideJson(text.toRawUTF8(), text.getNumBytesAsUTF8(), names);
 }
 } // namespace corvane

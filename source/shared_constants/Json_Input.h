@@ -1,6 +1,8 @@
 // Parsing JSON that arrives from outside (files a user or another program can touch, replies from the network).
 #pragma once
 
+#include "shared_constants/Known_Names.h"
+
 #include <juce_core/juce_core.h>
 
 namespace corvane
@@ -16,6 +18,8 @@ inline constexpr int Json_Max_Values = 100000;
 // (1e999: a refusal of the whole document, never a value that is not finite), a NUL byte anywhere, or a key or text
 // that decodes to one ("\u0000"), which a JUCE string cannot hold; an empty key is refused too.
 // The parser keeps its own stack, so no input can exhaust the calling thread's.
-juce::var parseOutsideJson(const void* data, size_t size);
-juce::var parseOutsideJson(const juce::String& text);
+// Only members whose names are among `names` are kept, at any level; any other member is read past with whatever it
+// holds (still within the limits above) and its name never becomes a JUCE string.
+juce::var parseOutsideJson(const void* data, size_t size, const Known_Names& names);
+juce::var parseOutsideJson(const juce::String& text, const Known_Names& names);
 } // namespace corvane

@@ -34,8 +34,18 @@ std::string homeBytes()
     return {};
 }
 
-// A folder other than the file-system root, however it is spelt ("/", "//", "/.", a link to "/"): a service or a
-// container that runs with HOME="/" has no home, and as root the look-up would otherwise make "/Documents".
+// Whether an existing folder is the file-system root, however it is spelt ("/", "//", "/.", "/tmp/..",
+// "/proc/self/root", a link to "/"): judged by device and inode, not by the path's text.
+bool isRootFolder(const struct stat& info)
+{
+    struct stat root
+    {
+    };
+    return ::stat("/", &root) == 0 && info.st_dev == root.st_dev && info.st_ino == root.st_ino;
+}
+
+// A folder other than the file-system root: a service or a container that runs with HOME="/" has no home, and as
+// root the look-up would otherwise make "/Documents".
 bool isHomeFolderPath(const char* path)
 {
     struct stat info
@@ -43,10 +53,18 @@ bool isHomeFolderPath(const char* path)
     };
     if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
-    struct stat root
+    return !isRootFolder(info);
+}
+
+// A folder named for us to write in (or below) must not be the root, whichever way a user-dirs.dirs line or a link
+// spells it: the options would land in "/Kelmora", made there when the host runs as root. A folder that does not
+// exist yet is not the root.
+bool isRootFolderPath(const juce::File& folder)
+{
+    struct stat info
     {
     };
-    return ::stat("/", &root) != 0 || info.st_dev != root.st_dev || info.st_ino != root.st_ino;
+    return ::stat(folder.getFullPathName().toRawUTF8(), &info) == 0 && isRootFolder(info);
 }
 
 // The value of one assignment line, or nothing when the line is not `name = value` for this name.
@@ -114,8 +132,9 @@ juce::File userFolder(const char* name, const char* fallback)
     if (home == juce::File())
         return {};
 
+    // The fallback below the home may still be a link to the root.
     const auto folder = resolved(home, name, fallback);
-    if (folder.getFullPathName().isEmpty() || folder == folder.getParentDirectory() ||
+    if (folder.getFullPathName().isEmpty() || folder == folder.getParentDirectory() || isRootFolderPath(folder) ||
         !folder.getParentDirectory().isDirectory())
         return {};
     return folder;
@@ -151,7 +170,7 @@ juce::File folderFromUserDirs(const juce::MemoryBlock& content, const juce::Stri
             if (const auto value = assignedValue(line, name))
             {
                 const auto folder = pathFromValue(*value, home);
-                if (folder != juce::File() && folder.isDirectory())
+                if (folder != juce::File() && folder.isDirectory() && !isRootFolderPath(folder))
                     return folder;
             }
         }
@@ -175,7 +194,9 @@ juce::File userDesktopFolder()
     const auto home = userHomeFolder();
     if (home == juce::File())
         return {};
-    return resolved(home, "XDG_DESKTOP_DIR", "Desktop");
+    // A chooser that starts at the root writes nothing there, but the home is where the user's things are.
+    const auto desktop = resolved(home, "XDG_DESKTOP_DIR", "Desktop");
+    return isRootFolderPath(desktop) ? home : desktop;
 }
 
 juce::String fontFolderPath(const juce::String& configured, bool xdgPrefixed)

@@ -402,19 +402,29 @@ std::unique_ptr<Latest_Version_Info> LatestVersionCheckerAndUpdater::fetchLatest
 
 std::unique_ptr<Latest_Version_Info> parseLatestVersionReply(const void* data, size_t size)
 {
-    const auto parsed = parseOutsideJson(data, size);
+    // The reply's four members; whatever else a server sends is read past.
+    const auto versionKey = Update_Product_Key;
+    const auto notesKey = Update_Product_Key + "-Notes";
+    const auto downloadKey = Update_Product_Key + "-" + LatestVersionCheckerAndUpdater::getPlatformTag();
+    const auto releaseKey = juce::String("new-release");
+    static const Known_Names names{versionKey, notesKey, downloadKey, releaseKey};
+
+    const auto parsed = parseOutsideJson(data, size, names);
     auto* object = parsed.getDynamicObject();
     if (object == nullptr)
         return nullptr;
 
-    const auto text = [object](const juce::String& key) { return object->getProperty(key).toString(); };
+    const auto text = [object](const juce::String& key)
+    {
+        const auto* name = names.find(key.toStdString());
+        return name == nullptr ? juce::String() : object->getProperty(*name).toString();
+    };
 
-    auto version = text(Update_Product_Key);
+    auto version = text(versionKey);
     if (version.isEmpty())
         return nullptr;
 
-    return std::make_unique<Latest_Version_Info>(
-        std::move(version), text(Update_Product_Key + "-Notes"),
-        text(Update_Product_Key + "-" + LatestVersionCheckerAndUpdater::getPlatformTag()), text("new-release"));
+    return std::make_unique<Latest_Version_Info>(std::move(version), text(notesKey), text(downloadKey),
+                                                 text(releaseKey));
 }
 } // namespace corvane

@@ -650,6 +650,80 @@ void vst2ValueChecks(Checker& checker, juce::AudioPluginInstance& plugin)
     processAndCheck<float>(checker, plugin, "after typed text not UTF-8,");
 }
 
+// Text a host types for a switch or a choice, through the format's own call (VST 2.4 effString2Parameter, a VST3
+// controller's getParamValueByString): one of the texts it shows (any case) or its index sets it; other text leaves
+// it where it was, never at the first choice or, for the VST3 client's bypass switch, On.
+void typedChoiceChecks(Checker& checker, juce::AudioPluginInstance& plugin, bool vst3)
+{
+    struct Typed
+    {
+        const char* name;
+        float start;
+        const char* text;
+        float reads;
+    };
+    const Typed cases[]{{"Power", 0.0f, "on", 1.0f},      {"Power", 0.0f, "1", 1.0f},
+                        {"Power", 1.0f, "5x", 1.0f},      {"Low Pass", 1.0f, "off", 1.0f},
+                        {"Recovery", 1.0f, "auto", 1.0f}, {"Analog Noise", 0.5f, "enable", 0.5f},
+                        {"Routing", 1.0f, "pre", 1.0f},   {"Routing", 1.0f, "post eq", 0.0f},
+                        {"LINE MIC", 1.0f, "mic", 1.0f},  {"LINE MIC", 1.0f, "microphone", 1.0f},
+                        {"Bypass", 0.0f, "5x", 0.0f},     {"Bypass", 0.0f, "ON", 1.0f},
+                        {"Bypass", 1.0f, "off", 0.0f},    {"Bypass", 1.0f, "maybe", 1.0f}};
+    auto* effect = vst3 ? nullptr : static_cast<AEffect*>(plugin.getPlatformSpecificData());
+    for (const auto& c : cases)
+    {
+        if (!vst3 && juce::String(c.name) == "Bypass")
+            continue;
+        const auto label = juce::String(vst3 ? "VST3" : "VST 2.4") + " typed '" + c.text + "' for " + c.name;
+        auto* parameter = findByName(plugin, c.name);
+        if (parameter == nullptr || (!vst3 && effect == nullptr))
+        {
+            checker.check(false, label + ": parameter found");
+            continue;
+        }
+        parameter->setValueNotifyingHost(c.start);
+        float read = 0.0f;
+        if (vst3)
+        {
+            read = parameter->getValueForText(c.text);
+        }
+        else
+        {
+            std::string bytes(c.text);
+            effect->dispatcher(effect, effString2Parameter, parameter->getParameterIndex(), 0, bytes.data(), 0.0f);
+            read = effect->getParameter(effect, parameter->getParameterIndex());
+        }
+        checker.check(std::abs(read - c.reads) < 1.0e-6f,
+                      label + " reads " + juce::String(c.reads) + " (got " + juce::String(read) + ")");
+    }
+}
+
+// VST 2.4: a switch reads back the state it took, not the raw value a host wrote, and the gain-reduction meter, an
+// output, keeps nothing a host writes to it.
+void vst2WriteChecks(Checker& checker, juce::AudioPluginInstance& plugin)
+{
+    auto* effect = static_cast<AEffect*>(plugin.getPlatformSpecificData());
+    const auto lineMic = expectedNames.indexOf("LINE MIC");
+    const auto meter = expectedNames.indexOf("Gain Reduction");
+    if (effect == nullptr)
+    {
+        checker.check(false, "VST 2.4 effect found for the write checks");
+        return;
+    }
+    effect->setParameter(effect, lineMic, 0.106768f);
+    checker.equal(effect->getParameter(effect, lineMic), 0.0f, "VST 2.4 LINE MIC reads back its state after 0.106768");
+    effect->setParameter(effect, lineMic, 0.75f);
+    checker.equal(effect->getParameter(effect, lineMic), 1.0f, "VST 2.4 LINE MIC reads back its state after 0.75");
+
+    const auto meterBefore = effect->getParameter(effect, meter);
+    for (const auto sent : {0.7f, 1.0f, 0.25f})
+    {
+        effect->setParameter(effect, meter, sent);
+        checker.equal(effect->getParameter(effect, meter), meterBefore,
+                      "VST 2.4 Gain Reduction ignores a host's " + juce::String(sent));
+    }
+}
+
 using corvane_test::vst3::Block_Changes;
 
 juce::String fromString128(const Steinberg::Vst::String128 text)
@@ -1381,10 +1455,14 @@ int run(const juce::StringArray& args)
     {
         juce::MemoryBlock before;
         plugin->getStateInformation(before);
+        typedChoiceChecks(checker, *plugin, formatName == "VST3");
         if (formatName == "VST3")
             vst3ValueChecks(checker, pluginPath);
         else
+        {
+            vst2WriteChecks(checker, *plugin);
             vst2ValueChecks(checker, *plugin);
+        }
         plugin->setStateInformation(before.getData(), static_cast<int>(before.getSize()));
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }

@@ -187,11 +187,17 @@ TEST(ContentInstaller, FactoryPresetsInstallAsExactlyTheSeventyTwoFilesOfAnEarli
         EXPECT_FALSE(text.contains("Analog Noise")) << name;
         EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n')) << name;
 
-        const auto settings = readPresetSettings(file);
-        ASSERT_TRUE(settings.has_value()) << name;
+        ASSERT_TRUE(readPresetSettings(file).has_value()) << name;
+        // The reader leaves out the members it does not know; the file itself still holds them.
+        const auto members = juce::JSON::parse(text).getProperty("settings", {});
+        auto* settings = members.getDynamicObject();
+        ASSERT_NE(settings, nullptr) << name;
         int unknown = 0;
-        for (const auto& setting : *settings)
-            unknown += (ParamId::indexOf(setting.id.toStdString()) < 0 && setting.id != "reduction") ? 1 : 0;
+        for (const auto& member : settings->getProperties())
+        {
+            const auto id = member.name.toString();
+            unknown += (ParamId::indexOf(id.toStdString()) < 0 && id != "reduction") ? 1 : 0;
+        }
         withRetiredMembers += unknown > 0 ? 1 : 0;
     }
     EXPECT_EQ(withRetiredMembers, 4);

@@ -36,7 +36,7 @@ TEST(PresetFile, WarmVocalFromAFreshInstanceIsWrittenByteForByte)
 {
     auto processor = makeProcessor();
     // The meter parameter has no step, so a written value shows the float-to-double widening unchanged.
-    processor->getParameters().getLast()->setValue(0.115f);
+    storeGainReduction(*processor->gainReductionParameter, 0.115f);
 
     const auto file = savePreset(*processor, "Warm Vocal");
     ASSERT_EQ(file, getUserPresetFolder().getChildFile("Warm Vocal.Corvane_Preset"));

@@ -205,10 +205,90 @@ TEST(ParameterSetWhole, gain_reduction_is_the_thirty_second_parameter_and_a_mete
     EXPECT_EQ(processor->valueTreeState.state.getNumChildren(), 31);
 }
 
-TEST(ParameterSetWhole, the_meter_keeps_its_range_whatever_a_host_sends)
+// The meter is an output: a host that writes it (and would save the write as automation) changes nothing, whether it
+// sends a value or text, in range or not.
+TEST(ParameterSetWhole, a_host_cannot_write_the_meter)
 {
-    auto processor = makeProcessor();
-    expectHostValuesKeepRange(*processor->gainReductionParameter, 0.0f, 1.0f, nullptr);
+    auto processor = makeProcessor(juce::AudioProcessor::wrapperType_VST);
+    auto& meter = static_cast<juce::AudioProcessorParameter&>(*processor->gainReductionParameter);
+    for (const auto sent : {0.7f, 1.0f, 2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        meter.setValueNotifyingHost(sent);
+        EXPECT_EQ(meter.getValue(), 0.0f) << sent;
+        meter.setValueNotifyingHost(meter.getValueForText("0.9"));
+        EXPECT_EQ(meter.getValue(), 0.0f) << sent;
+    }
+}
+
+// What a host reads back is what the saved state holds and a fresh instance restores: a switch or a stepped control
+// reads back on its step, never the raw value the host wrote.
+TEST(ParameterSetWhole, every_parameter_reads_back_the_value_a_restore_gives)
+{
+    for (const auto sent : {0.106768f, 0.5f, 0.93f})
+    {
+        auto processor = makeProcessor(juce::AudioProcessor::wrapperType_VST);
+        for (const auto* id : ParamId::All)
+            parameter(*processor, id).setValueNotifyingHost(sent);
+        juce::MemoryBlock saved;
+        processor->getStateInformation(saved);
+        auto restored = makeProcessor(juce::AudioProcessor::wrapperType_VST);
+        restored->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        for (const auto* id : ParamId::All)
+            EXPECT_EQ(parameter(*processor, id).getValue(), parameter(*restored, id).getValue())
+                << id << " sent " << sent;
+    }
+}
+
+// Text a host types for a parameter of a few states: one of the texts it shows (any case) or its index sets it; any
+// other text leaves it as it was, never at the first choice. Each case starts at the parameter's last state, which
+// no case's stray text names.
+TEST(ParameterSetWhole, typed_text_names_a_state_or_leaves_the_value_as_it_was)
+{
+    struct Typed
+    {
+        const char* id;
+        const char* text;
+        int index; // -1: as it was
+    };
+    const Typed cases[]{
+        {"Power", "on", 1},
+        {"Power", "OFF", 0},
+        {"Power", " 1 ", 1},
+        {"Power", "0", 0},
+        {"Power", "5x", -1},
+        {"Power", "2", -1},
+        {"Power", "", -1},
+        {"Power", "yes", -1},
+        {"Power", "0.5", -1},
+        {"Low Pass", "off", 5},
+        {"Low Pass", "6KHZ", 0},
+        {"Low Pass", "1", 1},
+        {"Recovery", "auto", 4},
+        {"Recovery", "-1", -1},
+        {"Analog Noise", "enable", -1},
+        {"Analog Noise", "ENABLE MUTE", 1},
+        {"Routing", "pre", -1},
+        {"Routing", "post eq", 0},
+        {"Preamp Select", "31", 1},
+        {"Preamp Select", "2", 2},
+        {"Ratio", "4:1", 3},
+        {"Ratio", "4", 4},
+        {"Mid Freq", "1.6khz", 3},
+        {"LINE MIC", "mic", 1},
+        {"LINE MIC", "line", 0},
+        {"LINE MIC", "0", 0},
+        {"LINE MIC", "microphone", -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.id << " '" << c.text << "'");
+        auto processor = makeProcessor(juce::AudioProcessor::wrapperType_VST);
+        auto& p = parameter(*processor, c.id);
+        const auto last = p.getNumSteps() - 1;
+        p.setValueNotifyingHost(1.0f);
+        const auto read = p.getValueForText(c.text);
+        EXPECT_FLOAT_EQ(p.convertFrom0to1(read), static_cast<float>(c.index < 0 ? last : c.index));
+    }
 }
 
 // Texts as the host sees them: the value a text function receives has been snapped to the step in single precision,
@@ -289,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Threshold", "5", 5.0f}, ParseCase{"Threshold", "-12", -12.0f},
         ParseCase{"Threshold", "-12.5", -12.5f}, ParseCase{"Threshold", "-7.5 db", -7.5f},
         ParseCase{"Threshold", "-12.5d", 10.0f}, ParseCase{"Threshold", "dB", 10.0f},
-        ParseCase{"LINE MIC", "mic", 0.0f}, ParseCase{"LINE MIC", "LINE", 0.0f}, ParseCase{"Recovery", "AUTO", 4.0f},
+        ParseCase{"LINE MIC", "mic", 1.0f}, ParseCase{"LINE MIC", "LINE", 0.0f}, ParseCase{"Recovery", "AUTO", 4.0f},
         ParseCase{"Low Pass", "OFF", 5.0f}, ParseCase{"Comp Mix", "50.0%", 50.0f}, ParseCase{"Comp Mix", "Dry", 0.0f},
         ParseCase{"Comp Mix", "Wet", 100.0f}, ParseCase{"Condition", "37%", 37.0f},
         ParseCase{"Hi Gain", "-3.5dB", -3.5f}, ParseCase{"MasterGain", "garbage", 0.0f},

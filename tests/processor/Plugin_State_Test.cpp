@@ -335,12 +335,12 @@ TEST(PluginState, what_we_save_stays_within_what_we_accept_whatever_the_tree_hol
 TEST(PluginState, gain_reduction_is_never_saved_or_restored)
 {
     auto processor = makeProcessor();
-    processor->gainReductionParameter->setValueNotifyingHost(0.7f);
+    storeGainReduction(*processor->gainReductionParameter, 0.7f);
     const auto block = saveState(*processor);
     EXPECT_FALSE(juce::String::fromUTF8(static_cast<const char*>(block.getData()), static_cast<int>(block.getSize()))
                      .contains("reduction"));
 
-    processor->gainReductionParameter->setValueNotifyingHost(0.2f);
+    storeGainReduction(*processor->gainReductionParameter, 0.2f);
     restore(*processor, block);
     EXPECT_FLOAT_EQ(static_cast<juce::AudioProcessorParameter*>(processor->gainReductionParameter)->getValue(), 0.2f);
 }
@@ -527,7 +527,7 @@ TEST(PluginState, a_state_lacking_parameters_sets_their_defaults_and_saves_every
             EXPECT_FLOAT_EQ(parameter(*processor, id).getValue(), parameter(*processor, id).getDefaultValue()) << id;
         EXPECT_FLOAT_EQ(parameter(*processor, "Trim").getValue(), parameter(*processor, "Trim").convertTo0to1(2.5f));
 
-        const auto xml = corvane::readStateXml(saved.getData(), saved.getSize());
+        const auto xml = corvane::readStateXml(saved.getData(), saved.getSize(), corvane::stateNames());
         ASSERT_NE(xml, nullptr);
         EXPECT_EQ(xml->getNumChildElements(), ParamId::Tree_Parameter_Count);
         for (const auto* child : xml->getChildIterator())

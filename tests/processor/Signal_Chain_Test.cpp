@@ -350,13 +350,13 @@ TEST(SignalChain, an_aax_host_reads_no_gain_reduction_without_compression)
 {
     auto processor = makeProcessor(juce::AudioProcessor::wrapperType_AAX);
     prepare(*processor, 48000.0, 128);
-    processor->gainReductionParameter->setValueNotifyingHost(0.5f);
+    storeGainReduction(*processor->gainReductionParameter, 0.5f);
     run(*processor, impulse(2, 128), 128);
     EXPECT_EQ(static_cast<juce::AudioProcessorParameter*>(processor->gainReductionParameter)->getValue(), 0.0f);
 
     auto vst3 = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
     prepare(*vst3, 48000.0, 128);
-    vst3->gainReductionParameter->setValueNotifyingHost(0.5f);
+    storeGainReduction(*vst3->gainReductionParameter, 0.5f);
     run(*vst3, impulse(2, 128), 128);
     EXPECT_EQ(static_cast<juce::AudioProcessorParameter*>(vst3->gainReductionParameter)->getValue(), 0.5f)
         << "only the AAX build writes the meter";

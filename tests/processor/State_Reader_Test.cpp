@@ -2,6 +2,7 @@
 // exactly, and audio goes on.
 #include "support/Chain_Helpers.h"
 
+#include "processor/Owned_State.h"
 #include "processor/State_Reader.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ TEST(StateReader, reads_our_own_blobs_as_juce_s_reader_does)
     juce::MemoryBlock saved;
     processor->getStateInformation(saved);
 
-    const auto ours = corvane::readStateXml(saved.getData(), saved.getSize());
+    const auto ours = corvane::readStateXml(saved.getData(), saved.getSize(), corvane::stateNames());
     const auto juces = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
     ASSERT_NE(ours, nullptr);
     ASSERT_NE(juces, nullptr);
@@ -140,7 +141,8 @@ TEST(StateReader, reads_our_own_blobs_as_juce_s_reader_does)
     const std::string text =
         "<Corvane_Param a=\"&amp;&#x41;\"><PARAM id=\"Trim\" value=\"1\"/><!-- c --></Corvane_Param>";
     const auto longer = blob(text, 1000);
-    const auto cut = corvane::readStateXml(longer.getData(), longer.getSize());
+    const auto cut = corvane::readStateXml(longer.getData(), longer.getSize(),
+                                           corvane::Known_Names{"Corvane_Param", "PARAM", "a", "id", "value"});
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->getStringAttribute("a"), "&A");
     EXPECT_EQ(cut->getNumChildElements(), 1);

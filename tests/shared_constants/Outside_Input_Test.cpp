@@ -24,9 +24,12 @@ std::string repeated(const std::string& text, int count)
     return juce::String::repeatedString(juce::String(text), count).toStdString();
 }
 
+// The names the cases below read back.
+const Known_Names testNames{"a", "b", "big", "d", "i", "n", "s", "settings", "u", "x"};
+
 juce::var parse(const std::string& bytes)
 {
-    return parseOutsideJson(bytes.data(), bytes.size());
+    return parseOutsideJson(bytes.data(), bytes.size(), testNames);
 }
 
 struct Json_Case

@@ -258,6 +258,14 @@ const Dirs_Case dirsCases[] = {
     {"not_utf8", Source::text, "XDG_DOCUMENTS_DIR=\"$HOME/Docs\xF0\"\n", ".config", "Documents", "Desktop"},
     {"names_a_file", Source::text, "XDG_DOCUMENTS_DIR=\"$HOME/file\"\n", ".config", "Documents", "Desktop"},
     {"no_equals_sign", Source::text, "XDG_DOCUMENTS_DIR \"$HOME/Docs\"\n", ".config", "Documents", "Desktop"},
+    // The file-system root, however it is spelt, is nobody's folder: options and presets would land in "/Kelmora".
+    {"root_spelt_with_a_dot", Source::text, "XDG_DOCUMENTS_DIR=\"/.\"\n", ".config", "Documents", "Desktop"},
+    {"root_spelt_through_a_parent", Source::text, "XDG_CONFIG_HOME=\"/tmp/..\"\nXDG_DOCUMENTS_DIR=\"/tmp/..\"\n",
+     ".config", "Documents", "Desktop"},
+    {"root_spelt_through_proc", Source::text,
+     "XDG_CONFIG_HOME=\"/proc/self/root\"\nXDG_DESKTOP_DIR=\"/proc/self/root\"\nXDG_DOCUMENTS_DIR=\"/proc/self/root\"\n"
+     "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n",
+     ".config", "Docs", "Desktop"},
 };
 
 class UserDirs : public Scratch, public ::testing::WithParamInterface<Dirs_Case>
