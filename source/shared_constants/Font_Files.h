@@ -4,8 +4,9 @@
 // editor opening for minutes. Handed a stream to read from, FreeType also copies every table it loads whole, so a
 // sparse file that is small on disk but whose tables claim hundreds of megabytes costs that much at each face. Here
 // the file is opened once, without blocking, judged on its descriptor and mapped read-only from that descriptor, so
-// FreeType reads its tables in place; the scan opens a bounded number of faces per file and per scan, and walks each
-// font folder once however many ways it is named. Any thread; no shared state.
+// FreeType reads its tables in place; what FreeType would still spend without bound on a face (allocations, its cmap,
+// a PostScript font searched through) is bounded before or while it opens. The scan opens a bounded number of faces
+// per file and per scan, and walks each font folder once however many ways it is named. Any thread; no shared state.
 #pragma once
 
 #include <juce_core/juce_core.h>
