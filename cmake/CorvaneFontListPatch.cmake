@@ -53,10 +53,17 @@ corvane_juce_patch_replace(content "${source}" [=[
 corvane_juce_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp")
 
 # The walk: our listing helper. Every font file, while scanning and when a face is made for use later, is opened by
-# our opener (a FIFO named .ttf would block FreeType's fopen, a file swapped after a check would not be seen), and
-# the scan opens a bounded number of faces per file and per folder: a collection's header can claim any count.
+# our opener (a FIFO named .ttf would block FreeType's fopen, a file swapped after a check would not be seen, a stream
+# would have FreeType copy whole tables that a sparse file only claims) into a library that bounds what FreeType
+# allocates to open a face, and the scan opens a bounded number of faces per file and in all: a collection's header
+# can claim any count, and one folder can be named any number of ways.
 set(source "${CORVANE_GRAPHICS_DIR}/native/juce_freetype_Fonts.cpp")
 corvane_juce_patch_read(content "${source}")
+corvane_juce_patch_replace(content "${source}" [=[
+        if (FT_Init_FreeType (&library) != 0)
+]=] [=[
+        if (::corvane::newFontLibrary (&library) != 0)
+]=] "its FreeType library is still made by FT_Init_FreeType")
 corvane_juce_patch_replace(content "${source}" [=[
         if (FT_New_Face (ftLib->library, file.getFullPathName().toUTF8(), faceIndex, &face) != 0)
             face = {};
@@ -90,25 +97,33 @@ corvane_juce_patch_replace(content "${source}" [=[
     }
 ]=] "a face that FreeType could not open is still handed on as a typeface")
 corvane_juce_patch_replace(content "${source}" [=[
+        for (auto& path : paths)
+        {
             for (const auto& iter : RangedDirectoryIterator (File::getCurrentWorkingDirectory().getChildFile (path), true))
             {
                 if (iter.getFile().hasFileExtension ("ttf;pfb;pcf;otf"))
                     scanFont (iter.getFile());
             }
+        }
 ]=] [=[
+        ::corvane::Font_Folder_Scan scan;
+
+        for (auto& path : paths)
+        {
             if (! File::isAbsolutePath (path) || path.startsWithChar ('~'))
                 continue;
 
-            int facesLeft = ::corvane::Font_Max_Faces_Per_Folder;
-
-            for (const auto& file : ::corvane::listFilesBelow (File (path), "*"))
+            for (const auto& file : scan.filesBelow (File (path)))
             {
-                if (facesLeft <= 0)
+                if (scan.facesLeft <= 0)
                     break;
 
-                if (file.hasFileExtension ("ttf;pfb;pcf;otf"))
-                    scanFont (file, facesLeft);
+                // A PCF font is a bitmap font, never listed, and FreeType may unpack one from a compressed stream
+                // of any length to find that out.
+                if (file.hasFileExtension ("ttf;pfb;otf"))
+                    scanFont (file, scan.facesLeft);
             }
+        }
 ]=] "its font list still walks its folders with RangedDirectoryIterator")
 corvane_juce_patch_replace(content "${source}" [=[
     void scanFont (const File& file)

@@ -6,8 +6,9 @@
 #   scripts/fuzz.sh [seconds] [target...]
 #
 # seconds: how long each target runs (default 60). Targets: preset_document bank_archive options_file plugin_state
-# update_reply vst3_state folder_listing utf8_text (default: all, side by side). Any crash, leak, sanitizer report, input
-# slower than 10 s or process above 2 GB fails the run; the input that did it is kept in build-fuzz/artifacts/.
+# update_reply vst3_state folder_listing utf8_text font_file (default: all, side by side). Any crash, leak, sanitizer
+# report, input slower than 10 s or process above 2 GB fails the run; the input that did it is kept in
+# build-fuzz/artifacts/.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,7 +17,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-    targets=(preset_document bank_archive options_file plugin_state update_reply vst3_state folder_listing utf8_text)
+    targets=(preset_document bank_archive options_file plugin_state update_reply vst3_state folder_listing utf8_text font_file)
 fi
 
 mkdir -p "$fbuild/artifacts"

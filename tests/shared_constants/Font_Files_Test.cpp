@@ -1,10 +1,16 @@
-// The font list's opener: a file is judged on the descriptor it is opened with, never waited on, and read through
-// that descriptor for as long as the face lives.
+// The font list's opener and its walk: a file is judged on the descriptor it is opened with, never waited on, and
+// read in place from a mapping of that descriptor for as long as the face lives; a folder is walked once per scan
+// however it is named.
 #include "shared_constants/Font_Files.h"
+#include "support/Font_Fixtures.h"
 #include "support/Scratch_Folder.h"
 
 #include <gtest/gtest.h>
 
+#include FT_MODULE_H
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +22,8 @@ class FontFiles : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(FT_Init_FreeType(&library), 0);
+        // The library JUCE's font list makes.
+        ASSERT_EQ(corvane::newFontLibrary(&library), 0);
         folder = corvane_test::makeScratchFolder("font-files");
         ASSERT_TRUE(folder.isDirectory());
         font = folder.getChildFile("RobotoMono.ttf");
@@ -33,6 +40,21 @@ class FontFiles : public ::testing::Test
     FT_Library library = nullptr;
     juce::File folder, font;
 };
+
+// Whether this process still maps the file: a face that is done, or that never opened, must leave no mapping behind.
+bool isMapped(const juce::File& file)
+{
+    std::ifstream maps("/proc/self/maps");
+    const auto path = " " + file.getFullPathName().toStdString();
+    for (std::string line; std::getline(maps, line);)
+    {
+        const auto at = line.find(path);
+        if (at != std::string::npos &&
+            (at + path.size() == line.size() || line.compare(at + path.size(), 2, " (") == 0))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 TEST_F(FontFiles, only_a_regular_font_file_within_the_size_bound_opens_and_nothing_is_waited_on)
@@ -83,6 +105,68 @@ TEST_F(FontFiles, only_a_regular_font_file_within_the_size_bound_opens_and_nothi
             EXPECT_STREQ(face->family_name, "Roboto Mono");
             FT_Done_Face(face);
         }
+        EXPECT_FALSE(isMapped(c.file)) << c.file.getFullPathName();
+    }
+}
+
+// What FreeType does at a face's opening that no mapping makes cheap: filling a control value table that claims most of
+// a sparse file (half a gigabyte at every face), checking one cmap subtable for each of endless records, searching a
+// sparse PostScript file. Such a face is refused, and every real font still opens with room to spare.
+TEST_F(FontFiles, a_face_that_would_cost_freetype_without_bound_to_open_is_refused)
+{
+    const auto roboto = corvane_test::fileBytes(font);
+    const auto totalBytes = std::uint32_t(corvane::Font_File_Max_Bytes);
+    const auto controlValues = folder.getChildFile("control-values.ttc");
+    ASSERT_TRUE(corvane_test::writeSparseFontFile(
+        controlValues, corvane_test::collectionOf(roboto, 2, "cvt ", totalBytes), totalBytes));
+    const auto records = folder.getChildFile("records.ttf");
+    const auto recordBytes = corvane_test::withRepeatedCmapRecords(roboto, 65535);
+    ASSERT_TRUE(records.replaceWithData(recordBytes.data(), recordBytes.size()));
+    // A handful of records, as real fonts have, is no cost.
+    const auto fewRecords = folder.getChildFile("few-records.ttf");
+    const auto fewRecordBytes = corvane_test::withRepeatedCmapRecords(roboto, 6);
+    ASSERT_TRUE(fewRecords.replaceWithData(fewRecordBytes.data(), fewRecordBytes.size()));
+    // A WOFF file is unpacked in memory, where the cmap's check cannot see.
+    const auto woff = folder.getChildFile("packed.ttf");
+    ASSERT_TRUE(woff.replaceWithData("wOFF\0\1\0\0\0\0\0\0\0\0\0\0", 16));
+    // FreeType searches a PostScript font for its private part byte by byte, seconds through a sparse file.
+    const auto postScript = folder.getChildFile("type1.pfb");
+    ASSERT_TRUE(corvane_test::writeSparseFontFile(postScript, "%!PS-AdobeFont-1.0: Sparse 001\n", totalBytes));
+
+    struct Case
+    {
+        juce::File file;
+        FT_Long faceIndex;
+        bool opens;
+    };
+    const Case cases[] = {
+        {controlValues, 0, false}, {controlValues, 1, false}, {records, 0, false}, {fewRecords, 0, true},
+        {woff, 0, false},          {postScript, 0, false},    {font, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        FT_Face face = nullptr;
+        EXPECT_EQ(corvane::openFontFace(library, c.file, c.faceIndex, &face) == 0, c.opens) << c.file.getFileName();
+        if (face != nullptr)
+        {
+            EXPECT_STREQ(face->family_name, "Roboto Mono");
+            FT_Done_Face(face);
+        }
+    }
+
+    const auto embedded = juce::File(CORVANE_FONT_DIR).findChildFiles(juce::File::findFiles, false, "*.ttf;*.otf");
+    ASSERT_FALSE(embedded.isEmpty());
+    for (const auto& file : embedded)
+    {
+        FT_Face face = nullptr;
+        EXPECT_EQ(corvane::openFontFace(library, file, 0, &face), 0) << file.getFileName();
+        if (face != nullptr)
+        {
+            // Glyphs are loaded outside the opening's bound.
+            EXPECT_EQ(FT_Set_Char_Size(face, 0, 64 * 64, 72, 72), 0);
+            EXPECT_EQ(FT_Load_Char(face, 'W', FT_LOAD_DEFAULT), 0) << file.getFileName();
+            FT_Done_Face(face);
+        }
     }
 }
 
@@ -97,4 +181,116 @@ TEST_F(FontFiles, a_face_reads_the_file_it_opened_after_its_name_is_given_to_a_f
     EXPECT_EQ(FT_Load_Char(face, 'W', FT_LOAD_NO_SCALE), 0);
     EXPECT_GT(face->glyph->outline.n_points, 0);
     FT_Done_Face(face);
+}
+
+namespace
+{
+// A FreeType library whose allocations are counted: a table FreeType copies shows as its size.
+class Counted_Library
+{
+  public:
+    Counted_Library()
+    {
+        memory.user = this;
+        memory.alloc = [](FT_Memory m, long size) -> void*
+        {
+            static_cast<Counted_Library*>(m->user)->allocatedBytes += size_t(size);
+            return std::malloc(size_t(size));
+        };
+        memory.free = [](FT_Memory, void* block) { std::free(block); };
+        memory.realloc = [](FT_Memory m, long oldSize, long newSize, void* block) -> void*
+        {
+            if (newSize > oldSize)
+                static_cast<Counted_Library*>(m->user)->allocatedBytes += size_t(newSize - oldSize);
+            return std::realloc(block, size_t(newSize));
+        };
+        if (FT_New_Library(&memory, &library) == 0)
+            FT_Add_Default_Modules(library);
+        else
+            library = nullptr;
+    }
+
+    ~Counted_Library()
+    {
+        if (library != nullptr)
+            FT_Done_Library(library);
+    }
+
+    FT_Library library = nullptr;
+    size_t allocatedBytes = 0;
+
+  private:
+    FT_MemoryRec_ memory{};
+};
+} // namespace
+
+// 256 faces sharing one table directory whose table runs on over a 256 MB hole: a few kilobytes on disk. Read through
+// a stream, FreeType would allocate and fill the whole table at every face; from the mapping it reads in place.
+TEST_F(FontFiles, a_sparse_collection_whose_table_claims_the_whole_file_is_read_in_place)
+{
+    const auto roboto = corvane_test::fileBytes(font);
+    ASSERT_GT(roboto.size(), 12u);
+    const auto totalBytes = std::uint32_t(corvane::Font_File_Max_Bytes);
+
+    for (const auto* tag : {"cmap", "hmtx", "loca"})
+    {
+        SCOPED_TRACE(tag);
+        const auto sparse = folder.getChildFile("sparse.ttc");
+        ASSERT_TRUE(corvane_test::writeSparseFontFile(
+            sparse, corvane_test::collectionOf(roboto, corvane::Font_Max_Faces_Per_File, tag, totalBytes), totalBytes));
+        ASSERT_EQ(sparse.getSize(), juce::int64(totalBytes));
+
+        Counted_Library counted;
+        ASSERT_NE(counted.library, nullptr);
+        for (const FT_Long index : {FT_Long(0), FT_Long(corvane::Font_Max_Faces_Per_File - 1)})
+        {
+            const auto before = counted.allocatedBytes;
+            FT_Face face = nullptr;
+            ASSERT_EQ(corvane::openFontFace(counted.library, sparse, index, &face), 0) << "face " << index;
+            EXPECT_LT(counted.allocatedBytes - before, size_t(1) << 20) << "face " << index;
+            EXPECT_STREQ(face->family_name, "Roboto Mono");
+            EXPECT_EQ(face->num_faces, corvane::Font_Max_Faces_Per_File);
+            // The glyph is read from the mapping after the face has opened.
+            EXPECT_EQ(FT_Load_Char(face, 'W', FT_LOAD_NO_SCALE), 0);
+            EXPECT_GT(face->glyph->outline.n_points, 0);
+            FT_Done_Face(face);
+        }
+        EXPECT_FALSE(isMapped(sparse));
+    }
+}
+
+TEST_F(FontFiles, a_scan_walks_each_folder_once_however_it_is_named)
+{
+    const auto fonts = folder.getChildFile("fonts");
+    ASSERT_TRUE(fonts.createDirectory());
+    ASSERT_TRUE(font.moveFileTo(fonts.getChildFile("RobotoMono.ttf")));
+    const auto other = folder.getChildFile("other");
+    ASSERT_TRUE(other.createDirectory());
+    ASSERT_TRUE(other.getChildFile("Other.ttf").replaceWithText("not a font"));
+    const auto link = folder.getChildFile("link");
+    ASSERT_TRUE(fonts.createSymbolicLink(link, true));
+    const auto linkToLink = folder.getChildFile("link-to-link");
+    ASSERT_TRUE(link.createSymbolicLink(linkToLink, true));
+    const auto path = fonts.getFullPathName();
+
+    struct Case
+    {
+        juce::String path;
+        int files; // files listed when the folder comes after `fonts` in the same scan
+    };
+    const Case cases[] = {
+        {path, 0},
+        {link.getFullPathName(), 0},
+        {linkToLink.getFullPathName(), 0},
+        {other.getFullPathName(), 1},
+        {fonts.getChildFile("RobotoMono.ttf").getFullPathName(), 0},
+        {folder.getChildFile("missing").getFullPathName(), 0},
+    };
+    for (const auto& c : cases)
+    {
+        corvane::Font_Folder_Scan scan;
+        EXPECT_EQ(scan.filesBelow(juce::File(path)).size(), 1);
+        EXPECT_EQ(scan.filesBelow(juce::File(c.path)).size(), c.files) << c.path;
+        EXPECT_EQ(scan.filesBelow(juce::File(c.path)).size(), 0) << c.path;
+    }
 }

@@ -2,8 +2,11 @@
 // it resolves and walks the configured font folders, the user's own among them. Each case runs in a fresh process,
 // this test program started again for the one child test below, with the home it names: a home whose "~" JUCE would
 // expand without end, a font folder holding a name that is not UTF-8 and a FIFO where a font should be, a collection
-// whose header claims a flood of faces, or a listed font file swapped for a FIFO before the font is used.
+// whose header claims a flood of faces, sparse collections whose tables claim hundreds of megabytes, one folder named
+// many ways, or a listed font file swapped for a FIFO before the font is used.
+#include "shared_constants/Font_Files.h"
 #include "shared_constants/User_Folders.h"
+#include "support/Font_Fixtures.h"
 #include "support/Scratch_Folder.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +36,33 @@ constexpr const char* childFamiliesVariable = "CORVANE_FONT_LIST_FAMILIES";
 // A font file the child replaces with a FIFO once the list is made, and the family it then makes a font of.
 constexpr const char* childSwapVariable = "CORVANE_FONT_LIST_SWAP";
 constexpr const char* childSwapFamilyVariable = "CORVANE_FONT_LIST_SWAP_FAMILY";
+// A font file whose openings the child counts while it makes the list, and the most it may count.
+constexpr const char* childWatchVariable = "CORVANE_FONT_LIST_WATCH";
+constexpr const char* childMaxOpensVariable = "CORVANE_FONT_LIST_MAX_OPENS";
+
+// Openings of the watched file since the watch began, as inotify reports them; -1 when its queue overflowed (far more
+// openings than any case allows). Each opening is followed by its closing, so no two events in a row are alike and
+// none is merged with another.
+int openingsSeen(int watch)
+{
+    int openings = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;)
+    {
+        const auto got = ::read(watch, buffer, sizeof(buffer));
+        if (got <= 0)
+            return openings;
+        for (ssize_t at = 0; at < got;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_Q_OVERFLOW) != 0)
+                return -1;
+            if ((event->mask & IN_OPEN) != 0)
+                ++openings;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
 
 // The exit status of this program run for the child test with HOME and XDG_DATA_HOME as given (and any further
 // variables), or -1 when it did not finish within a minute (it is then killed) or could not start.
@@ -77,6 +108,14 @@ TEST(FontList, child_makes_the_font_list)
     // The test entry point gave this test a home of its own; the case's home replaces it before any typeface exists.
     setenv("HOME", home, 1);
 
+    const auto* watched = std::getenv(childWatchVariable);
+    const auto watch = watched != nullptr ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+    if (watched != nullptr)
+    {
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, watched, IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    }
+
     const juce::Font font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain);
     EXPECT_NE(font.getTypefacePtr(), nullptr);
     const auto families = juce::Font::findAllTypefaceNames();
@@ -85,6 +124,16 @@ TEST(FontList, child_makes_the_font_list)
     {
         for (const auto& family : juce::StringArray::fromTokens(expected, ";", {}))
             EXPECT_TRUE(families.contains(family)) << family << " is listed";
+    }
+    if (watch >= 0)
+    {
+        const auto openings = openingsSeen(watch);
+        EXPECT_GE(openings, 0) << "the watched file was opened without end";
+        if (const auto* most = std::getenv(childMaxOpensVariable))
+        {
+            EXPECT_LE(openings, std::atoi(most)) << watched;
+        }
+        ::close(watch);
     }
 
     const auto* swap = std::getenv(childSwapVariable);
@@ -129,55 +178,6 @@ TEST(FontList, a_home_that_cannot_be_used_or_a_hostile_font_folder_leaves_the_sy
     scratch.deleteRecursively();
 }
 
-namespace
-{
-std::uint32_t readBigEndian32(const std::string& bytes, size_t at)
-{
-    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
-}
-
-void appendBigEndian32(std::string& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(char((value >> shift) & 0xFF));
-}
-
-// A TrueType collection whose header lists `faces` faces, every one the embedded font: FreeType opens each as a
-// valid face. Its table offsets count from the start of the file, so they move by the header's size. FreeType takes
-// a count only from a file of at least 32 bytes a face, so the file is padded to that.
-std::string collectionOf(const std::string& font, std::uint32_t faces)
-{
-    const auto headerSize = 12 + 4 * size_t(faces);
-    std::string bytes = "ttcf";
-    appendBigEndian32(bytes, 0x00010000);
-    appendBigEndian32(bytes, faces);
-    for (std::uint32_t i = 0; i < faces; ++i)
-        appendBigEndian32(bytes, std::uint32_t(headerSize));
-
-    auto moved = font;
-    const auto tables = (size_t(std::uint8_t(font[4])) << 8) | std::uint8_t(font[5]);
-    for (size_t t = 0; t < tables; ++t)
-    {
-        const auto at = 12 + 16 * t + 8;
-        std::string offset;
-        appendBigEndian32(offset, readBigEndian32(font, at) + std::uint32_t(headerSize));
-        moved.replace(at, 4, offset);
-    }
-    bytes += moved;
-    bytes.resize(std::max(bytes.size(), 32 * size_t(faces)), '\0');
-    return bytes;
-}
-
-std::string contentOf(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    if (!file.loadFileAsData(block))
-        return {};
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
-}
-} // namespace
-
 // The fonts are our embedded ones, which no system font folder holds: finding their families proves the user's
 // folder was read.
 TEST(FontList, a_collection_claiming_a_flood_of_faces_is_scanned_in_moments_beside_the_user_fonts)
@@ -186,10 +186,10 @@ TEST(FontList, a_collection_claiming_a_flood_of_faces_is_scanned_in_moments_besi
     ASSERT_TRUE(home.isDirectory());
     const auto fonts = home.getChildFile(".fonts");
     ASSERT_TRUE(fonts.createDirectory());
-    const auto font = contentOf(juce::File(CORVANE_FONT_DIR).getChildFile("Baloo2_700Bold.ttf"));
+    const auto font = corvane_test::fileBytes(juce::File(CORVANE_FONT_DIR).getChildFile("Baloo2_700Bold.ttf"));
     ASSERT_GT(font.size(), 12u);
     // Scanned face by face, these would take minutes.
-    const auto collection = collectionOf(font, 200000);
+    const auto collection = corvane_test::collectionOf(font, 200000);
     ASSERT_TRUE(fonts.getChildFile("collection.ttf").replaceWithData(collection.data(), collection.size()));
     ASSERT_TRUE(juce::File(CORVANE_FONT_DIR)
                     .getChildFile("RobotoMono_700Bold.ttf")
@@ -245,5 +245,70 @@ TEST(FontList, a_font_path_variable_that_is_not_utf8_is_refused_whole)
     ASSERT_TRUE(scratch.createDirectory());
     const auto broken = "/usr/share/fonts\xF0" + tail;
     EXPECT_EQ(runChild(scratch.getFullPathName().toStdString(), nullptr, {"JUCE_FONT_PATH=" + broken}), 0);
+    scratch.deleteRecursively();
+}
+
+// Read through a stream, each face of the sparse collections had FreeType allocate and fill a 256 MB table; a control
+// value table is filled even from memory, and endless cmap records are checked one by one: minutes a file.
+TEST(FontList, collections_claiming_huge_tables_are_scanned_in_moments_beside_the_user_fonts)
+{
+    const auto home = corvane_test::makeScratchFolder("font-sparse");
+    ASSERT_TRUE(home.isDirectory());
+    const auto fonts = home.getChildFile(".fonts");
+    ASSERT_TRUE(fonts.createDirectory());
+    const auto baloo = corvane_test::fileBytes(juce::File(CORVANE_FONT_DIR).getChildFile("Baloo2_700Bold.ttf"));
+    ASSERT_GT(baloo.size(), 12u);
+    const auto totalBytes = std::uint32_t(corvane::Font_File_Max_Bytes);
+    const auto sparse = corvane_test::collectionOf(baloo, corvane::Font_Max_Faces_Per_File, "cmap", totalBytes);
+    for (const auto* name : {"sparse-1.ttf", "sparse-2.ttf"})
+        ASSERT_TRUE(corvane_test::writeSparseFontFile(fonts.getChildFile(name), sparse, totalBytes));
+    ASSERT_TRUE(corvane_test::writeSparseFontFile(
+        fonts.getChildFile("control-values.ttf"),
+        corvane_test::collectionOf(baloo, corvane::Font_Max_Faces_Per_File, "cvt ", totalBytes), totalBytes));
+    const auto records = corvane_test::collectionOf(corvane_test::withRepeatedCmapRecords(baloo, 65535), 16);
+    ASSERT_TRUE(fonts.getChildFile("records.ttf").replaceWithData(records.data(), records.size()));
+    ASSERT_TRUE(juce::File(CORVANE_FONT_DIR)
+                    .getChildFile("RobotoMono_700Bold.ttf")
+                    .copyFileTo(fonts.getChildFile("RobotoMono.ttf")));
+
+    EXPECT_EQ(runChild(home.getFullPathName().toStdString(), nullptr,
+                       {std::string(childFamiliesVariable) + "=Baloo 2;Roboto Mono",
+                        std::string(childWatchVariable) + "=" +
+                            fonts.getChildFile("sparse-1.ttf").getFullPathName().toStdString(),
+                        std::string(childMaxOpensVariable) + "=" + std::to_string(corvane::Font_Max_Faces_Per_File)}),
+              0);
+    home.deleteRecursively();
+}
+
+// JUCE_FONT_PATH naming one folder through hundreds of links: the folder's faces are opened once, not once a name.
+TEST(FontList, a_font_folder_named_many_ways_is_scanned_once)
+{
+    const auto scratch = corvane_test::makeScratchFolder("font-names");
+    ASSERT_TRUE(scratch.isDirectory());
+    const auto fonts = scratch.getChildFile("fonts");
+    ASSERT_TRUE(fonts.createDirectory());
+    constexpr int faces = 64;
+    const auto collection = corvane_test::collectionOf(
+        corvane_test::fileBytes(juce::File(CORVANE_FONT_DIR).getChildFile("Baloo2_700Bold.ttf")), faces);
+    const auto watched = fonts.getChildFile("collection.ttf");
+    ASSERT_TRUE(watched.replaceWithData(collection.data(), collection.size()));
+    ASSERT_TRUE(juce::File(CORVANE_FONT_DIR)
+                    .getChildFile("RobotoMono_700Bold.ttf")
+                    .copyFileTo(fonts.getChildFile("RobotoMono.ttf")));
+
+    auto fontPath = fonts.getFullPathName().toStdString();
+    for (int i = 0; i < 400; ++i)
+    {
+        const auto link = scratch.getChildFile("link-" + juce::String(i));
+        ASSERT_TRUE(fonts.createSymbolicLink(link, true));
+        fontPath += ";" + link.getFullPathName().toStdString();
+    }
+
+    // JUCE may open one listed face again when it makes a font of it.
+    EXPECT_EQ(runChild(scratch.getFullPathName().toStdString(), nullptr,
+                       {"JUCE_FONT_PATH=" + fontPath, std::string(childFamiliesVariable) + "=Baloo 2;Roboto Mono",
+                        std::string(childWatchVariable) + "=" + watched.getFullPathName().toStdString(),
+                        std::string(childMaxOpensVariable) + "=" + std::to_string(faces + 1)}),
+              0);
     scratch.deleteRecursively();
 }
