@@ -132,31 +132,12 @@ corvane_juce_patch_replace(content "${source}" [=[
 ]=] "its String still appends UTF-8 bytes with memcpy")
 corvane_juce_patch_write("${content}" "${CORVANE_STRING_PATCH_DIR}/juce_String.cpp")
 
-# The module's unit, with every relative include pointing back into JUCE but juce_String.cpp.
-corvane_juce_patch_read(content "${CORVANE_CORE_UNIT}")
-corvane_juce_patch_replace(content "${CORVANE_CORE_UNIT}" [=[#include "text/juce_String.cpp"]=]
-    "#include \"${CORVANE_STRING_PATCH_DIR}/juce_String.cpp\"" "juce_core.cpp still includes its String by this path")
-string(REGEX REPLACE "#include \"([a-z_]+/[^\"]+)\"" "#include \"${CORVANE_CORE_DIR}/\\1\"" content "${content}")
-# The decode is declared at file scope, next to the module's own header, before the unit opens namespace juce.
-corvane_juce_patch_replace(content "${CORVANE_CORE_UNIT}" [=[#include "juce_core.h"]=]
-    "#include \"${CORVANE_CORE_DIR}/juce_core.h\"\n#include \"${CMAKE_SOURCE_DIR}/source/shared_constants/Utf8_Text.h\""
-    "juce_core.cpp still includes its own header first")
+# The module's unit: from now on every target that links juce_core compiles the copy, with its String from above and
+# the decode declared at file scope.
 set(CORVANE_PATCHED_CORE_UNIT "${CORVANE_STRING_PATCH_DIR}/juce_core.cpp")
-corvane_juce_patch_write("${content}" "${CORVANE_PATCHED_CORE_UNIT}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/source/shared_constants/Utf8_Text.h")
+corvane_juce_patch_unit(juce_core "${CORVANE_CORE_UNIT}" "${CORVANE_PATCHED_CORE_UNIT}"
+    RELATIVE_INCLUDES 107
+    INCLUDE text/juce_String.cpp "${CORVANE_STRING_PATCH_DIR}/juce_String.cpp"
+    HEADERS "${CMAKE_SOURCE_DIR}/source/shared_constants/Utf8_Text.h")
 unset(source)
 unset(content)
-
-# Every target that links juce_core takes its sources from this interface property, whichever directory it is in.
-get_target_property(corvane_core_sources juce_core INTERFACE_SOURCES)
-list(FIND corvane_core_sources "${CORVANE_CORE_UNIT}" corvane_core_index)
-if(corvane_core_index EQUAL -1)
-    message(FATAL_ERROR "JUCE patch: the juce_core target does not list ${CORVANE_CORE_UNIT} among its sources "
-                        "(${corvane_core_sources}); update ${CMAKE_CURRENT_LIST_FILE} for this JUCE.")
-endif()
-list(REMOVE_AT corvane_core_sources ${corvane_core_index})
-list(INSERT corvane_core_sources ${corvane_core_index} "${CORVANE_PATCHED_CORE_UNIT}")
-set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "${corvane_core_sources}")
-unset(corvane_core_sources)
-unset(corvane_core_index)
