@@ -156,46 +156,8 @@ corvane_juce_patch_replace(content "${source}" [=[
 ]=] "scanFont still opens every face a file's header claims")
 corvane_juce_patch_write("${content}" "${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp")
 
-# The module's unit, with every relative include pointing back into JUCE but the two above. The count is JUCE 7.0.5's:
-# an include the rewrite misses, or one it was never written for, fails here rather than compiling the wrong file.
-set(CORVANE_GRAPHICS_RELATIVE_INCLUDES 43)
-corvane_juce_patch_read(content "${CORVANE_GRAPHICS_UNIT}")
-corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "native/juce_freetype_Fonts.cpp"]=]
-    "#include \"${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp\"" "juce_graphics.cpp still includes its font list by this path")
-corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "native/juce_linux_Fonts.cpp"]=]
-    "#include \"${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp\"" "juce_graphics.cpp still includes its Linux fonts by this path")
-string(REGEX MATCHALL "#include \"[a-z_]+/[^\"]+\"" relative_includes "${content}")
-list(LENGTH relative_includes relative_include_count)
-if(NOT relative_include_count EQUAL CORVANE_GRAPHICS_RELATIVE_INCLUDES)
-    message(FATAL_ERROR "JUCE patch: ${CORVANE_GRAPHICS_UNIT} includes ${relative_include_count} files of its module "
-                        "by relative path, not the ${CORVANE_GRAPHICS_RELATIVE_INCLUDES} of JUCE 7.0.5: check which "
-                        "files it includes, then update ${CMAKE_CURRENT_LIST_FILE}.")
-endif()
-string(REGEX REPLACE "#include \"([a-z_]+/[^\"]+)\"" "#include \"${CORVANE_GRAPHICS_DIR}/\\1\""
-    content "${content}")
-# Our helpers are declared at file scope, next to the module's own header, before the unit opens namespace juce.
-corvane_juce_patch_replace(content "${CORVANE_GRAPHICS_UNIT}" [=[#include "juce_graphics.h"]=]
-    "#include \"${CORVANE_GRAPHICS_DIR}/juce_graphics.h\"
-#include \"${CMAKE_SOURCE_DIR}/source/shared_constants/Folder_Listing.h\"
-#include \"${CMAKE_SOURCE_DIR}/source/shared_constants/Font_Files.h\"
-#include \"${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.h\""
-    "juce_graphics.cpp still includes its own header first")
-# The copy is compiled from the build folder: a quoted include it still makes relative would find nothing there, or
-# something else.
-string(REGEX MATCHALL "#[ \t]*include[ \t]+\"[^/\"][^\"]*\"" relative_includes "${content}")
-if(relative_includes)
-    message(FATAL_ERROR "JUCE patch: the copy of ${CORVANE_GRAPHICS_UNIT} still includes by relative path: "
-                        "${relative_includes}. Update ${CMAKE_CURRENT_LIST_FILE} for this JUCE.")
-endif()
-set(CORVANE_PATCHED_GRAPHICS_UNIT "${CORVANE_FONT_PATCH_DIR}/juce_graphics.cpp")
-corvane_juce_patch_write("${content}" "${CORVANE_PATCHED_GRAPHICS_UNIT}")
-unset(source)
-unset(content)
-unset(relative_includes)
-unset(relative_include_count)
-
-# Every target, in any directory, that compiles juce_graphics gets it from the module's interface target, so that
-# target's sources are rewritten: the patched unit instead of JUCE's, with the helpers it calls. A target that compiles
+# The module's unit: every target, in any directory, that compiles juce_graphics gets it from the module's interface
+# target, and from now on gets the copy with the two files above and the helpers they call. A target that compiles
 # the shared code itself (the plug-in's) already has the helpers and says so with CORVANE_HAS_SHARED_CODE; the
 # others, the tools and the test host, compile them with the unit.
 set(CORVANE_FONT_LIST_HELPERS
@@ -203,26 +165,28 @@ set(CORVANE_FONT_LIST_HELPERS
     "${CMAKE_SOURCE_DIR}/source/shared_constants/Folder_Listing.cpp"
     "${CMAKE_SOURCE_DIR}/source/shared_constants/Font_Files.cpp"
     "${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.cpp")
+set(without_shared_code "$<NOT:$<BOOL:$<TARGET_PROPERTY:CORVANE_HAS_SHARED_CODE>>>")
+list(TRANSFORM CORVANE_FONT_LIST_HELPERS REPLACE "^(.+)$" "$<${without_shared_code}:\\1>" OUTPUT_VARIABLE helpers)
+set(CORVANE_PATCHED_GRAPHICS_UNIT "${CORVANE_FONT_PATCH_DIR}/juce_graphics.cpp")
+corvane_juce_patch_unit(juce::juce_graphics "${CORVANE_GRAPHICS_UNIT}" "${CORVANE_PATCHED_GRAPHICS_UNIT}"
+    RELATIVE_INCLUDES 43
+    INCLUDE
+        native/juce_freetype_Fonts.cpp "${CORVANE_FONT_PATCH_DIR}/juce_freetype_Fonts.cpp"
+        native/juce_linux_Fonts.cpp "${CORVANE_FONT_PATCH_DIR}/juce_linux_Fonts.cpp"
+    HEADERS
+        "${CMAKE_SOURCE_DIR}/source/shared_constants/Folder_Listing.h"
+        "${CMAKE_SOURCE_DIR}/source/shared_constants/Font_Files.h"
+        "${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.h"
+    SOURCES ${helpers})
+unset(source)
+unset(content)
 get_target_property(graphics_module juce::juce_graphics ALIASED_TARGET)
 if(NOT graphics_module)
     set(graphics_module juce::juce_graphics)
 endif()
-get_target_property(graphics_sources ${graphics_module} INTERFACE_SOURCES)
-list(FIND graphics_sources "${CORVANE_GRAPHICS_UNIT}" unit_index)
-if(unit_index EQUAL -1)
-    message(FATAL_ERROR "JUCE patch: the ${graphics_module} target does not compile ${CORVANE_GRAPHICS_UNIT} (its "
-                        "sources: ${graphics_sources}). Update ${CMAKE_CURRENT_LIST_FILE} for this JUCE.")
-endif()
-list(REMOVE_ITEM graphics_sources "${CORVANE_GRAPHICS_UNIT}")
-set(without_shared_code "$<NOT:$<BOOL:$<TARGET_PROPERTY:CORVANE_HAS_SHARED_CODE>>>")
-list(TRANSFORM CORVANE_FONT_LIST_HELPERS REPLACE "^(.+)$" "$<${without_shared_code}:\\1>" OUTPUT_VARIABLE helpers)
-list(INSERT graphics_sources ${unit_index} "${CORVANE_PATCHED_GRAPHICS_UNIT}" ${helpers})
-set_property(TARGET ${graphics_module} PROPERTY INTERFACE_SOURCES "${graphics_sources}")
 # The helpers include their headers from the source folder.
 set_property(TARGET ${graphics_module} APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES
     "$<${without_shared_code}:${CMAKE_SOURCE_DIR}/source>")
 unset(without_shared_code)
 unset(helpers)
 unset(graphics_module)
-unset(graphics_sources)
-unset(unit_index)
