@@ -375,7 +375,7 @@ corvane_juce_patch_replace(content "${source}" [=[
         blueCatPatchwork |= isBlueCatHost (host);
     }
 
-    //=======================================================================
+    //==============================================================================
     static const FUID iid;
 ]=] [=[
         blueCatPatchwork |= isBlueCatHost (host);
@@ -449,7 +449,6 @@ corvane_juce_patch_replace(content "${source}" [=[
                     juceVST3EditController->setAudioProcessor (comPluginInstance);
             }
 ]=] "its VST3 component still takes a message's number for its controller's address")
-=======
 # The client's own bypass switch reads a host's typed text as JUCE's switches do: any text that starts with a non-zero
 # number ("5x") is On. The copy's switch takes only the texts it shows, "On" and "Off" in any case, or its index, and
 # leaves itself as it is for any other text, as the plug-in's own switches do.
