@@ -1,5 +1,6 @@
 #include "controls/Value_Label.h"
 
+#include "shared_constants/Label_Face.h"
 #include "shared_constants/Shared_Constants.h"
 
 LabelLookAndFeel::LabelLookAndFeel()
@@ -51,7 +52,7 @@ void Center_TextEditor::textEditorTextChanged(juce::TextEditor&)
 
 CustomLabel::CustomLabel(float fontSizeInDesignUnits) : fontSize(fontSizeInDesignUnits)
 {
-    setFont(corvane::Font_URW_Form_Bold.getFont().withHeight(fontSize * 1.1f));
+    setFont(corvane::Font_URW_Form_Bold.getFont().withHeight(corvane::labelFaceHeight(fontSize * 1.1f)));
     setJustificationType(juce::Justification::centred);
     // The knob opens the editor on double-click; a loss of focus commits like Return.
     setEditable(false, false, false);
