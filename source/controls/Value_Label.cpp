@@ -60,6 +60,18 @@ CustomLabel::CustomLabel(float fontSizeInDesignUnits) : fontSize(fontSizeInDesig
 
 CustomLabel::~CustomLabel() = default;
 
+void CustomLabel::takeTypedText()
+{
+    if (auto* open = getCurrentTextEditor())
+        textEditorReturnKeyPressed(*open);
+}
+
+void CustomLabel::textEditorReturnKeyPressed(juce::TextEditor& typedInto)
+{
+    const juce::ScopedValueSetter<bool> taking(takingTypedText, true);
+    juce::Label::textEditorReturnKeyPressed(typedInto);
+}
+
 namespace
 {
 // The label's editing colours reach its editor only where the label or its look-and-feel names them (JUCE keeps
@@ -109,6 +121,11 @@ void Knob_Kavo_Basic::showValueLabel(juce::Label& label, juce::Component& backgr
 
 void Knob_Kavo_Basic::hideValueLabel(juce::Label& label, juce::Component& background)
 {
+    // The sections hide a pop-up when the pointer reaches a neighbouring knob or a gap; what is being typed is taken
+    // first, as Return would take it, rather than emptied away with the label.
+    auto* custom = dynamic_cast<CustomLabel*>(&label);
+    if (custom != nullptr)
+        custom->takeTypedText();
     if (!background.isVisible())
         return;
     if (labelFading)
@@ -121,7 +138,10 @@ void Knob_Kavo_Basic::hideValueLabel(juce::Label& label, juce::Component& backgr
         background.setVisible(false);
         label.setVisible(false);
     }
-    label.setText({}, juce::dontSendNotification);
+    // A pop-up hidden while its typed text is being taken is emptied by nobody: its listeners have yet to read the
+    // text, and the next pop-up writes its own before it shows.
+    if (custom == nullptr || !custom->isTakingTypedText())
+        label.setText({}, juce::dontSendNotification);
 }
 
 void Knob_Kavo_Basic::fixNegativeZeroText(juce::Slider& knob, juce::Label& label, int decimalsShown)
