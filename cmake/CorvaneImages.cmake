@@ -189,7 +189,7 @@ if(CORVANE_EMBED_IMAGES)
             OUTPUT ${slice_files_${slice}}
             COMMAND corvane_image_generator generate "${CORVANE_IMAGE_MANIFEST}" "${CORVANE_FONT_DIR}"
                     "${CORVANE_IMAGE_DIR}" "${names_file}"
-            DEPENDS corvane_image_generator "${CORVANE_IMAGE_MANIFEST}" "${names_file}"
+            DEPENDS corvane_image_generator "${CORVANE_IMAGE_MANIFEST}" "${names_file}" ${CORVANE_FONTS}
             COMMENT "Generating editor images (${slice} of ${CORVANE_IMAGE_SLICES})"
             VERBATIM)
     endforeach()

@@ -5,16 +5,16 @@ set(CORVANE_FONTS
     "${CORVANE_FONT_DIR}/RobotoMono_700Bold.ttf"
     "${CORVANE_FONT_DIR}/Baloo2_700Bold.ttf"
     "${CORVANE_FONT_DIR}/Baloo2_600SemiBold.ttf"
-    "${CORVANE_FONT_DIR}/URWGothic-Demi.otf")
+    "${CORVANE_FONT_DIR}/texgyreadventor-bold.otf")
 # What the fonts' licences ask to travel with the plug-in that embeds them: Baloo 2's and Roboto Mono's SIL Open Font
-# Licence with their copyright lines (as their npm packages ship them, committed beside the fonts), and for URW Gothic,
-# under the GNU AGPL 3 whose font exception covers only PostScript and PDF documents, its licence and the font program
-# itself, which is its own source. The guides' archive carries them into the guides' folder (cmake/CorvaneGuides.cmake).
+# Licence with their copyright lines (as their npm packages ship them, committed beside the fonts), and TeX Gyre
+# Adventor's GUST Font License with its copyright lines and where the complete family is to be had (as Debian's
+# fonts-texgyre gives them). Fonts under the AGPL or GPL are never embedded: their font exceptions cover documents,
+# not programs. The guides' archive carries the texts into the guides' folder (cmake/CorvaneGuides.cmake).
 set(CORVANE_FONT_LICENCES
     "${CORVANE_FONT_DIR}/Font_Licence_Baloo2.txt"
     "${CORVANE_FONT_DIR}/Font_Licence_RobotoMono.txt"
-    "${CORVANE_FONT_DIR}/Font_Licence_URWGothic.txt"
-    "${CORVANE_FONT_DIR}/URWGothic-Demi.otf")
+    "${CORVANE_FONT_DIR}/Font_Licence_TeXGyreAdventor.txt")
 
 foreach(font IN LISTS CORVANE_FONTS)
     if(NOT EXISTS "${font}")

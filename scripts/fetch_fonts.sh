@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Brings the embedded fonts into resources/fonts/ (never committed):
 #   Baloo 2 Bold and SemiBold, Roboto Mono Bold: OFL fonts from pinned npm packages, checked against known hashes;
-#   the geometric bold face of the knob labels: URW Gothic Demi from Debian's fonts-urw-base35.
+#   the geometric bold face of the knob labels: TeX Gyre Adventor Bold (GUST Font License) from Debian's
+#   fonts-texgyre.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -41,9 +42,9 @@ if [ "$have_all" -eq 0 ]; then
     done
 fi
 
-urw=/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf
-if [ ! -f "$urw" ]; then
-    echo "fetch_fonts: $urw is missing (package fonts-urw-base35)" >&2
+adventor=/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyreadventor-bold.otf
+if [ ! -f "$adventor" ]; then
+    echo "fetch_fonts: $adventor is missing (package fonts-texgyre)" >&2
     exit 1
 fi
-install -m 0644 "$urw" "$dest/URWGothic-Demi.otf"
+install -m 0644 "$adventor" "$dest/texgyreadventor-bold.otf"

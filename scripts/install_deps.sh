@@ -19,7 +19,7 @@ packages=(
     xvfb xauth
     clang-format
     ca-certificates
-    fonts-urw-base35
+    fonts-texgyre
     python3-reportlab python3-fonttools fonts-noto-cjk poppler-utils
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -2,6 +2,7 @@
 
 #include "controls/Stepped_Knobs.h"
 #include "processor/Kavo_Plugin_Template.h"
+#include "shared_constants/Label_Face.h"
 #include "shared_constants/Number_Input.h"
 #include "shared_constants/Shared_Constants.h"
 
@@ -78,7 +79,8 @@ void Knob_Kavo_Mod::setValueLabelImage(const juce::Image& plate, float plateX, f
     const int width = (int)((float)labelImage.getWidth() * plateImageScale * scale + offset);
     const int height = (int)((float)labelImage.getHeight() * plateImageScale * scale + offset);
     labelBackground->setBounds((int)(plateX * scale + offset), (int)(plateY * scale + offset), width, height);
-    valueLabel->setFont(corvane::Font_URW_Form_Bold.getFont().withHeight(valueLabel->fontSize * scale));
+    valueLabel->setFont(
+        corvane::Font_URW_Form_Bold.getFont().withHeight(corvane::labelFaceHeight(valueLabel->fontSize * scale)));
     valueLabel->setBounds((int)(labelX * scale + offset), (int)(labelY * scale + offset), width, height);
     valueLabelEnabled = true;
 }

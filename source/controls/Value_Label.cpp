@@ -1,5 +1,6 @@
 #include "controls/Value_Label.h"
 
+#include "shared_constants/Label_Face.h"
 #include "shared_constants/Shared_Constants.h"
 
 LabelLookAndFeel::LabelLookAndFeel()
@@ -51,13 +52,25 @@ void Center_TextEditor::textEditorTextChanged(juce::TextEditor&)
 
 CustomLabel::CustomLabel(float fontSizeInDesignUnits) : fontSize(fontSizeInDesignUnits)
 {
-    setFont(corvane::Font_URW_Form_Bold.getFont().withHeight(fontSize * 1.1f));
+    setFont(corvane::Font_URW_Form_Bold.getFont().withHeight(corvane::labelFaceHeight(fontSize * 1.1f)));
     setJustificationType(juce::Justification::centred);
     // The knob opens the editor on double-click; a loss of focus commits like Return.
     setEditable(false, false, false);
 }
 
 CustomLabel::~CustomLabel() = default;
+
+void CustomLabel::takeTypedText()
+{
+    if (auto* open = getCurrentTextEditor())
+        textEditorReturnKeyPressed(*open);
+}
+
+void CustomLabel::textEditorReturnKeyPressed(juce::TextEditor& typedInto)
+{
+    const juce::ScopedValueSetter<bool> taking(takingTypedText, true);
+    juce::Label::textEditorReturnKeyPressed(typedInto);
+}
 
 namespace
 {
@@ -108,6 +121,11 @@ void Knob_Kavo_Basic::showValueLabel(juce::Label& label, juce::Component& backgr
 
 void Knob_Kavo_Basic::hideValueLabel(juce::Label& label, juce::Component& background)
 {
+    // The sections hide a pop-up when the pointer reaches a neighbouring knob or a gap; what is being typed is taken
+    // first, as Return would take it, rather than emptied away with the label.
+    auto* custom = dynamic_cast<CustomLabel*>(&label);
+    if (custom != nullptr)
+        custom->takeTypedText();
     if (!background.isVisible())
         return;
     if (labelFading)
@@ -120,7 +138,10 @@ void Knob_Kavo_Basic::hideValueLabel(juce::Label& label, juce::Component& backgr
         background.setVisible(false);
         label.setVisible(false);
     }
-    label.setText({}, juce::dontSendNotification);
+    // A pop-up hidden while its typed text is being taken is emptied by nobody: its listeners have yet to read the
+    // text, and the next pop-up writes its own before it shows.
+    if (custom == nullptr || !custom->isTakingTypedText())
+        label.setText({}, juce::dontSendNotification);
 }
 
 void Knob_Kavo_Basic::fixNegativeZeroText(juce::Slider& knob, juce::Label& label, int decimalsShown)

@@ -34,10 +34,22 @@ class CustomLabel : public juce::Label
     explicit CustomLabel(float fontSizeInDesignUnits);
     ~CustomLabel() override;
 
+    // Takes the text being typed as Return does; nothing while no editor is open.
+    void takeTypedText();
+    // True while typed text is being taken. JUCE closes the editor, which ends the label's modal state and sends the
+    // pointer's entry to whatever lies under it, before it tells the label's listeners what was typed: a pop-up hidden
+    // in between must leave its text for them.
+    bool isTakingTypedText() const noexcept { return takingTypedText; }
+
     float fontSize;
 
   protected:
     juce::TextEditor* createEditorComponent() override;
+    // Return, a click elsewhere and a loss of focus all take the typed text through here.
+    void textEditorReturnKeyPressed(juce::TextEditor& typedInto) override;
+
+  private:
+    bool takingTypedText = false;
 };
 
 std::unique_ptr<CustomLabel> makeCustomLabel(float fontSize);

@@ -39,7 +39,7 @@ const juce::Colour Colour_Navy{0xEB0B1214u};
 const Embedded_Font Font_Roboto_Mono_Bold{CorvaneData::RobotoMono_700Bold_ttf, CorvaneData::RobotoMono_700Bold_ttfSize};
 const Embedded_Font Font_Baloo2_Bold{CorvaneData::Baloo2_700Bold_ttf, CorvaneData::Baloo2_700Bold_ttfSize};
 const Embedded_Font Font_Baloo2_SemiBold{CorvaneData::Baloo2_600SemiBold_ttf, CorvaneData::Baloo2_600SemiBold_ttfSize};
-const Embedded_Font Font_URW_Form_Bold{CorvaneData::URWGothicDemi_otf, CorvaneData::URWGothicDemi_otfSize};
+const Embedded_Font Font_URW_Form_Bold{CorvaneData::texgyreadventorbold_otf, CorvaneData::texgyreadventorbold_otfSize};
 
 namespace
 {

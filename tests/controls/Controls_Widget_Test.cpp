@@ -290,6 +290,35 @@ TEST_F(Knob_Window, DoubleClickOpensACentredEditorAndCommitsTypedValues)
     EXPECT_EQ(k.valueLabel->getText(), "7.5dB") << "rewritten in the knob's own format";
 }
 
+// The sections hide a pop-up whose editor is open when the pointer reaches a neighbour or a gap; what was typed is
+// then judged as Return would judge it, not thrown away.
+TEST_F(Knob_Window, HidingThePopUpWithItsEditorOpenJudgesTheTypedText)
+{
+    const struct
+    {
+        const char* typed;
+        double expected;
+    } cases[] = {{"7.5", 7.5}, {"-3dB", -3.0}, {"loud", -2.0}};
+    auto& k = makeKnob(ParamId::Trim);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        setParameter(ParamId::Trim, -2.0f);
+        host.doubleClick(knobCentre());
+        auto* editor = k.valueLabel->getCurrentTextEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(c.typed, true);
+
+        k.hideValueLabelAndRearm();
+        EXPECT_FALSE(k.valueLabel->isBeingEdited());
+        EXPECT_FALSE(labelShown());
+        EXPECT_NEAR(k.knob->getValue(), c.expected, 1e-9);
+        EXPECT_TRUE(runMessagesUntil(
+            [&] { return processor.valueTreeState.getRawParameterValue(ParamId::Trim)->load() == (float)c.expected; },
+            5000ms));
+    }
+}
+
 TEST_F(Knob_Window, SteppedKnobResetsAfterItsFirstArmingAndKeepsItsBufferOutOfDrags)
 {
     Knob_Kavo_Simple simple(processor, ParamId::Ratio, 300, 0);

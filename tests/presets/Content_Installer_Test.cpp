@@ -3,6 +3,7 @@
 #include "presets/Preset_Document.h"
 #include "presets/Preset_Files.h"
 #include "processor/Kavo_Plugin_Template.h"
+#include "shared_constants/Shared_Constants.h"
 #include "support/Test_Helpers.h"
 
 #include "Corvane_BinaryData.h"
@@ -21,7 +22,7 @@ const juce::Time entryTime(2026, 0, 1, 12, 0, 0, 0, true);
 
 // What the guides' archive carries after the two guides: the fonts' licences, from CORVANE_FONT_DIR.
 const char* const fontLicenceFiles[] = {"Font_Licence_Baloo2.txt", "Font_Licence_RobotoMono.txt",
-                                        "Font_Licence_URWGothic.txt", "URWGothic-Demi.otf"};
+                                        "Font_Licence_TeXGyreAdventor.txt"};
 
 // The factory presets' names in archive order.
 const juce::StringArray factoryNames{"Drum2 Snare Tight",
@@ -128,8 +129,9 @@ TEST(ContentInstaller, TheEmbeddedArchivesHoldTheirEntriesInOrder)
 }
 
 // What the embedded fonts' licences require to be shipped with the plug-in lands beside the guides, where the guides'
-// licence line sends the reader: each SIL Open Font Licence with its copyright line, and for URW Gothic the GNU AGPL 3
-// with its font exception and the font program the editor draws with, byte for byte.
+// licence line sends the reader: each SIL Open Font Licence with its copyright line, and TeX Gyre Adventor's GUST Font
+// License with its copyright lines and where its complete family is to be had. Every face the plug-in embeds is named
+// by one of those texts, so a face cannot be embedded without its licence travelling with it.
 TEST(ContentInstaller, TheFontLicencesInstallBesideTheGuides)
 {
     ASSERT_TRUE(installUserGuides());
@@ -146,23 +148,26 @@ TEST(ContentInstaller, TheFontLicencesInstallBesideTheGuides)
         {"Font_Licence_RobotoMono.txt",
          {"Copyright 2015 The Roboto Mono Project Authors", "SIL OPEN FONT LICENSE Version 1.1",
           "5) The Font Software"}},
-        {"Font_Licence_URWGothic.txt",
-         {"Copyright 2015 URW Software", "(URW)++ Design & Development", "As a special exception",
-          "GNU AFFERO GENERAL PUBLIC LICENSE", "Corresponding Source", "END OF TERMS AND CONDITIONS",
-          "URWGothic-Demi.otf"}},
+        {"Font_Licence_TeXGyreAdventor.txt",
+         {"Copyright 2007-2018 for TeX Gyre extensions by B. Jackowski, J.M. Nowacki", "GUST Font License",
+          "LaTeX Project Public License, either version 1.3c", "texgyreadventor-bold.otf",
+          "http://www.gust.org.pl/projects/e-foundry/tex-gyre/adventor"}},
     };
+    juce::String allTexts;
     for (const auto& c : cases)
     {
         const auto text = folder.getChildFile(c.file).loadFileAsString();
         for (const auto* phrase : c.says)
             EXPECT_TRUE(text.contains(phrase)) << c.file << " lacks \"" << phrase << "\"";
+        allTexts += text;
     }
 
-    juce::MemoryBlock installed;
-    ASSERT_TRUE(folder.getChildFile("URWGothic-Demi.otf").loadFileAsData(installed));
-    EXPECT_TRUE(installed == juce::MemoryBlock(CorvaneData::URWGothicDemi_otf,
-                                               static_cast<size_t>(CorvaneData::URWGothicDemi_otfSize)))
-        << "the font beside its licence is the one the editor embeds";
+    for (const auto* font : {&Font_Roboto_Mono_Bold, &Font_Baloo2_Bold, &Font_Baloo2_SemiBold, &Font_URW_Form_Bold})
+    {
+        const auto typeface = font->getTypeface();
+        ASSERT_NE(typeface, nullptr);
+        EXPECT_TRUE(allTexts.contains(typeface->getName())) << typeface->getName() << " ships without its licence";
+    }
 
     // Both guides name the files by the prefix they are installed under.
     for (const auto* guide : {"guide_en.txt", "guide_ja.txt"})

@@ -1,5 +1,7 @@
 #include "shared_constants/Shared_Constants.h"
 
+#include "shared_constants/Label_Face.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -122,7 +124,7 @@ TEST(SharedConstants, every_embedded_font_parses_and_draws_text)
     const FontCase fonts[] = {{&corvane::Font_Roboto_Mono_Bold, "Roboto Mono"},
                               {&corvane::Font_Baloo2_Bold, "Baloo 2"},
                               {&corvane::Font_Baloo2_SemiBold, "Baloo 2"},
-                              {&corvane::Font_URW_Form_Bold, "URW Gothic"}};
+                              {&corvane::Font_URW_Form_Bold, "TeX Gyre Adventor"}};
 
     for (const auto& c : fonts)
     {
@@ -141,6 +143,22 @@ TEST(SharedConstants, every_embedded_font_parses_and_draws_text)
         juce::Path outline;
         glyphs.createPath(outline);
         EXPECT_FALSE(outline.isEmpty()) << c.family;
+    }
+}
+
+// The labels' sizes are given in ems: at a size of 100 ems the face's capitals (739 units of 1000) stand 73.9 pixels
+// tall, whatever the face's line spans. Taken as a plain JUCE height, the size would draw them 8 % larger and the
+// legends would outgrow the boxes they were laid out in.
+TEST(SharedConstants, the_label_face_draws_a_size_in_ems_at_that_size)
+{
+    for (const float ems : {10.0f, 100.0f})
+    {
+        const auto font = corvane::Font_URW_Form_Bold.getFont().withHeight(corvane::labelFaceHeight(ems));
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, "H", 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.createPath(outline);
+        EXPECT_NEAR(outline.getBounds().getHeight(), 0.739f * ems, 0.005f * ems) << ems << " ems";
     }
 }
 } // namespace

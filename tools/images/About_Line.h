@@ -13,7 +13,7 @@ inline constexpr const char* maker = "Kelmora";
 // sends the reader to the User Guide above it; the guides' licence line names the files. It is broken by hand, so
 // that no licence's name or number is split at a hyphen.
 inline constexpr const char* fontLicences = "Font licences: SIL OFL 1.1 and\n"
-                                            "GNU AGPL 3 with font exception,\n"
+                                            "GUST Font License,\n"
                                             "unpacked beside the User Guide";
 
 inline juce::String forYear(int year)

@@ -71,10 +71,10 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
     roundKnob(g, {150.0f, 130.0f}, 62.0f, 0.6f, amber, true);
     printText(g, "corvane", {250.0f, 48.0f, 520.0f, 120.0f}, rounded(fonts, 112.0f), cream,
               juce::Justification::centredLeft);
-    engraveText(g, "STEREO CHANNEL STRIP", {256.0f, 160.0f, 520.0f, 36.0f}, gothic(fonts, 24.0f, 0.45f), creamDim,
+    engraveText(g, "STEREO CHANNEL STRIP", {256.0f, 160.0f, 520.0f, 36.0f}, geometric(fonts, 24.0f, 0.45f), creamDim,
                 juce::Justification::centredLeft);
 
-    const auto heading = gothic(fonts, 26.0f, 0.35f), caption = gothic(fonts, 24.0f, 0.08f);
+    const auto heading = geometric(fonts, 26.0f, 0.35f), caption = geometric(fonts, 24.0f, 0.08f);
     engraveText(g, "ABOUT", at(740.0f, 168.0f, 200.0f, 20.0f), heading, amber, juce::Justification::centredLeft);
     // The two links are written where both can be clicked: the guide's button starts at 811 and the web link's area
     // runs from 740 to 878. The indent under the heading holds a glyph for each: a page for the guide, a globe for
@@ -119,7 +119,7 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
         }
     }
     {
-        g.setFont(gothic(fonts, 19.0f, 0.04f));
+        g.setFont(geometric(fonts, 19.0f, 0.04f));
         g.setColour(creamDim);
         g.drawFittedText(About_Line::fontLicences, at(740.0f, 272.0f, 215.0f, 40.0f).toNearestInt(),
                          juce::Justification::topLeft, 3, 0.85f);
@@ -144,7 +144,7 @@ void drawAbout(juce::Graphics& g, juce::Rectangle<float> b, const Fonts& fonts)
         g.setColour(colour);
         g.drawFittedText(text, area.toNearestInt(), juce::Justification::centred, 2, 0.8f);
     };
-    const auto option = gothic(fonts, 25.0f, 0.12f), small = gothic(fonts, 21.0f, 0.08f);
+    const auto option = geometric(fonts, 25.0f, 0.12f), small = geometric(fonts, 21.0f, 0.08f);
     printText(g, "Knob Weight", at(330.0f, 400.0f, 135.0f, 20.0f), option, cream);
     printText(g, "Light", at(318.0f, 470.0f, 48.0f, 16.0f), small, creamDim, juce::Justification::centredRight);
     printText(g, "Heavy", at(430.0f, 470.0f, 52.0f, 16.0f), small, creamDim, juce::Justification::centredLeft);
@@ -173,7 +173,7 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     if (n.startsWith("browser_title"))
     {
         raisedFace(g, b.reduced(1.0f), 6.0f, juce::Colour(0xff2c2a28), Material::brushed, 70, 0.0f);
-        engraveText(g, n.endsWith("factory") ? "FACTORY PRESETS" : "USER PRESETS", b, gothic(fonts, 17.0f, 0.3f),
+        engraveText(g, n.endsWith("factory") ? "FACTORY PRESETS" : "USER PRESETS", b, geometric(fonts, 17.0f, 0.3f),
                     cream);
         return;
     }
@@ -191,7 +191,7 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
             const auto key = juce::Rectangle<float>((lefts[i] - 581.0f) * 2.0f, 0.0f, 136.0f, b.getHeight())
                                  .reduced(7.0f, 8.0f)
                                  .withTrimmedBottom(2.0f);
-            lampKey(g, key, i == 1 ? ruby : amber, chosen && i == 1, false, legends[i], gothic(fonts, 17.0f, 0.22f));
+            lampKey(g, key, i == 1 ? ruby : amber, chosen && i == 1, false, legends[i], geometric(fonts, 17.0f, 0.22f));
         }
         return;
     }
@@ -229,7 +229,7 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
             g.setColour(amber.brighter(0.3f));
             g.strokePath(tick, juce::PathStrokeType(2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
-        printText(g, text, b.withTrimmedLeft(33.0f), gothic(fonts, 16.0f, 0.04f), on ? cream : creamDim,
+        printText(g, text, b.withTrimmedLeft(33.0f), geometric(fonts, 16.0f, 0.04f), on ? cream : creamDim,
                   juce::Justification::centredLeft);
         return;
     }
@@ -253,7 +253,7 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
             const auto column =
                 juce::Rectangle<float>(columnLeft, 24.0f, b.getWidth() - 20.0f - columnLeft, b.getHeight() - 48.0f);
             recessedWell(g, column, 12.0f, juce::Colour(0xff161514));
-            engraveText(g, "LOAD LOCKS", column.withHeight(56.0f), gothic(fonts, 20.0f, 0.3f), cream);
+            engraveText(g, "LOAD LOCKS", column.withHeight(56.0f), geometric(fonts, 20.0f, 0.3f), cream);
             // The restore click area (design 878..1018 x 471..491) overlaps the column's foot: its key is drawn
             // inside both, with a rule above it that sets it apart from the lock toggles.
             const auto restoreTop = at(0.0f, 471.0f - 110.0f, 1.0f, 1.0f).getY();
@@ -264,7 +264,7 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
             g.setColour(cream.withAlpha(0.18f));
             g.drawLine(restore.getX() + 10.0f, restore.getY() - 14.0f, restore.getRight() - 10.0f,
                        restore.getY() - 14.0f, 1.2f);
-            lampKey(g, restore, amber, false, false, "RESTORE FACTORY", gothic(fonts, 15.0f, 0.16f));
+            lampKey(g, restore, amber, false, false, "RESTORE FACTORY", geometric(fonts, 15.0f, 0.16f));
         }
         for (auto p :
              {juce::Point<float>(22, 22), juce::Point<float>(b.getWidth() - 22, 22),
@@ -278,7 +278,7 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         raisedFace(g, b.reduced(6.0f), 16.0f, save ? juce::Colour(0xff2f2d2a) : juce::Colour(0xff3a2422),
                    Material::brushed, save ? 73 : 74, 6.0f);
         engraveText(g, save ? "SAVE PRESET" : "DELETE PRESET", b.reduced(24.0f).withHeight(40.0f),
-                    gothic(fonts, 26.0f, 0.4f), cream);
+                    geometric(fonts, 26.0f, 0.4f), cream);
         if (save)
             recessedWell(g, {40.0f, 74.0f, b.getWidth() - 80.0f, 58.0f}, 8.0f, glass);
         for (auto p :
@@ -291,18 +291,18 @@ void drawBrowser(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     const bool over = n.endsWith("_over");
     const auto key = b.reduced(10.0f, 12.0f);
     if (n.startsWith("save_button"))
-        wideKey(g, key, "SAVE", over, amber, gothic(fonts, 28.0f, 0.3f));
+        wideKey(g, key, "SAVE", over, amber, geometric(fonts, 28.0f, 0.3f));
     else if (n.startsWith("delete_button"))
-        wideKey(g, key, "DELETE", over, ruby, gothic(fonts, 28.0f, 0.3f));
+        wideKey(g, key, "DELETE", over, ruby, geometric(fonts, 28.0f, 0.3f));
     else
-        wideKey(g, key, "CANCEL", over, juce::Colour(0xffd8d0c0), gothic(fonts, 28.0f, 0.3f));
+        wideKey(g, key, "CANCEL", over, juce::Colour(0xffd8d0c0), geometric(fonts, 28.0f, 0.3f));
 }
 
 void drawMenu(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
 {
     const auto b = bounds(e);
     const auto& n = e.name;
-    const auto font = gothic(fonts, juce::jmin(20.0f, b.getHeight() * 0.42f), 0.12f);
+    const auto font = geometric(fonts, juce::jmin(20.0f, b.getHeight() * 0.42f), 0.12f);
     if (n.startsWith("menu_update"))
         return segments(g, b.reduced(1.0f), {"AUTO", "MANUAL"}, n.endsWith("auto") ? 0 : 1, font);
     if (n.startsWith("menu_check_now"))
@@ -343,7 +343,7 @@ void drawMenu(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     }
     if (n.startsWith("menu_year"))
     {
-        printText(g, About_Line::forYear(n.getTrailingIntValue()), b, gothic(fonts, 17.0f, 0.15f), creamDim);
+        printText(g, About_Line::forYear(n.getTrailingIntValue()), b, geometric(fonts, 17.0f, 0.15f), creamDim);
         return;
     }
     if (n == "menu_about")

@@ -107,14 +107,14 @@ void drawEnableButton(juce::Graphics& g, const Entry& e, int, const Fonts& fonts
         // A red jewel under the toggle, the word beneath it.
         const auto t = toggle(34, 22, 64, 72);
         jewel(g, t.getCentre(), t.getWidth() * 0.36f, ruby, on, false);
-        engraveText(g, "POWER", {0.0f, t.getBottom() + 16.0f, (float)e.width, 20.0f}, gothic(fonts, 16.0f, 0.18f),
+        engraveText(g, "POWER", {0.0f, t.getBottom() + 16.0f, (float)e.width, 20.0f}, geometric(fonts, 16.0f, 0.18f),
                     cream);
         return;
     }
     const auto t = e.name.startsWith("eq") ? toggle(40, 20, 48, 54) : toggle(37, 20, 48, 54);
-    lampKey(g, t.reduced(2.0f), amber, on, false, on ? "IN" : "OUT", gothic(fonts, 15.0f, 0.1f));
-    engraveText(g, sectionWord(e.name), {0.0f, t.getBottom() + 6.0f, (float)e.width, 22.0f}, gothic(fonts, 15.0f, 0.2f),
-                cream);
+    lampKey(g, t.reduced(2.0f), amber, on, false, on ? "IN" : "OUT", geometric(fonts, 15.0f, 0.1f));
+    engraveText(g, sectionWord(e.name), {0.0f, t.getBottom() + 6.0f, (float)e.width, 22.0f},
+                geometric(fonts, 15.0f, 0.2f), cream);
 }
 
 void drawPushButton(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
@@ -125,7 +125,7 @@ void drawPushButton(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     {
         const auto key = b.withSizeKeepingCentre(b.getWidth() * 0.66f, b.getHeight() * 0.66f);
         lampKey(g, key, ruby.interpolatedWith(amber, 0.35f), on || pressed, pressed, "SLAM",
-                gothic(fonts, 17.0f, 0.12f));
+                geometric(fonts, 17.0f, 0.12f));
         return;
     }
     if (e.name.startsWith("eq_midhiq"))
@@ -133,18 +133,19 @@ void drawPushButton(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         const float side = b.getWidth() * 0.64f;
         const auto key = juce::Rectangle<float>(side, side).withCentre({b.getCentreX(), b.getY() + side * 0.5f + 8.0f});
         lampKey(g, key, amber, on || pressed, pressed, "HiQ", rounded(fonts, side * 0.34f));
-        engraveText(g, "MID Q", {0.0f, key.getBottom() + 4.0f, b.getWidth(), 18.0f}, gothic(fonts, 13.0f, 0.2f), cream);
+        engraveText(g, "MID Q", {0.0f, key.getBottom() + 4.0f, b.getWidth(), 18.0f}, geometric(fonts, 13.0f, 0.2f),
+                    cream);
         return;
     }
     // OverSampling and Routing: a wide key in its well, the choice lit on the key, the function beneath.
     const bool oversampling = e.name.startsWith("master_oversampling");
     const auto key = juce::Rectangle<float>(12.0f, 9.0f, b.getWidth() - 24.0f, 50.0f);
     const juce::String legend = oversampling ? (on ? "IN" : "BYPASS") : (on ? "PRE EQ" : "POST EQ");
-    lampKey(g, key, amber, on, pressed, pressed ? juce::String() : legend, gothic(fonts, 17.0f, 0.08f));
+    lampKey(g, key, amber, on, pressed, pressed ? juce::String() : legend, geometric(fonts, 17.0f, 0.08f));
     if (pressed)
-        printText(g, legend, key.translated(0.0f, 1.5f), gothic(fonts, 17.0f, 0.08f), cream.withAlpha(0.55f));
+        printText(g, legend, key.translated(0.0f, 1.5f), geometric(fonts, 17.0f, 0.08f), cream.withAlpha(0.55f));
     engraveText(g, oversampling ? "OVERSAMPLING" : "COMP ROUTING", {0.0f, 64.0f, b.getWidth(), 20.0f},
-                gothic(fonts, 12.5f, 0.12f), cream);
+                geometric(fonts, 12.5f, 0.12f), cream);
 }
 
 void drawBackdrop(juce::Graphics& g, const Entry& e, int, const Fonts&)
@@ -204,8 +205,8 @@ void drawSelector(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         pressed = e.name.endsWith("press_mic") ? 1 : e.name.endsWith("press_line") ? 0 : -1;
         const auto line = toggle(31, 28, 44, 34, 21, 19).reduced(2.0f, 4.5f),
                    micKey = toggle(78, 28, 44, 34, 21, 19).reduced(2.0f, 4.5f);
-        lampKey(g, line, amber, !mic, pressed == 0, "LINE", gothic(fonts, 14.0f, 0.1f));
-        lampKey(g, micKey, amber, mic, pressed == 1, "MIC", gothic(fonts, 14.0f, 0.1f));
+        lampKey(g, line, amber, !mic, pressed == 0, "LINE", geometric(fonts, 14.0f, 0.1f));
+        lampKey(g, micKey, amber, mic, pressed == 1, "MIC", geometric(fonts, 14.0f, 0.1f));
         return;
     }
     const int model = juce::jmax(0, modelOf(e.name));
@@ -321,7 +322,7 @@ void drawPresetBar(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     {
         const int s = n.getTrailingIntValue();
         const auto copy = key(102, 13, 38, 40), save = key(146, 13, 38, 40);
-        const auto font = gothic(fonts, 14.0f, 0.05f);
+        const auto font = geometric(fonts, 14.0f, 0.05f);
         barKey(g, copy, s == 1, s == 1, true, [&](auto& gg, auto r, auto c) { textGlyph(gg, r, c, "COPY", font); });
         barKey(g, save, s == 2, s == 2, true, [&](auto& gg, auto r, auto c) { textGlyph(gg, r, c, "SAVE", font); });
         return;
@@ -381,7 +382,8 @@ void drawFlavor(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         g.setColour(juce::Colours::white.withAlpha(0.25f));
         g.drawRect(b, 1.5f);
         recessedWell(g, b.reduced(7.0f), 14.0f, glass);
-        printText(g, "ANALOG FLAVOR", b.reduced(20.0f, 10.0f).withHeight(26.0f), gothic(fonts, 19.0f, 0.3f), creamDim);
+        printText(g, "ANALOG FLAVOR", b.reduced(20.0f, 10.0f).withHeight(26.0f), geometric(fonts, 19.0f, 0.3f),
+                  creamDim);
         glow(g, {b.getCentreX(), b.getCentreY() + 16.0f}, b.getWidth() * 0.3f, amber, 0.18f);
         printText(g, name, b.reduced(20.0f, 8.0f).withTrimmedTop(30.0f), rounded(fonts, 56.0f), amber.brighter(0.2f));
         return;
@@ -397,7 +399,7 @@ void drawFlavor(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
 
         const auto band = Flavor_Backdrop::titleBand();
         const auto box = Flavor_Backdrop::titleBox();
-        const auto font = gothic(fonts, 25.0f, 0.32f);
+        const auto font = geometric(fonts, 25.0f, 0.32f);
         jassert(font.getStringWidthFloat("ANALOG FLAVOR") <= box.getWidth());
         engraveText(g, "ANALOG FLAVOR", box, font, cream);
         const float textHalf = font.getStringWidthFloat("ANALOG FLAVOR") * 0.5f;

@@ -71,7 +71,7 @@ void grFace(juce::Graphics& g, const Entry& e, const Fonts& fonts)
                        juce::Justification::centred, false);
         }
     }
-    g.setFont(gothic(fonts, 12.0f, 0.2f));
+    g.setFont(geometric(fonts, 12.0f, 0.2f));
     g.setColour(printing.withAlpha(0.85f));
     g.drawText("dB", juce::Rectangle<float>(40.0f, 14.0f).withCentre({b.getCentreX(), 84.0f}),
                juce::Justification::centred, false);

@@ -51,11 +51,11 @@ void meterWell(juce::Graphics& g, juce::Rectangle<float> well, const Fonts& font
         g.setColour(creamDim.withAlpha(0.55f));
         g.drawLine(well.getCentreX() - 3.0f, y, well.getCentreX() + 3.0f, y, 1.0f);
     }
-    engraveText(g, title, well.withY(well.getY() - 24.0f).withHeight(18.0f), gothic(fonts, 13.0f, 0.3f), cream);
-    engraveText(g, "L", {well.getX(), well.getBottom() + 4.0f, well.getWidth() * 0.5f, 16.0f}, gothic(fonts, 12.0f),
+    engraveText(g, title, well.withY(well.getY() - 24.0f).withHeight(18.0f), geometric(fonts, 13.0f, 0.3f), cream);
+    engraveText(g, "L", {well.getX(), well.getBottom() + 4.0f, well.getWidth() * 0.5f, 16.0f}, geometric(fonts, 12.0f),
                 creamDim);
     engraveText(g, "R", {well.getCentreX(), well.getBottom() + 4.0f, well.getWidth() * 0.5f, 16.0f},
-                gothic(fonts, 12.0f), creamDim);
+                geometric(fonts, 12.0f), creamDim);
 }
 } // namespace
 
@@ -71,7 +71,7 @@ void drawBackground(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     // Brand plate, upper left.
     printText(g, "corvane", {96.0f, 34.0f, 330.0f, 60.0f}, rounded(fonts, 58.0f), cream,
               juce::Justification::centredLeft);
-    engraveText(g, "STEREO CHANNEL STRIP", {100.0f, 94.0f, 330.0f, 18.0f}, gothic(fonts, 13.0f, 0.42f), creamDim,
+    engraveText(g, "STEREO CHANNEL STRIP", {100.0f, 94.0f, 330.0f, 18.0f}, geometric(fonts, 13.0f, 0.42f), creamDim,
                 juce::Justification::centredLeft);
 
     raisedFace(g, presetRail, 10.0f, juce::Colour(0xff2b2a28), Material::brushed, 2, 5.0f);
@@ -93,8 +93,8 @@ void drawBackground(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         juce::Graphics::ScopedSaveState state(g);
         g.addTransform(
             juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi).translated(1418.0f, 620.0f));
-        engraveText(g, "CORVANE", {0.0f, -16.0f, 360.0f, 32.0f}, gothic(fonts, 24.0f, 0.9f), creamDim.withAlpha(0.6f),
-                    juce::Justification::centredLeft);
+        engraveText(g, "CORVANE", {0.0f, -16.0f, 360.0f, 32.0f}, geometric(fonts, 24.0f, 0.9f),
+                    creamDim.withAlpha(0.6f), juce::Justification::centredLeft);
     }
 }
 
@@ -332,7 +332,7 @@ void drawInputPlate(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi)
                        .translated(plate.getCentreX(), plate.getBottom() - 40.0f));
     engraveText(g, juce::String(stereo ? "STEREO" : "MONO") + middleDot() + (mic ? "MIC" : "LINE"),
-                {0.0f, -16.0f, 420.0f, 32.0f}, gothic(fonts, 26.0f, 0.35f), cream, juce::Justification::centredLeft);
+                {0.0f, -16.0f, 420.0f, 32.0f}, geometric(fonts, 26.0f, 0.35f), cream, juce::Justification::centredLeft);
 }
 
 void drawPanelPrint(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
@@ -343,9 +343,9 @@ void drawPanelPrint(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
     auto place = [](juce::Point<float> origin, float x, float y, float w, float h)
     { return juce::Rectangle<float>((x - origin.x) / 0.8f, (y - origin.y) / 0.8f, w / 0.8f, h / 0.8f); };
     auto title = [&](juce::Rectangle<float> r, const juce::String& t)
-    { engraveText(g, t, r, gothic(fonts, r.getHeight() * 0.8f, 0.4f), cream); };
+    { engraveText(g, t, r, geometric(fonts, r.getHeight() * 0.8f, 0.4f), cream); };
     auto label = [&](juce::Rectangle<float> r, const juce::String& t)
-    { printText(g, t, r, gothic(fonts, 13.0f, 0.18f), cream); };
+    { printText(g, t, r, geometric(fonts, 13.0f, 0.18f), cream); };
 
     if (n == "preamp_column")
     {
@@ -408,12 +408,12 @@ void drawPanelPrint(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
             recessedWell(g, window, 5.0f, glass);
             glow(g, window.getCentre(), window.getWidth() * 0.4f, amber, 0.12f);
             printText(g, juce::String(stereo ? "STEREO" : "MONO") + middleDot() + (mic ? "MIC" : "LINE"), window,
-                      gothic(fonts, 15.0f, 0.25f), amber.brighter(0.3f));
+                      geometric(fonts, 15.0f, 0.25f), amber.brighter(0.3f));
             return;
         }
         static const char* names[] = {"84", "31", "Mod"};
         printText(g, juce::String(names[juce::jlimit(0, 2, model)]) + (mic ? " MIC" : " LINE") + middleDot() + "LINKED",
-                  place(o, 200, 190, 170, 12), gothic(fonts, 12.0f, 0.2f), creamDim);
+                  place(o, 200, 190, 170, 12), geometric(fonts, 12.0f, 0.2f), creamDim);
         return;
     }
     if (n.startsWith("comp_meter_frame"))
@@ -433,7 +433,7 @@ void drawPanelPrint(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         g.drawRoundedRectangle(window.expanded(0.5f), 6.0f, 1.5f);
         g.setColour(juce::Colours::white.withAlpha(0.3f));
         g.drawRoundedRectangle(b.reduced(0.75f), 10.0f, 1.0f);
-        printText(g, "GAIN REDUCTION", {0.0f, 124.0f, b.getWidth(), 24.0f}, gothic(fonts, 13.0f, 0.3f),
+        printText(g, "GAIN REDUCTION", {0.0f, 124.0f, b.getWidth(), 24.0f}, geometric(fonts, 13.0f, 0.3f),
                   model == 0 ? ink : cream);
         for (auto p : {juce::Point<float>(10, 136), juce::Point<float>(230, 136)})
             screw(g, p, 8.0f, p.x);

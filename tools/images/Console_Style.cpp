@@ -1,5 +1,7 @@
 #include "Console_Style.h"
 
+#include "shared_constants/Label_Face.h"
+
 #include <cmath>
 
 namespace Console_Style
@@ -176,9 +178,9 @@ void screw(juce::Graphics& g, juce::Point<float> centre, float size, float slotD
                juce::jmax(0.5f, r * 0.08f));
 }
 
-juce::Font gothic(const Image_Art::Fonts& fonts, float height, float kerning)
+juce::Font geometric(const Image_Art::Fonts& fonts, float height, float kerning)
 {
-    return Image_Art::Fonts::make(fonts.urwGothicDemi, height).withExtraKerningFactor(kerning);
+    return Image_Art::Fonts::make(fonts.adventorBold, corvane::labelFaceHeight(height)).withExtraKerningFactor(kerning);
 }
 
 juce::Font mono(const Image_Art::Fonts& fonts, float height)

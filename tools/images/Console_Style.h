@@ -58,7 +58,8 @@ void recessedWell(juce::Graphics& g, juce::Rectangle<float> area, float corner, 
 void screw(juce::Graphics& g, juce::Point<float> centre, float size, float slotDegrees);
 
 // Text in the house type. Engraved: a dark cut above a light lip. Printed: ink with a faint shadow.
-juce::Font gothic(const Image_Art::Fonts& fonts, float height, float kerning = 0.08f);
+// The geometric face of the legends, `height` in ems.
+juce::Font geometric(const Image_Art::Fonts& fonts, float height, float kerning = 0.08f);
 juce::Font mono(const Image_Art::Fonts& fonts, float height);
 juce::Font rounded(const Image_Art::Fonts& fonts, float height);
 void printText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,

@@ -13,7 +13,7 @@ namespace Image_Art
 // The embedded fonts, loaded from resources/fonts so that the pictures use the plug-in's own type.
 struct Fonts
 {
-    juce::Typeface::Ptr robotoMono, baloo2Bold, baloo2SemiBold, urwGothicDemi;
+    juce::Typeface::Ptr robotoMono, baloo2Bold, baloo2SemiBold, adventorBold;
 
     // Loads the four fonts from `folder`; false when one is missing.
     bool load(const juce::File& folder);

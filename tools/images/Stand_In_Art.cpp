@@ -92,7 +92,7 @@ bool Fonts::load(const juce::File& folder)
     robotoMono = face("RobotoMono_700Bold.ttf");
     baloo2Bold = face("Baloo2_700Bold.ttf");
     baloo2SemiBold = face("Baloo2_600SemiBold.ttf");
-    urwGothicDemi = face("URWGothic-Demi.otf");
-    return robotoMono != nullptr && baloo2Bold != nullptr && baloo2SemiBold != nullptr && urwGothicDemi != nullptr;
+    adventorBold = face("texgyreadventor-bold.otf");
+    return robotoMono != nullptr && baloo2Bold != nullptr && baloo2SemiBold != nullptr && adventorBold != nullptr;
 }
 } // namespace Image_Art

@@ -263,6 +263,42 @@ TEST(Knob2_Comp, a_knob_under_the_pointer_takes_the_value_labels_of_its_listed_n
     }
 }
 
+// A value typed into a knob's pop-up is taken by the next click wherever it lands. Mix is Makeup's neighbour: the click
+// that closes the editor lets the pointer's entry reach Mix, which hides Makeup's pop-up before the label's listeners
+// have read the typed text.
+TEST(Knob2_Comp, a_value_typed_into_makeup_is_taken_by_the_next_click_anywhere)
+{
+    struct Case
+    {
+        const char* clicked;
+        juce::Component* (*target)(Knob2_Comp&);
+    };
+    const Case cases[] = {
+        {"Comp Mix", [](Knob2_Comp& p) -> juce::Component* { return p.mixKnob->knob.get(); }},
+        {"Threshold", [](Knob2_Comp& p) -> juce::Component* { return p.thresholdKnob->knob.get(); }},
+        {"a gap of the panel", [](Knob2_Comp& p) -> juce::Component* { return p.hoverLabels[13].get(); }},
+    };
+    Fixture f;
+    const auto value = [&](const char* id) { return f.processor->valueTreeState.getRawParameterValue(id)->load(); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.clicked);
+        f.setFromOutside(ParamId::Gain_Makeup, 0.0f);
+        f.setFromOutside(ParamId::Comp_Mix, 40.0f);
+        auto& makeup = *f.panel->makeupKnob;
+        f.window.doubleClick(f.window.centreOf(*makeup.knob));
+        auto* editor = makeup.valueLabel->getCurrentTextEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText("5", true);
+
+        f.click(*c.target(*f.panel));
+        EXPECT_FALSE(makeup.valueLabel->isBeingEdited());
+        EXPECT_TRUE(runMessagesUntil([&] { return value(ParamId::Gain_Makeup) == 5.0f; }, std::chrono::seconds(5)))
+            << "Makeup reads " << value(ParamId::Gain_Makeup) << " dB";
+        EXPECT_EQ(value(ParamId::Comp_Mix), 40.0f) << "the click itself changes nothing";
+    }
+}
+
 TEST(Knob2_Comp, the_step_option_moves_threshold_and_makeup_in_two_decibel_steps)
 {
     Fixture f;
