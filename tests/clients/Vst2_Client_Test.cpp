@@ -5,6 +5,8 @@
 // The VST 2.4 interface, from the same forwarding headers the plug-in is built with.
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include "clients/Heard_Values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,42 +23,12 @@ juce::AudioProcessor* vst2ProcessorOf(void* effect);
 
 namespace
 {
+using corvane_test::Heard_Values;
+
 intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 {
     return opcode == audioMasterVersion ? 2400 : 0;
 }
-
-// Every value a listener hears, with what the parameter held as it heard it.
-class Heard_Values final : public juce::AudioProcessorParameter::Listener
-{
-  public:
-    explicit Heard_Values(juce::AudioProcessor& processorIn) : processor(processorIn)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener(this);
-    }
-    ~Heard_Values() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener(this);
-    }
-
-    struct Heard
-    {
-        int index;
-        float value, kept;
-    };
-    std::vector<Heard> heard;
-
-  private:
-    void parameterValueChanged(int index, float value) override
-    {
-        heard.push_back({index, value, processor.getParameters().getUnchecked(index)->getValue()});
-    }
-    void parameterGestureChanged(int, bool) override {}
-
-    juce::AudioProcessor& processor;
-};
 
 TEST(Vst2Client, listeners_hear_the_value_each_parameter_keeps_from_set_parameter)
 {

@@ -8,6 +8,8 @@
 
 #include "support/Vst3_Host_Objects.h"
 
+#include "clients/Heard_Values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +27,8 @@ juce::AudioProcessor* vst3ProcessorOf(Steinberg::Vst::IComponent* component);
 
 namespace
 {
+using corvane_test::Heard_Values;
+
 using namespace Steinberg;
 
 // A component and its controller, connected directly and set up for blocks of 64 at 48 kHz, but not processing: the
@@ -132,38 +136,6 @@ class Vst3_Client : public ::testing::Test
     Vst::IConnectionPoint* controllerPoint = nullptr;
     Vst::IAudioProcessor* audio = nullptr;
     juce::AudioProcessor* processor = nullptr;
-};
-
-// Every value a listener hears, with what the parameter held as it heard it.
-class Heard_Values final : public juce::AudioProcessorParameter::Listener
-{
-  public:
-    explicit Heard_Values(juce::AudioProcessor& processorIn) : processor(processorIn)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener(this);
-    }
-    ~Heard_Values() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener(this);
-    }
-
-    struct Heard
-    {
-        int index;
-        float value, kept;
-    };
-    std::vector<Heard> heard;
-
-  private:
-    void parameterValueChanged(int index, float value) override
-    {
-        heard.push_back({index, value, processor.getParameters().getUnchecked(index)->getValue()});
-    }
-    void parameterGestureChanged(int, bool) override {}
-
-    juce::AudioProcessor& processor;
 };
 
 // Values a host may send: not a number, outside 0..1, and one between a stepped parameter's steps.
