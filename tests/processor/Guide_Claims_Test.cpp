@@ -438,6 +438,110 @@ std::vector<Claim> claims()
                          }
                      }});
 
+    table.push_back(
+        {"DRIVE keeps the level within about 2 dB quieter to 4.5 dB louder up to -18 dBFS in every model; "
+         "hotter tones come out quieter as it nears the top",
+         []
+         {
+             for (const float model : {0.0f, 1.0f, 2.0f})
+             {
+                 const auto name = "model " + std::to_string(static_cast<int>(model));
+                 for (const auto& [hz, dbfs] :
+                      {std::pair{1000.0, -40.0}, std::pair{100.0, -18.0}, std::pair{10000.0, -18.0}})
+                     for (const float drive : {30.0f, 80.0f})
+                     {
+                         const double gain =
+                             measureTone({{"Preamp Select", model}, {"Preamp", drive}}, dbfs, hz).gainDb;
+                         const auto point = name + ", " + std::to_string(static_cast<int>(hz)) + " Hz, " +
+                                            std::to_string(static_cast<int>(dbfs)) + " dBFS, DRIVE " +
+                                            std::to_string(static_cast<int>(drive)) + ": gain dB";
+                         report(point.c_str(), gain);
+                         EXPECT_GE(gain, -2.5) << point;
+                         EXPECT_LE(gain, 5.0) << point;
+                     }
+                 // The make-up gain is set for ordinary levels: a hot tone driven hard loses level.
+                 const double hot = measureTone({{"Preamp Select", model}, {"Preamp", 80.0f}}, -6.0, 1000.0).gainDb;
+                 report((name + ", 1000 Hz, -6 dBFS, DRIVE 80: gain dB").c_str(), hot);
+                 EXPECT_GE(hot, -11.0) << name;
+                 EXPECT_LE(hot, -7.0) << name;
+             }
+         }});
+
+    table.push_back({"MIC keeps LINE's frequency response within 0.1 dB at the default DRIVE", []
+                     {
+                         for (const float model : {0.0f, 1.0f, 2.0f})
+                         {
+                             double lowest = 1000.0, highest = -1000.0;
+                             for (const double hz : {50.0, 1000.0, 10000.0})
+                             {
+                                 const double difference =
+                                     measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, -18.0, hz).gainDb -
+                                     measureTone({{"Preamp Select", model}}, -18.0, hz).gainDb;
+                                 lowest = std::min(lowest, difference);
+                                 highest = std::max(highest, difference);
+                             }
+                             const auto name = "model " + std::to_string(static_cast<int>(model));
+                             report((name + ": MIC - LINE spread over 50 Hz to 10 kHz, dB").c_str(), highest - lowest);
+                             EXPECT_LT(highest - lowest, 0.1) << name;
+                         }
+                     }});
+
+    table.push_back(
+        {"An equaliser band set to OFF ignores its gain and leaves only the equaliser's own colour, under 1 dB", []
+         {
+             for (const auto& [freqId, gainId, hz] :
+                  {std::tuple{"Hi Freq", "Hi Gain", 12000.0}, std::tuple{"Mid Freq", "Mid Gain", 700.0},
+                   std::tuple{"Low Freq", "Low Gain", 100.0}})
+             {
+                 const double bypassed = measureTone({{"EQ Enable", 0.0f}}, -40.0, hz).gainDb;
+                 for (const float model : {0.0f, 1.0f, 2.0f})
+                 {
+                     const double off =
+                         measureTone({{"EQ Select", model}, {freqId, 0.0f}, {gainId, 12.0f}}, -40.0, hz).gainDb;
+                     const auto name = std::string(freqId) + " OFF, gain +12, model " +
+                                       std::to_string(static_cast<int>(model)) + ", against EQ IN off, dB";
+                     report(name.c_str(), off - bypassed);
+                     EXPECT_LT(std::abs(off - bypassed), 1.0) << name;
+                 }
+             }
+         }});
+
+    table.push_back({"At flat settings equaliser model 31 softens the top end more than 84 and MOD", []
+                     {
+                         const double bypassed = measureTone({{"EQ Enable", 0.0f}}, -40.0, 10000.0).gainDb;
+                         const auto at10k = [&](float model) {
+                             return measureTone({{"EQ Select", model}}, -40.0, 10000.0).gainDb - bypassed;
+                         };
+                         const double eq84 = at10k(0.0f), eq31 = at10k(1.0f), mod = at10k(2.0f);
+                         report("model 84 at 10 kHz against EQ IN off, dB", eq84);
+                         report("model 31 at 10 kHz against EQ IN off, dB", eq31);
+                         report("model MOD at 10 kHz against EQ IN off, dB", mod);
+                         EXPECT_LT(eq31, eq84);
+                         EXPECT_LT(eq31, mod);
+                         EXPECT_NEAR(eq31, -0.8, 0.3);
+                     }});
+
+    table.push_back(
+        {"The cuts last about 60 ms at 512 samples and 48 kHz; at 4096 samples the fade takes about 0.5 s and "
+         "the preamp's cut up to 90 ms",
+         []
+         {
+             const auto set = [](const char* id, float to)
+             { return [=](Kavo_Plugin_Template& p) { setPlain(p, id, to); }; };
+             const auto at512 = measureSwitch(defaults, set("OverSampling", 1.0f), 512);
+             const auto oversampling = measureSwitch(defaults, set("OverSampling", 1.0f), 4096);
+             const auto model = measureSwitch(defaults, set("Preamp Select", 1.0f), 4096);
+             report("OVERSAMPLING, block 512: silent, ms", at512.silentMs);
+             report("OVERSAMPLING, block 4096: silent, ms", oversampling.silentMs);
+             report("OVERSAMPLING, block 4096: back to full level, ms", oversampling.fullLevelMs);
+             report("preamp model, block 4096: silent, ms", model.silentMs);
+             EXPECT_NEAR(at512.silentMs, 60.0, 10.0);
+             EXPECT_LE(oversampling.silentMs, 130.0);
+             EXPECT_NEAR(oversampling.fullLevelMs, 500.0, 100.0);
+             EXPECT_GT(model.silentMs, 45.0);
+             EXPECT_LE(model.silentMs, 100.0);
+         }});
+
     return table;
 }
 } // namespace
