@@ -5,11 +5,15 @@
 // nothing touched, Threshold automated every block, every parameter automated every block. Also the process's peak
 // resident memory. Not a timed test: a measurement of the machine it runs on.
 //
+// The floor: the same host playing silence with an empty window of the editor's size on screen in place of the
+// editor (the editor is made to learn its size, then closed). What is left is what the host, JUCE's event loop and
+// the X server cost with nothing of ours on screen.
+//
 // Each case runs in a process of its own (so the peak memory is that case's):
 //
 //     corvane_editor_playing --vst3 <Corvane.vst3> --vst2 <Corvane.so> [--results <RESULTS.md>] [--seconds 10]
 //     corvane_editor_playing --case --format VST3|VST --plugin <path> --scale 1|0.8 --automate none|threshold|all
-//                            [--silence]
+//                            [--silence] [--empty-window]
 //
 // Needs a display of 1920 x 1080 (scripts/bench.sh runs it under xvfb-run). The window's size comes from the options
 // file of a home of the run's own: scale 1 is the default size (1456 x 832), scale 0.8 the size the editor opens at
@@ -151,6 +155,14 @@ class Player
     std::thread thread;
 };
 
+// Stands in for the editor in the floor case: one opaque fill, repainted only when the X server exposes it.
+class Empty_Window : public juce::Component
+{
+  public:
+    Empty_Window() { setOpaque(true); }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+};
+
 // A home of the run's own, with an options file that fixes the window's scale and keeps the update check off.
 juce::File makeHome(double scale)
 {
@@ -200,27 +212,47 @@ int runCase(const juce::StringArray& args)
             plugin->prepareToPlay(sampleRate, blockSize);
 
             Player player(*plugin, automation, args.contains("--silence"));
-            std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+            std::unique_ptr<juce::Component> editor(plugin->createEditorIfNeeded());
+            if (editor != nullptr && args.contains("--empty-window"))
+            {
+                const auto size = editor->getLocalBounds();
+                editor.reset();
+                editor = std::make_unique<Empty_Window>();
+                editor->setBounds(size);
+            }
             if (editor != nullptr && (automation == Automation::none || player.automatesAny()))
             {
                 editor->addToDesktop(0);
                 editor->setVisible(true);
                 auto& messages = *juce::MessageManager::getInstance();
                 player.start();
-                // Two seconds for the window to open, decode its pictures and settle.
-                messages.runDispatchLoopUntil(2000);
-
-                const double audioStart = player.cpuSeconds();
-                const double threadStart = threadCpuSeconds();
-                const double processStart = processCpuSeconds();
-                const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-                const int lateStart = player.late();
-                messages.runDispatchLoopUntil((int)(seconds * 1000.0));
-                const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
-                const double messageThread = threadCpuSeconds() - threadStart;
-                const double process = processCpuSeconds() - processStart;
-                const double audio = player.cpuSeconds() - audioStart;
-                const int late = player.late() - lateStart;
+                // The loop blocks until an event comes, as a host's does: runDispatchLoopUntil would poll the queue
+                // every millisecond on Linux, and that polling would count as the editor's cost. Two seconds for the
+                // window to open, decode its pictures and settle, then the measured span, both ended by timers.
+                double audioStart = 0.0, threadStart = 0.0, processStart = 0.0, wallStart = 0.0;
+                int lateStart = 0;
+                juce::Timer::callAfterDelay(2000,
+                                            [&]
+                                            {
+                                                audioStart = player.cpuSeconds();
+                                                threadStart = threadCpuSeconds();
+                                                processStart = processCpuSeconds();
+                                                wallStart = juce::Time::getMillisecondCounterHiRes();
+                                                lateStart = player.late();
+                                            });
+                double wall = 0.0, messageThread = 0.0, process = 0.0, audio = 0.0;
+                int late = 0;
+                juce::Timer::callAfterDelay(2000 + (int)(seconds * 1000.0),
+                                            [&]
+                                            {
+                                                wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
+                                                messageThread = threadCpuSeconds() - threadStart;
+                                                process = processCpuSeconds() - processStart;
+                                                audio = player.cpuSeconds() - audioStart;
+                                                late = player.late() - lateStart;
+                                                messages.stopDispatchLoop();
+                                            });
+                messages.runDispatchLoop();
                 player.stop();
 
                 std::printf("width=%d height=%d message_share=%.4f others_share=%.4f audio_share=%.4f peak_rss=%.0f "
@@ -255,7 +287,9 @@ Case_Result runChild(const juce::String& self, const juce::String& format, const
                      const char* automate, double seconds)
 {
     // "silence": nothing automated and a silent input, so that no meter moves: what the open window costs at rest.
-    const bool silence = juce::String(automate) == "silence";
+    // "floor": the same with an empty window in place of the editor.
+    const bool floor = juce::String(automate) == "floor";
+    const bool silence = floor || juce::String(automate) == "silence";
     if (silence)
         automate = "none";
     juce::StringArray command{self,         "--case", "--format",  format,
@@ -263,6 +297,8 @@ Case_Result runChild(const juce::String& self, const juce::String& format, const
                               "--automate", automate, "--seconds", juce::String(seconds)};
     if (silence)
         command.add("--silence");
+    if (floor)
+        command.add("--empty-window");
     juce::ChildProcess child;
     Case_Result r;
     if (!child.start(command, juce::ChildProcess::wantStdOut))
@@ -295,13 +331,14 @@ int runAll(const juce::StringArray& args, const juce::String& self)
     bool allOk = true;
     for (const auto& [format, plugin] : {std::pair<juce::String, juce::String>{"VST3", vst3}, {"VST", vst2}})
         for (const double scale : {1.0, 0.8})
-            for (const char* automate : {"silence", "none", "threshold", "all"})
+            for (const char* automate : {"floor", "silence", "none", "threshold", "all"})
             {
                 const auto r = runChild(self, format, plugin, scale, automate, seconds);
                 allOk = allOk && r.ok;
                 const auto row = "| " + juce::String(format == "VST" ? "VST2" : "VST3") + " | " +
                                  juce::String(r.width) + " x " + juce::String(r.height) + " | " +
-                                 juce::String(juce::String(automate) == "silence"     ? "nothing, silent input"
+                                 juce::String(juce::String(automate) == "floor" ? "floor: an empty window, silent input"
+                                              : juce::String(automate) == "silence"   ? "nothing, silent input"
                                               : juce::String(automate) == "none"      ? "nothing"
                                               : juce::String(automate) == "threshold" ? "Threshold"
                                                                                       : "every parameter") +
@@ -326,7 +363,9 @@ int runAll(const juce::StringArray& args, const juce::String& self)
                     juce::String(seconds, 0) +
                     " s of wall time, as a share of one core; other threads are every thread but the message and "
                     "audio threads. Peak memory is the process's peak resident set. Late blocks: blocks the audio "
-                    "thread finished after their deadline. Load average when written: " +
+                    "thread finished after their deadline. The floor rows put an empty window of the editor's size "
+                    "on screen in place of the editor: what the host, JUCE's event loop and the X server cost by "
+                    "themselves. Load average when written: " +
                     juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + ".");
         section.add("");
         section.add("| format | window | automated every block | message thread | other threads | peak memory | "
