@@ -467,6 +467,65 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"The three preamp models share one frequency response; at moderate DRIVE 31 has the most harmonics, mostly "
+         "the "
+         "third, and Mod the fewest; pushed to the top, Mod saturates the hardest",
+         []
+         {
+             // Second and third harmonic against the fundamental, dB, of a 1 kHz tone at -18 dBFS.
+             const auto harmonics = [](float model, float drive)
+             {
+                 auto processor = preparedProcessor({{"Preamp Select", model}, {"Preamp", drive}});
+                 const auto out = run(*processor, sine(-18.0, 1000.0, 1.5), block);
+                 const double fundamental = amplitudeAt(out[0], 1000.0);
+                 return std::pair{20.0 * std::log10(amplitudeAt(out[0], 2000.0) / fundamental),
+                                  20.0 * std::log10(amplitudeAt(out[0], 3000.0) / fundamental)};
+             };
+             for (const double hz : {30.0, 100.0, 1000.0, 5000.0, 16000.0})
+             {
+                 const double g84 = measureTone({{"Preamp Select", 0.0f}}, -18.0, hz).gainDb;
+                 for (const float model : {1.0f, 2.0f})
+                 {
+                     const double difference = measureTone({{"Preamp Select", model}}, -18.0, hz).gainDb - g84;
+                     report(("model " + std::to_string(static_cast<int>(model)) + " against 84 at " +
+                             std::to_string(static_cast<int>(hz)) + " Hz, dB")
+                                .c_str(),
+                            difference);
+                     EXPECT_LT(std::abs(difference), 0.3) << hz;
+                 }
+             }
+             const auto [second84, third84] = harmonics(0.0f, 30.0f);
+             const auto [second31, third31] = harmonics(1.0f, 30.0f);
+             report("84 at DRIVE +30: second harmonic, dB", second84);
+             report("84 at DRIVE +30: third harmonic, dB", third84);
+             report("31 at DRIVE +30: second harmonic, dB", second31);
+             report("31 at DRIVE +30: third harmonic, dB", third31);
+             EXPECT_GT(second84, -55.0);
+             EXPECT_GT(third84, -55.0);
+             EXPECT_GT(third31 - second31, 6.0);
+             const auto total = [](float model, float drive) {
+                 return measureTone({{"Preamp Select", model}, {"Preamp", drive}}, -18.0, 1000.0).thdDb;
+             };
+             for (const float drive : {30.0f, 80.0f})
+             {
+                 const double total84 = total(0.0f, drive), total31 = total(1.0f, drive), totalMod = total(2.0f, drive);
+                 const auto at = " at DRIVE +" + std::to_string(static_cast<int>(drive)) + ", dB";
+                 report(("THD of 84" + at).c_str(), total84);
+                 report(("THD of 31" + at).c_str(), total31);
+                 report(("THD of Mod" + at).c_str(), totalMod);
+                 if (drive < 50.0f)
+                 {
+                     EXPECT_GT(total31, std::max(total84, totalMod));
+                     EXPECT_LT(totalMod, std::min(total84, total31));
+                 }
+                 else
+                 {
+                     EXPECT_GT(totalMod, std::max(total84, total31));
+                 }
+             }
+         }});
+
     table.push_back({"MIC keeps LINE's frequency response within 0.1 dB at the default DRIVE", []
                      {
                          for (const float model : {0.0f, 1.0f, 2.0f})
