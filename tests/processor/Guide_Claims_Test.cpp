@@ -351,23 +351,28 @@ std::vector<Claim> claims()
                          EXPECT_GT(console2Low, 0.8);
                      }});
 
-    table.push_back({"Both Console flavors soften the highs", []
-                     {
-                         for (const double hz : {10000.0, 16000.0})
-                         {
-                             const double none = measureTone({{"Analog Flavor", 0.0f}}, -40.0, hz).gainDb;
-                             for (const float flavor : {3.0f, 4.0f})
-                             {
-                                 const double db = measureTone({{"Analog Flavor", flavor}}, -40.0, hz).gainDb - none;
-                                 report(("Console" + std::to_string(static_cast<int>(flavor) - 2) + " at " +
-                                         std::to_string(static_cast<int>(hz)) + " Hz against None, dB")
-                                            .c_str(),
-                                        db);
-                                 EXPECT_LT(db, -0.3) << flavor << ", " << hz;
-                                 EXPECT_GT(db, -3.0) << flavor << ", " << hz;
-                             }
-                         }
-                     }});
+    table.push_back(
+        {"Console1, Console2 and CRN-H soften the highs, Fake the very top", []
+         {
+             struct Row
+             {
+                 const char* name;
+                 float flavor;
+                 double hz;
+             };
+             for (const auto& row :
+                  {Row{"Console1", 3.0f, 10000.0}, Row{"Console1", 3.0f, 16000.0}, Row{"Console2", 4.0f, 10000.0},
+                   Row{"Console2", 4.0f, 16000.0}, Row{"CRN-H", 2.0f, 10000.0}, Row{"CRN-H", 2.0f, 16000.0},
+                   Row{"Fake", 5.0f, 16000.0}})
+             {
+                 const double none = measureTone({{"Analog Flavor", 0.0f}}, -40.0, row.hz).gainDb;
+                 const double db = measureTone({{"Analog Flavor", row.flavor}}, -40.0, row.hz).gainDb - none;
+                 const auto name = std::string(row.name) + " at " + std::to_string(static_cast<int>(row.hz)) + " Hz";
+                 report((name + " against None, dB").c_str(), db);
+                 EXPECT_LT(db, -0.3) << name;
+                 EXPECT_GT(db, -3.0) << name;
+             }
+         }});
 
     table.push_back(
         {"The hiss is about -96 dBFS at CONDITION 50 %, -90 at 100 %, none at 0 % unless the flavor shifts it; rates "
@@ -723,7 +728,7 @@ std::vector<Claim> claims()
                              }
                      }});
 
-    table.push_back({"SLAM halves the recovery time", []
+    table.push_back({"SLAM halves the recovery time at RECOVERY's fixed times, not with AUTO", []
                      {
                          for (const float model : {0.0f, 1.0f})
                          {
@@ -743,6 +748,19 @@ std::vector<Claim> claims()
                              report((name + ", RECOVERY 400ms, SLAM: 63 % recovered after, ms").c_str(), on);
                              EXPECT_NEAR(on / off, 0.5, 0.1) << name;
                          }
+                         // With AUTO the recovery follows the material, and SLAM does not halve it: after a second
+                         // of steady reduction model 25 even lets go more slowly.
+                         const auto automatic = [](float slam)
+                         {
+                             auto processor = preparedProcessor(
+                                 {{"Nuance Slam", slam}, {"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
+                             const auto out = run(*processor, levelStep(-6.0, -40.0, 3.0), block);
+                             return settlingMs(*processor, out[0], 0.63);
+                         };
+                         const double off = automatic(0.0f), on = automatic(1.0f);
+                         report("model 0, RECOVERY AUTO: 63 % recovered after, ms", off);
+                         report("model 0, RECOVERY AUTO, SLAM: 63 % recovered after, ms", on);
+                         EXPECT_GT(on, off);
                      }});
 
     return table;
