@@ -103,6 +103,39 @@ double hissDbfs(const Settings& settings, double sampleRate = rate)
     return rmsDbfs(out[0], length / 2);
 }
 
+// A 1 kHz tone at `before` dBFS for a second, then at `after` dBFS for `seconds`, joined without a break in its phase.
+std::vector<std::vector<double>> levelStep(double before, double after, double seconds)
+{
+    auto out = sine(before, 1000.0, 1.0);
+    const auto rest = sine(after, 1000.0, seconds, static_cast<long>(rate));
+    for (size_t c = 0; c < out.size(); ++c)
+        out[c].insert(out[c].end(), rest[c].begin(), rest[c].end());
+    return out;
+}
+
+// The level of one cycle of a 1 kHz tone starting at sample `from`, in dBFS of its peak.
+double cycleDbfs(const std::vector<double>& x, size_t from)
+{
+    const auto length = static_cast<size_t>(rate / 1000.0);
+    double sum = 0.0;
+    for (size_t i = from; i < from + length; ++i)
+        sum += x[i] * x[i];
+    return 10.0 * std::log10(2.0 * sum / static_cast<double>(length) + 1e-30);
+}
+
+// How long the output of a level step takes, from the step, to cover `fraction` of the way (in decibels) between
+// its level just after the step and its level at the end.
+double settlingMs(const Kavo_Plugin_Template& processor, const std::vector<double>& out, double fraction)
+{
+    const auto step = static_cast<size_t>(rate) + static_cast<size_t>(processor.getLatencySamples());
+    const double first = cycleDbfs(out, step);
+    const double last = cycleDbfs(out, out.size() - static_cast<size_t>(rate / 1000.0));
+    for (size_t i = step; i + static_cast<size_t>(rate / 1000.0) < out.size(); i += 4)
+        if (std::abs(cycleDbfs(out, i) - first) >= fraction * std::abs(last - first))
+            return 1000.0 * static_cast<double>(i - step) / rate;
+    return 1000.0 * static_cast<double>(out.size()) / rate;
+}
+
 struct Switch_Result
 {
     double levelBeforeDb; // the last millisecond before the switch, against the steady level
@@ -318,23 +351,28 @@ std::vector<Claim> claims()
                          EXPECT_GT(console2Low, 0.8);
                      }});
 
-    table.push_back({"Both Console flavors soften the highs", []
-                     {
-                         for (const double hz : {10000.0, 16000.0})
-                         {
-                             const double none = measureTone({{"Analog Flavor", 0.0f}}, -40.0, hz).gainDb;
-                             for (const float flavor : {3.0f, 4.0f})
-                             {
-                                 const double db = measureTone({{"Analog Flavor", flavor}}, -40.0, hz).gainDb - none;
-                                 report(("Console" + std::to_string(static_cast<int>(flavor) - 2) + " at " +
-                                         std::to_string(static_cast<int>(hz)) + " Hz against None, dB")
-                                            .c_str(),
-                                        db);
-                                 EXPECT_LT(db, -0.3) << flavor << ", " << hz;
-                                 EXPECT_GT(db, -3.0) << flavor << ", " << hz;
-                             }
-                         }
-                     }});
+    table.push_back(
+        {"Console1, Console2 and CRN-H soften the highs, Fake the very top", []
+         {
+             struct Row
+             {
+                 const char* name;
+                 float flavor;
+                 double hz;
+             };
+             for (const auto& row :
+                  {Row{"Console1", 3.0f, 10000.0}, Row{"Console1", 3.0f, 16000.0}, Row{"Console2", 4.0f, 10000.0},
+                   Row{"Console2", 4.0f, 16000.0}, Row{"CRN-H", 2.0f, 10000.0}, Row{"CRN-H", 2.0f, 16000.0},
+                   Row{"Fake", 5.0f, 16000.0}})
+             {
+                 const double none = measureTone({{"Analog Flavor", 0.0f}}, -40.0, row.hz).gainDb;
+                 const double db = measureTone({{"Analog Flavor", row.flavor}}, -40.0, row.hz).gainDb - none;
+                 const auto name = std::string(row.name) + " at " + std::to_string(static_cast<int>(row.hz)) + " Hz";
+                 report((name + " against None, dB").c_str(), db);
+                 EXPECT_LT(db, -0.3) << name;
+                 EXPECT_GT(db, -3.0) << name;
+             }
+         }});
 
     table.push_back(
         {"The hiss is about -96 dBFS at CONDITION 50 %, -90 at 100 %, none at 0 % unless the flavor shifts it; rates "
@@ -600,6 +638,130 @@ std::vector<Claim> claims()
              EXPECT_GT(model.silentMs, 45.0);
              EXPECT_LE(model.silentMs, 100.0);
          }});
+
+    table.push_back(
+        {"The latency is 2 ms, plus the flavor's response where there is one, plus 3 samples with OVERSAMPLING IN, and "
+         "POWER off passes the input unchanged, delayed by exactly that",
+         []
+         {
+             // The flavor's delay at each rate as the guides print it; 50 kHz has no flavor response.
+             for (const auto& [sampleRate, flavor] :
+                  {std::pair{44100.0, 19}, std::pair{48000.0, 20}, std::pair{50000.0, 0}, std::pair{64000.0, 27},
+                   std::pair{88200.0, 29}, std::pair{96000.0, 32}, std::pair{176400.0, 60}, std::pair{192000.0, 64}})
+                 for (const float oversampling : {0.0f, 1.0f})
+                 {
+                     const auto name = std::to_string(static_cast<int>(sampleRate)) + " Hz, OVERSAMPLING " +
+                                       (oversampling > 0.5f ? "IN" : "BYPASS");
+                     auto processor = preparedProcessor({{"OverSampling", oversampling}, {"Power", 0.0f}}, sampleRate);
+                     const int latency = processor->getLatencySamples();
+                     EXPECT_EQ(latency, static_cast<int>(sampleRate / 500.0) + flavor + (oversampling > 0.5f ? 3 : 0))
+                         << name;
+                     auto in = impulse(2, static_cast<int>(sampleRate / 4.0), 1000);
+                     for (auto& channel : in)
+                         channel[1000] = 0.25;
+                     const auto out = run(*processor, in, block);
+                     double worst = 0.0;
+                     for (size_t i = 0; i < out[0].size(); ++i)
+                     {
+                         const double expected =
+                             i >= static_cast<size_t>(latency) ? in[0][i - static_cast<size_t>(latency)] : 0.0;
+                         worst = std::max({worst, std::abs(out[0][i] - expected), std::abs(out[1][i] - expected)});
+                     }
+                     EXPECT_EQ(worst, 0.0) << name;
+                 }
+         }});
+
+    table.push_back(
+        {"Every flavor, None included, delays the sound by the same reported latency", []
+         {
+             for (const float flavor : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+             {
+                 auto processor = preparedProcessor({{"Analog Flavor", flavor}});
+                 auto in = impulse(2, 24000, 1000);
+                 for (auto& channel : in)
+                     channel[1000] = 0.01;
+                 const auto out = run(*processor, in, block);
+                 const auto peak = std::max_element(out[0].begin(), out[0].end(),
+                                                    [](double a, double b) { return std::abs(a) < std::abs(b); });
+                 const auto delay = static_cast<int>(peak - out[0].begin()) - 1000;
+                 report(("flavor " + std::to_string(static_cast<int>(flavor)) + ": delay, samples").c_str(), delay);
+                 EXPECT_EQ(delay, processor->getLatencySamples()) << flavor;
+                 EXPECT_EQ(processor->getLatencySamples(), 116) << flavor;
+             }
+         }});
+
+    table.push_back({"PRE EQ puts the equaliser before the compressor, POST EQ after it", []
+                     {
+                         // A 12 dB boost at the tone: compressed with the tone when the equaliser comes first, kept
+                         // whole when it shapes the compressor's result.
+                         const auto gain = [](float routing)
+                         {
+                             return measureTone({{"Routing", routing},
+                                                 {"Mid Freq", 3.0f},
+                                                 {"Mid Gain", 12.0f},
+                                                 {"Threshold", -20.0f},
+                                                 {"Ratio", 4.0f}},
+                                                -12.0, 1600.0)
+                                 .gainDb;
+                         };
+                         const double post = gain(0.0f), pre = gain(1.0f);
+                         report("POST EQ, gain dB", post);
+                         report("PRE EQ, gain dB", pre);
+                         EXPECT_GT(post - pre, 5.0);
+                     }});
+
+    table.push_back({"Compressor 25 settles in about 5 to 7 ms, 32 in about 1 ms", []
+                     {
+                         for (const auto& [model, low, high] : {std::tuple{0.0f, 4.0, 8.0}, std::tuple{1.0f, 0.5, 2.0}})
+                             for (const float ratio : {0.0f, 2.0f, 4.0f})
+                             {
+                                 auto processor = preparedProcessor(
+                                     {{"Comp Select", model}, {"Threshold", -20.0f}, {"Ratio", ratio}});
+                                 const auto out = run(*processor, levelStep(-40.0, -6.0, 1.0), block);
+                                 // One cycle's window smears the step by about half a millisecond.
+                                 const double settled = settlingMs(*processor, out[0], 0.9);
+                                 const auto name = "model " + std::to_string(static_cast<int>(model)) + ", ratio " +
+                                                   std::to_string(static_cast<int>(ratio));
+                                 report((name + ": 90 % of the reduction after, ms").c_str(), settled);
+                                 EXPECT_GE(settled, low) << name;
+                                 EXPECT_LE(settled, high) << name;
+                             }
+                     }});
+
+    table.push_back({"SLAM halves the recovery time at RECOVERY's fixed times, not with AUTO", []
+                     {
+                         for (const float model : {0.0f, 1.0f})
+                         {
+                             const auto recovery = [&](float slam)
+                             {
+                                 auto processor = preparedProcessor({{"Comp Select", model},
+                                                                     {"Nuance Slam", slam},
+                                                                     {"Recovery", 1.0f},
+                                                                     {"Threshold", -20.0f},
+                                                                     {"Ratio", 4.0f}});
+                                 const auto out = run(*processor, levelStep(-6.0, -40.0, 3.0), block);
+                                 return settlingMs(*processor, out[0], 0.63);
+                             };
+                             const double off = recovery(0.0f), on = recovery(1.0f);
+                             const auto name = "model " + std::to_string(static_cast<int>(model));
+                             report((name + ", RECOVERY 400ms: 63 % recovered after, ms").c_str(), off);
+                             report((name + ", RECOVERY 400ms, SLAM: 63 % recovered after, ms").c_str(), on);
+                             EXPECT_NEAR(on / off, 0.5, 0.1) << name;
+                         }
+                         // With AUTO the recovery follows the material, and SLAM does not halve it: after a second
+                         // of steady reduction model 25 even lets go more slowly.
+                         const auto automatic = [](float slam)
+                         {
+                             auto processor = preparedProcessor(
+                                 {{"Nuance Slam", slam}, {"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
+                             const auto out = run(*processor, levelStep(-6.0, -40.0, 3.0), block);
+                             return settlingMs(*processor, out[0], 0.63);
+                         };
+                         const double off = automatic(0.0f), on = automatic(1.0f);
+                         report("model 0, RECOVERY AUTO: 63 % recovered after, ms", off);
+                         report("model 0, RECOVERY AUTO, SLAM: 63 % recovered after, ms", on);
+                         EXPECT_GT(on, off);
+                     }});
 
     return table;
 }
