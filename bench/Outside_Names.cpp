@@ -6,6 +6,7 @@
 //   corvane_outside_names [presets...]   (default 64 256 4096)
 #include "presets/Preset_Document.h"
 #include "processor/Kavo_Plugin_Template.h"
+#include "support/State_Blob.h"
 
 #include <chrono>
 #include <cstdio>
@@ -79,17 +80,7 @@ void measureBank(int presets)
     std::fflush(stdout);
 }
 
-juce::MemoryBlock stateBlob(const std::string& xml)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out(blob, false);
-    out.writeInt(0x21324356); // "VC2!"
-    out.writeInt(static_cast<int>(xml.size() + 1));
-    out.write(xml.data(), xml.size());
-    out.writeByte(0);
-    out.flush();
-    return blob;
-}
+using corvane_test::stateBlob;
 
 // About a megabyte: 1,160 elements of 64 attributes whose names no other state holds.
 juce::MemoryBlock hostileState(int index)

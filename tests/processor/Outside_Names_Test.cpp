@@ -1,5 +1,6 @@
 // Names from outside (JSON keys of presets, the options file and the update reply; attribute names of a restored
 // state) never reach JUCE's process-wide string pool, while our own names still come back.
+#include "support/State_Blob.h"
 #include "support/Test_Helpers.h"
 
 #include "presets/Preset_Document.h"
@@ -73,17 +74,7 @@ TEST_F(OutsideNames, json_readers_keep_our_members_and_pool_no_other_name)
     EXPECT_TRUE(inPool("Option_Slider_Weight"));
 }
 
-juce::MemoryBlock stateBlob(const std::string& xml)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out(blob, false);
-    out.writeInt(0x21324356); // "VC2!"
-    out.writeInt(static_cast<int>(xml.size() + 1));
-    out.write(xml.data(), xml.size());
-    out.writeByte(0);
-    out.flush();
-    return blob;
-}
+using corvane_test::stateBlob;
 
 TEST_F(OutsideNames, a_restored_state_keeps_our_values_and_pools_no_other_name)
 {
