@@ -138,6 +138,15 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
                     found.append("p. %d: a line of its own: %r" % (number, line))
         return found
 
+    # A katakana word of more characters than this may be broken where keeping it whole would leave the line above
+    # short, when each part keeps at least KATAKANA_PART of them.
+    LONG_KATAKANA = 6
+    KATAKANA_PART = 3
+    KATAKANA_RUN = re.compile(r"[\u30a1-\u30fa\u30fc]+")
+    KATAKANA_AT_END = re.compile(r"[\u30a1-\u30fa\u30fc]+$")
+    # The least part of its measure a line fills when a katakana word begins the next line of its paragraph.
+    SHORTEST_LINE = 0.8
+
     def word_faults(self, pages):
         """Words broken between a full line and the line that goes on with its paragraph: pages of positioned lines
         (x0, y0, x1, y1, text)."""
@@ -145,10 +154,59 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
         for number, page in enumerate(pages[1:], 2):
             for line, after in continued_lines(page):
                 if self.KATAKANA.match(line[-1:]) and self.KATAKANA.match(after[:1]):
-                    found.append("p. %d: a katakana word broken: %r / %r" % (number, line, after))
+                    head = self.KATAKANA_AT_END.search(line).group()
+                    tail = self.KATAKANA_RUN.match(after).group()
+                    if len(head + tail) <= self.LONG_KATAKANA or min(len(head), len(tail)) < self.KATAKANA_PART:
+                        found.append("p. %d: a katakana word broken: %r / %r" % (number, line, after))
                 if self.LATIN_AT_END.search(line) and self.PARTICLE_AT_START.match(after):
                     found.append("p. %d: a particle parted from its word: %r / %r" % (number, line, after))
         return found
+
+    def short_lines(self, pages, texts):
+        """Lines of a paragraph that a katakana word follows on the next and that fill less than SHORTEST_LINE of
+        their measure (the furthest any line beginning where they begin reaches on the page). A paragraph's lines are
+        told from the label, the values and the text that a callout's entry sets one under another by the text: two
+        lines belong to one paragraph when what they print, run together, is part of one of `texts`."""
+        texts = ["".join(t.split()) for t in texts]
+        found = []
+        for number, page in enumerate(pages[1:], 2):
+            reach = {}
+            for x0, _, x1, _, _ in page:
+                reach[round(x0)] = max(reach.get(round(x0), 0.0), x1)
+            for (x0, y0, x1, y1, line), (nx0, ny0, _, _, after) in zip(page, page[1:]):
+                joined = "".join((line + after).split())
+                if abs(nx0 - x0) >= 3 or not 0 <= ny0 - y1 < 0.8 * (y1 - y0) or not self.KATAKANA.match(after[:1]):
+                    continue
+                filled = (x1 - x0) / (reach[round(x0)] - x0)
+                if filled < self.SHORTEST_LINE and any(joined in t for t in texts):
+                    found.append("p. %d: a line %.0f %% full: %r / %r" % (number, 100 * filled, line, after))
+        return found
+
+    def test_no_line_ends_short_before_a_katakana_word(self):
+        # Japanese lines may break between almost any two characters: a line that ends well short of its measure
+        # because the katakana word after it was moved down whole leaves a gap in the column's right edge.
+        meta, chapters = geometry().parse(os.path.join(TOOLS, "guide_ja.txt"), True)
+        texts = []
+        for chapter in chapters:
+            for block in chapter["blocks"]:
+                if block[0] in ("p", "tip", "h2"):
+                    texts.append(block[1])
+                elif block[0] == "bullets":
+                    texts += block[1]
+                elif block[0] in ("picture", "row"):
+                    texts += [block[2]] + ([e[2] for e in block[3]] if block[0] == "picture" else [])
+                elif block[0] == "table":
+                    texts += [cell for row in block[1] for cell in row]
+        pages = pdf_reading.positioned_lines(os.path.join(GUIDES, "Corvane_User_Guide_Japanese.pdf"))
+        self.assertEqual(self.short_lines(pages, texts), [])
+
+    def test_the_short_line_check_sees_a_ragged_paragraph_only(self):
+        text = "あいうえおかきくけこさしすせそゲインリダクションメーターの針が振れます。"
+        lines = [(50, 100, 400, 110, "あいうえおかきくけこさしすせそ"), (50, 115, 500, 125, "ゲインリダクションメーターの"),
+                 (50, 130, 120, 140, "針が振れます。"),
+                 # An entry's label over its text, a short line of its own.
+                 (50, 200, 90, 210, "LOAD"), (50, 215, 500, 225, "ゲインリダクションメーターの")]
+        self.assertEqual(len(self.short_lines([[], lines], [text])), 1, self.short_lines([[], lines], [text]))
 
     def test_no_value_leaves_its_unit_and_no_paragraph_ends_on_a_scrap(self):
         for name in PDFS:
@@ -167,6 +225,17 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
                       "\u305a\u308c\u306f 4 \u30dd\u30a4\u30f3", "\u30c8\u4ee5\u4e0b\u3067\u3059\u3002",
                       "Flavor \u3068\u3001EQ", "\u306e IN \u304c", "0 dB", "\u3067\u3059\u3002"]]
         self.assertEqual(len(self.faults(pages)), 6, self.faults(pages))
+
+    def test_the_word_check_lets_a_long_katakana_word_break_only_into_parts_of_three(self):
+        def para(*texts):
+            return [(50, 100 + 15 * i, 450 if i + 1 < len(texts) else 100, 110 + 15 * i, t)
+                    for i, t in enumerate(texts)]
+
+        cases = [(para("あいうファクトリー", "プリセットです。"), 0), (para("あいうファク", "トリープリセットです。"), 0),
+                 (para("あいうファ", "クトリープリセットです。"), 1), (para("あいうプリセッ", "トです。"), 1)]
+        for page, faults in cases:
+            with self.subTest(page=page):
+                self.assertEqual(len(self.word_faults([[], page])), faults)
 
     def test_the_word_check_sees_each_fault_within_a_paragraph_only(self):
         def para(x, y, *texts, width=400.0):

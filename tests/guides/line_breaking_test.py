@@ -49,6 +49,28 @@ class BreakLines(unittest.TestCase):
             with self.subTest(text=text, width=width):
                 self.assertEqual(lines(text, width), expected)
 
+    def test_a_long_katakana_word_breaks_rather_than_leave_a_short_line(self):
+        cases = [
+            # Moved down whole, the word would leave the line above at 10 of 17: it breaks where one of the words it
+            # is made of ends.
+            ("あいうえおかきくけこファクトリープリセットです", 17, ["あいうえおかきくけこファクトリー", "プリセットです"]),
+            # The word fits and the comma after it does not.
+            ("あいうえおかきくけこさしすせファクトリープリセット、です", 25,
+             ["あいうえおかきくけこさしすせファクトリー", "プリセット、です"]),
+            # With no such place that fills the line, at the last place that fits.
+            ("あいうえおかきくファクトリープリセットです", 12, ["あいうえおかきくファクト", "リープリセットです"]),
+            # A short word moves down whole, as does a long one when the line above is full enough without it.
+            ("あいうえおかきくけこプリセットです", 13, ["あいうえおかきくけこ", "プリセットです"]),
+            ("あいうえおかきくけこさしファクトリープリセット", 15, ["あいうえおかきくけこさし", "ファクトリープリセット"]),
+            # Each part keeps three characters: no place here leaves three on the line.
+            ("あいうえおかきくけこファクトリープリセット", 12, ["あいうえおかきくけこ", "ファクトリープリセット"]),
+            # Never before a mark that may not begin a line.
+            ("あいうえおかきくけこファクトリープリセット", 15, ["あいうえおかきくけこファクト", "リープリセット"]),
+        ]
+        for text, width, expected in cases:
+            with self.subTest(text=text, width=width):
+                self.assertEqual(lines(text, width), expected)
+
     def test_a_paragraph_never_ends_on_a_lone_character(self):
         cases = [
             # The last line takes a character from the line above rather than print a kana and its stop alone.

@@ -6,6 +6,10 @@ that may not begin a line (closing brackets, the comma and full stop, small kana
 after one that may not end it (opening brackets). Lines are filled greedily with
 the widths the PDF draws, so no line is wider than its measure: a character that may not begin a line moves down
 with the one before it rather than hanging in the margin.
+
+A long katakana word ("ゲインリダクションメーター") is the exception: moved down whole it can leave the line above
+visibly short, a gap in the right edge of the column that reads worse than the word broken. Such a word is broken
+where the line would otherwise end short, with a few of its characters on either side.
 """
 import unicodedata
 
@@ -19,6 +23,11 @@ NO_BREAK = set("\u00a0\u202f\u2060")
 # A paragraph's last line holds at least this many characters besides its closing marks: a single kana and its full
 # stop alone on a line read as an accident.
 SHORTEST_LAST_LINE = 2
+# A katakana word of more characters than this may be broken, where keeping it whole would leave the line above
+# filled to less than SHORT_LINE of its measure; each part then keeps at least KATAKANA_PART characters.
+LONG_KATAKANA = 6
+SHORT_LINE = 0.8
+KATAKANA_PART = 3
 
 
 def is_wide(ch):
@@ -107,6 +116,8 @@ def break_lines(chars, widths, max_widths, forced=()):
             if used + w > limit + 1e-6 and not (is_space(chars[i]) and chars[i] not in NO_BREAK) and i > start:
                 if last_break is not None:
                     end = last_break
+                    if last_break_width < SHORT_LINE * limit:
+                        end = _katakana_break(chars, widths, start, last_break, i, limit) or end
                 else:
                     # One word wider than the line: broken where the rules allow, else anywhere.
                     end = i
@@ -125,6 +136,37 @@ def break_lines(chars, widths, max_widths, forced=()):
         start = end
     _lengthen_last_lines(chars, widths, max_widths, forced, lines)
     return [(s, e, _width(chars, widths, s, e)) for s, e in lines]
+
+
+def _katakana_run(chars, i):
+    """The katakana word around chars[i]: (first, end) indices, or None."""
+    if i >= len(chars) or not is_katakana(chars[i]):
+        return None
+    first, end = i, i + 1
+    while first > 0 and is_katakana(chars[first - 1]):
+        first -= 1
+    while end < len(chars) and is_katakana(chars[end]):
+        end += 1
+    return first, end
+
+
+def _katakana_break(chars, widths, start, last_break, overflow, limit):
+    """Where a line from `start`, which overflows at chars[overflow] and could otherwise end only at `last_break`,
+    ends inside the long katakana word that overflows it; None when there is no such word or place. Of the places
+    that fit, the last after a prolonged-sound mark or ン (where the words a compound is made of mostly end) that
+    still fills the line, else the last."""
+    # The word itself may fit and the mark after it not ("プリセット、").
+    run = next((_katakana_run(chars, k) for k in range(min(overflow, len(chars) - 1), last_break - 1, -1)
+                if is_katakana(chars[k])), None)
+    if run is None or run[0] < last_break or run[1] - run[0] <= LONG_KATAKANA:
+        return None
+    first, end = run
+    places = [j for j in range(first + KATAKANA_PART, min(overflow, end - KATAKANA_PART) + 1)
+              if chars[j] not in CANNOT_START and chars[j - 1] not in CANNOT_END]
+    if not places:
+        return None
+    joints = [j for j in places if chars[j - 1] in "ーン" and _width(chars, widths, start, j) >= SHORT_LINE * limit]
+    return (joints or places)[-1]
 
 
 def _width(chars, widths, start, end):
