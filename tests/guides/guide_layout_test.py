@@ -349,8 +349,10 @@ class NoCalloutCoversWhatItPointsAt(unittest.TestCase):
                             faults.append("%s: %d and %d overlap" % (where, n, m))
                     # The record is the page's: the number printed in the PDF lies in the badge it names.
                     words = pages[picture["page"] - 1]["words"]
-                    if not any(w[4] == str(n) and contains(badge, w) for w in words):
-                        faults.append("%s: no %d printed in its badge" % (where, n))
+                    # Pictures set together number on from one to the next.
+                    number = callout.get("number", n)
+                    if not any(w[4] == str(number) and contains(badge, w) for w in words):
+                        faults.append("%s: no %d printed in its badge" % (where, number))
             with self.subTest(pdf=name):
                 self.assertEqual(faults, [])
 
@@ -512,9 +514,10 @@ class ThePicturesShowWhatTheTextNames(unittest.TestCase):
 
 class TheOptionsPrintReadably(unittest.TestCase):
     # The options' legends are the smallest print of the editor (a lamp key's "MUTE" or "FINE"): at 3 to 4 points they
-    # could not be read, and a dot beside them looked as if it lay on them. The two halves of the options share a
+    # could not be read, and a dot beside them looked as if it lay on them. They print about as large as the panels'
+    # legends (the preset bar's and the delete panel's smallest, 5.2 and 5.5). The two halves of the options share a
     # page in both languages, their lists running on where they must.
-    SMALLEST_WORD = 3.0  # points, the height of a word's box (about 4.5 point type)
+    SMALLEST_WORD = 4.8  # points, the height of a word's box (about 7 point type)
 
     def test_every_word_of_the_options_prints_large_enough(self):
         for name, record, drawn in numbered_pictures(self):

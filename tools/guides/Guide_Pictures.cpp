@@ -67,11 +67,15 @@ constexpr float Picture_Scale = 1.5f;
 constexpr float Lock_Panel_Scale = 3.0f;
 // The options menu prints across the page's width with the smallest type of all: more pixels keep it crisp.
 constexpr float Menu_Scale = 2.0f;
+// The options' halves print their legends at about five points, a third again as large as the rest of the menu.
+constexpr float Options_Scale = 3.0f;
 // Where the options area is cut in two: between the Knob Step and the Analog Flavor options, past Analog Noise.
 constexpr float Options_Split = 495.0f / 890.0f;
 constexpr float Jpeg_Quality = 0.9f;
 // Design pixels kept around what a cropped picture shows.
 constexpr int Used_Part_Margin = 12;
+// The options' left half is as wide as the page allows at the size its legends need: its rim is kept narrow.
+constexpr int Options_Margin = 3;
 // Design pixels by which the well of the INPUT and OUTPUT meters reaches past their bars.
 constexpr int Meter_Well_Margin = 10;
 
@@ -1074,11 +1078,11 @@ class Renderer
                                         {"menu:step1", menu.step1Toggle.get()},
                                         {"menu:step2", menu.step2Toggle.get()},
                                         {ParamId::Analog_Noise, menu.noiseSelector.get()}};
-        write("options_left", usedPartOf(lower.withRight(split), left), left, Menu_Scale);
+        write("options_left", usedPartOf(lower.withRight(split), left, Options_Margin), left, Options_Scale);
         const std::vector<Callout> right{{"menu:material", menu.materialToggle.get()},
                                          {"menu:animation", menu.animeToggle.get()},
                                          {"menu:reset", menu.resetButton.get()}};
-        write("options_right", usedPartOf(lower.withLeft(split), right), right, Menu_Scale);
+        write("options_right", usedPartOf(lower.withLeft(split), right, Options_Margin), right, Options_Scale);
         b.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), nullptr);
         runMessagesUntil([&menu] { return !menu.isVisible() && !menu.animator.isAnimating(); },
                          std::chrono::seconds(5));
@@ -1089,7 +1093,8 @@ class Renderer
 
     // The part of `area` (editor coordinates) that shows something, its words, icons and numbered controls, with a
     // margin: the empty rim of the menu's options is left out, so that the page prints their small legends larger.
-    juce::Rectangle<int> usedPartOf(juce::Rectangle<int> area, const std::vector<Callout>& callouts)
+    juce::Rectangle<int> usedPartOf(juce::Rectangle<int> area, const std::vector<Callout>& callouts,
+                                    int margin = Used_Part_Margin)
     {
         juce::Rectangle<float> used;
         for (const auto& word : wordsIn(area, 1.0f))
@@ -1097,7 +1102,7 @@ class Renderer
         used += area.getPosition().toFloat();
         for (const auto& c : callouts)
             used = used.getUnion(areaOf(*c.control).toFloat());
-        return used.getSmallestIntegerContainer().expanded(Used_Part_Margin).getIntersection(area);
+        return used.getSmallestIntegerContainer().expanded(margin).getIntersection(area);
     }
 
     // Draws `area` of the editor (editor coordinates) into name.jpg and records the callouts that lie in it.

@@ -504,12 +504,12 @@ def unnumbered_controls(entry):
     return [m["box"] for m in entry.get("meters", []) if m["key"] not in numbered]
 
 
-def plan_leaders(marks, words, w, h, scale, meters=()):
+def plan_leaders(marks, words, w, h, scale, meters=(), bands=("left", "right", "top", "bottom")):
     """For each control, the side of the picture its number goes to, where along that side, and where its line ends
     (pixels of the picture, y down): an end inside the control, off every other control, every meter and every word,
     that a line straight out to the side reaches without crossing a word, a meter or another control; of those the
-    nearest the control's middle, on the side that crosses the fewest other controls. `scale` is about the points a
-    pixel will print at."""
+    nearest the control's middle, on the side that crosses the fewest other controls, of the sides in `bands`.
+    `scale` is about the points a pixel will print at."""
     dot, line = (DOT_REACH + CLEARANCE) / scale, (LINE_REACH + CLEARANCE) / scale
     plans = []
     for mark in marks:
@@ -534,7 +534,8 @@ def plan_leaders(marks, words, w, h, scale, meters=()):
         first = choose_side(mark, [o for o in marks if o is not mark], w, h)
         # A wide picture's numbers go to a band at its side only when neither above nor below will do.
         order = ("top", "bottom", "left", "right") if w > 1.5 * h else ("left", "right", "top", "bottom")
-        sides = [first] + [sd for sd in order if sd != first]
+        sides = [sd for sd in [first] + [sd for sd in order if sd != first] if sd in bands]
+        first = sides[0]
         # Each side's nearest clean end; a side further down the order must bring its end a good deal nearer.
         plan, best = None, None
         for rank, side in enumerate(sides):
@@ -558,13 +559,13 @@ class Picture(Flowable):
     on the side nearest to its control and led to it by a line: on the picture a number would hide a control or the
     legends printed around it."""
 
-    def __init__(self, entry, folder, max_w, max_h, badge_font, numbered):
+    def __init__(self, entry, folder, max_w, max_h, badge_font, numbered, first=1):
         super().__init__()
-        self.entry, self.folder, self.badge_font = entry, folder, badge_font
+        self.entry, self.folder, self.badge_font, self.first = entry, folder, badge_font, first
         w, h = entry["width"], entry["height"]
         self.marks = entry["callouts"] if numbered else []
         plans = plan_leaders(self.marks, entry.get("words", []), w, h, min(max_w / w, max_h / h, 0.5),
-                             unnumbered_controls(entry))
+                             unnumbered_controls(entry), BANDS.get(entry["name"], ("left", "right", "top", "bottom")))
         self.sides = [p[0] for p in plans]
         # Where along its band each number would lead straight to its planned end, in pixels; and that end.
         self.wanted = [p[1] for p in plans]
@@ -637,7 +638,7 @@ class Picture(Flowable):
         places, leaders = LEADERS[key]
         for start, end, dot in leaders:
             self.leader(start, end, dot)
-        for n, (bx, by) in enumerate(places, 1):
+        for n, (bx, by) in enumerate(places, self.first):
             badge(c, bx, by, n, self.badge_font, BADGE_R)
         if record is not None:
             self.record_page(record, places, leaders)
@@ -786,12 +787,13 @@ class Picture(Flowable):
         record.append({
             "name": self.entry["name"], "page": self.canv.getPageNumber(),
             "image": page_rect(self.image_x, self.image_y, self.image_x + self.image_w, self.image_y + self.image_h),
-            "callouts": [{"key": m["key"], "control": page_rect(*self.control_rect(m)),
+            "callouts": [{"key": m["key"], "number": n, "control": page_rect(*self.control_rect(m)),
                           "badge": page_rect(bx - BADGE_REACH, by - BADGE_REACH, bx + BADGE_REACH, by + BADGE_REACH),
                           # The line's two ends and the dot's reach, on the page.
                           "leader": page_rect(*start, *start)[:2] + page_rect(*end, *end)[:2],
                           "dot": dot + 0.6, "line": LINE_REACH}
-                         for m, (bx, by), (start, end, dot) in zip(self.marks, places, leaders)]})
+                         for n, m, (bx, by), (start, end, dot) in zip(range(self.first, self.first + len(self.marks)),
+                                                                      self.marks, places, leaders)]})
 
 
 class Flow(Flowable):
@@ -1046,8 +1048,9 @@ def heading(text, style, level):
     return p
 
 
-def entry_flowables(entries, picture, parameters, words, fonts, st, source, width, compact=False, rows=slice(None)):
-    """The numbered list of a picture's controls (or the part `rows` of it)."""
+def entry_flowables(entries, picture, parameters, words, fonts, st, source, width, compact=False, rows=slice(None),
+                    first=1):
+    """The numbered list of a picture's controls (or the part `rows` of it), numbered from `first`."""
     cjk = fonts.body != "LatinBody"
     keys = [m["key"] for m in picture["callouts"]] if picture else [e[0] for e in entries]
     by_key = {e[0]: e for e in entries}
@@ -1055,7 +1058,7 @@ def entry_flowables(entries, picture, parameters, words, fonts, st, source, widt
         sys.exit("%s: picture %s numbers %s but the text describes %s" % (source, picture["name"], sorted(keys),
                                                                             sorted(by_key)))
     listed = []
-    for n, key in enumerate(keys, 1):
+    for n, key in enumerate(keys, first):
         _, label, text = by_key[key]
         markup = '<font name="%s">%s</font>' % (fonts.bold, set_text(label, cjk))
         if key in parameters:
@@ -1072,14 +1075,22 @@ def entry_flowables(entries, picture, parameters, words, fonts, st, source, widt
 
 
 # Pictures printed lower than the usual half frame: the two halves of the options are cut from the menu so that its
-# small legends print larger, and lower still they share a page, their lists running on to the next.
-PICTURE_HEIGHTS = {"options_left": 0.3, "options_right": 0.3}
+# small legends print larger, the width of the frame, and lower still they share a page.
+PICTURE_HEIGHTS = {"options_left": 0.42, "options_right": 0.42}
 # Pictures whose list may run on to the next page, kept with its first entry only: a whole list kept with them would
 # leave much of a page empty.
 LISTS_THAT_RUN_ON = {"options_left", "options_right"}
+# Pictures that fill the frame's width, whose numbers go above and below them only: a band at their side would take
+# its width from the picture and the size of its legends.
+BANDS = {"options_left": ("top", "bottom"), "options_right": ("top", "bottom")}
+# Pictures set one under the other, their lists after both and numbered on from the first picture's: the halves of
+# the options print too large for the first one's list to fit between them on one page.
+SET_TOGETHER = {"options_left": "options_right"}
 
 
-def picture_block(name, caption, entries, pictures, parameters, words, fonts, st, source):
+def picture_block(name, caption, entries, pictures, parameters, words, fonts, st, source, first=1, list_later=False):
+    """The flowables of a picture and its list, numbered from `first`; with `list_later`, those of the picture and
+    those of the list apart (a picture whose list runs on only)."""
     entry = pictures.get(name)
     if pictures.folder and entry is None:
         sys.exit("%s: no picture named %s" % (source, name))
@@ -1110,7 +1121,7 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
                                         ("BOTTOMPADDING", (0, 0), (-1, -1), 0)]))
             return [gap(4), layout, Spacer(1, 8)]
     max_h = FRAME_H * PICTURE_HEIGHTS.get(name, 0.5 if entries else 0.62)
-    pic = Picture(entry, pictures.folder, FRAME_W, max_h, fonts.display, bool(entries))
+    pic = Picture(entry, pictures.folder, FRAME_W, max_h, fonts.display, bool(entries), first)
     # Kept with its caption (and a heading above with both): KeepTogether cannot join such a chain.
     pic.keepWithNext = 1
     flow = [gap(4), pic, cap if cap else Spacer(1, 8)]
@@ -1119,8 +1130,9 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
         if cap and name in LISTS_THAT_RUN_ON and len(entries) > 1:
             # The first entry stays with the picture; the others are a table of their own, laid out alike.
             cap.keepWithNext = 1
-            return flow + [entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W,
-                                           rows=part) for part in (slice(0, 1), slice(1, None))]
+            listed = [entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W,
+                                      rows=part, first=first) for part in (slice(0, 1), slice(1, None))]
+            return (flow, listed) if list_later else flow + listed
         # A short list stays on the page of the picture its numbers point into.
         if cap and table.wrap(FRAME_W, FRAME_H)[1] < FRAME_H * 0.3:
             cap.keepWithNext = 1
@@ -1239,6 +1251,14 @@ def write(args, characters, work):
                     text += text_flowables(blocks[at])
                     at += 1
                 story += picture_beside(block[1], block[2], text, pictures, fonts, st, args.source)
+            elif (kind == "picture" and block[1] in SET_TOGETHER and at < len(blocks) and
+                  blocks[at][0] == "picture" and blocks[at][1] == SET_TOGETHER[block[1]]):
+                second = blocks[at]
+                at += 1
+                parts = [picture_block(b[1], b[2], b[3], pictures, parameters, words, fonts, st, args.source,
+                                       first, list_later=True) for b, first in ((block, 1), (second, 1 + len(block[3])))]
+                parts = [p if isinstance(p, tuple) else (p, []) for p in parts]
+                story += parts[0][0] + parts[1][0] + parts[0][1] + parts[1][1]
             elif kind == "picture":
                 story += picture_block(block[1], block[2], block[3], pictures, parameters, words, fonts, st,
                                        args.source)
