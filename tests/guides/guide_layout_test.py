@@ -394,16 +394,41 @@ def segment_near_box(a, b, rect, reach):
                for i in range(steps + 1))
 
 
+def word_row(control, words):
+    """The box of the words a control prints when they are all it shows, one row of them as tall as half the control
+    or more (a menu's entry, a link, an icon key); else None."""
+    inside_it = [w for w in words if inside(((w[0] + w[2]) / 2, (w[1] + w[3]) / 2), control)]
+    if not inside_it:
+        return None
+    row = [min(w[0] for w in inside_it), min(w[1] for w in inside_it), max(w[2] for w in inside_it),
+           max(w[3] for w in inside_it)]
+    level = all(w[1] < min(v[3] for v in inside_it) for w in inside_it)
+    return row if level and row[3] - row[1] >= (control[3] - control[1]) / 2 else None
+
+
+def beside_row(end, row, callout):
+    """Whether a dot at `end` lies level with a row of words and touches it but for the room kept clear of words
+    (a point) and a little more."""
+    return row[1] <= end[1] <= row[3] and near_box(end, row, callout["dot"] + EveryLineEndsOnItsControl.BESIDE)
+
+
 class EveryLineEndsOnItsControl(unittest.TestCase):
     # A line that ends where two controls overlap, or beside its control, points the reader at the wrong thing.
+    # Points between a dot's reach and a row of words, at most, for the dot to read as pointing at them.
+    BESIDE = 4.0
+
     def test_each_line_ends_inside_its_own_control_and_no_other(self):
-        for name, record, _ in numbered_pictures(self):
+        # A control that is only a row of words (a link as wide as its column, its last word at its edge) may hold
+        # its dot just past that edge, beside the words.
+        for name, record, drawn in numbered_pictures(self):
             faults = []
             for picture in record["pictures"]:
                 where = "%s p. %d" % (picture["name"], picture["page"])
+                words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
                 for n, callout in enumerate(picture["callouts"], 1):
                     end = callout["leader"][2:]
-                    if not inside(end, callout["control"]):
+                    row = word_row(callout["control"], words)
+                    if not inside(end, callout["control"]) and not (row and beside_row(end, row, callout)):
                         faults.append("%s: %d (%s) ends outside its control" % (where, n, callout["key"]))
                     for other in picture["callouts"]:
                         # A control drawn over a larger one (the lock's toggle on the list) lies in it everywhere.
@@ -413,6 +438,44 @@ class EveryLineEndsOnItsControl(unittest.TestCase):
                             faults.append("%s: %d (%s) ends on %s" % (where, n, callout["key"], other["key"]))
             with self.subTest(pdf=name):
                 self.assertEqual(faults, [])
+
+    def test_a_line_to_a_row_of_words_ends_beside_them(self):
+        # The web link's box runs far left of its globe and "Web Site": a dot in that empty part points at nothing.
+        for name, record, drawn in numbered_pictures(self):
+            faults = []
+            for picture in record["pictures"]:
+                words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
+                for n, callout in enumerate(picture["callouts"], 1):
+                    row = word_row(callout["control"], words)
+                    end = callout["leader"][2:]
+                    if row and not near_box(end, row, callout["dot"] + self.BESIDE):
+                        faults.append("%s p. %d: %d (%s) ends %.1f points from its words" % (
+                            picture["name"], picture["page"], n, callout["key"], distance(end, row)))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+    def test_the_row_check_tells_a_row_of_words_from_a_control_with_a_face(self):
+        link = [0.0, 0.0, 60.0, 10.0]
+        cases = [
+            # A link: the globe and "Web Site" fill its height, its box runs on to their left.
+            ([[20.0, 0.5, 40.0, 9.5], [42.0, 1.0, 60.0, 9.0]], [20.0, 0.5, 60.0, 9.5]),
+            # A knob: the words of its scale lie in rows around its face.
+            ([[0.0, 0.0, 10.0, 3.0], [50.0, 0.0, 60.0, 3.0], [25.0, 7.0, 35.0, 10.0]], None),
+            # A word too low to be all the control shows.
+            ([[20.0, 3.0, 40.0, 6.0]], None),
+        ]
+        for words, row in cases:
+            with self.subTest(words=words):
+                self.assertEqual(word_row(link, words), row)
+        self.assertTrue(beside_row((63.0, 5.0), [20.0, 0.5, 60.0, 9.5], {"dot": 2.6}))
+        self.assertFalse(beside_row((5.0, 5.0), [20.0, 0.5, 60.0, 9.5], {"dot": 2.6}))
+        self.assertFalse(beside_row((63.0, 12.0), [20.0, 0.5, 60.0, 9.5], {"dot": 2.6}))
+
+
+def distance(point, rect):
+    dx = max(rect[0] - point[0], 0, point[0] - rect[2])
+    dy = max(rect[1] - point[1], 0, point[1] - rect[3])
+    return (dx * dx + dy * dy) ** 0.5
 
 
 def face(rect):

@@ -497,6 +497,33 @@ def between_words(words, x, y, margin, control):
     return (any(0 <= x - w[2] <= reach for w in level) and any(0 <= w[0] - x <= reach for w in level))
 
 
+# Points beyond its own reach that a dot beside a row of words may keep from them.
+LABEL_ROOM = 2.0
+
+
+def word_row(control, words):
+    """The box of the words a control prints when they are all it shows: one row of them (a menu's entry, a link, an
+    icon key) as tall as half the control or more; else None. Such a control's box reaches past its words (a link is
+    as wide as its column), and a dot in the empty part points at nothing the reader sees."""
+    inside = [w for w in words if control[0] <= (w[0] + w[2]) / 2 <= control[2] and
+              control[1] <= (w[1] + w[3]) / 2 <= control[3]]
+    if not inside:
+        return None
+    row = (min(w[0] for w in inside), min(w[1] for w in inside), max(w[2] for w in inside), max(w[3] for w in inside))
+    level = all(w[1] < min(v[3] for v in inside) for w in inside)
+    return row if level and row[3] - row[1] >= (control[3] - control[1]) / 2 else None
+
+
+def end_area(row, reach, room, control, edge):
+    """Where the dot of a line to a row of words may lie: level with the row and beside it, no further from it than
+    `room` beyond its own `reach`, within the control's box but where the words reach its edge (a key's face holds
+    the dot beside its icon; a link ends where its last word does): words `edge` or nearer to it reach it."""
+    grow = 2 * reach + room
+    x0 = row[0] - grow if row[0] - control[0] <= edge else max(row[0] - grow, control[0])
+    x1 = row[2] + grow if control[2] - row[2] <= edge else min(row[2] + grow, control[2])
+    return (x0, row[1], x1, row[3])
+
+
 def unnumbered_controls(entry):
     """The boxes of what the picture shows that a mark must leave in sight besides its words, and that no line may
     cross: the meters that the guide does not number here (pixels, x0, y0, x1, y1)."""
@@ -504,9 +531,18 @@ def unnumbered_controls(entry):
     return [m["box"] for m in entry.get("meters", []) if m["key"] not in numbered]
 
 
+def grid(box, reach):
+    """Places about three pixels apart in `box`, `reach` in from its edges."""
+    x0, y0, x1, y1 = box
+    steps_x, steps_y = min(60, max(2, int((x1 - x0) / 3))), min(60, max(2, int((y1 - y0) / 3)))
+    return [(x0 + reach + (x1 - x0 - 2 * reach) * i / steps_x, y0 + reach + (y1 - y0 - 2 * reach) * j / steps_y)
+            for i in range(steps_x + 1) for j in range(steps_y + 1)]
+
+
 def plan_leaders(marks, words, w, h, scale, meters=(), bands=("left", "right", "top", "bottom")):
     """For each control, the side of the picture its number goes to, where along that side, and where its line ends
-    (pixels of the picture, y down): an end inside the control, off every other control, every meter and every word,
+    (pixels of the picture, y down): an end inside the control (or beside its words, word_row), off every other
+    control, every meter and every word,
     that a line straight out to the side reaches without crossing a word, a meter or another control; of those the
     nearest the control's middle, on the side that crosses the fewest other controls, of the sides in `bands`.
     `scale` is about the points a pixel will print at."""
@@ -520,15 +556,16 @@ def plan_leaders(marks, words, w, h, scale, meters=(), bands=("left", "right", "
         others = [o for o in others if not (o[0] <= x0 and o[1] <= y0 and o[2] >= x1 and o[3] >= y1)]
         crossed = [face(o) for o in others] + [tuple(m) for m in meters]
         others += [tuple(m) for m in meters]
+        row = word_row((x0, y0, x1, y1), words)
+        area = row and end_area(row, dot, LABEL_ROOM / scale, (x0, y0, x1, y1), CLEARANCE / scale)
+        # Beside the words, after them rather than before: read on from the words, as a dot after "User Guide". A
+        # key too small to hold a dot beside its icon takes it anywhere on its face.
+        if row and any(not any(box_reaches(b, tx, ty, dot) for b in words + others) for tx, ty in grid(area, dot)):
+            x0, y0, x1, y1 = max(area[0], 0), area[1], min(area[2], w), area[3]
+            cx, cy = row[2], (row[1] + row[3]) / 2
         near = [b for b in words if b[0] < x1 + dot and x0 - dot < b[2] and b[1] < y1 + dot and y0 - dot < b[3]]
-        ends = []
-        steps_x, steps_y = min(60, max(2, int((x1 - x0) / 3))), min(60, max(2, int((y1 - y0) / 3)))
-        for i in range(steps_x + 1):
-            tx = x0 + dot + (x1 - x0 - 2 * dot) * i / steps_x
-            for j in range(steps_y + 1):
-                ty = y0 + dot + (y1 - y0 - 2 * dot) * j / steps_y
-                if not any(box_reaches(o, tx, ty, dot) for o in others + near):
-                    ends.append((tx, ty))
+        ends = [(tx, ty) for tx, ty in grid((x0, y0, x1, y1), dot)
+                if not any(box_reaches(o, tx, ty, dot) for o in others + near)]
         middle = face((x0, y0, x1, y1))
         ends.sort(key=lambda e: (not box_reaches(middle, e[0], e[1], 1e-6), (e[0] - cx) ** 2 + (e[1] - cy) ** 2))
         first = choose_side(mark, [o for o in marks if o is not mark], w, h)
@@ -567,6 +604,8 @@ class Picture(Flowable):
         plans = plan_leaders(self.marks, entry.get("words", []), w, h, min(max_w / w, max_h / h, 0.5),
                              unnumbered_controls(entry), BANDS.get(entry["name"], ("left", "right", "top", "bottom")))
         self.sides = [p[0] for p in plans]
+        self.rows = [word_row((m["x"], m["y"], m["x"] + m["w"], m["y"] + m["h"]), entry.get("words", []))
+                     for m in self.marks]
         # Where along its band each number would lead straight to its planned end, in pixels; and that end.
         self.wanted = [p[1] for p in plans]
         self.planned = [p[2] for p in plans]
@@ -653,10 +692,11 @@ class Picture(Flowable):
         """The words the picture shows, in the flowable's coordinates: x0, y0, x1, y1, y upwards."""
         return self.flowable_rects(self.entry.get("words", []))
 
-    def leader_end(self, index, start, margin=DOT_REACH, clearance=CLEARANCE):
+    def leader_end(self, index, start, margin=DOT_REACH, clearance=CLEARANCE, beside_words=True):
         """Where the line from a number at `start` ends: inside its own control and outside every other numbered
         one and every meter, with neither the dot nor the line on a printed word and the line crossing no other
-        control; of such places the one nearest the control's middle, where its face is. Falls back to the place
+        control; of such places the one nearest the control's middle, where its face is, or for a control that shows
+        only a row of words (word_row) the one beside them. Falls back to the place
         that covers the fewest words and controls."""
         x0, y0, x1, y1 = self.control_rect(self.marks[index])
         # A control that holds this one whole (the list under the lock's toggle) cannot be kept clear of.
@@ -666,11 +706,19 @@ class Picture(Flowable):
         # A line may pass the rim of another control's box, never its face nor a meter.
         crossed = [face(o) for o in others] + meters
         others += meters
+        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+        if beside_words and self.rows[index] is not None:
+            row = self.flowable_rects([self.rows[index]])[0]
+            x0, y0, x1, y1 = end_area(row, margin, LABEL_ROOM, (x0, y0, x1, y1), CLEARANCE)
+            x0, x1 = max(x0, self.image_x), min(x1, self.image_x + self.image_w)
+            cx, cy = row[2], (row[1] + row[3]) / 2
         # Only words in the reach of the control and the way to it can be met.
         near = (min(x0, start[0]) - 4, min(y0, start[1]) - 4, max(x1, start[0]) + 4, max(y1, start[1]) + 4)
-        words = [w for w in self.word_rects()
+        # The dots of the lines already drawn are kept clear of as words are: a line that grazes another's dot
+        # seems to end there.
+        words = [w for w in self.word_rects() + [(ex - d - 0.6, ey - d - 0.6, ex + d + 0.6, ey + d + 0.6)
+                                                 for _, (ex, ey), d in getattr(self, "placed", [])]
                  if w[0] < near[2] and near[0] < w[2] and w[1] < near[3] and near[1] < w[3]]
-        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
         px, py = self.planned[index]
         planned = (self.image_x + px * self.scale, self.image_y + self.image_h - py * self.scale)
         if (x0 + margin <= planned[0] <= x1 - margin and y0 + margin <= planned[1] <= y1 - margin and
@@ -704,6 +752,11 @@ class Picture(Flowable):
                 key = (hits, not box_reaches(middle, tx, ty, 1e-6), (tx - cx) ** 2 + (ty - cy) ** 2)
                 if key < best_key:
                     best, best_key = (tx, ty), key
+        if best_key[0] and beside_words and self.rows[index] is not None:
+            # A key too small to hold a dot beside its icon: anywhere on its face.
+            anywhere = self.leader_end(index, start, margin, clearance, False)
+            if anywhere[1] < best_key[0]:
+                return anywhere
         return best, best_key[0]
 
     def place_leaders(self):
@@ -711,6 +764,7 @@ class Picture(Flowable):
         a word moves along its band, clear of the other numbers, to where one can."""
         places = self.badge_places()
         ends, dots = [], []
+        self.placed = []
         for i, side in enumerate(self.sides):
             # Room to spare where there is some; where there is none, a plain fit and then a smaller dot.
             for dot, clearance in ((DOT_R, CLEARANCE), (DOT_R, 0.0), (SMALL_DOT_R, 0.0)):
@@ -719,6 +773,7 @@ class Picture(Flowable):
                     break
             ends.append(end)
             dots.append(dot)
+            self.placed.append((self.leader_start(*places[i], side), end, dot))
         return places, [(self.leader_start(bx, by, side), end, dot)
                         for side, (bx, by), end, dot in zip(self.sides, places, ends, dots)]
 
