@@ -1311,7 +1311,9 @@ def write(args, characters, work):
                 second = blocks[at]
                 at += 1
                 parts = [picture_block(b[1], b[2], b[3], pictures, parameters, words, fonts, st, args.source,
-                                       first, list_later=True) for b, first in ((block, 1), (second, 1 + len(block[3])))]
+                                       first, list_later=True)
+                         for b, first in ((block, 1), (second, 1 + len(block[3])))]
+                # A picture whose list does not run on (a list of one) comes whole.
                 parts = [p if isinstance(p, tuple) else (p, []) for p in parts]
                 story += parts[0][0] + parts[1][0] + parts[0][1] + parts[1][1]
             elif kind == "picture":
