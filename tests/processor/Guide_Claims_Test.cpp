@@ -727,6 +727,24 @@ std::vector<Claim> claims()
                          EXPECT_GE(r.fullLevelMs, 200.0);
                      }});
 
+    table.push_back({"At 8192-sample buffers every cut lasts about 170 ms and OVERSAMPLING's fade about 0.7 s", []
+                     {
+                         for (const auto& [name, id] :
+                              {std::pair{"OVERSAMPLING", "OverSampling"}, std::pair{"preamp model", "Preamp Select"}})
+                         {
+                             const auto r = measureSwitch(
+                                 defaults, [&](Kavo_Plugin_Template& p) { setPlain(p, id, 1.0f); }, 8192);
+                             report((std::string(name) + ", block 8192: silent, ms").c_str(), r.silentMs);
+                             report((std::string(name) + ", block 8192: back to full level, ms").c_str(),
+                                    r.fullLevelMs);
+                             EXPECT_NEAR(r.silentMs, 170.0, 15.0) << name;
+                             if (std::string(id) == "OverSampling")
+                             {
+                                 EXPECT_NEAR(r.fullLevelMs, 700.0, 60.0);
+                             }
+                         }
+                     }});
+
     table.push_back({"The flavors and the equaliser model shift CONDITION's scale: Fake and model MOD keep the unit "
                      "new some way above 0 %, MOD only with EQ IN on, and CRN-H, Console2 and model 31 by 4 points "
                      "or less",
