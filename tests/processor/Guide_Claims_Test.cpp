@@ -477,7 +477,7 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"DRIVE keeps the level within about 2 dB quieter to 4.5 dB louder up to -18 dBFS in every model; "
+        {"DRIVE keeps the level within about 2 dB quieter to 5 dB louder at these tones up to -18 dBFS in every model; "
          "hotter tones come out quieter as it nears the top",
          []
          {
@@ -582,6 +582,35 @@ std::vector<Claim> claims()
                              EXPECT_LT(highest - lowest, 0.1) << name;
                          }
                      }});
+
+    table.push_back(
+        {"Up to -18 dBFS DRIVE keeps the level from about 2 dB quieter to 6 dB louder with LINE; with MIC from 7 dB "
+         "quieter to 10 dB louder at the top",
+         []
+         {
+             // Quiet low tones get the most make-up gain, hot high ones the most saturation.
+             for (const float mic : {0.0f, 1.0f})
+             {
+                 double lowest = 1000.0, highest = -1000.0;
+                 for (const float model : {0.0f, 1.0f, 2.0f})
+                     for (const float drive : {-20.0f, 30.0f, 80.0f})
+                         for (const double dbfs : {-60.0, -18.0})
+                             for (const double hz : {100.0, 10000.0})
+                             {
+                                 const double gain =
+                                     measureTone({{"Preamp Select", model}, {"Preamp", drive}, {"LINE MIC", mic}}, dbfs,
+                                                 hz)
+                                         .gainDb;
+                                 lowest = std::min(lowest, gain);
+                                 highest = std::max(highest, gain);
+                             }
+                 const std::string name = mic > 0.5f ? "MIC" : "LINE";
+                 report((name + ": quietest, dB").c_str(), lowest);
+                 report((name + ": loudest, dB").c_str(), highest);
+                 EXPECT_NEAR(lowest, mic > 0.5f ? -7.0 : -2.0, 0.6) << name;
+                 EXPECT_NEAR(highest, mic > 0.5f ? 10.0 : 6.0, 0.6) << name;
+             }
+         }});
 
     table.push_back({"THRESHOLD's scale is not dBFS: a tone is compressed from about 20 dB below the value shown", []
                      {
