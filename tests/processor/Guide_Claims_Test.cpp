@@ -612,6 +612,37 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"At the default DRIVE MIC is 0.4 to 1.2 dB louder than LINE, more so below -18 dBFS, "
+         "and keeps LINE's frequency response within 0.1 dB at -40 dBFS too",
+         []
+         {
+             const auto micOverLine = [](float model, double dbfs, double hz)
+             {
+                 return measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, dbfs, hz).gainDb -
+                        measureTone({{"Preamp Select", model}}, dbfs, hz).gainDb;
+             };
+             double lowest = 1000.0, highest = -1000.0;
+             for (const float model : {0.0f, 1.0f, 2.0f})
+             {
+                 const auto name = "model " + std::to_string(static_cast<int>(model));
+                 for (const double dbfs : {-60.0, -40.0, -18.0})
+                 {
+                     const double db = micOverLine(model, dbfs, 1000.0);
+                     report((name + ", " + std::to_string(static_cast<int>(dbfs)) + " dBFS: MIC - LINE, dB").c_str(),
+                            db);
+                     lowest = std::min(lowest, db);
+                     highest = std::max(highest, db);
+                 }
+                 EXPECT_GT(micOverLine(model, -60.0, 1000.0), micOverLine(model, -18.0, 1000.0)) << name;
+                 const double spread = std::abs(micOverLine(model, -40.0, 50.0) - micOverLine(model, -40.0, 10000.0));
+                 report((name + ", -40 dBFS: MIC - LINE spread, 50 Hz to 10 kHz, dB").c_str(), spread);
+                 EXPECT_LT(spread, 0.1) << name;
+             }
+             EXPECT_NEAR(lowest, 0.4, 0.1);
+             EXPECT_NEAR(highest, 1.2, 0.1);
+         }});
+
     table.push_back({"THRESHOLD's scale is not dBFS: a tone is compressed from about 20 dB below the value shown", []
                      {
                          // Ratio 4:1; each threshold is checked 26 dB and 10 dB above the tone it should spare and
