@@ -693,8 +693,8 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"The hiss enters before TRIM: with TRIM and OUTPUT at 0 dB it is at its printed level, and both "
-                     "move it with the signal",
+    table.push_back({"The hiss enters before TRIM: with TRIM and OUTPUT at 0 dB it is at its printed level; TRIM moves "
+                     "it with the signal, a raised OUTPUT a little less",
                      []
                      {
                          const double level = hissDbfs({{"Analog Noise", 2.0f}});
@@ -704,7 +704,7 @@ std::vector<Claim> claims()
                          report("OUTPUT +10: hiss rise, dB", output);
                          EXPECT_NEAR(trim, 10.0, 1.0);
                          EXPECT_GT(output, 6.0);
-                         EXPECT_LT(output, 11.0);
+                         EXPECT_LT(output, 9.5);
                      }});
 
     table.push_back(
