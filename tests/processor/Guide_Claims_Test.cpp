@@ -477,7 +477,7 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"DRIVE keeps the level within about 2 dB quieter to 4.5 dB louder up to -18 dBFS in every model; "
+        {"DRIVE keeps the level within about 2 dB quieter to 5 dB louder at these tones up to -18 dBFS in every model; "
          "hotter tones come out quieter as it nears the top",
          []
          {
@@ -580,6 +580,261 @@ std::vector<Claim> claims()
                              const auto name = "model " + std::to_string(static_cast<int>(model));
                              report((name + ": MIC - LINE spread over 50 Hz to 10 kHz, dB").c_str(), highest - lowest);
                              EXPECT_LT(highest - lowest, 0.1) << name;
+                         }
+                     }});
+
+    table.push_back(
+        {"Up to -18 dBFS DRIVE keeps the level from about 2 dB quieter to 6 dB louder with LINE; with MIC from 7 dB "
+         "quieter to 10 dB louder at the top",
+         []
+         {
+             // Quiet low tones get the most make-up gain, hot high ones the most saturation.
+             for (const float mic : {0.0f, 1.0f})
+             {
+                 double lowest = 1000.0, highest = -1000.0;
+                 for (const float model : {0.0f, 1.0f, 2.0f})
+                     for (const float drive : {-20.0f, 30.0f, 80.0f})
+                         for (const double dbfs : {-60.0, -18.0})
+                             for (const double hz : {100.0, 10000.0})
+                             {
+                                 const double gain =
+                                     measureTone({{"Preamp Select", model}, {"Preamp", drive}, {"LINE MIC", mic}}, dbfs,
+                                                 hz)
+                                         .gainDb;
+                                 lowest = std::min(lowest, gain);
+                                 highest = std::max(highest, gain);
+                             }
+                 const std::string name = mic > 0.5f ? "MIC" : "LINE";
+                 report((name + ": quietest, dB").c_str(), lowest);
+                 report((name + ": loudest, dB").c_str(), highest);
+                 EXPECT_NEAR(lowest, mic > 0.5f ? -7.0 : -2.0, 0.6) << name;
+                 EXPECT_NEAR(highest, mic > 0.5f ? 10.0 : 6.0, 0.6) << name;
+             }
+         }});
+
+    table.push_back(
+        {"At the default DRIVE MIC is 0.4 to 1.2 dB louder than LINE, more so below -18 dBFS, "
+         "and keeps LINE's frequency response within 0.1 dB at -40 dBFS too",
+         []
+         {
+             const auto micOverLine = [](float model, double dbfs, double hz)
+             {
+                 return measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, dbfs, hz).gainDb -
+                        measureTone({{"Preamp Select", model}}, dbfs, hz).gainDb;
+             };
+             double lowest = 1000.0, highest = -1000.0;
+             for (const float model : {0.0f, 1.0f, 2.0f})
+             {
+                 const auto name = "model " + std::to_string(static_cast<int>(model));
+                 for (const double dbfs : {-60.0, -40.0, -18.0})
+                 {
+                     const double db = micOverLine(model, dbfs, 1000.0);
+                     report((name + ", " + std::to_string(static_cast<int>(dbfs)) + " dBFS: MIC - LINE, dB").c_str(),
+                            db);
+                     lowest = std::min(lowest, db);
+                     highest = std::max(highest, db);
+                 }
+                 EXPECT_GT(micOverLine(model, -60.0, 1000.0), micOverLine(model, -18.0, 1000.0)) << name;
+                 const double spread = std::abs(micOverLine(model, -40.0, 50.0) - micOverLine(model, -40.0, 10000.0));
+                 report((name + ", -40 dBFS: MIC - LINE spread, 50 Hz to 10 kHz, dB").c_str(), spread);
+                 EXPECT_LT(spread, 0.1) << name;
+             }
+             EXPECT_NEAR(lowest, 0.4, 0.1);
+             EXPECT_NEAR(highest, 1.2, 0.1);
+         }});
+
+    table.push_back({"THRESHOLD's scale is not dBFS: a tone is compressed from about 20 dB below the value shown", []
+                     {
+                         // Ratio 4:1; each threshold is checked 26 dB and 10 dB above the tone it should spare and
+                         // the tone it should press.
+                         for (const float model : {0.0f, 1.0f})
+                             for (const float threshold : {-20.0f, 10.0f})
+                             {
+                                 const auto reduction = [&](double dbfs)
+                                 {
+                                     return measureTone(
+                                                {{"Comp Select", model}, {"Threshold", threshold}, {"Ratio", 3.0f}},
+                                                dbfs, 1000.0)
+                                                .gainDb -
+                                            measureTone({{"Comp Enable", 0.0f}}, dbfs, 1000.0).gainDb;
+                                 };
+                                 const double spared = reduction(static_cast<double>(threshold) - 26.0),
+                                              pressed = reduction(static_cast<double>(threshold) - 10.0);
+                                 const auto name = "model " + std::to_string(static_cast<int>(model)) + ", THRESHOLD " +
+                                                   std::to_string(static_cast<int>(threshold));
+                                 report((name + ": reduction 26 dB below, dB").c_str(), spared);
+                                 report((name + ": reduction 10 dB below, dB").c_str(), pressed);
+                                 EXPECT_GT(spared, -0.7) << name;
+                                 EXPECT_LT(pressed, -1.0) << name;
+                             }
+                     }});
+
+    table.push_back(
+        {"HiQ narrows the mid band and lifts its centre further than OFF; both still lift an octave away", []
+         {
+             for (const float model : {0.0f, 1.0f, 2.0f})
+             {
+                 const auto lift = [&](float q, double hz)
+                 {
+                     return measureTone({{"EQ Select", model}, {"Mid HiQ", q}, {"Mid Gain", 12.0f}}, -40.0, hz).gainDb -
+                            measureTone({{"EQ Select", model}, {"Mid HiQ", q}}, -40.0, hz).gainDb;
+                 };
+                 const double hiq = lift(1.0f, 700.0), hiqOctave = lift(1.0f, 1400.0);
+                 const double off = lift(0.0f, 700.0), offOctave = lift(0.0f, 1400.0);
+                 const auto name = "model " + std::to_string(static_cast<int>(model));
+                 report((name + ", MID +12 at 0.7 kHz, HiQ: lift at 0.7 kHz, dB").c_str(), hiq);
+                 report((name + ", HiQ: lift at 1.4 kHz, dB").c_str(), hiqOctave);
+                 report((name + ", OFF: lift at 0.7 kHz, dB").c_str(), off);
+                 report((name + ", OFF: lift at 1.4 kHz, dB").c_str(), offOctave);
+                 EXPECT_NEAR(hiq, 10.0, 1.3) << name;
+                 EXPECT_NEAR(off, 8.0, 0.9) << name;
+                 EXPECT_GT(hiq - hiqOctave, off - offOctave) << name << ": HiQ is not the narrower";
+                 EXPECT_GT(hiqOctave, 0.5 * hiq) << name << ": HiQ is no wide band";
+             }
+         }});
+
+    table.push_back({"The hiss enters before TRIM: with TRIM and OUTPUT at 0 dB it is at its printed level; TRIM moves "
+                     "it with the signal, a raised OUTPUT a little less",
+                     []
+                     {
+                         const double level = hissDbfs({{"Analog Noise", 2.0f}});
+                         const double trim = hissDbfs({{"Analog Noise", 2.0f}, {"Trim", 10.0f}}) - level;
+                         const double output = hissDbfs({{"Analog Noise", 2.0f}, {"MasterGain", 10.0f}}) - level;
+                         report("TRIM +10: hiss rise, dB", trim);
+                         report("OUTPUT +10: hiss rise, dB", output);
+                         EXPECT_NEAR(trim, 10.0, 1.0);
+                         EXPECT_GT(output, 6.0);
+                         EXPECT_LT(output, 9.5);
+                     }});
+
+    table.push_back(
+        {"The flavors' printed figures are equaliser model 84's; with EQ IN off model 84's responses play "
+         "whichever model is chosen",
+         []
+         {
+             for (const auto& [model, printed] : {std::pair{0.0f, 1.8}, std::pair{1.0f, 2.6}, std::pair{2.0f, 0.4}})
+             {
+                 const auto at10k = [&](const Settings& extra)
+                 {
+                     Settings settings{{"EQ Select", model}};
+                     settings.insert(settings.end(), extra.begin(), extra.end());
+                     return measureTone(settings, -40.0, 10000.0).gainDb;
+                 };
+                 const double lift = at10k({{"Analog Flavor", 1.0f}}) - at10k({});
+                 const auto name = "EQ model " + std::to_string(static_cast<int>(model));
+                 report((name + ": M-AIR at 10 kHz against None, dB").c_str(), lift);
+                 EXPECT_NEAR(lift, printed, 0.3) << name;
+                 const double bypassed =
+                     at10k({{"EQ Enable", 0.0f}, {"Analog Flavor", 3.0f}}) -
+                     measureTone({{"EQ Enable", 0.0f}, {"Analog Flavor", 3.0f}}, -40.0, 10000.0).gainDb;
+                 EXPECT_NEAR(bypassed, 0.0, 0.01) << name << ", EQ IN off";
+             }
+         }});
+
+    table.push_back(
+        {"PREAMP IN off leaves TRIM and DRIVE without effect; OUTPUT and MAKEUP move the level decibel for "
+         "decibel; MIX at Dry is the uncompressed signal; TRIM does not move the INPUT meter",
+         []
+         {
+             const double bypassed = measureTone({{"Preamp Enable", 0.0f}}, -18.0, 1000.0).gainDb;
+             for (const auto& [id, value] : {std::pair{"Trim", 10.0f}, std::pair{"Preamp", 80.0f}})
+             {
+                 const double moved = measureTone({{"Preamp Enable", 0.0f}, {id, value}}, -18.0, 1000.0).gainDb;
+                 EXPECT_NEAR(moved, bypassed, 0.01) << id;
+             }
+             const double base = measureTone(defaults, -30.0, 1000.0).gainDb;
+             for (const auto& [id, value] :
+                  {std::pair{"MasterGain", -10.0f}, std::pair{"MasterGain", 10.0f}, std::pair{"Gain Makeup", 6.0f}})
+             {
+                 const double db = measureTone({{id, value}}, -30.0, 1000.0).gainDb - base;
+                 report(
+                     (std::string(id) + " " + std::to_string(static_cast<int>(value)) + ": level change, dB").c_str(),
+                     db);
+                 EXPECT_NEAR(db, value, 0.2) << id;
+             }
+             const Settings hard{{"Threshold", -20.0f}, {"Ratio", 3.0f}};
+             auto dry = hard;
+             dry.emplace_back("Comp Mix", 0.0f);
+             auto off = hard;
+             off.emplace_back("Comp Enable", 0.0f);
+             const double dryGain = measureTone(dry, -6.0, 1000.0).gainDb;
+             report("MIX Dry, hard compression, -6 dBFS: gain dB", dryGain);
+             EXPECT_NEAR(dryGain, measureTone(off, -6.0, 1000.0).gainDb, 0.05);
+             for (const float trim : {-10.0f, 10.0f})
+             {
+                 auto processor = preparedProcessor({{"Trim", trim}});
+                 processor->editorOpen.store(1);
+                 run(*processor, sine(-18.0, 1000.0, 0.5), block);
+                 EXPECT_NEAR(processor->inputPeakLevel[0], peakAmplitude(-18.0), 0.01) << trim;
+             }
+         }});
+
+    table.push_back({"An A/B switch that changes OVERSAMPLING cuts and fades back in as the switch itself does", []
+                     {
+                         const auto r = measureSwitch(
+                             defaults,
+                             [](Kavo_Plugin_Template& p)
+                             {
+                                 setPlain(p, "OverSampling", 1.0f);
+                                 p.captureParameters(p.abSnapshot);
+                                 setPlain(p, "OverSampling", 0.0f);
+                                 p.swapAbSnapshot();
+                             },
+                             512);
+                         report("A/B to OVERSAMPLING IN, block 512: silent, ms", r.silentMs);
+                         report("A/B to OVERSAMPLING IN, block 512: back to full level, ms", r.fullLevelMs);
+                         EXPECT_NEAR(r.silentMs, 60.0, 10.0);
+                         EXPECT_GE(r.fullLevelMs, 200.0);
+                     }});
+
+    table.push_back({"At 8192-sample buffers every cut lasts about 170 ms and OVERSAMPLING's fade about 0.7 s", []
+                     {
+                         for (const auto& [name, id] :
+                              {std::pair{"OVERSAMPLING", "OverSampling"}, std::pair{"preamp model", "Preamp Select"}})
+                         {
+                             const auto r = measureSwitch(
+                                 defaults, [&](Kavo_Plugin_Template& p) { setPlain(p, id, 1.0f); }, 8192);
+                             report((std::string(name) + ", block 8192: silent, ms").c_str(), r.silentMs);
+                             report((std::string(name) + ", block 8192: back to full level, ms").c_str(),
+                                    r.fullLevelMs);
+                             EXPECT_NEAR(r.silentMs, 170.0, 15.0) << name;
+                             if (std::string(id) == "OverSampling")
+                             {
+                                 EXPECT_NEAR(r.fullLevelMs, 700.0, 60.0);
+                             }
+                         }
+                     }});
+
+    table.push_back({"The flavors and the equaliser model shift CONDITION's scale: Fake and model MOD keep the unit "
+                     "new some way above 0 %, MOD only with EQ IN on, and CRN-H, Console2 and model 31 by 4 points "
+                     "or less",
+                     []
+                     {
+                         const auto hiss = [](float condition, const Settings& extra)
+                         {
+                             Settings settings{{"Analog Noise", 2.0f}, {"Condition", condition}};
+                             settings.insert(settings.end(), extra.begin(), extra.end());
+                             return hissDbfs(settings);
+                         };
+                         const double fake = hiss(10.0f, {{"Analog Flavor", 5.0f}});
+                         const double mod = hiss(8.0f, {{"EQ Select", 2.0f}});
+                         const double modBypassed = hiss(8.0f, {{"EQ Select", 2.0f}, {"EQ Enable", 0.0f}});
+                         report("Fake at CONDITION 10 %, dBFS", fake);
+                         report("model MOD at CONDITION 8 %, dBFS", mod);
+                         report("model MOD, EQ IN off, at CONDITION 8 %, dBFS", modBypassed);
+                         EXPECT_LT(fake, -140.0);
+                         EXPECT_LT(mod, -140.0);
+                         EXPECT_GT(modBypassed, -120.0);
+                         // The hiss at 0 % stays below None's at 4 %: a shift of 4 points or less.
+                         const double four = hiss(4.0f, {});
+                         for (const auto& [name, extra] :
+                              {std::pair<const char*, Settings>{"CRN-H", {{"Analog Flavor", 2.0f}}},
+                               std::pair<const char*, Settings>{"Console2", {{"Analog Flavor", 4.0f}}},
+                               std::pair<const char*, Settings>{"EQ model 31", {{"EQ Select", 1.0f}}}})
+                         {
+                             const double db = hiss(0.0f, extra);
+                             report((std::string(name) + " at CONDITION 0 %, dBFS").c_str(), db);
+                             EXPECT_LT(db, four) << name;
                          }
                      }});
 
