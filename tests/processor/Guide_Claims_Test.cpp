@@ -1104,6 +1104,60 @@ std::vector<Claim> claims()
                          }
                      }});
 
+    table.push_back(
+        {"The flavor and, with EQ IN on, the equaliser model shift CONDITION's scale, and the shifts add up: Console1 "
+         "+16, M-AIR +10, Fake -14, MOD -10, the others 4 points or less",
+         []
+         {
+             // The hiss follows the shifted CONDITION, so a shifted setting hisses as None does at the shifted
+             // value. The flavors' own responses colour the hiss a little: M-AIR's lift and Console1's softer highs.
+             struct Row
+             {
+                 const char* name;
+                 Settings settings;
+                 float condition;
+                 float asNoneAt; // below 0: no hiss at all
+                 double tolerance;
+             };
+             const std::vector<Row> rows{
+                 {"M-AIR", {{"Analog Flavor", 1.0f}}, 0.0f, 10.0f, 2.0},
+                 {"Fake", {{"Analog Flavor", 5.0f}}, 20.0f, 6.0f, 1.0},
+                 {"Fake", {{"Analog Flavor", 5.0f}}, 14.0f, -1.0f, 0.0},
+                 {"MOD", {{"EQ Select", 2.0f}}, 20.0f, 10.0f, 1.0},
+                 {"MOD", {{"EQ Select", 2.0f}}, 10.0f, -1.0f, 0.0},
+                 {"MOD, EQ IN off", {{"EQ Select", 2.0f}, {"EQ Enable", 0.0f}}, 10.0f, 10.0f, 1.0},
+                 {"Console1 and MOD", {{"Analog Flavor", 3.0f}, {"EQ Select", 2.0f}}, 0.0f, 6.0f, 1.5},
+                 {"CRN-H", {{"Analog Flavor", 2.0f}}, 0.0f, -1.0f, 0.0},
+                 {"Console2", {{"Analog Flavor", 4.0f}}, 0.0f, -1.0f, 0.0},
+             };
+             const auto hiss = [](Settings settings, float condition)
+             {
+                 settings.push_back({"Analog Noise", 2.0f});
+                 settings.push_back({"Condition", condition});
+                 return hissDbfs(settings);
+             };
+             for (const auto& row : rows)
+             {
+                 const double db = hiss(row.settings, row.condition);
+                 const auto name =
+                     std::string(row.name) + " at CONDITION " + std::to_string(static_cast<int>(row.condition)) + " %";
+                 report((name + ": hiss, dBFS").c_str(), db);
+                 if (row.asNoneAt < 0.0f)
+                 {
+                     EXPECT_LT(db, -140.0) << name;
+                 }
+                 else
+                 {
+                     EXPECT_NEAR(db, hiss({}, row.asNoneAt), row.tolerance) << name;
+                 }
+             }
+             // Equaliser model 31 shifts the scale up by less than 4 points: some hiss at 0 %, less than at 4 %.
+             const double eq31 = hiss({{"EQ Select", 1.0f}}, 0.0f);
+             report("EQ model 31 at CONDITION 0 %: hiss, dBFS", eq31);
+             EXPECT_GT(eq31, -140.0);
+             EXPECT_LT(eq31, hiss({}, 4.0f));
+         }});
+
     return table;
 }
 } // namespace
