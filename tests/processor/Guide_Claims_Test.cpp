@@ -1158,6 +1158,52 @@ std::vector<Claim> claims()
              EXPECT_LT(eq31, hiss({}, 4.0f));
          }});
 
+    table.push_back(
+        {"Enable Mute's drift moves the sound very slightly from block to block and Disable holds it still; with "
+         "Disable the compressor sounds different",
+         []
+         {
+             // A 1 kHz tone repeats every 48 samples, so every block of 480 should repeat the one before it.
+             for (const float noise : {0.0f, 1.0f})
+             {
+                 auto processor = preparedProcessor({{"Analog Noise", noise}, {"Threshold", -20.0f}});
+                 const auto out = run(*processor, sine(-6.0, 1000.0, 1.5), block);
+                 double change = 0.0, peak = 0.0;
+                 for (size_t i = out[0].size() / 2; i + block < out[0].size(); ++i)
+                 {
+                     change = std::max(change, std::abs(out[0][i + block] - out[0][i]));
+                     peak = std::max(peak, std::abs(out[0][i]));
+                 }
+                 const double db = 20.0 * std::log10(std::max(change, 1e-20) / peak);
+                 const auto name = std::string(noise > 0.5f ? "Enable Mute" : "Disable");
+                 report((name + ": largest change from block to block against the peak, dB").c_str(), db);
+                 if (noise > 0.5f)
+                 {
+                     EXPECT_GT(db, -100.0) << name;
+                     EXPECT_LT(db, -60.0) << name;
+                 }
+                 else
+                 {
+                     EXPECT_LT(db, -130.0) << name;
+                 }
+             }
+             // The compressor's voicing and emphasis follow its reduction only while the analogue behaviour plays; a
+             // low tone under deep reduction shows it.
+             for (const auto& [name, settings] :
+                  {std::pair{"model 25", Settings{{"Threshold", -20.0f}}},
+                   std::pair{"model 25, SLAM", Settings{{"Threshold", -20.0f}, {"Nuance Slam", 1.0f}}},
+                   std::pair{"model 32", Settings{{"Threshold", -20.0f}, {"Comp Select", 1.0f}}}})
+             {
+                 Settings disabled = settings, muted = settings;
+                 disabled.push_back({"Analog Noise", 0.0f});
+                 muted.push_back({"Analog Noise", 1.0f});
+                 const double difference =
+                     measureTone(muted, -6.0, 100.0).gainDb - measureTone(disabled, -6.0, 100.0).gainDb;
+                 report((std::string(name) + ", 100 Hz: Enable Mute against Disable, dB").c_str(), difference);
+                 EXPECT_GT(std::abs(difference), 1.0) << name;
+             }
+         }});
+
     return table;
 }
 } // namespace
