@@ -323,20 +323,25 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"With COMP IN off the output stage still compresses hot signals; only POWER takes everything out",
-                     []
-                     {
-                         const auto quiet = measureTone({{"Comp Enable", 0.0f}}, -18.0, 1000.0);
-                         const auto hot = measureTone({{"Comp Enable", 0.0f}}, 0.0, 1000.0);
-                         const auto off = measureTone({{"Power", 0.0f}}, 0.0, 1000.0);
-                         report("COMP IN off, -18 dBFS, gain dB", quiet.gainDb);
-                         report("COMP IN off, 0 dBFS, gain dB", hot.gainDb);
-                         report("POWER off, 0 dBFS, gain dB", off.gainDb);
-                         EXPECT_NEAR(quiet.gainDb, 0.7, 0.3);
-                         EXPECT_NEAR(hot.gainDb, -0.7, 0.3);
-                         EXPECT_NEAR(off.gainDb, 0.0, 0.01);
-                         EXPECT_LT(off.thdDb, -120.0);
-                     }});
+    table.push_back(
+        {"With COMP IN off a tone comes out 0.7 dB louder at -18 dBFS and, through the preamp's saturation, "
+         "0.7 dB quieter at 0 dBFS; only POWER takes everything out",
+         []
+         {
+             const auto quiet = measureTone({{"Comp Enable", 0.0f}}, -18.0, 1000.0);
+             const auto hot = measureTone({{"Comp Enable", 0.0f}}, 0.0, 1000.0);
+             const auto withoutPreamp = measureTone({{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}}, 0.0, 1000.0);
+             const auto off = measureTone({{"Power", 0.0f}}, 0.0, 1000.0);
+             report("COMP IN off, -18 dBFS, gain dB", quiet.gainDb);
+             report("COMP IN off, 0 dBFS, gain dB", hot.gainDb);
+             report("COMP IN and PREAMP IN off, 0 dBFS, gain dB", withoutPreamp.gainDb);
+             report("POWER off, 0 dBFS, gain dB", off.gainDb);
+             EXPECT_NEAR(quiet.gainDb, 0.7, 0.3);
+             EXPECT_NEAR(hot.gainDb, -0.7, 0.3);
+             EXPECT_GT(withoutPreamp.gainDb, 0.2) << "the loss at 0 dBFS is the preamp's";
+             EXPECT_NEAR(off.gainDb, 0.0, 0.01);
+             EXPECT_LT(off.thdDb, -120.0);
+         }});
 
     table.push_back({"With PREAMP IN, EQ IN and COMP IN all off, harmonics that grow with the level stay in the path",
                      []
