@@ -1209,6 +1209,49 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"The flavors' responses differ with the equaliser model, M-AIR's the most; with EQ IN off those of model 84 "
+         "play",
+         []
+         {
+             // A flavor's colour: its level against None's with the same equaliser setting, at a quiet level.
+             const auto colour = [](float flavor, const Settings& eq, double hz)
+             {
+                 Settings with = eq, none = eq;
+                 with.push_back({"Analog Flavor", flavor});
+                 none.push_back({"Analog Flavor", 0.0f});
+                 return measureTone(with, -40.0, hz).gainDb - measureTone(none, -40.0, hz).gainDb;
+             };
+             const Settings eq84{}, eq31{{"EQ Select", 1.0f}}, eqMod{{"EQ Select", 2.0f}}, eqOff{{"EQ Enable", 0.0f}};
+             const double air84 = colour(1.0f, eq84, 10000.0);
+             const double air31 = colour(1.0f, eq31, 10000.0) - air84, airMod = colour(1.0f, eqMod, 10000.0) - air84;
+             report("M-AIR at 10 kHz, model 31 against 84, dB", air31);
+             report("M-AIR at 10 kHz, MOD against 84, dB", airMod);
+             EXPECT_NEAR(air31, 0.9, 0.3);
+             EXPECT_NEAR(airMod, -1.4, 0.3);
+             // Only the responses follow model 84 with EQ IN off; the flavors' voicing keeps values of its own there,
+             // worth up to about half a decibel.
+             for (const float flavor : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+             {
+                 double worst = 0.0, models = 0.0;
+                 for (const double hz : {60.0, 1000.0, 3000.0, 10000.0, 16000.0})
+                 {
+                     const double at84 = colour(flavor, eq84, hz);
+                     worst = std::max(worst, std::abs(colour(flavor, eqOff, hz) - at84));
+                     models = std::max({models, std::abs(colour(flavor, eq31, hz) - at84),
+                                        std::abs(colour(flavor, eqMod, hz) - at84)});
+                 }
+                 const auto name = "flavor " + std::to_string(static_cast<int>(flavor));
+                 report((name + ", EQ IN off against model 84: largest difference, dB").c_str(), worst);
+                 report((name + ", models 31 and MOD against 84: largest difference, dB").c_str(), models);
+                 EXPECT_LT(worst, flavor == 1.0f ? 0.15 : 0.6) << name;
+                 if (flavor != 1.0f)
+                 {
+                     EXPECT_LT(models, std::abs(airMod)) << name << ": M-AIR's responses differ the most";
+                 }
+             }
+         }});
+
     return table;
 }
 } // namespace
