@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -66,6 +67,16 @@ double amplitudeAt(const std::vector<double>& x, double hz)
     return 2.0 * std::hypot(re, im) / static_cast<double>(length);
 }
 
+// The component at `hz` over the last half second as a phasor, for sums of outputs that share a phase.
+std::complex<double> phasorAt(const std::vector<double>& x, double hz)
+{
+    const size_t length = static_cast<size_t>(rate / 2.0);
+    std::complex<double> sum;
+    for (size_t i = x.size() - length; i < x.size(); ++i)
+        sum += x[i] * std::polar(1.0, -2.0 * pi * hz * static_cast<double>(i) / rate);
+    return 2.0 * sum / static_cast<double>(length);
+}
+
 struct Tone_Result
 {
     double gainDb; // the fundamental out against in
@@ -123,11 +134,22 @@ double cycleDbfs(const std::vector<double>& x, size_t from)
     return 10.0 * std::log10(2.0 * sum / static_cast<double>(length) + 1e-30);
 }
 
-// How long the output of a level step takes, from the step, to cover `fraction` of the way (in decibels) between
-// its level just after the step and its level at the end.
-double settlingMs(const Kavo_Plugin_Template& processor, const std::vector<double>& out, double fraction)
+// A 1 kHz tone at -40 dBFS for a second, a burst at -6 dBFS for `seconds`, then -40 dBFS again for three seconds.
+std::vector<std::vector<double>> burst(double seconds)
 {
-    const auto step = static_cast<size_t>(rate) + static_cast<size_t>(processor.getLatencySamples());
+    auto out = levelStep(-40.0, -6.0, seconds);
+    const auto rest = sine(-40.0, 1000.0, 3.0, static_cast<long>(out[0].size()));
+    for (size_t c = 0; c < out.size(); ++c)
+        out[c].insert(out[c].end(), rest[c].begin(), rest[c].end());
+    return out;
+}
+
+// How long the output of a level step at `stepSeconds` takes, from the step, to cover `fraction` of the way (in
+// decibels) between its level just after the step and its level at the end.
+double settlingMs(const Kavo_Plugin_Template& processor, const std::vector<double>& out, double fraction,
+                  double stepSeconds = 1.0)
+{
+    const auto step = static_cast<size_t>(stepSeconds * rate) + static_cast<size_t>(processor.getLatencySamples());
     const double first = cycleDbfs(out, step);
     const double last = cycleDbfs(out, out.size() - static_cast<size_t>(rate / 1000.0));
     for (size_t i = step; i + static_cast<size_t>(rate / 1000.0) < out.size(); i += 4)
@@ -301,20 +323,25 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"With COMP IN off the output stage still compresses hot signals; only POWER takes everything out",
-                     []
-                     {
-                         const auto quiet = measureTone({{"Comp Enable", 0.0f}}, -18.0, 1000.0);
-                         const auto hot = measureTone({{"Comp Enable", 0.0f}}, 0.0, 1000.0);
-                         const auto off = measureTone({{"Power", 0.0f}}, 0.0, 1000.0);
-                         report("COMP IN off, -18 dBFS, gain dB", quiet.gainDb);
-                         report("COMP IN off, 0 dBFS, gain dB", hot.gainDb);
-                         report("POWER off, 0 dBFS, gain dB", off.gainDb);
-                         EXPECT_NEAR(quiet.gainDb, 0.7, 0.3);
-                         EXPECT_NEAR(hot.gainDb, -0.7, 0.3);
-                         EXPECT_NEAR(off.gainDb, 0.0, 0.01);
-                         EXPECT_LT(off.thdDb, -120.0);
-                     }});
+    table.push_back(
+        {"With COMP IN off a tone comes out 0.7 dB louder at -18 dBFS and, through the preamp's saturation, "
+         "0.7 dB quieter at 0 dBFS; only POWER takes everything out",
+         []
+         {
+             const auto quiet = measureTone({{"Comp Enable", 0.0f}}, -18.0, 1000.0);
+             const auto hot = measureTone({{"Comp Enable", 0.0f}}, 0.0, 1000.0);
+             const auto withoutPreamp = measureTone({{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}}, 0.0, 1000.0);
+             const auto off = measureTone({{"Power", 0.0f}}, 0.0, 1000.0);
+             report("COMP IN off, -18 dBFS, gain dB", quiet.gainDb);
+             report("COMP IN off, 0 dBFS, gain dB", hot.gainDb);
+             report("COMP IN and PREAMP IN off, 0 dBFS, gain dB", withoutPreamp.gainDb);
+             report("POWER off, 0 dBFS, gain dB", off.gainDb);
+             EXPECT_NEAR(quiet.gainDb, 0.7, 0.3);
+             EXPECT_NEAR(hot.gainDb, -0.7, 0.3);
+             EXPECT_GT(withoutPreamp.gainDb, 0.2) << "the loss at 0 dBFS is the preamp's";
+             EXPECT_NEAR(off.gainDb, 0.0, 0.01);
+             EXPECT_LT(off.thdDb, -120.0);
+         }});
 
     table.push_back({"With PREAMP IN, EQ IN and COMP IN all off, harmonics that grow with the level stay in the path",
                      []
@@ -1017,6 +1044,468 @@ std::vector<Claim> claims()
                          report("model 0, RECOVERY AUTO, SLAM: 63 % recovered after, ms", on);
                          EXPECT_GT(on, off);
                      }});
+
+    table.push_back(
+        {"A higher RATIO reduces more; SLAM adds about 3 to 5.5 dB of reduction at 1.5:1, less at each higher RATIO "
+         "and hardly any at 6:1",
+         []
+         {
+             for (const float model : {0.0f, 1.0f})
+                 for (const double dbfs : {-18.0, 0.0})
+                 {
+                     double lastGain = 1000.0, lastExtra = 1000.0;
+                     for (const float ratio : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f})
+                     {
+                         const Settings settings{{"Comp Select", model}, {"Threshold", -20.0f}, {"Ratio", ratio}};
+                         Settings slammed = settings;
+                         slammed.push_back({"Nuance Slam", 1.0f});
+                         const double gain = measureTone(settings, dbfs, 1000.0).gainDb;
+                         const double extra = gain - measureTone(slammed, dbfs, 1000.0).gainDb;
+                         const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                           std::to_string(static_cast<int>(dbfs)) + " dBFS, ratio " +
+                                           std::to_string(static_cast<int>(ratio));
+                         report((name + ": SLAM's extra reduction, dB").c_str(), extra);
+                         EXPECT_LT(gain, lastGain - 0.5) << name << ": a higher ratio must reduce more";
+                         EXPECT_LT(extra, lastExtra) << name;
+                         if (ratio == 0.0f)
+                         {
+                             EXPECT_GE(extra, 2.8) << name;
+                             EXPECT_LE(extra, 6.0) << name;
+                         }
+                         if (ratio == 4.0f)
+                         {
+                             EXPECT_LT(std::abs(extra), 0.6) << name;
+                         }
+                         lastGain = gain;
+                         lastExtra = extra;
+                     }
+                 }
+         }});
+
+    table.push_back(
+        {"Lower thresholds compress more, and the GAIN REDUCTION needle reads the reduction before MIX about half a "
+         "decibel low on light reduction, up to about 1.5 dB low on deep reduction",
+         []
+         {
+             // The compressed signal alone comes out of a full-wet run less the trace of dry signal that full wet
+             // keeps; a run at MIX 0 gives that dry signal with the same phase.
+             const auto measure = [](Settings settings, float mix, double& meterDb, double& wetShare)
+             {
+                 settings.push_back({"Comp Mix", mix});
+                 auto processor = preparedProcessor(settings);
+                 processor->editorOpen = 1;
+                 const auto out = run(*processor, sine(0.0, 1000.0, 1.5), block);
+                 // The needle's ramp moves a step at each read: read until it stands still.
+                 double gain = 1.0;
+                 for (int i = 0; i < 64; ++i)
+                     gain = processor->grMeter->getMaxLevel();
+                 meterDb = -20.0 * std::log10(gain);
+                 wetShare = processor->compSection->wetScale;
+                 return phasorAt(out[0], 1000.0);
+             };
+             for (const float model : {0.0f, 1.0f})
+                 for (const float slam : {0.0f, 1.0f})
+                     for (const float ratio : {0.0f, 4.0f})
+                     {
+                         double lastDrop = -1.0;
+                         for (const float threshold : {10.0f, -5.0f, -20.0f})
+                         {
+                             const Settings settings{{"Comp Select", model},
+                                                     {"Nuance Slam", slam},
+                                                     {"Ratio", ratio},
+                                                     {"Threshold", threshold}};
+                             double meterDb = 0.0, unused = 0.0, w = 1.0;
+                             const auto full = measure(settings, 100.0f, meterDb, w);
+                             const auto dry = measure(settings, 0.0f, unused, unused);
+                             const double drop =
+                                 -20.0 * std::log10(std::abs((full - (1.0 - w) * dry) / w) / std::abs(dry));
+                             const auto name = "model " + std::to_string(static_cast<int>(model)) + ", SLAM " +
+                                               std::to_string(static_cast<int>(slam)) + ", ratio " +
+                                               std::to_string(static_cast<int>(ratio)) + ", threshold " +
+                                               std::to_string(static_cast<int>(threshold));
+                             report((name + ": reduction, dB").c_str(), drop);
+                             report((name + ": the needle reads low by, dB").c_str(), drop - meterDb);
+                             EXPECT_GT(drop, lastDrop + 1.0) << name << ": a lower threshold must compress more";
+                             EXPECT_GE(drop - meterDb, 0.1) << name;
+                             EXPECT_LE(drop - meterDb, drop < 6.0 ? 0.8 : 1.8) << name;
+                             lastDrop = drop;
+                         }
+                     }
+         }});
+
+    table.push_back(
+        {"The output stage takes a fraction of a decibel off whatever the other switches do, more the hotter the "
+         "signal; with every IN off the strip plays about 0.6 dB louder than POWER off, 0.4 dB at 0 dBFS",
+         []
+         {
+             // Its share shows against a run with its blend set to nothing after the first block has applied the
+             // parameters.
+             const auto gain = [](const Settings& settings, double dbfs, bool withoutOutputStage)
+             {
+                 auto processor = preparedProcessor(settings);
+                 auto in = sine(dbfs, 1000.0, 1.5);
+                 std::vector<std::vector<double>> first;
+                 for (auto& channel : in)
+                 {
+                     first.emplace_back(channel.begin(), channel.begin() + block);
+                     channel.erase(channel.begin(), channel.begin() + block);
+                 }
+                 run(*processor, first, block);
+                 if (withoutOutputStage)
+                     processor->outputDynamics->core->mix = 0.0;
+                 const auto out = run(*processor, in, block);
+                 return 20.0 * std::log10(amplitudeAt(out[0], 1000.0) / peakAmplitude(dbfs));
+             };
+             const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};
+             for (const auto& [name, settings, most] :
+                  {std::tuple{"every IN off", allOff, 0.08}, std::tuple{"default", defaults, 0.3}})
+             {
+                 double lastShare = 0.0;
+                 for (const double dbfs : {-40.0, -18.0, 0.0})
+                 {
+                     const double share = gain(settings, dbfs, false) - gain(settings, dbfs, true);
+                     const auto point = std::string(name) + ", " + std::to_string(static_cast<int>(dbfs)) + " dBFS";
+                     report((point + ": the output stage's share, dB").c_str(), share);
+                     EXPECT_LT(share, lastShare) << point;
+                     EXPECT_GT(share, -most) << point;
+                     lastShare = share;
+                 }
+             }
+             for (const auto& [dbfs, louder] : {std::pair{-18.0, 0.6}, std::pair{0.0, 0.4}})
+             {
+                 const double db =
+                     measureTone(allOff, dbfs, 1000.0).gainDb - measureTone({{"Power", 0.0f}}, dbfs, 1000.0).gainDb;
+                 report(("every IN off against POWER off at " + std::to_string(static_cast<int>(dbfs)) + " dBFS, dB")
+                            .c_str(),
+                        db);
+                 EXPECT_NEAR(db, louder, 0.1) << dbfs;
+             }
+         }});
+
+    table.push_back(
+        {"OVERSAMPLING IN weakens the tones that high notes' saturation folds back by about 4 to 15 dB and keeps the "
+         "frequency response within about 0.3 dB",
+         []
+         {
+             // At 48 kHz every product of a 15 kHz tone lands on a multiple of 3 kHz and of a 5 kHz tone on a
+             // multiple of 1 kHz; those that are no harmonic of the tone were folded back.
+             const auto folded = [](float oversampling, float model, float drive, double hz)
+             {
+                 auto processor =
+                     preparedProcessor({{"OverSampling", oversampling}, {"Preamp Select", model}, {"Preamp", drive}});
+                 const auto out = run(*processor, sine(-6.0, hz, 1.5), block);
+                 const double grid = hz == 15000.0 ? 3000.0 : 1000.0;
+                 double power = 0.0;
+                 for (double f = grid; f < rate / 2.0; f += grid)
+                     if (std::fmod(f, hz) != 0.0)
+                         power += std::pow(amplitudeAt(out[0], f), 2.0);
+                 return 10.0 * std::log10(power) - 20.0 * std::log10(amplitudeAt(out[0], hz));
+             };
+             for (const double hz : {5000.0, 15000.0})
+                 for (const float model : {0.0f, 1.0f, 2.0f})
+                     for (const float drive : {0.0f, 40.0f, 80.0f})
+                     {
+                         const double weaker = folded(0.0f, model, drive, hz) - folded(1.0f, model, drive, hz);
+                         const auto name = std::to_string(static_cast<int>(hz)) + " Hz, model " +
+                                           std::to_string(static_cast<int>(model)) + ", DRIVE " +
+                                           std::to_string(static_cast<int>(drive));
+                         report((name + ": folded tones weaker with IN by, dB").c_str(), weaker);
+                         EXPECT_GE(weaker, 4.0) << name;
+                         EXPECT_LE(weaker, 15.5) << name;
+                     }
+             for (const auto& settings :
+                  {defaults, Settings{{"Preamp", 80.0f}}, Settings{{"Hi Freq", 3.0f}, {"Hi Gain", 12.0f}}})
+             {
+                 double worst = 0.0;
+                 for (const double hz : {100.0, 1000.0, 10000.0, 16000.0, 20000.0})
+                 {
+                     Settings bypass = settings, in = settings;
+                     bypass.push_back({"OverSampling", 0.0f});
+                     in.push_back({"OverSampling", 1.0f});
+                     worst = std::max(
+                         worst, std::abs(measureTone(in, -40.0, hz).gainDb - measureTone(bypass, -40.0, hz).gainDb));
+                 }
+                 report("largest response difference IN against BYPASS, dB", worst);
+                 EXPECT_LT(worst, 0.35);
+             }
+         }});
+
+    table.push_back(
+        {"AUTO lets go faster after short peaks than after sustained passages; the fixed RECOVERY times "
+         "let go ever more slowly",
+         []
+         {
+             const auto recovery = [](float model, float setting, double seconds)
+             {
+                 auto processor = preparedProcessor(
+                     {{"Comp Select", model}, {"Recovery", setting}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
+                 const auto out = run(*processor, burst(seconds), block);
+                 return settlingMs(*processor, out[0], 0.63, 1.0 + seconds);
+             };
+             for (const auto& [model, shortLow, shortHigh, longLow, longHigh] :
+                  {std::tuple{0.0f, 20.0, 45.0, 100.0, 160.0}, std::tuple{1.0f, 150.0, 220.0, 230.0, 320.0}})
+             {
+                 const auto name = "model " + std::to_string(static_cast<int>(model));
+                 const double afterPeak = recovery(model, 4.0f, 0.02);
+                 const double afterPassage = recovery(model, 4.0f, 1.0);
+                 report((name + ", AUTO: 63 % recovered after a 20 ms peak, ms").c_str(), afterPeak);
+                 report((name + ", AUTO: 63 % recovered after a second, ms").c_str(), afterPassage);
+                 EXPECT_GE(afterPeak, shortLow) << name;
+                 EXPECT_LE(afterPeak, shortHigh) << name;
+                 EXPECT_GE(afterPassage, longLow) << name;
+                 EXPECT_LE(afterPassage, longHigh) << name;
+                 EXPECT_GT(afterPassage, 1.3 * afterPeak) << name;
+                 double last = 0.0;
+                 for (const float setting : {0.0f, 1.0f, 2.0f, 3.0f})
+                 {
+                     const double ms = recovery(model, setting, 1.0);
+                     report((name + ", RECOVERY " + std::to_string(static_cast<int>(setting)) +
+                             ": 63 % recovered after, ms")
+                                .c_str(),
+                            ms);
+                     EXPECT_GT(ms, 1.3 * last) << name << ", setting " << setting;
+                     last = ms;
+                 }
+             }
+         }});
+
+    table.push_back(
+        {"MAKEUP and OUTPUT move the level decibel for decibel; MIX at Dry gives the uncompressed level and "
+         "blends towards the compressed one",
+         []
+         {
+             const Settings compressing{{"Threshold", -20.0f}};
+             const double compressed = measureTone(compressing, -6.0, 1000.0).gainDb;
+             for (const float makeup : {5.0f, 10.0f, 20.0f})
+             {
+                 Settings settings = compressing;
+                 settings.push_back({"Gain Makeup", makeup});
+                 const double raised = measureTone(settings, -6.0, 1000.0).gainDb - compressed;
+                 report(("MAKEUP " + std::to_string(static_cast<int>(makeup)) + " on about 19 dB of reduction, dB")
+                            .c_str(),
+                        raised);
+                 EXPECT_NEAR(raised, makeup, 0.5) << makeup;
+             }
+             for (const double dbfs : {-30.0, -6.0})
+             {
+                 const double unity = measureTone(defaults, dbfs, 1000.0).gainDb;
+                 for (const float output : {-10.0f, 10.0f})
+                 {
+                     const double moved = measureTone({{"MasterGain", output}}, dbfs, 1000.0).gainDb - unity;
+                     report(("OUTPUT " + std::to_string(static_cast<int>(output)) + " at " +
+                             std::to_string(static_cast<int>(dbfs)) + " dBFS, dB")
+                                .c_str(),
+                            moved);
+                     EXPECT_NEAR(moved, output, 0.2) << dbfs;
+                 }
+             }
+             const double uncompressed = measureTone({{"Comp Enable", 0.0f}}, -6.0, 1000.0).gainDb;
+             for (const float model : {0.0f, 1.0f})
+             {
+                 const auto gain = [&](float mix) {
+                     return measureTone({{"Comp Select", model}, {"Threshold", -20.0f}, {"Comp Mix", mix}}, -6.0,
+                                        1000.0)
+                         .gainDb;
+                 };
+                 const double dry = gain(0.0f), half = gain(50.0f), wet = gain(100.0f);
+                 const auto name = "model " + std::to_string(static_cast<int>(model));
+                 report((name + ": MIX Dry against COMP IN off, dB").c_str(), dry - uncompressed);
+                 report((name + ": MIX 50 %, dB").c_str(), half);
+                 EXPECT_NEAR(dry, uncompressed, 0.1) << name;
+                 EXPECT_LT(half, dry - 3.0) << name;
+                 EXPECT_GT(half, wet + 3.0) << name;
+             }
+         }});
+
+    table.push_back(
+        {"Model 25 has a wide, soft knee, model 32 a hard one", []
+         {
+             // The knee runs from where the reduction starts (0.1 dB) to where each further decibel in
+             // takes nine tenths of the reduction that it takes well above the threshold.
+             for (const auto& [model, low, high] : {std::tuple{0.0f, 7.0, 12.0}, std::tuple{1.0f, 1.0, 4.0}})
+             {
+                 std::vector<double> gains;
+                 for (int dbfs = -40; dbfs <= -10; ++dbfs)
+                     gains.push_back(measureTone({{"Comp Select", model}, {"Threshold", -10.0f}, {"Ratio", 3.0f}},
+                                                 static_cast<double>(dbfs), 1000.0)
+                                         .gainDb);
+                 const double fullSlope = (gains[30] - gains[25]) / 5.0;
+                 size_t start = 0, end = 0;
+                 while (start < gains.size() && gains[0] - gains[start] < 0.1)
+                     ++start;
+                 end = start;
+                 while (end + 1 < gains.size() && gains[end + 1] - gains[end] > 0.9 * fullSlope)
+                     ++end;
+                 const auto name = "model " + std::to_string(static_cast<int>(model));
+                 report((name + ": the reduction starts at, dBFS").c_str(), static_cast<double>(start) - 40.0);
+                 report((name + ": the knee spans, dB").c_str(), static_cast<double>(end - start));
+                 EXPECT_GE(static_cast<double>(end - start), low) << name;
+                 EXPECT_LE(static_cast<double>(end - start), high) << name;
+             }
+         }});
+
+    table.push_back({"A higher CONDITION makes the circuits respond less symmetrically: more even harmonics", []
+                     {
+                         for (const float drive : {0.0f, 30.0f})
+                         {
+                             double last = -1000.0;
+                             for (const float condition : {0.0f, 50.0f, 100.0f})
+                             {
+                                 auto processor = preparedProcessor({{"Condition", condition}, {"Preamp", drive}});
+                                 const auto out = run(*processor, sine(-18.0, 1000.0, 1.5), block);
+                                 const double second =
+                                     20.0 * std::log10(amplitudeAt(out[0], 2000.0) / amplitudeAt(out[0], 1000.0));
+                                 const auto name = "DRIVE " + std::to_string(static_cast<int>(drive)) + ", CONDITION " +
+                                                   std::to_string(static_cast<int>(condition));
+                                 report((name + ": second harmonic, dB").c_str(), second);
+                                 EXPECT_GT(second, last + 3.0) << name;
+                                 last = second;
+                             }
+                         }
+                     }});
+
+    table.push_back(
+        {"The flavor and, with EQ IN on, the equaliser model shift CONDITION's scale, and the shifts add up: Console1 "
+         "+16, M-AIR +10, Fake -14, MOD -10, the others 4 points or less",
+         []
+         {
+             // The hiss follows the shifted CONDITION, so a shifted setting hisses as None does at the shifted
+             // value. The flavors' own responses colour the hiss a little: M-AIR's lift and Console1's softer highs.
+             struct Row
+             {
+                 const char* name;
+                 Settings settings;
+                 float condition;
+                 float asNoneAt; // below 0: no hiss at all
+                 double tolerance;
+             };
+             const std::vector<Row> rows{
+                 {"M-AIR", {{"Analog Flavor", 1.0f}}, 0.0f, 10.0f, 2.0},
+                 {"Fake", {{"Analog Flavor", 5.0f}}, 20.0f, 6.0f, 1.0},
+                 {"Fake", {{"Analog Flavor", 5.0f}}, 14.0f, -1.0f, 0.0},
+                 {"MOD", {{"EQ Select", 2.0f}}, 20.0f, 10.0f, 1.0},
+                 {"MOD", {{"EQ Select", 2.0f}}, 10.0f, -1.0f, 0.0},
+                 {"MOD, EQ IN off", {{"EQ Select", 2.0f}, {"EQ Enable", 0.0f}}, 10.0f, 10.0f, 1.0},
+                 {"Console1 and MOD", {{"Analog Flavor", 3.0f}, {"EQ Select", 2.0f}}, 0.0f, 6.0f, 1.5},
+                 {"CRN-H", {{"Analog Flavor", 2.0f}}, 0.0f, -1.0f, 0.0},
+                 {"Console2", {{"Analog Flavor", 4.0f}}, 0.0f, -1.0f, 0.0},
+             };
+             const auto hiss = [](Settings settings, float condition)
+             {
+                 settings.push_back({"Analog Noise", 2.0f});
+                 settings.push_back({"Condition", condition});
+                 return hissDbfs(settings);
+             };
+             for (const auto& row : rows)
+             {
+                 const double db = hiss(row.settings, row.condition);
+                 const auto name =
+                     std::string(row.name) + " at CONDITION " + std::to_string(static_cast<int>(row.condition)) + " %";
+                 report((name + ": hiss, dBFS").c_str(), db);
+                 if (row.asNoneAt < 0.0f)
+                 {
+                     EXPECT_LT(db, -140.0) << name;
+                 }
+                 else
+                 {
+                     EXPECT_NEAR(db, hiss({}, row.asNoneAt), row.tolerance) << name;
+                 }
+             }
+             // Equaliser model 31 shifts the scale up by less than 4 points: some hiss at 0 %, less than at 4 %.
+             const double eq31 = hiss({{"EQ Select", 1.0f}}, 0.0f);
+             report("EQ model 31 at CONDITION 0 %: hiss, dBFS", eq31);
+             EXPECT_GT(eq31, -140.0);
+             EXPECT_LT(eq31, hiss({}, 4.0f));
+         }});
+
+    table.push_back(
+        {"Enable Mute's drift moves the sound very slightly from block to block and Disable holds it still; with "
+         "Disable the compressor sounds different",
+         []
+         {
+             // A 1 kHz tone repeats every 48 samples, so every block of 480 should repeat the one before it.
+             for (const float noise : {0.0f, 1.0f})
+             {
+                 auto processor = preparedProcessor({{"Analog Noise", noise}, {"Threshold", -20.0f}});
+                 const auto out = run(*processor, sine(-6.0, 1000.0, 1.5), block);
+                 double change = 0.0, peak = 0.0;
+                 for (size_t i = out[0].size() / 2; i + block < out[0].size(); ++i)
+                 {
+                     change = std::max(change, std::abs(out[0][i + block] - out[0][i]));
+                     peak = std::max(peak, std::abs(out[0][i]));
+                 }
+                 const double db = 20.0 * std::log10(std::max(change, 1e-20) / peak);
+                 const auto name = std::string(noise > 0.5f ? "Enable Mute" : "Disable");
+                 report((name + ": largest change from block to block against the peak, dB").c_str(), db);
+                 if (noise > 0.5f)
+                 {
+                     EXPECT_GT(db, -100.0) << name;
+                     EXPECT_LT(db, -60.0) << name;
+                 }
+                 else
+                 {
+                     EXPECT_LT(db, -130.0) << name;
+                 }
+             }
+             // The compressor's voicing and emphasis follow its reduction only while the analogue behaviour plays; a
+             // low tone under deep reduction shows it.
+             for (const auto& [name, settings] :
+                  {std::pair{"model 25", Settings{{"Threshold", -20.0f}}},
+                   std::pair{"model 25, SLAM", Settings{{"Threshold", -20.0f}, {"Nuance Slam", 1.0f}}},
+                   std::pair{"model 32", Settings{{"Threshold", -20.0f}, {"Comp Select", 1.0f}}}})
+             {
+                 Settings disabled = settings, muted = settings;
+                 disabled.push_back({"Analog Noise", 0.0f});
+                 muted.push_back({"Analog Noise", 1.0f});
+                 const double difference =
+                     measureTone(muted, -6.0, 100.0).gainDb - measureTone(disabled, -6.0, 100.0).gainDb;
+                 report((std::string(name) + ", 100 Hz: Enable Mute against Disable, dB").c_str(), difference);
+                 EXPECT_GT(std::abs(difference), 1.0) << name;
+             }
+         }});
+
+    table.push_back(
+        {"The flavors' responses differ with the equaliser model, M-AIR's the most; with EQ IN off those of model 84 "
+         "play",
+         []
+         {
+             // A flavor's colour: its level against None's with the same equaliser setting, at a quiet level.
+             const auto colour = [](float flavor, const Settings& eq, double hz)
+             {
+                 Settings with = eq, none = eq;
+                 with.push_back({"Analog Flavor", flavor});
+                 none.push_back({"Analog Flavor", 0.0f});
+                 return measureTone(with, -40.0, hz).gainDb - measureTone(none, -40.0, hz).gainDb;
+             };
+             const Settings eq84{}, eq31{{"EQ Select", 1.0f}}, eqMod{{"EQ Select", 2.0f}}, eqOff{{"EQ Enable", 0.0f}};
+             const double air84 = colour(1.0f, eq84, 10000.0);
+             const double air31 = colour(1.0f, eq31, 10000.0) - air84, airMod = colour(1.0f, eqMod, 10000.0) - air84;
+             report("M-AIR at 10 kHz, model 31 against 84, dB", air31);
+             report("M-AIR at 10 kHz, MOD against 84, dB", airMod);
+             EXPECT_NEAR(air31, 0.9, 0.3);
+             EXPECT_NEAR(airMod, -1.4, 0.3);
+             // Only the responses follow model 84 with EQ IN off; the flavors' voicing keeps values of its own there,
+             // worth up to about half a decibel.
+             for (const float flavor : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+             {
+                 double worst = 0.0, models = 0.0;
+                 for (const double hz : {60.0, 1000.0, 3000.0, 10000.0, 16000.0})
+                 {
+                     const double at84 = colour(flavor, eq84, hz);
+                     worst = std::max(worst, std::abs(colour(flavor, eqOff, hz) - at84));
+                     models = std::max({models, std::abs(colour(flavor, eq31, hz) - at84),
+                                        std::abs(colour(flavor, eqMod, hz) - at84)});
+                 }
+                 const auto name = "flavor " + std::to_string(static_cast<int>(flavor));
+                 report((name + ", EQ IN off against model 84: largest difference, dB").c_str(), worst);
+                 report((name + ", models 31 and MOD against 84: largest difference, dB").c_str(), models);
+                 EXPECT_LT(worst, flavor == 1.0f ? 0.15 : 0.6) << name;
+                 if (flavor != 1.0f)
+                 {
+                     EXPECT_LT(models, std::abs(airMod)) << name << ": M-AIR's responses differ the most";
+                 }
+             }
+         }});
 
     return table;
 }
