@@ -1,0 +1,155 @@
+// What one host-automated value of a knob costs the open editor: the areas it repaints and what is drawn there. The
+// Threshold knob stands for every continuous knob of the sections.
+#include "controls/Knob_Kavo_Mod.h"
+#include "editor/Editor_Test_Helpers.h"
+#include "panels/Knob2_Comp.h"
+#include "panels/KnobMaster.h"
+#include "processor/Parameters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using corvane_test::Editor_Fixture;
+
+// Collects the areas repainted under the component it is set on (a repaint anywhere below travels up to it).
+struct Repaint_Recorder : juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add({0, 0, 1 << 16, 1 << 16});
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+// JUCE's software renderer, counting the fills made in a colour that cannot change a pixel.
+class Recording_Renderer : public juce::LowLevelGraphicsSoftwareRenderer
+{
+  public:
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    int invisibleFills = 0;
+
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override
+    {
+        noteFill();
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
+    }
+    void fillRect(const juce::Rectangle<float>& r) override
+    {
+        noteFill();
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r);
+    }
+    void fillRectList(const juce::RectangleList<float>& list) override
+    {
+        noteFill();
+        juce::LowLevelGraphicsSoftwareRenderer::fillRectList(list);
+    }
+    void fillPath(const juce::Path& path, const juce::AffineTransform& t) override
+    {
+        noteFill();
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath(path, t);
+    }
+
+  private:
+    void noteFill()
+    {
+        if (stack->fillType.isInvisible())
+            ++invisibleFills;
+    }
+};
+
+class Knob_Repaint : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        corvane_test::resetOptionsWorld();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE(display, nullptr);
+        if (display->userArea.getWidth() < 1456 || display->userArea.getHeight() < 832)
+            GTEST_SKIP() << "needs a screen of at least 1456 x 832";
+        f.openAndSettle(false);
+        // Repaints travel up only through visible components.
+        f.editor->setVisible(true);
+        auto* strip = dynamic_cast<KnobMaster*>(&f.editor->mainContent().panels());
+        ASSERT_NE(strip, nullptr);
+        knob = strip->compPanel->thresholdKnob.get();
+        ASSERT_NE(knob, nullptr);
+        recorder = new Repaint_Recorder();
+        f.editor->setCachedComponentImage(recorder);
+    }
+
+    void TearDown() override
+    {
+        if (f.editor != nullptr)
+            f.editor->setCachedComponentImage(nullptr);
+        f.close();
+        corvane_test::resetOptionsWorld();
+    }
+
+    // Threshold moved as a host's automation moves it, then the message loop run until the knob shows the value.
+    void automate(float plainValue)
+    {
+        auto& p = corvane_test::parameter(*f.processor, ParamId::Threshold);
+        p.setValueNotifyingHost(p.convertTo0to1(plainValue));
+        ASSERT_TRUE(corvane_test::runMessagesUntil(
+            [&] { return std::abs(knob->knob->getValue() - (double)plainValue) < 0.01; }, std::chrono::seconds(5)));
+    }
+
+    // The editor's paint of `region` (editor coordinates), as the window's next frame draws it.
+    void paintRegion(Recording_Renderer*& renderer, const juce::RectangleList<int>& region, juce::Image& target)
+    {
+        f.editor->setCachedComponentImage(nullptr);
+        recorder = nullptr;
+        target = juce::Image(juce::Image::ARGB, f.editor->getWidth(), f.editor->getHeight(), true);
+        auto context = std::make_unique<Recording_Renderer>(target, juce::Point<int>(), region);
+        renderer = context.get();
+        juce::Graphics g(*context.release());
+        f.editor->paintEntireComponent(g, true);
+    }
+
+    juce::Rectangle<int> inEditor(const juce::Component& c) const
+    {
+        return f.editor->getLocalArea(c.getParentComponent(), c.getBounds());
+    }
+
+    Editor_Fixture f;
+    Knob_Kavo_Mod* knob = nullptr;
+    Repaint_Recorder* recorder = nullptr;
+};
+
+TEST_F(Knob_Repaint, an_automated_value_repaints_only_the_knob_and_its_value_pop_up)
+{
+    automate(-5.0f);
+    recorder->areas.clear();
+    automate(-4.0f);
+    ASSERT_FALSE(recorder->areas.isEmpty()) << "the knob did not repaint";
+    const auto allowed =
+        inEditor(*knob->knob).getUnion(inEditor(*knob->labelBackground)).getUnion(inEditor(*knob->valueLabel));
+    for (const auto& area : recorder->areas)
+        EXPECT_TRUE(allowed.contains(area)) << area.toString() << " outside " << allowed.toString();
+}
+
+TEST_F(Knob_Repaint, the_repainted_area_draws_no_invisible_fill)
+{
+    automate(-5.0f);
+    recorder->areas.clear();
+    automate(-4.0f);
+    const auto region = recorder->areas;
+    ASSERT_FALSE(region.isEmpty());
+    Recording_Renderer* renderer = nullptr;
+    juce::Image target;
+    paintRegion(renderer, region, target);
+    // A clear backdrop or outline drawn over the area costs as much as a visible one and changes no pixel.
+    EXPECT_EQ(renderer->invisibleFills, 0);
+}
+} // namespace
