@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using corvane_test::Editor_Fixture;
@@ -30,13 +32,15 @@ struct Repaint_Recorder : juce::CachedComponentImage
     void releaseResources() override {}
 };
 
-// JUCE's software renderer, counting the fills made in a colour that cannot change a pixel.
+// JUCE's software renderer, counting the fills made in a colour that cannot change a pixel and noting the pictures
+// drawn.
 class Recording_Renderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
   public:
     using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
 
     int invisibleFills = 0;
+    std::vector<juce::Rectangle<int>> pictures; // the size of each picture drawn
 
     void fillRect(const juce::Rectangle<int>& r, bool replace) override
     {
@@ -57,6 +61,12 @@ class Recording_Renderer : public juce::LowLevelGraphicsSoftwareRenderer
     {
         noteFill();
         juce::LowLevelGraphicsSoftwareRenderer::fillPath(path, t);
+    }
+
+    void drawImage(const juce::Image& image, const juce::AffineTransform& t) override
+    {
+        pictures.push_back(image.getBounds());
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage(image, t);
     }
 
   private:
@@ -151,5 +161,29 @@ TEST_F(Knob_Repaint, the_repainted_area_draws_no_invisible_fill)
     paintRegion(renderer, region, target);
     // A clear backdrop or outline drawn over the area costs as much as a visible one and changes no pixel.
     EXPECT_EQ(renderer->invisibleFills, 0);
+}
+
+TEST_F(Knob_Repaint, the_layers_under_the_sections_are_drawn_as_one_picture)
+{
+    automate(-5.0f);
+    recorder->areas.clear();
+    automate(-4.0f);
+    const auto region = recorder->areas;
+    ASSERT_FALSE(region.isEmpty());
+    Recording_Renderer* renderer = nullptr;
+    juce::Image target;
+    paintRegion(renderer, region, target);
+    // Each large picture drawn costs an edge table of the whole repainted span at every value a host sends: under the
+    // sections only the background stack (background, input plate, panel and aged overlay in one) and the top layer.
+    const auto panel = f.editor->backgroundLayer().panel().getBounds();
+    int large = 0;
+    juce::String sizes;
+    for (const auto& picture : renderer->pictures)
+    {
+        sizes << picture.getWidth() << "x" << picture.getHeight() << " ";
+        if (picture.getWidth() >= panel.getWidth() && picture.getHeight() >= panel.getHeight())
+            ++large;
+    }
+    EXPECT_LE(large, 2) << sizes;
 }
 } // namespace
