@@ -234,6 +234,13 @@ void Knob4_Mas::sliderValueChanged(juce::Slider* slider)
     {
         processor.compOverlayUpdate = true;
         processor.bgOverlayUpdate = true;
+        // No drag will end after a value from the host, a preset or an undo: the overlays are buffered again at
+        // once, or every meter tick under them would draw them through a transparency layer from then on.
+        if (!conditionKnob->knob->isMouseButtonDown())
+        {
+            processor.compOverlayRebuffer = true;
+            processor.bgOverlayRebuffer = true;
+        }
     }
 }
 

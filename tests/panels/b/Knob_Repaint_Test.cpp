@@ -186,4 +186,25 @@ TEST_F(Knob_Repaint, the_layers_under_the_sections_are_drawn_as_one_picture)
     }
     EXPECT_LE(large, 2) << sizes;
 }
+
+TEST_F(Knob_Repaint, a_condition_value_from_outside_leaves_the_aged_overlays_buffered)
+{
+    // While the user drags Condition the overlays are drawn unbuffered; a value from the host, a preset or an undo has
+    // no drag to end, and an overlay left unbuffered is drawn through a transparency layer at every meter tick under
+    // it.
+    auto* strip = dynamic_cast<KnobMaster*>(&f.editor->mainContent().panels());
+    ASSERT_NE(strip, nullptr);
+    auto& condition = corvane_test::parameter(*f.processor, ParamId::Condition);
+    condition.setValueNotifyingHost(condition.convertTo0to1(30.0f));
+    ASSERT_TRUE(
+        corvane_test::runMessagesUntil([&] { return f.processor->compOverlayUpdate.load(); }, std::chrono::seconds(5)));
+    f.editor->setCachedComponentImage(nullptr);
+    recorder = nullptr;
+    f.paint();
+    EXPECT_NEAR(f.editor->backgroundLayer().overlay().getAlpha(), 0.3f, 1.0f / 255);
+    EXPECT_NE(f.editor->backgroundLayer().overlay().getCachedComponentImage(), nullptr);
+    EXPECT_NE(strip->compPanel->meterAgeingOverlay->getCachedComponentImage(), nullptr);
+    EXPECT_FALSE(f.processor->compOverlayUpdate.load());
+    EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
+}
 } // namespace
