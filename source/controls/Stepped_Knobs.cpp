@@ -1,5 +1,6 @@
 #include "controls/Stepped_Knobs.h"
 
+#include "controls/Value_Label.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
 #include "shared_constants/Shared_Constants.h"
@@ -14,7 +15,7 @@ namespace Knob_Support
 {
 std::unique_ptr<juce::Label> makeOverlay()
 {
-    auto overlay = std::make_unique<juce::Label>();
+    auto overlay = std::make_unique<Clear_Label>();
     overlay->setColour(juce::Label::backgroundColourId, corvane::Colour_Clear);
     return overlay;
 }

@@ -20,6 +20,40 @@ LabelLookAndFeel::LabelLookAndFeel()
     setColour(juce::CaretComponent::caretColourId, juce::Colour(0xFF808080));
 }
 
+void LabelLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
+{
+    // A pop-up's text changes at every value a host automates; its clear outline cost as much as the text.
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+    if (!label.isBeingEdited())
+    {
+        const juce::Font font(getLabelFont(label));
+        g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(alpha));
+        g.setFont(font);
+        const auto textArea = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+        g.drawFittedText(label.getText(), textArea, label.getJustificationType(),
+                         juce::jmax(1, (int)((float)textArea.getHeight() / font.getHeight())),
+                         label.getMinimumHorizontalScale());
+    }
+    if (label.isBeingEdited() && !label.isEnabled())
+        return;
+    const auto outline = label.isBeingEdited()
+                             ? label.findColour(juce::Label::outlineColourId)
+                             : label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(alpha);
+    if (!outline.isTransparent())
+    {
+        g.setColour(outline);
+        g.drawRect(label.getLocalBounds());
+    }
+}
+
+void Clear_Label::paint(juce::Graphics& g)
+{
+    if (getText().isNotEmpty() || isBeingEdited() || !findColour(backgroundColourId).isTransparent() ||
+        !findColour(outlineColourId).isTransparent())
+        juce::Label::paint(g);
+}
+
 Center_TextEditor::Center_TextEditor(const juce::String& name) : juce::TextEditor(name)
 {
     addComponentListener(this);

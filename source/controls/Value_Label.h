@@ -13,6 +13,18 @@ class LabelLookAndFeel : public juce::LookAndFeel_V4
 {
   public:
     LabelLookAndFeel();
+
+    // As JUCE draws a label, without the clear fill and outline that would change no pixel.
+    void drawLabel(juce::Graphics& g, juce::Label& label) override;
+};
+
+// A label that is there for the pointer only (a backdrop, a knob's hover area). JUCE draws a label's outline even in
+// a clear colour, and a backdrop as large as the window turns that outline into an edge table of the whole repainted
+// area at every paint: while such a label has nothing to show it draws nothing.
+class Clear_Label : public juce::Label
+{
+  public:
+    void paint(juce::Graphics& g) override;
 };
 
 class Center_TextEditor : public juce::TextEditor, public juce::ComponentListener, public juce::TextEditor::Listener

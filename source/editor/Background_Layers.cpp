@@ -182,9 +182,16 @@ void UI_BG_and_Panel::resized()
 
 void UI_BG_and_Panel::paint(juce::Graphics&)
 {
+    // Served from the editor's paint while this layer is one buffered picture: its own paint then runs only when that
+    // picture is drawn again.
+    if (!imagesBuffered)
+        serveOverlayRebuffer();
+}
+
+void UI_BG_and_Panel::serveOverlayRebuffer()
+{
     if (!processor.bgOverlayRebuffer.load())
         return;
-    panelComponent->setBufferedToImage(true);
     overlayComponent->setAlpha(conditionAlpha(processor));
     overlayComponent->repaint();
     overlayComponent->setBufferedToImage(true);
@@ -202,18 +209,19 @@ void UI_BG_and_Panel::enableImageBuffering()
 {
     if (imagesBuffered)
         return;
-    backgroundComponent->setBufferedToImage(true);
-    lineMicPlate->setBufferedToImage(true);
-    panelComponent->setBufferedToImage(true);
+    // The whole stack is one picture: every paint of the sections' knobs and of the meters over it draws one layer
+    // instead of four. The overlay keeps a buffer of its own, so that its alpha is applied as it is drawn into that
+    // picture rather than through a transparency layer the size of the panel; the background, plate and panel are
+    // drawn only into the stack's picture.
     overlayComponent->setAlpha(conditionAlpha(processor));
     overlayComponent->repaint();
     overlayComponent->setBufferedToImage(true);
+    setBufferedToImage(true);
     imagesBuffered = true;
 }
 
 void UI_BG_and_Panel::followConditionOverlay()
 {
-    panelComponent->setBufferedToImage(false);
     overlayComponent->setBufferedToImage(false);
     overlayComponent->setAlpha(conditionAlpha(processor));
     overlayComponent->repaint();

@@ -32,10 +32,14 @@ class UI_BG_and_Panel : public juce::Component
     void loadPanelImages(int compModel, int eqModel);
     // The input plate for the input bus layout and lineMic.
     void loadLineMicImage();
-    // Once: every component into image buffering, the overlay at the Condition alpha.
+    // Once: the layer into image buffering as one picture, the overlay at the Condition alpha.
     void enableImageBuffering();
-    // While "Condition" moves: the panel and the overlay leave image buffering and the overlay takes the new alpha.
+    // While "Condition" moves: the overlay leaves image buffering and takes the new alpha (the layer's picture is
+    // drawn again under it).
     void followConditionOverlay();
+    // Once the drag has ended (bgOverlayRebuffer): the overlay at the final alpha, buffered again, and both overlay
+    // flags cleared. The editor's paint calls it.
+    void serveOverlayRebuffer();
 
     // The pictures both layers fetch while they are built for the processor's current models and input.
     static std::vector<CorvaneImages::Id> picturesToOpenWith(Kavo_Plugin_Template& processor);

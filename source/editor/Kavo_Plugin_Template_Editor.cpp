@@ -135,6 +135,8 @@ void Kavo_Plugin_Template_Editor::paint(juce::Graphics&)
 
     if (processor.bgOverlayUpdate.load())
         background->followConditionOverlay();
+    if (background->isVisible())
+        background->serveOverlayRebuffer();
 
     if (processor.preampModelChanged.exchange(false))
         meterMaster->loadStripImage();

@@ -11,6 +11,7 @@
 namespace
 {
 using Section_Mechanics::Design;
+using Section_Mechanics::makeClearLabel;
 using Id = CorvaneImages::Id;
 using Box = Panel_Layouts::Box;
 
@@ -89,13 +90,6 @@ constexpr std::array<size_t, 6> selectorZones{1, 3, 4, 6, 7, 8};
 const std::array<Box, 10>& stepBoxes(int model)
 {
     return model == 0 ? Panel_Layouts::compStepButtonsModel0 : Panel_Layouts::compStepButtonsModel1;
-}
-
-std::unique_ptr<juce::Label> makeClearLabel()
-{
-    auto label = std::make_unique<juce::Label>();
-    label->setColour(juce::Label::backgroundColourId, corvane::Colour_Clear);
-    return label;
 }
 
 void show(juce::ImageComponent& component, const juce::Image& image)

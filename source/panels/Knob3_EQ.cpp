@@ -10,6 +10,7 @@
 namespace
 {
 using Section_Mechanics::Design;
+using Section_Mechanics::makeClearLabel;
 using Id = CorvaneImages::Id;
 using Box = Panel_Layouts::Box;
 
@@ -126,13 +127,6 @@ constexpr std::array<Model_Labels, Knob3_EQ::modelCount> valueLabels{{
 
 // Model 0's gain knobs are taller than the layout row: their value labels sit lower.
 constexpr float model0GainKnobHeight = 112.0f;
-
-std::unique_ptr<juce::Label> makeClearLabel()
-{
-    auto label = std::make_unique<juce::Label>();
-    label->setColour(juce::Label::backgroundColourId, corvane::Colour_Clear);
-    return label;
-}
 
 void show(juce::ImageComponent& component, const juce::Image& image)
 {

@@ -8,6 +8,7 @@
 namespace
 {
 using Section_Mechanics::Design;
+using Section_Mechanics::makeClearLabel;
 
 // The gaps between the controls; the pointer reaching one hides a value label left open.
 constexpr std::array<Panel_Layouts::Box, Knob4_Mas::hoverLabelCount> hoverZones{{{10, 5, 66, 200},
@@ -24,13 +25,6 @@ constexpr std::array<Panel_Layouts::Box, Knob4_Mas::hoverLabelCount> hoverZones{
                                                                                  {10, 335, 182, 65},
                                                                                  {10, 467, 185, 45},
                                                                                  {10, 585, 185, 40}}};
-
-std::unique_ptr<juce::Label> makeClearLabel()
-{
-    auto label = std::make_unique<juce::Label>();
-    label->setColour(juce::Label::backgroundColourId, corvane::Colour_Clear);
-    return label;
-}
 
 std::unique_ptr<juce::ImageComponent> makeStaticImage(const juce::Image& image)
 {
@@ -240,6 +234,13 @@ void Knob4_Mas::sliderValueChanged(juce::Slider* slider)
     {
         processor.compOverlayUpdate = true;
         processor.bgOverlayUpdate = true;
+        // No drag will end after a value from the host, a preset or an undo: the overlays are buffered again at
+        // once, or every meter tick under them would draw them through a transparency layer from then on.
+        if (!conditionKnob->knob->isMouseButtonDown())
+        {
+            processor.compOverlayRebuffer = true;
+            processor.bgOverlayRebuffer = true;
+        }
     }
 }
 

@@ -25,7 +25,7 @@ int imageSize(int pixels, double fraction, float uiScale, double offset)
 
 std::unique_ptr<juce::Label> makeClearLabel()
 {
-    auto label = std::make_unique<juce::Label>();
+    auto label = std::make_unique<Clear_Label>();
     label->setColour(juce::Label::backgroundColourId, corvane::Colour_Clear);
     return label;
 }

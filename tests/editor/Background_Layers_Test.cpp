@@ -5,6 +5,7 @@
 
 #include "editor/Image_Prefetch.h"
 #include "editor/Image_Sets.h"
+#include "support/Picture_Checks.h"
 
 #include <gtest/gtest.h>
 
@@ -111,9 +112,12 @@ TEST_F(Background_Layers, the_condition_overlay_follows_while_moving_and_is_buff
     Editor_Fixture f;
     auto& editor = f.openAndSettle();
     auto& background = editor.backgroundLayer();
-    ASSERT_NE(background.overlay().getCachedComponentImage(), nullptr) << "buffered once from the start-up timer";
+    ASSERT_NE(background.getCachedComponentImage(), nullptr)
+        << "buffered once, as one picture, from the start-up timer";
     EXPECT_NEAR(background.overlay().getAlpha(), 0.5f, 1.0f / 255)
         << "the default Condition, although no audio has been processed yet";
+    const auto overlayArea = background.overlay().getBounds();
+    const auto before = background.createComponentSnapshot(overlayArea);
 
     auto& condition = *f.processor->valueTreeState.getParameter(ParamId::Condition);
     condition.setValueNotifyingHost(condition.convertTo0to1(25.0f));
@@ -121,15 +125,17 @@ TEST_F(Background_Layers, the_condition_overlay_follows_while_moving_and_is_buff
     f.paint();
     EXPECT_NEAR(background.overlay().getAlpha(), 0.25f, 1.0f / 255);
     EXPECT_EQ(background.overlay().getCachedComponentImage(), nullptr);
-    EXPECT_EQ(background.panel().getCachedComponentImage(), nullptr);
     EXPECT_TRUE(f.processor->bgOverlayUpdate.load()) << "the panel clears it, not the editor";
+    // The layer's buffered picture is drawn again under the moving overlay, not shown as it was.
+    const auto moving = background.createComponentSnapshot(overlayArea);
+    EXPECT_GT(corvane_test::differingPixels(before, moving, moving.getBounds()), 0);
 
     condition.setValueNotifyingHost(condition.convertTo0to1(40.0f));
     f.processor->bgOverlayRebuffer = true;
     f.paint();
     EXPECT_NEAR(background.overlay().getAlpha(), 0.4f, 1.0f / 255);
     EXPECT_NE(background.overlay().getCachedComponentImage(), nullptr);
-    EXPECT_NE(background.panel().getCachedComponentImage(), nullptr);
+    EXPECT_NE(background.getCachedComponentImage(), nullptr);
     EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
     EXPECT_FALSE(f.processor->bgOverlayRebuffer.load());
 }

@@ -1,0 +1,210 @@
+// What one host-automated value of a knob costs the open editor: the areas it repaints and what is drawn there. The
+// Threshold knob stands for every continuous knob of the sections.
+#include "controls/Knob_Kavo_Mod.h"
+#include "editor/Editor_Test_Helpers.h"
+#include "panels/Knob2_Comp.h"
+#include "panels/KnobMaster.h"
+#include "processor/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using corvane_test::Editor_Fixture;
+
+// Collects the areas repainted under the component it is set on (a repaint anywhere below travels up to it).
+struct Repaint_Recorder : juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add({0, 0, 1 << 16, 1 << 16});
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+// JUCE's software renderer, counting the fills made in a colour that cannot change a pixel and noting the pictures
+// drawn.
+class Recording_Renderer : public juce::LowLevelGraphicsSoftwareRenderer
+{
+  public:
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    int invisibleFills = 0;
+    std::vector<juce::Rectangle<int>> pictures; // the size of each picture drawn
+
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override
+    {
+        noteFill();
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
+    }
+    void fillRect(const juce::Rectangle<float>& r) override
+    {
+        noteFill();
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r);
+    }
+    void fillRectList(const juce::RectangleList<float>& list) override
+    {
+        noteFill();
+        juce::LowLevelGraphicsSoftwareRenderer::fillRectList(list);
+    }
+    void fillPath(const juce::Path& path, const juce::AffineTransform& t) override
+    {
+        noteFill();
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath(path, t);
+    }
+
+    void drawImage(const juce::Image& image, const juce::AffineTransform& t) override
+    {
+        pictures.push_back(image.getBounds());
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage(image, t);
+    }
+
+  private:
+    void noteFill()
+    {
+        if (stack->fillType.isInvisible())
+            ++invisibleFills;
+    }
+};
+
+class Knob_Repaint : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        corvane_test::resetOptionsWorld();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE(display, nullptr);
+        if (display->userArea.getWidth() < 1456 || display->userArea.getHeight() < 832)
+            GTEST_SKIP() << "needs a screen of at least 1456 x 832";
+        f.openAndSettle(false);
+        // Repaints travel up only through visible components.
+        f.editor->setVisible(true);
+        auto* strip = dynamic_cast<KnobMaster*>(&f.editor->mainContent().panels());
+        ASSERT_NE(strip, nullptr);
+        knob = strip->compPanel->thresholdKnob.get();
+        ASSERT_NE(knob, nullptr);
+        recorder = new Repaint_Recorder();
+        f.editor->setCachedComponentImage(recorder);
+    }
+
+    void TearDown() override
+    {
+        if (f.editor != nullptr)
+            f.editor->setCachedComponentImage(nullptr);
+        f.close();
+        corvane_test::resetOptionsWorld();
+    }
+
+    // Threshold moved as a host's automation moves it, then the message loop run until the knob shows the value.
+    void automate(float plainValue)
+    {
+        auto& p = corvane_test::parameter(*f.processor, ParamId::Threshold);
+        p.setValueNotifyingHost(p.convertTo0to1(plainValue));
+        ASSERT_TRUE(corvane_test::runMessagesUntil(
+            [&] { return std::abs(knob->knob->getValue() - (double)plainValue) < 0.01; }, std::chrono::seconds(5)));
+    }
+
+    // The editor's paint of `region` (editor coordinates), as the window's next frame draws it.
+    void paintRegion(Recording_Renderer*& renderer, const juce::RectangleList<int>& region, juce::Image& target)
+    {
+        f.editor->setCachedComponentImage(nullptr);
+        recorder = nullptr;
+        target = juce::Image(juce::Image::ARGB, f.editor->getWidth(), f.editor->getHeight(), true);
+        auto context = std::make_unique<Recording_Renderer>(target, juce::Point<int>(), region);
+        renderer = context.get();
+        juce::Graphics g(*context.release());
+        f.editor->paintEntireComponent(g, true);
+    }
+
+    juce::Rectangle<int> inEditor(const juce::Component& c) const
+    {
+        return f.editor->getLocalArea(c.getParentComponent(), c.getBounds());
+    }
+
+    Editor_Fixture f;
+    Knob_Kavo_Mod* knob = nullptr;
+    Repaint_Recorder* recorder = nullptr;
+};
+
+TEST_F(Knob_Repaint, an_automated_value_repaints_only_the_knob_and_its_value_pop_up)
+{
+    automate(-5.0f);
+    recorder->areas.clear();
+    automate(-4.0f);
+    ASSERT_FALSE(recorder->areas.isEmpty()) << "the knob did not repaint";
+    const auto allowed =
+        inEditor(*knob->knob).getUnion(inEditor(*knob->labelBackground)).getUnion(inEditor(*knob->valueLabel));
+    for (const auto& area : recorder->areas)
+        EXPECT_TRUE(allowed.contains(area)) << area.toString() << " outside " << allowed.toString();
+}
+
+TEST_F(Knob_Repaint, the_repainted_area_draws_no_invisible_fill)
+{
+    automate(-5.0f);
+    recorder->areas.clear();
+    automate(-4.0f);
+    const auto region = recorder->areas;
+    ASSERT_FALSE(region.isEmpty());
+    Recording_Renderer* renderer = nullptr;
+    juce::Image target;
+    paintRegion(renderer, region, target);
+    // A clear backdrop or outline drawn over the area costs as much as a visible one and changes no pixel.
+    EXPECT_EQ(renderer->invisibleFills, 0);
+}
+
+TEST_F(Knob_Repaint, the_layers_under_the_sections_are_drawn_as_one_picture)
+{
+    automate(-5.0f);
+    recorder->areas.clear();
+    automate(-4.0f);
+    const auto region = recorder->areas;
+    ASSERT_FALSE(region.isEmpty());
+    Recording_Renderer* renderer = nullptr;
+    juce::Image target;
+    paintRegion(renderer, region, target);
+    // Each large picture drawn costs an edge table of the whole repainted span at every value a host sends: under the
+    // sections only the background stack (background, input plate, panel and aged overlay in one) and the top layer.
+    const auto panel = f.editor->backgroundLayer().panel().getBounds();
+    int large = 0;
+    juce::String sizes;
+    for (const auto& picture : renderer->pictures)
+    {
+        sizes << picture.getWidth() << "x" << picture.getHeight() << " ";
+        if (picture.getWidth() >= panel.getWidth() && picture.getHeight() >= panel.getHeight())
+            ++large;
+    }
+    EXPECT_LE(large, 2) << sizes;
+}
+
+TEST_F(Knob_Repaint, a_condition_value_from_outside_leaves_the_aged_overlays_buffered)
+{
+    // While the user drags Condition the overlays are drawn unbuffered; a value from the host, a preset or an undo has
+    // no drag to end, and an overlay left unbuffered is drawn through a transparency layer at every meter tick under
+    // it.
+    auto* strip = dynamic_cast<KnobMaster*>(&f.editor->mainContent().panels());
+    ASSERT_NE(strip, nullptr);
+    auto& condition = corvane_test::parameter(*f.processor, ParamId::Condition);
+    condition.setValueNotifyingHost(condition.convertTo0to1(30.0f));
+    ASSERT_TRUE(
+        corvane_test::runMessagesUntil([&] { return f.processor->compOverlayUpdate.load(); }, std::chrono::seconds(5)));
+    f.editor->setCachedComponentImage(nullptr);
+    recorder = nullptr;
+    f.paint();
+    EXPECT_NEAR(f.editor->backgroundLayer().overlay().getAlpha(), 0.3f, 1.0f / 255);
+    EXPECT_NE(f.editor->backgroundLayer().overlay().getCachedComponentImage(), nullptr);
+    EXPECT_NE(strip->compPanel->meterAgeingOverlay->getCachedComponentImage(), nullptr);
+    EXPECT_FALSE(f.processor->compOverlayUpdate.load());
+    EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
+}
+} // namespace
