@@ -1147,6 +1147,23 @@ std::vector<Claim> claims()
              EXPECT_LE(preampCut4096, 95.0);
          }});
 
+    table.push_back(
+        {"At DRIVE +80 a tone at -6 dBFS comes out 7 to 11 dB quieter between 100 Hz and 5 kHz, 8 to 10 dB "
+         "at 1 kHz",
+         []
+         {
+             for (const float model : {0.0f, 1.0f, 2.0f})
+                 for (const double hz : {100.0, 1000.0, 5000.0})
+                 {
+                     const double gain = measureTone({{"Preamp Select", model}, {"Preamp", 80.0f}}, -6.0, hz).gainDb;
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                       std::to_string(static_cast<int>(hz)) + " Hz: gain dB";
+                     report(name.c_str(), gain);
+                     EXPECT_LT(gain, hz == 1000.0 ? -7.5 : -6.5) << name;
+                     EXPECT_GT(gain, hz == 1000.0 ? -10.5 : -11.5) << name;
+                 }
+         }});
+
     return table;
 }
 } // namespace
