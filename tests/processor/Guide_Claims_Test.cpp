@@ -1164,6 +1164,39 @@ std::vector<Claim> claims()
                  }
          }});
 
+    table.push_back(
+        {"THRESHOLD's scale holds for a 1 kHz tone; tones of 5 to 10 kHz are compressed from about 4 dB "
+         "lower, a 100 Hz tone from about 5 dB higher",
+         []
+         {
+             // The level, in 2 dB steps, from which the tone loses more than half a decibel.
+             const auto onset = [](float threshold, double hz)
+             {
+                 for (double dbfs = static_cast<double>(threshold) - 36.0; dbfs <= 0.0; dbfs += 2.0)
+                     if (measureTone({{"Threshold", threshold}}, dbfs, hz).gainDb -
+                             measureTone({{"Comp Enable", 0.0f}}, dbfs, hz).gainDb <
+                         -0.5)
+                         return dbfs;
+                 return 0.0;
+             };
+             for (const float threshold : {-20.0f, 10.0f})
+             {
+                 const double mid = onset(threshold, 1000.0);
+                 const auto name = "THRESHOLD " + std::to_string(static_cast<int>(threshold));
+                 report((name + ": 1 kHz compressed from, dBFS").c_str(), mid);
+                 for (const auto& [hz, low, high] :
+                      {std::tuple{100.0, 3.0, 7.0}, std::tuple{5000.0, -6.0, -2.0}, std::tuple{10000.0, -6.0, -2.0}})
+                 {
+                     const double shift = onset(threshold, hz) - mid;
+                     const auto point =
+                         name + ", " + std::to_string(static_cast<int>(hz)) + " Hz: onset against 1 kHz, dB";
+                     report(point.c_str(), shift);
+                     EXPECT_GE(shift, low) << point;
+                     EXPECT_LE(shift, high) << point;
+                 }
+             }
+         }});
+
     return table;
 }
 } // namespace
