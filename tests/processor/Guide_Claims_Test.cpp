@@ -1507,6 +1507,185 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back({"TRIM moves the level decibel for decibel up to peaks of about -12 dBFS after it; hotter, the "
+                     "compressor holds it back",
+                     []
+                     {
+                         const auto lift = [](double dbfs) {
+                             return measureTone({{"Trim", 10.0f}}, dbfs, 1000.0).gainDb -
+                                    measureTone(defaults, dbfs, 1000.0).gainDb;
+                         };
+                         const double quiet = lift(-23.0), hot = lift(-6.0);
+                         report("TRIM +10 at -23 dBFS, level change dB", quiet);
+                         report("TRIM +10 at -6 dBFS, level change dB", hot);
+                         EXPECT_NEAR(quiet, 10.0, 0.5);
+                         EXPECT_GT(hot, 3.0);
+                         EXPECT_LT(hot, 5.0);
+                     }});
+
+    table.push_back(
+        {"The preamp models' levels agree within 0.3 dB at the default DRIVE and part by up to about 1 dB higher up", []
+         {
+             const auto spread = [](float drive, double dbfs, double hz)
+             {
+                 double low = 1e9, high = -1e9;
+                 for (const float model : {0.0f, 1.0f, 2.0f})
+                 {
+                     const double gain = measureTone({{"Preamp Select", model}, {"Preamp", drive}}, dbfs, hz).gainDb;
+                     low = std::min(low, gain);
+                     high = std::max(high, gain);
+                 }
+                 return high - low;
+             };
+             double widest = 0.0;
+             for (const auto& [drive, dbfs, hz] : {std::tuple{55.0f, -40.0, 1000.0}, std::tuple{80.0f, -18.0, 1000.0},
+                                                   std::tuple{80.0f, -40.0, 10000.0}})
+                 widest = std::max(widest, spread(drive, dbfs, hz));
+             const double atDefault = spread(10.0f, -40.0, 1000.0);
+             report("spread of the models at the default DRIVE, dB", atDefault);
+             report("widest spread of the models higher up, dB", widest);
+             EXPECT_LT(atDefault, 0.3);
+             EXPECT_GT(widest, 0.5);
+             EXPECT_LT(widest, 1.3);
+         }});
+
+    table.push_back(
+        {"Equaliser model 31's LOW PASS already takes 1 to 2 dB an octave below its frequency; the others' soften "
+         "only above it, 3 to 5.5 dB down at it",
+         []
+         {
+             for (const float model : {0.0f, 1.0f, 2.0f})
+                 for (const auto& [choice, hz] :
+                      {std::pair{0.0f, 6000.0}, std::pair{1.0f, 8000.0}, std::pair{2.0f, 10000.0},
+                       std::pair{3.0f, 14000.0}, std::pair{4.0f, 18000.0}})
+                 {
+                     const auto cut = [&](double at)
+                     {
+                         return measureTone({{"EQ Select", model}, {"Low Pass", choice}}, -40.0, at).gainDb -
+                                measureTone({{"EQ Select", model}}, -40.0, at).gainDb;
+                     };
+                     const double there = cut(hz), below = cut(hz / 2.0);
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                       std::to_string(static_cast<int>(hz)) + " Hz";
+                     report((name + ": at it, dB").c_str(), there);
+                     report((name + ": an octave below, dB").c_str(), below);
+                     const bool firm = model == 1.0f;
+                     EXPECT_LT(there, firm ? -4.5 : -3.0) << name;
+                     EXPECT_GT(there, firm ? -7.8 : -5.8) << name;
+                     EXPECT_LT(below, firm ? -1.0 : 0.5) << name;
+                     EXPECT_GT(below, firm ? -2.3 : -0.8) << name;
+                 }
+         }});
+
+    table.push_back(
+        {"At 44.1 kHz the cuts last up to about 190 ms and OVERSAMPLING's fade up to about 0.75 s; the preamp's cut "
+         "stays within 95 ms up to 4096 samples",
+         []
+         {
+             constexpr double slowRate = 44100.0;
+             // The silence and the return to within 1 dB of the steady level, in ms, of a switch made between blocks.
+             const auto cut = [](const char* id, int hostBlock)
+             {
+                 auto processor = preparedProcessor({}, slowRate, hostBlock);
+                 const auto tone = [](long from, long length)
+                 {
+                     std::vector<std::vector<double>> out(2, std::vector<double>(static_cast<size_t>(length)));
+                     for (long i = 0; i < length; ++i)
+                         out[0][static_cast<size_t>(i)] = out[1][static_cast<size_t>(i)] =
+                             peakAmplitude(-18.0) *
+                             std::sin(2.0 * pi * 1000.0 * static_cast<double>(from + i) / slowRate);
+                     return out;
+                 };
+                 const long lead = (static_cast<long>(slowRate / 2.0) / hostBlock) * hostBlock;
+                 run(*processor, tone(0, lead), hostBlock);
+                 setPlain(*processor, id, 1.0f);
+                 const auto out = run(*processor, tone(lead, static_cast<long>(1.5 * slowRate)), hostBlock)[0];
+                 const auto window = static_cast<size_t>(slowRate / 1000.0);
+                 const auto peakDb = [&](size_t start)
+                 {
+                     double peak = 1e-12;
+                     for (size_t i = start; i < start + window; ++i)
+                         peak = std::max(peak, std::abs(out[i]));
+                     return 20.0 * std::log10(peak);
+                 };
+                 const double steady = peakDb(out.size() - window);
+                 size_t silent = 0, full = 0;
+                 for (size_t w = 0; w + 1 < out.size() / window; ++w)
+                 {
+                     if (peakDb(w * window) - steady < -100.0 && silent == w)
+                         silent = w + 1;
+                     if (std::abs(peakDb(w * window) - steady) > 1.0)
+                         full = w + 1;
+                 }
+                 return std::pair{static_cast<double>(silent), static_cast<double>(full)};
+             };
+             const auto [oversamplingCut, oversamplingFull] = cut("OverSampling", 8192);
+             const auto [preampCut, preampFull] = cut("Preamp Select", 8192);
+             const auto [preampCut4096, preampFull4096] = cut("Preamp Select", 4096);
+             report("OVERSAMPLING, 8192 samples: silent, ms", oversamplingCut);
+             report("OVERSAMPLING, 8192 samples: back to full level, ms", oversamplingFull);
+             report("preamp model, 8192 samples: silent, ms", preampCut);
+             report("preamp model, 4096 samples: silent, ms", preampCut4096);
+             report("preamp model, 4096 samples: back to full level, ms", preampFull4096);
+             EXPECT_GT(oversamplingCut, 175.0);
+             EXPECT_LE(oversamplingCut, 190.0);
+             EXPECT_GT(oversamplingFull, 700.0);
+             EXPECT_LE(oversamplingFull, 750.0);
+             EXPECT_LE(preampCut, 190.0);
+             EXPECT_GT(preampCut4096, 90.0);
+             EXPECT_LE(preampCut4096, 95.0);
+         }});
+
+    table.push_back(
+        {"At DRIVE +80 a tone at -6 dBFS comes out 7 to 11 dB quieter between 100 Hz and 5 kHz, 8 to 10 dB "
+         "at 1 kHz",
+         []
+         {
+             for (const float model : {0.0f, 1.0f, 2.0f})
+                 for (const double hz : {100.0, 1000.0, 5000.0})
+                 {
+                     const double gain = measureTone({{"Preamp Select", model}, {"Preamp", 80.0f}}, -6.0, hz).gainDb;
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                       std::to_string(static_cast<int>(hz)) + " Hz: gain dB";
+                     report(name.c_str(), gain);
+                     EXPECT_LT(gain, hz == 1000.0 ? -7.5 : -6.5) << name;
+                     EXPECT_GT(gain, hz == 1000.0 ? -10.5 : -11.5) << name;
+                 }
+         }});
+
+    table.push_back(
+        {"THRESHOLD's scale holds for a 1 kHz tone; tones of 5 to 10 kHz are compressed from about 4 dB "
+         "lower, a 100 Hz tone from about 5 dB higher",
+         []
+         {
+             // The level, in 2 dB steps, from which the tone loses more than half a decibel.
+             const auto onset = [](float threshold, double hz)
+             {
+                 for (double dbfs = static_cast<double>(threshold) - 36.0; dbfs <= 0.0; dbfs += 2.0)
+                     if (measureTone({{"Threshold", threshold}}, dbfs, hz).gainDb -
+                             measureTone({{"Comp Enable", 0.0f}}, dbfs, hz).gainDb <
+                         -0.5)
+                         return dbfs;
+                 return 0.0;
+             };
+             for (const float threshold : {-20.0f, 10.0f})
+             {
+                 const double mid = onset(threshold, 1000.0);
+                 const auto name = "THRESHOLD " + std::to_string(static_cast<int>(threshold));
+                 report((name + ": 1 kHz compressed from, dBFS").c_str(), mid);
+                 for (const auto& [hz, low, high] :
+                      {std::tuple{100.0, 3.0, 7.0}, std::tuple{5000.0, -6.0, -2.0}, std::tuple{10000.0, -6.0, -2.0}})
+                 {
+                     const double shift = onset(threshold, hz) - mid;
+                     const auto point =
+                         name + ", " + std::to_string(static_cast<int>(hz)) + " Hz: onset against 1 kHz, dB";
+                     report(point.c_str(), shift);
+                     EXPECT_GE(shift, low) << point;
+                     EXPECT_LE(shift, high) << point;
+                 }
+             }
+         }});
+
     return table;
 }
 } // namespace
