@@ -1686,6 +1686,108 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"With every IN off a 1 kHz tone plays about 0.6 dB louder than POWER off, 0.4 dB at 0 dBFS; tones of 30 to "
+         "100 Hz about 1 dB, 10 kHz 0.5 dB",
+         []
+         {
+             const Settings everyInOff{{"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}, {"Comp Enable", 0.0f}};
+             for (const auto& [hz, low, high] : {std::tuple{30.0, 0.75, 1.25}, std::tuple{100.0, 0.75, 1.25},
+                                                 std::tuple{1000.0, 0.45, 0.75}, std::tuple{10000.0, 0.3, 0.65}})
+                 for (const double dbfs : {-18.0, 0.0})
+                 {
+                     const double louder =
+                         measureTone(everyInOff, dbfs, hz).gainDb - measureTone({{"Power", 0.0f}}, dbfs, hz).gainDb;
+                     const auto name = std::to_string(static_cast<int>(hz)) + " Hz, " +
+                                       std::to_string(static_cast<int>(dbfs)) + " dBFS: every IN off - POWER off, dB";
+                     report(name.c_str(), louder);
+                     // The output stage takes a little more at 0 dBFS, hence the lower bound's slack there.
+                     EXPECT_GE(louder, low - (dbfs == 0.0 ? 0.2 : 0.0)) << name;
+                     EXPECT_LE(louder, high) << name;
+                 }
+         }});
+
+    table.push_back(
+        {"At 4.8 and 7.2 kHz +12 dB of MID gain lifts the centre about 9 dB with HiQ and 6.5 dB with OFF", []
+         {
+             for (const float model : {0.0f, 1.0f, 2.0f})
+                 for (const auto& [index, hz] : {std::pair{5.0f, 4800.0}, std::pair{6.0f, 7200.0}})
+                     for (const auto& [q, low, high] : {std::tuple{1.0f, 8.0, 10.0}, std::tuple{0.0f, 5.8, 7.2}})
+                     {
+                         const Settings flat{{"EQ Select", model}, {"Mid Freq", index}, {"Mid HiQ", q}};
+                         Settings lifted = flat;
+                         lifted.push_back({"Mid Gain", 12.0f});
+                         const double lift =
+                             measureTone(lifted, -40.0, hz).gainDb - measureTone(flat, -40.0, hz).gainDb;
+                         const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                           std::to_string(static_cast<int>(hz)) + " Hz, " + (q > 0.5f ? "HiQ" : "OFF") +
+                                           ": lift, dB";
+                         report(name.c_str(), lift);
+                         EXPECT_GE(lift, low) << name;
+                         EXPECT_LE(lift, high) << name;
+                     }
+         }});
+
+    table.push_back({"At the default THRESHOLD SLAM adds under 1.5 dB of reduction, even at RATIO 1.5:1", []
+                     {
+                         for (const float model : {0.0f, 1.0f})
+                             for (const double dbfs : {-18.0, -6.0, 0.0})
+                             {
+                                 const Settings settings{{"Comp Select", model}, {"Ratio", 0.0f}};
+                                 Settings slammed = settings;
+                                 slammed.push_back({"Nuance Slam", 1.0f});
+                                 const double extra = measureTone(settings, dbfs, 1000.0).gainDb -
+                                                      measureTone(slammed, dbfs, 1000.0).gainDb;
+                                 const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                                   std::to_string(static_cast<int>(dbfs)) + " dBFS: SLAM's extra, dB";
+                                 report(name.c_str(), extra);
+                                 EXPECT_LT(extra, 1.5) << name;
+                                 EXPECT_GT(extra, -0.3) << name;
+                             }
+                     }});
+
+    table.push_back(
+        {"After lighter reduction (THRESHOLD -10, RATIO 3:1) AUTO recovers from a second's reduction in about 90 ms "
+         "with model 25 and 205 ms with model 32",
+         []
+         {
+             for (const auto& [model, low, high] : {std::tuple{0.0f, 70.0, 115.0}, std::tuple{1.0f, 170.0, 240.0}})
+             {
+                 auto processor = preparedProcessor(
+                     {{"Comp Select", model}, {"Recovery", 4.0f}, {"Threshold", -10.0f}, {"Ratio", 2.0f}});
+                 // A -30 dBFS tone around the burst keeps the compressor working lightly throughout.
+                 auto input = levelStep(-30.0, -6.0, 1.0);
+                 const auto after = sine(-30.0, 1000.0, 3.0, static_cast<long>(input[0].size()));
+                 for (size_t c = 0; c < input.size(); ++c)
+                     input[c].insert(input[c].end(), after[c].begin(), after[c].end());
+                 const auto out = run(*processor, input, block);
+                 const double ms = settlingMs(*processor, out[0], 0.63, 2.0);
+                 const auto name = "model " + std::to_string(static_cast<int>(model)) + ": 63 % recovered after, ms";
+                 report(name.c_str(), ms);
+                 EXPECT_GE(ms, low) << name;
+                 EXPECT_LE(ms, high) << name;
+             }
+         }});
+
+    table.push_back({"The delay is about 2.3 to 2.5 ms at the flavors' rates and 2 to 2.1 ms at the others", []
+                     {
+                         for (const double other :
+                              {22050.0, 32000.0, 44100.0, 48000.0, 64000.0, 88200.0, 96000.0, 176400.0, 192000.0})
+                             for (const float oversampling : {0.0f, 1.0f})
+                             {
+                                 const bool flavorRate = other >= 44100.0;
+                                 const double ms =
+                                     1000.0 *
+                                     preparedProcessor({{"OverSampling", oversampling}}, other)->getLatencySamples() /
+                                     other;
+                                 const auto name = std::to_string(static_cast<int>(other)) + " Hz, OVERSAMPLING " +
+                                                   (oversampling > 0.5f ? "IN" : "BYPASS") + ": latency, ms";
+                                 report(name.c_str(), ms);
+                                 EXPECT_GE(ms, flavorRate ? 2.3 : 1.95) << name;
+                                 EXPECT_LE(ms, flavorRate ? 2.5 : 2.15) << name;
+                             }
+                     }});
+
     return table;
 }
 } // namespace
