@@ -1788,6 +1788,31 @@ std::vector<Claim> claims()
                              }
                      }});
 
+    table.push_back(
+        {"The hiss's printed levels hold at the default DRIVE with the flavor None; DRIVE +80 raises it about 3 dB "
+         "and the other flavors move it by up to 3 dB",
+         []
+         {
+             const Settings on{{"Analog Noise", 2.0f}};
+             const double none = hissDbfs(on);
+             report("hiss at CONDITION 50 %, flavor None, dBFS", none);
+             Settings driven = on;
+             driven.push_back({"Preamp", 80.0f});
+             const double drive = hissDbfs(driven) - none;
+             report("DRIVE +80: hiss rise, dB", drive);
+             EXPECT_GE(drive, 2.0);
+             EXPECT_LE(drive, 3.5);
+             for (const float flavor : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+             {
+                 Settings flavored = on;
+                 flavored.push_back({"Analog Flavor", flavor});
+                 const double shift = hissDbfs(flavored) - none;
+                 const auto name = "flavor " + std::to_string(static_cast<int>(flavor)) + ": hiss against None, dB";
+                 report(name.c_str(), shift);
+                 EXPECT_LE(std::abs(shift), 3.3) << name;
+             }
+         }});
+
     return table;
 }
 } // namespace
