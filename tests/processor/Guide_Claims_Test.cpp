@@ -1813,6 +1813,33 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"TRIM +10 moves the level decibel for decibel up to about -12 dBFS after it at 1 kHz, 4 dB lower at 10 kHz "
+         "and 5 dB higher at 100 Hz",
+         []
+         {
+             // The input level that puts the peaks after TRIM +10 at the printed limit, and 4 dB above it.
+             for (const auto& [hz, limit] :
+                  {std::pair{1000.0, -12.0}, std::pair{10000.0, -16.0}, std::pair{100.0, -7.0}})
+                 for (const double above : {0.0, 4.0})
+                 {
+                     const double dbfs = limit + above - 10.0;
+                     const double lift =
+                         measureTone({{"Trim", 10.0f}}, dbfs, hz).gainDb - measureTone(defaults, dbfs, hz).gainDb;
+                     const auto name = std::to_string(static_cast<int>(hz)) + " Hz, " +
+                                       std::to_string(static_cast<int>(limit + above)) + " dBFS after TRIM: lift, dB";
+                     report(name.c_str(), lift);
+                     if (above == 0.0)
+                     {
+                         EXPECT_GT(lift, 9.5) << name;
+                     }
+                     else
+                     {
+                         EXPECT_LT(lift, 9.3) << name;
+                     }
+                 }
+         }});
+
     return table;
 }
 } // namespace
