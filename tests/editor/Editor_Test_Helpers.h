@@ -7,6 +7,7 @@
 #include "support/Test_Helpers.h"
 #include "update/Latest_Version_Checker.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -146,6 +147,16 @@ struct Recorded_Parts
         return found;
     }
 };
+
+// Tests that open the window at its design size skip on a smaller screen rather than test a squeezed layout; the
+// caller returns when the test is skipped or failed.
+inline void skipUnlessScreenHoldsDesignSize()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    if (display->userArea.getWidth() < 1456 || display->userArea.getHeight() < 832)
+        GTEST_SKIP() << "needs a screen of at least 1456 x 832";
+}
 
 // The process-wide options at their initial values, the update check off (no test contacts the network) and no
 // options folder.

@@ -83,10 +83,9 @@ class Knob_Repaint : public ::testing::Test
     void SetUp() override
     {
         corvane_test::resetOptionsWorld();
-        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        ASSERT_NE(display, nullptr);
-        if (display->userArea.getWidth() < 1456 || display->userArea.getHeight() < 832)
-            GTEST_SKIP() << "needs a screen of at least 1456 x 832";
+        corvane_test::skipUnlessScreenHoldsDesignSize();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         f.openAndSettle(false);
         // Repaints travel up only through visible components.
         f.editor->setVisible(true);
@@ -115,6 +114,15 @@ class Knob_Repaint : public ::testing::Test
             [&] { return std::abs(knob->knob->getValue() - (double)plainValue) < 0.01; }, std::chrono::seconds(5)));
     }
 
+    // The area one automated Threshold change repaints (editor coordinates).
+    juce::RectangleList<int> areaOfOneChange()
+    {
+        automate(-5.0f);
+        recorder->areas.clear();
+        automate(-4.0f);
+        return recorder->areas;
+    }
+
     // The editor's paint of `region` (editor coordinates), as the window's next frame draws it.
     void paintRegion(Recording_Renderer*& renderer, const juce::RectangleList<int>& region, juce::Image& target)
     {
@@ -139,22 +147,17 @@ class Knob_Repaint : public ::testing::Test
 
 TEST_F(Knob_Repaint, an_automated_value_repaints_only_the_knob_and_its_value_pop_up)
 {
-    automate(-5.0f);
-    recorder->areas.clear();
-    automate(-4.0f);
-    ASSERT_FALSE(recorder->areas.isEmpty()) << "the knob did not repaint";
+    const auto region = areaOfOneChange();
+    ASSERT_FALSE(region.isEmpty()) << "the knob did not repaint";
     const auto allowed =
         inEditor(*knob->knob).getUnion(inEditor(*knob->labelBackground)).getUnion(inEditor(*knob->valueLabel));
-    for (const auto& area : recorder->areas)
+    for (const auto& area : region)
         EXPECT_TRUE(allowed.contains(area)) << area.toString() << " outside " << allowed.toString();
 }
 
 TEST_F(Knob_Repaint, the_repainted_area_draws_no_invisible_fill)
 {
-    automate(-5.0f);
-    recorder->areas.clear();
-    automate(-4.0f);
-    const auto region = recorder->areas;
+    const auto region = areaOfOneChange();
     ASSERT_FALSE(region.isEmpty());
     Recording_Renderer* renderer = nullptr;
     juce::Image target;
@@ -165,10 +168,7 @@ TEST_F(Knob_Repaint, the_repainted_area_draws_no_invisible_fill)
 
 TEST_F(Knob_Repaint, the_layers_under_the_sections_are_drawn_as_one_picture)
 {
-    automate(-5.0f);
-    recorder->areas.clear();
-    automate(-4.0f);
-    const auto region = recorder->areas;
+    const auto region = areaOfOneChange();
     ASSERT_FALSE(region.isEmpty());
     Recording_Renderer* renderer = nullptr;
     juce::Image target;

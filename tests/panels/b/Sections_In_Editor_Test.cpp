@@ -40,10 +40,9 @@ class Sections_In_Editor : public ::testing::Test
     void SetUp() override
     {
         corvane_test::resetOptionsWorld();
-        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        ASSERT_NE(display, nullptr);
-        if (display->userArea.getWidth() < 1456 || display->userArea.getHeight() < 832)
-            GTEST_SKIP() << "needs a screen of at least 1456 x 832";
+        corvane_test::skipUnlessScreenHoldsDesignSize();
+        if (IsSkipped() || HasFatalFailure())
+            return;
     }
     void TearDown() override { corvane_test::resetOptionsWorld(); }
 
