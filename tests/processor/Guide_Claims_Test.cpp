@@ -1840,6 +1840,44 @@ std::vector<Claim> claims()
                  }
          }});
 
+    table.push_back(
+        {"At a rate with no recorded flavor response the flavors' tone filters still play, changing the level by "
+         "less than a decibel from 60 Hz up and by up to about 2 dB below",
+         []
+         {
+             constexpr double otherRate = 32000.0;
+             const auto gainDb = [](float flavor, double hz)
+             {
+                 auto processor = preparedProcessor({{"Analog Flavor", flavor}}, otherRate);
+                 const auto length = static_cast<size_t>(1.5 * otherRate);
+                 std::vector<std::vector<double>> in(2, std::vector<double>(length));
+                 for (size_t i = 0; i < length; ++i)
+                     in[0][i] = in[1][i] =
+                         peakAmplitude(-40.0) * std::sin(2.0 * pi * hz * static_cast<double>(i) / otherRate);
+                 const auto out = run(*processor, in, block)[0];
+                 const auto measured = static_cast<size_t>(otherRate / 2.0);
+                 std::complex<double> sum;
+                 for (size_t i = out.size() - measured; i < out.size(); ++i)
+                     sum += out[i] * std::polar(1.0, -2.0 * pi * hz * static_cast<double>(i) / otherRate);
+                 return 20.0 * std::log10(2.0 * std::abs(sum) / static_cast<double>(measured) / peakAmplitude(-40.0));
+             };
+             double widest = 0.0;
+             for (const double hz : {30.0, 60.0, 200.0, 1000.0, 5000.0, 10000.0, 14000.0})
+             {
+                 const double none = gainDb(0.0f, hz);
+                 for (const float flavor : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+                 {
+                     const auto name = "flavor " + std::to_string(static_cast<int>(flavor)) + " at 32 kHz, " +
+                                       std::to_string(static_cast<int>(hz)) + " Hz";
+                     const double db = gainDb(flavor, hz) - none;
+                     report((name + ": against None, dB").c_str(), db);
+                     EXPECT_LT(std::abs(db), hz < 60.0 ? 2.5 : 1.0) << name;
+                     widest = std::max(widest, std::abs(db));
+                 }
+             }
+             EXPECT_GT(widest, 0.2) << "the tone filters should still be heard";
+         }});
+
     return table;
 }
 } // namespace
