@@ -123,16 +123,21 @@ class Knob_Repaint : public ::testing::Test
         return recorder->areas;
     }
 
-    // The editor's paint of `region` (editor coordinates), as the window's next frame draws it.
-    void paintRegion(Recording_Renderer*& renderer, const juce::RectangleList<int>& region, juce::Image& target)
+    // The editor's paint of the area one Threshold change repaints, as the window's next frame draws it; null when
+    // the change repainted nothing.
+    Recording_Renderer* paintOfOneChange()
     {
+        const auto region = areaOfOneChange();
+        EXPECT_FALSE(region.isEmpty()) << "the knob did not repaint";
+        if (region.isEmpty())
+            return nullptr;
         f.editor->setCachedComponentImage(nullptr);
         recorder = nullptr;
         target = juce::Image(juce::Image::ARGB, f.editor->getWidth(), f.editor->getHeight(), true);
-        auto context = std::make_unique<Recording_Renderer>(target, juce::Point<int>(), region);
-        renderer = context.get();
-        juce::Graphics g(*context.release());
+        renderer = std::make_unique<Recording_Renderer>(target, juce::Point<int>(), region);
+        juce::Graphics g(*renderer); // a Graphics made on a renderer leaves it to its owner
         f.editor->paintEntireComponent(g, true);
+        return renderer.get();
     }
 
     juce::Rectangle<int> inEditor(const juce::Component& c) const
@@ -143,6 +148,8 @@ class Knob_Repaint : public ::testing::Test
     Editor_Fixture f;
     Knob_Kavo_Mod* knob = nullptr;
     Repaint_Recorder* recorder = nullptr;
+    juce::Image target;
+    std::unique_ptr<Recording_Renderer> renderer;
 };
 
 TEST_F(Knob_Repaint, an_automated_value_repaints_only_the_knob_and_its_value_pop_up)
@@ -157,28 +164,22 @@ TEST_F(Knob_Repaint, an_automated_value_repaints_only_the_knob_and_its_value_pop
 
 TEST_F(Knob_Repaint, the_repainted_area_draws_no_invisible_fill)
 {
-    const auto region = areaOfOneChange();
-    ASSERT_FALSE(region.isEmpty());
-    Recording_Renderer* renderer = nullptr;
-    juce::Image target;
-    paintRegion(renderer, region, target);
+    auto* painted = paintOfOneChange();
+    ASSERT_NE(painted, nullptr);
     // A clear backdrop or outline drawn over the area costs as much as a visible one and changes no pixel.
-    EXPECT_EQ(renderer->invisibleFills, 0);
+    EXPECT_EQ(painted->invisibleFills, 0);
 }
 
 TEST_F(Knob_Repaint, the_layers_under_the_sections_are_drawn_as_one_picture)
 {
-    const auto region = areaOfOneChange();
-    ASSERT_FALSE(region.isEmpty());
-    Recording_Renderer* renderer = nullptr;
-    juce::Image target;
-    paintRegion(renderer, region, target);
+    auto* painted = paintOfOneChange();
+    ASSERT_NE(painted, nullptr);
     // Each large picture drawn costs an edge table of the whole repainted span at every value a host sends: under the
     // sections only the background stack (background, input plate, panel and aged overlay in one) and the top layer.
     const auto panel = f.editor->backgroundLayer().panel().getBounds();
     int large = 0;
     juce::String sizes;
-    for (const auto& picture : renderer->pictures)
+    for (const auto& picture : painted->pictures)
     {
         sizes << picture.getWidth() << "x" << picture.getHeight() << " ";
         if (picture.getWidth() >= panel.getWidth() && picture.getHeight() >= panel.getHeight())
