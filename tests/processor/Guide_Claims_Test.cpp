@@ -424,6 +424,9 @@ std::vector<Claim> claims()
              EXPECT_NEAR(at100, -90.0, 2.0);
              EXPECT_LT(at0, -140.0);
              EXPECT_NEAR(shifted, -106.0, 3.0) << "Console1 shifts the scale up by 16 points";
+             const double air = hissDbfs({{"Analog Noise", 2.0f}, {"Condition", 0.0f}, {"Analog Flavor", 1.0f}});
+             report("hiss at CONDITION 0 % with M-AIR, dBFS", air);
+             EXPECT_NEAR(air, -108.0, 3.0) << "M-AIR shifts the scale up by 10 points";
              EXPECT_LT(muted, -140.0);
              for (const double other : {16000.0, 384000.0})
              {
