@@ -1881,6 +1881,32 @@ std::vector<Claim> claims()
              EXPECT_GT(widest, 0.2) << "the tone filters should still be heard";
          }});
 
+    table.push_back(
+        {"SLAM takes each of RECOVERY's fixed times to about half, for both models (two thirds at 100ms with model 32)",
+         []
+         {
+             for (const float model : {0.0f, 1.0f})
+                 for (const float setting : {0.0f, 1.0f, 2.0f, 3.0f})
+                 {
+                     const auto recovery = [&](float slam)
+                     {
+                         auto processor = preparedProcessor({{"Comp Select", model},
+                                                             {"Nuance Slam", slam},
+                                                             {"Recovery", setting},
+                                                             {"Threshold", -20.0f},
+                                                             {"Ratio", 4.0f}});
+                         const auto out = run(*processor, levelStep(-6.0, -40.0, 3.0), block);
+                         return settlingMs(*processor, out[0], 0.63);
+                     };
+                     const double ratio = recovery(1.0f) / recovery(0.0f);
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", RECOVERY step " +
+                                       std::to_string(static_cast<int>(setting));
+                     report((name + ": SLAM's recovery time against none").c_str(), ratio);
+                     EXPECT_GT(ratio, 0.4) << name;
+                     EXPECT_LT(ratio, 0.75) << name;
+                 }
+         }});
+
     return table;
 }
 } // namespace
