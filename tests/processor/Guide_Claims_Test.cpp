@@ -1186,7 +1186,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"OVERSAMPLING IN weakens the tones that high notes' saturation folds back by about 4 to 15 dB and keeps the "
+        {"OVERSAMPLING IN weakens the tones that 5 and 15 kHz notes' saturation folds back by about 4 to 15 dB and "
+         "keeps the "
          "frequency response within about 0.3 dB",
          []
          {
@@ -1905,6 +1906,31 @@ std::vector<Claim> claims()
                      EXPECT_GT(ratio, 0.4) << name;
                      EXPECT_LT(ratio, 0.75) << name;
                  }
+         }});
+
+    table.push_back(
+        {"OVERSAMPLING IN weakens the folded-back tones of a 7 kHz note far more than those of 5 and 15 kHz: by 40 dB "
+         "and more",
+         []
+         {
+             // At 48 kHz the products of a 7 kHz tone above the Nyquist frequency fold back onto these.
+             const auto folded = [](float oversampling, float drive)
+             {
+                 auto processor = preparedProcessor({{"OverSampling", oversampling}, {"Preamp", drive}});
+                 const auto out = run(*processor, sine(-6.0, 7000.0, 1.5), block);
+                 double power = 0.0;
+                 for (const double f : {20000.0, 13000.0, 6000.0, 1000.0, 8000.0, 15000.0})
+                     power += std::pow(amplitudeAt(out[0], f), 2.0);
+                 return 10.0 * std::log10(power) - 20.0 * std::log10(amplitudeAt(out[0], 7000.0));
+             };
+             for (const float drive : {30.0f, 80.0f})
+             {
+                 const double weaker = folded(0.0f, drive) - folded(1.0f, drive);
+                 const auto name = "7000 Hz, DRIVE " + std::to_string(static_cast<int>(drive));
+                 report((name + ": folded tones weaker with IN by, dB").c_str(), weaker);
+                 EXPECT_GE(weaker, 40.0) << name;
+                 EXPECT_LE(weaker, 65.0) << name;
+             }
          }});
 
     return table;
