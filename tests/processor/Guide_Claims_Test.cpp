@@ -424,6 +424,9 @@ std::vector<Claim> claims()
              EXPECT_NEAR(at100, -90.0, 2.0);
              EXPECT_LT(at0, -140.0);
              EXPECT_NEAR(shifted, -106.0, 3.0) << "Console1 shifts the scale up by 16 points";
+             const double air = hissDbfs({{"Analog Noise", 2.0f}, {"Condition", 0.0f}, {"Analog Flavor", 1.0f}});
+             report("hiss at CONDITION 0 % with M-AIR, dBFS", air);
+             EXPECT_NEAR(air, -108.0, 3.0) << "M-AIR shifts the scale up by 10 points";
              EXPECT_LT(muted, -140.0);
              for (const double other : {16000.0, 384000.0})
              {
@@ -1183,7 +1186,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"OVERSAMPLING IN weakens the tones that high notes' saturation folds back by about 4 to 15 dB and keeps the "
+        {"OVERSAMPLING IN weakens the tones that 5 and 15 kHz notes' saturation folds back by about 4 to 15 dB and "
+         "keeps the "
          "frequency response within about 0.3 dB",
          []
          {
@@ -1876,6 +1880,57 @@ std::vector<Claim> claims()
                  }
              }
              EXPECT_GT(widest, 0.2) << "the tone filters should still be heard";
+         }});
+
+    table.push_back(
+        {"SLAM takes each of RECOVERY's fixed times to about half, for both models (two thirds at 100ms with model 32)",
+         []
+         {
+             for (const float model : {0.0f, 1.0f})
+                 for (const float setting : {0.0f, 1.0f, 2.0f, 3.0f})
+                 {
+                     const auto recovery = [&](float slam)
+                     {
+                         auto processor = preparedProcessor({{"Comp Select", model},
+                                                             {"Nuance Slam", slam},
+                                                             {"Recovery", setting},
+                                                             {"Threshold", -20.0f},
+                                                             {"Ratio", 4.0f}});
+                         const auto out = run(*processor, levelStep(-6.0, -40.0, 3.0), block);
+                         return settlingMs(*processor, out[0], 0.63);
+                     };
+                     const double ratio = recovery(1.0f) / recovery(0.0f);
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", RECOVERY step " +
+                                       std::to_string(static_cast<int>(setting));
+                     report((name + ": SLAM's recovery time against none").c_str(), ratio);
+                     EXPECT_GT(ratio, 0.4) << name;
+                     EXPECT_LT(ratio, 0.75) << name;
+                 }
+         }});
+
+    table.push_back(
+        {"OVERSAMPLING IN weakens the folded-back tones of a 7 kHz note far more than those of 5 and 15 kHz: by 40 dB "
+         "and more",
+         []
+         {
+             // At 48 kHz the products of a 7 kHz tone above the Nyquist frequency fold back onto these.
+             const auto folded = [](float oversampling, float drive)
+             {
+                 auto processor = preparedProcessor({{"OverSampling", oversampling}, {"Preamp", drive}});
+                 const auto out = run(*processor, sine(-6.0, 7000.0, 1.5), block);
+                 double power = 0.0;
+                 for (const double f : {20000.0, 13000.0, 6000.0, 1000.0, 8000.0, 15000.0})
+                     power += std::pow(amplitudeAt(out[0], f), 2.0);
+                 return 10.0 * std::log10(power) - 20.0 * std::log10(amplitudeAt(out[0], 7000.0));
+             };
+             for (const float drive : {30.0f, 80.0f})
+             {
+                 const double weaker = folded(0.0f, drive) - folded(1.0f, drive);
+                 const auto name = "7000 Hz, DRIVE " + std::to_string(static_cast<int>(drive));
+                 report((name + ": folded tones weaker with IN by, dB").c_str(), weaker);
+                 EXPECT_GE(weaker, 40.0) << name;
+                 EXPECT_LE(weaker, 65.0) << name;
+             }
          }});
 
     return table;
