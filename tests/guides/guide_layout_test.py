@@ -44,6 +44,26 @@ class EveryDrawnCharacterHasAGlyph(unittest.TestCase):
                 self.assertEqual({k: sorted(v) for k, v in faults.items()}, {},
                                  "characters drawn as empty boxes (font, character: pages)")
 
+    def test_a_stream_whose_data_ends_in_a_line_break_is_read_whole(self):
+        import tempfile
+        import zlib
+
+        # Some font subsets compress to data whose last byte is a CR or LF.
+        for size in range(1, 1000):
+            text = bytes(i % 251 for i in range(size))
+            packed = zlib.compress(text)
+            if packed[-1:] in (b"\r", b"\n"):
+                break
+        self.assertIn(packed[-1:], (b"\r", b"\n"))
+        body = b"1 0 obj\n<< /Filter [ /FlateDecode ] /Length %d >>\nstream\n%s\nendstream\nendobj\n" % (
+            len(packed),
+            packed,
+        )
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
+            f.write(body)
+            f.flush()
+            self.assertEqual(pdf_reading.Pdf(f.name).stream(1), text)
+
     def test_the_checker_sees_a_missing_glyph(self):
         # A font that lacks a character the page draws is what the test above must catch: the reader's own check on
         # a document written with a one-character subset.

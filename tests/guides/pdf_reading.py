@@ -32,7 +32,10 @@ class Pdf:
         body = self.objects[number]
         head, _, rest = body.partition(b"stream")
         rest = rest[1:] if rest.startswith(b"\n") else rest[2:] if rest.startswith(b"\r\n") else rest
-        data = rest[: rest.rfind(b"endstream")].rstrip(b"\r\n")
+        # Flate data may itself end in a CR or LF byte: a direct /Length says where it ends; without one, the line
+        # break before "endstream" is taken off.
+        length = re.search(rb"/Length\s+(\d+)\b(?!\s+\d+\s+R)", head)
+        data = rest[: int(length.group(1))] if length else rest[: rest.rfind(b"endstream")].rstrip(b"\r\n")
         filters = re.search(rb"/Filter\s*(\[[^\]]*\]|/\w+)", head)
         for name in re.findall(rb"/(\w+)", filters.group(1)) if filters else []:
             if name == b"ASCII85Decode":
