@@ -1933,6 +1933,195 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"MIC keeps LINE's response only up to -18 dBFS: hotter tones come out up to about 1.4 dB quieter than with "
+         "LINE; TRIM then holds the level decibel for decibel only up to about 8 dB lower, and DRIVE +80 takes a "
+         "-6 dBFS tone 10 to 15 dB down",
+         []
+         {
+             for (const float model : {0.0f, 1.0f, 2.0f})
+             {
+                 const auto name = "model " + std::to_string(static_cast<int>(model));
+                 const Settings line{{"Preamp Select", model}};
+                 const Settings mic{{"Preamp Select", model}, {"LINE MIC", 1.0f}};
+                 for (const double hz : {100.0, 1000.0, 10000.0})
+                 {
+                     const double quieter = measureTone(line, -6.0, hz).gainDb - measureTone(mic, -6.0, hz).gainDb;
+                     report((name + ", " + std::to_string(static_cast<int>(hz)) +
+                             " Hz at -6 dBFS: MIC quieter than LINE by, dB")
+                                .c_str(),
+                            quieter);
+                     EXPECT_GT(quieter, 0.3) << name << " " << hz;
+                     EXPECT_LT(quieter, 1.6) << name << " " << hz;
+                 }
+                 // TRIM +10 with a 1 kHz tone 10 dB below the LINE limit: decibel for decibel with MIC too.
+                 auto micUp = mic;
+                 micUp.emplace_back("Trim", 10.0f);
+                 const double lift = measureTone(micUp, -30.0, 1000.0).gainDb - measureTone(mic, -30.0, 1000.0).gainDb;
+                 report((name + ", MIC, -30 dBFS: TRIM +10 lifts by, dB").c_str(), lift);
+                 EXPECT_GT(lift, 9.5) << name;
+                 const double short22 =
+                     measureTone(micUp, -22.0, 1000.0).gainDb - measureTone(mic, -22.0, 1000.0).gainDb;
+                 report((name + ", MIC, -22 dBFS: TRIM +10 lifts by, dB").c_str(), short22);
+                 EXPECT_LT(short22, 9.1) << name;
+                 auto micTop = mic;
+                 micTop.emplace_back("Preamp", 80.0f);
+                 for (const double hz : {100.0, 1000.0, 10000.0})
+                 {
+                     const double down = -measureTone(micTop, -6.0, hz).gainDb;
+                     report((name + ", MIC, DRIVE +80, -6 dBFS, " + std::to_string(static_cast<int>(hz)) +
+                             " Hz: quieter by, dB")
+                                .c_str(),
+                            down);
+                     EXPECT_GT(down, 9.5) << name << " " << hz;
+                     EXPECT_LT(down, 15.5) << name << " " << hz;
+                 }
+             }
+         }});
+
+    table.push_back(
+        {"The preamp table's order of harmonics holds with LINE at about -18 dBFS, not at -6 dBFS; there the models' "
+         "levels part by about 2 dB at DRIVE +80",
+         []
+         {
+             const auto thd = [](float model, double dbfs, float drive) {
+                 return measureTone({{"Preamp Select", model}, {"Preamp", drive}}, dbfs, 1000.0).thdDb;
+             };
+             EXPECT_GT(thd(1.0f, -18.0, 30.0f), thd(0.0f, -18.0, 30.0f) + 3.0);
+             EXPECT_GT(thd(0.0f, -18.0, 30.0f), thd(2.0f, -18.0, 30.0f));
+             EXPECT_GT(thd(2.0f, -18.0, 80.0f), thd(0.0f, -18.0, 80.0f));
+             const double modOver31 = thd(2.0f, -6.0, 30.0f) - thd(1.0f, -6.0, 30.0f);
+             report("-6 dBFS, DRIVE +30: Mod's harmonics above 31's by, dB", modOver31);
+             EXPECT_GT(modOver31, 1.0);
+             const double top84OverMod = thd(0.0f, -6.0, 80.0f) - thd(2.0f, -6.0, 80.0f);
+             report("-6 dBFS, DRIVE +80: 84's harmonics above Mod's by, dB", top84OverMod);
+             EXPECT_GT(top84OverMod, 2.0);
+             double low = 1e9, high = -1e9;
+             for (const float model : {0.0f, 1.0f, 2.0f})
+             {
+                 const double gain = measureTone({{"Preamp Select", model}, {"Preamp", 80.0f}}, -6.0, 1000.0).gainDb;
+                 low = std::min(low, gain);
+                 high = std::max(high, gain);
+             }
+             report("-6 dBFS, DRIVE +80: the models' levels part by, dB", high - low);
+             EXPECT_GT(high - low, 1.5);
+             EXPECT_LT(high - low, 2.6);
+         }});
+
+    table.push_back(
+        {"The GAIN REDUCTION needle reads within about 0.5 dB either way at 100 Hz and up to about 1.8 dB low at 5 kHz",
+         []
+         {
+             for (const float model : {0.0f, 1.0f})
+                 for (const double hz : {100.0, 5000.0})
+                 {
+                     const auto measure = [&](float mix, double& meterDb, double& wetShare)
+                     {
+                         auto processor =
+                             preparedProcessor({{"Comp Select", model}, {"Threshold", -20.0f}, {"Comp Mix", mix}});
+                         processor->editorOpen = 1;
+                         const auto out = run(*processor, sine(0.0, hz, 1.5), block);
+                         double gain = 1.0;
+                         for (int i = 0; i < 64; ++i)
+                             gain = processor->grMeter->getMaxLevel();
+                         meterDb = -20.0 * std::log10(gain);
+                         wetShare = processor->compSection->wetScale;
+                         return phasorAt(out[0], hz);
+                     };
+                     double meterDb = 0.0, w = 1.0, unused = 0.0, unusedShare = 0.0;
+                     const auto full = measure(100.0f, meterDb, w);
+                     const auto dry = measure(0.0f, unused, unusedShare);
+                     const double drop = -20.0 * std::log10(std::abs((full - (1.0 - w) * dry) / w) / std::abs(dry));
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                       std::to_string(static_cast<int>(hz)) + " Hz";
+                     report((name + ": the needle reads low by, dB").c_str(), drop - meterDb);
+                     if (hz < 1000.0)
+                         EXPECT_LT(std::abs(drop - meterDb), 0.6) << name;
+                     else
+                     {
+                         EXPECT_GT(drop - meterDb, 1.2) << name;
+                         EXPECT_LT(drop - meterDb, 2.0) << name;
+                     }
+                 }
+         }});
+
+    table.push_back(
+        {"At a rate with no recorded flavor response M-AIR takes up to about 1.3 dB off the highs with equaliser model "
+         "MOD, and CRN-H lifts 20 Hz by about 4 dB",
+         []
+         {
+             constexpr double otherRate = 32000.0;
+             const auto gainDb = [](const Settings& settings, double hz)
+             {
+                 auto processor = preparedProcessor(settings, otherRate);
+                 const auto length = static_cast<size_t>(1.5 * otherRate);
+                 std::vector<std::vector<double>> in(2, std::vector<double>(length));
+                 for (size_t i = 0; i < length; ++i)
+                     in[0][i] = in[1][i] =
+                         peakAmplitude(-40.0) * std::sin(2.0 * pi * hz * static_cast<double>(i) / otherRate);
+                 const auto out = run(*processor, in, block)[0];
+                 const auto measured = static_cast<size_t>(otherRate / 2.0);
+                 std::complex<double> sum;
+                 for (size_t i = out.size() - measured; i < out.size(); ++i)
+                     sum += out[i] * std::polar(1.0, -2.0 * pi * hz * static_cast<double>(i) / otherRate);
+                 return 20.0 * std::log10(2.0 * std::abs(sum) / static_cast<double>(measured) / peakAmplitude(-40.0));
+             };
+             const double mairMod = gainDb({{"EQ Select", 2.0f}, {"Analog Flavor", 1.0f}}, 10000.0) -
+                                    gainDb({{"EQ Select", 2.0f}}, 10000.0);
+             report("M-AIR against None, equaliser MOD, 10 kHz, dB", mairMod);
+             EXPECT_LT(mairMod, -1.1);
+             EXPECT_GT(mairMod, -1.5);
+             const double crn20 = gainDb({{"Analog Flavor", 2.0f}}, 20.0) - gainDb({}, 20.0);
+             report("CRN-H against None, 20 Hz, dB", crn20);
+             EXPECT_GT(crn20, 3.0);
+             EXPECT_LT(crn20, 4.5);
+         }});
+
+    table.push_back(
+        {"With every IN off the 0.6 dB over POWER off holds for the flavor None; Console1 makes 100 Hz 1.5 dB louder",
+         []
+         {
+             const Settings off{{"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}, {"Comp Enable", 0.0f}};
+             auto console = off;
+             console.emplace_back("Analog Flavor", 3.0f);
+             const double db =
+                 measureTone(console, -18.0, 100.0).gainDb - measureTone({{"Power", 0.0f}}, -18.0, 100.0).gainDb;
+             report("Console1, every IN off, 100 Hz, -18 dBFS: louder than POWER off by, dB", db);
+             EXPECT_GT(db, 1.3);
+         }});
+
+    table.push_back(
+        {"POWER off passes the input unchanged, delayed by the reported latency, at every rate, buffer size and "
+         "layout",
+         []
+         {
+             for (const double sampleRate : {32000.0, 44100.0, 96000.0})
+                 for (const float oversampling : {0.0f, 1.0f})
+                     for (const int hostBlock : {1, 1001})
+                         for (const int channels : {1, 2})
+                         {
+                             auto processor = makeProcessor();
+                             setPlain(*processor, "Power", 0.0f);
+                             setPlain(*processor, "OverSampling", oversampling);
+                             prepare(*processor, sampleRate, hostBlock, channels);
+                             const auto latency = static_cast<size_t>(processor->getLatencySamples());
+                             std::vector<std::vector<double>> in(static_cast<size_t>(channels),
+                                                                 std::vector<double>(8192));
+                             juce::Random random(7);
+                             for (auto& channel : in)
+                                 for (auto& value : channel)
+                                     value = random.nextDouble() * 2.0 - 1.0;
+                             const auto out = run(*processor, in, hostBlock);
+                             double error = 0.0;
+                             for (size_t c = 0; c < in.size(); ++c)
+                                 for (size_t i = 0; i < in[c].size(); ++i)
+                                     error = std::max(error,
+                                                      std::abs(out[c][i] - (i < latency ? 0.0 : in[c][i - latency])));
+                             EXPECT_EQ(error, 0.0) << sampleRate << " Hz, block " << hostBlock << ", " << channels
+                                                   << " channels, oversampling " << oversampling;
+                         }
+         }});
+
     return table;
 }
 } // namespace
