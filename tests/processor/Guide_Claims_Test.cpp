@@ -2122,6 +2122,39 @@ std::vector<Claim> claims()
                          }
          }});
 
+    table.push_back(
+        {"The output stage takes up to about 0.3 dB off with OUTPUT or MAKEUP at +20 dB or the flavor Console1", []
+         {
+             const auto share = [](const Settings& settings)
+             {
+                 const auto gain = [&settings](bool withoutOutputStage)
+                 {
+                     auto processor = preparedProcessor(settings);
+                     auto in = sine(0.0, 1000.0, 1.5);
+                     std::vector<std::vector<double>> first;
+                     for (auto& channel : in)
+                     {
+                         first.emplace_back(channel.begin(), channel.begin() + block);
+                         channel.erase(channel.begin(), channel.begin() + block);
+                     }
+                     run(*processor, first, block);
+                     if (withoutOutputStage)
+                         processor->outputDynamics->core->mix = 0.0;
+                     return 20.0 * std::log10(amplitudeAt(run(*processor, in, block)[0], 1000.0));
+                 };
+                 return gain(false) - gain(true);
+             };
+             for (const auto& [name, settings] : {std::pair{"OUTPUT +20", Settings{{"MasterGain", 20.0f}}},
+                                                  std::pair{"MAKEUP +20", Settings{{"Gain Makeup", 20.0f}}},
+                                                  std::pair{"Console1", Settings{{"Analog Flavor", 3.0f}}}})
+             {
+                 const double db = share(settings);
+                 report((std::string(name) + ", 0 dBFS: the output stage's share, dB").c_str(), db);
+                 EXPECT_LT(db, -0.25) << name;
+                 EXPECT_GT(db, -0.35) << name;
+             }
+         }});
+
     return table;
 }
 } // namespace
