@@ -2155,6 +2155,21 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"Without a flavor response the delay stays within 2 to 2.1 ms from 22.05 kHz up, not below", []
+         {
+             for (const double other : {16000.0, 22050.0, 24000.0})
+             {
+                 const double ms =
+                     1000.0 * preparedProcessor({{"OverSampling", 1.0f}}, other)->getLatencySamples() / other;
+                 report(("OVERSAMPLING IN at " + std::to_string(static_cast<int>(other)) + " Hz, ms").c_str(), ms);
+                 if (other < 22050.0)
+                     EXPECT_GT(ms, 2.15) << other;
+                 else
+                     EXPECT_LT(ms, 2.15) << other;
+             }
+         }});
+
     return table;
 }
 } // namespace
