@@ -2018,6 +2018,36 @@ std::vector<Claim> claims()
                  }
          }});
 
+    table.push_back(
+        {"OVERSAMPLING or COMP ROUTING changed together with the preamp model, as a preset load can, cuts for "
+         "about 75 ms at 512 samples and 48 kHz, longer than either alone",
+         []
+         {
+             const auto together = [](const char* id, float to, const char* preampId)
+             {
+                 return measureSwitch(
+                     defaults,
+                     [=](Kavo_Plugin_Template& p)
+                     {
+                         setPlain(p, id, to);
+                         setPlain(p, preampId, 1.0f);
+                     },
+                     512);
+             };
+             const auto alone = measureSwitch(
+                 defaults, [](Kavo_Plugin_Template& p) { setPlain(p, "OverSampling", 1.0f); }, 512);
+             const auto oversampling = together("OverSampling", 1.0f, "Preamp Select");
+             const auto routing = together("Routing", 0.0f, "Preamp Select");
+             const auto lineMic = together("OverSampling", 1.0f, "LINE MIC");
+             report("OVERSAMPLING alone, block 512: silent, ms", alone.silentMs);
+             report("OVERSAMPLING and preamp model, block 512: silent, ms", oversampling.silentMs);
+             report("COMP ROUTING and preamp model, block 512: silent, ms", routing.silentMs);
+             report("OVERSAMPLING and LINE / MIC, block 512: silent, ms", lineMic.silentMs);
+             EXPECT_NEAR(oversampling.silentMs, 75.0, 5.0);
+             EXPECT_NEAR(routing.silentMs, 75.0, 5.0);
+             EXPECT_GT(oversampling.silentMs, alone.silentMs + 5.0);
+         }});
+
     return table;
 }
 } // namespace
