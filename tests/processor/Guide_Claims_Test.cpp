@@ -2048,6 +2048,33 @@ std::vector<Claim> claims()
              EXPECT_GT(oversampling.silentMs, alone.silentMs + 5.0);
          }});
 
+    table.push_back(
+        {"Fake and model MOD keep the hiss off some way above CONDITION 0 %, but the rest of the ageing changes the "
+         "sound from 0 %",
+         []
+         {
+             // With "Analog Noise" at Disable nothing but CONDITION moves the sound, so two settings that differ
+             // only in CONDITION play the same tone sample for sample unless the ageing differs.
+             const auto tone = [](Settings settings, float condition)
+             {
+                 settings.push_back({"Analog Noise", 0.0f});
+                 settings.push_back({"Condition", condition});
+                 auto processor = preparedProcessor(settings);
+                 return run(*processor, sine(-6.0, 100.0, 1.0), block)[0];
+             };
+             for (const auto& [name, settings] : {std::pair<const char*, Settings>{"Fake", {{"Analog Flavor", 5.0f}}},
+                                                  std::pair<const char*, Settings>{"MOD", {{"EQ Select", 2.0f}}}})
+             {
+                 const auto fresh = tone(settings, 0.0f), aged = tone(settings, 4.0f);
+                 double difference = 0.0;
+                 for (size_t i = 0; i < fresh.size(); ++i)
+                     difference = std::max(difference, std::abs(fresh[i] - aged[i]));
+                 const double db = 20.0 * std::log10(difference + 1e-30);
+                 report((std::string(name) + ": CONDITION 4 % against 0 %, largest difference dBFS").c_str(), db);
+                 EXPECT_GT(db, -60.0) << name;
+             }
+         }});
+
     return table;
 }
 } // namespace
