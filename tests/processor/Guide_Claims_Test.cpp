@@ -2020,7 +2020,7 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"OVERSAMPLING or COMP ROUTING changed together with the preamp model, as a preset load can, cuts for "
-         "about 75 ms at 512 samples and 48 kHz, longer than either alone",
+         "about 75 to 85 ms at 512 samples and 48 kHz, longer than either alone",
          []
          {
              const auto together = [](const char* id, float to, const char* preampId)
@@ -2043,6 +2043,20 @@ std::vector<Claim> claims()
              report("OVERSAMPLING and preamp model, block 512: silent, ms", oversampling.silentMs);
              report("COMP ROUTING and preamp model, block 512: silent, ms", routing.silentMs);
              report("OVERSAMPLING and LINE / MIC, block 512: silent, ms", lineMic.silentMs);
+             // The preamp model MOD and DRIVE cut as long; the factory presets that change these switches cut for 64 to
+             // 84 ms from the default setting, their own levels moving where the silence ends.
+             const auto mod = measureSwitch(
+                 defaults,
+                 [](Kavo_Plugin_Template& p)
+                 {
+                     setPlain(p, "OverSampling", 1.0f);
+                     setPlain(p, "Preamp Select", 2.0f);
+                     setPlain(p, "Preamp", 60.0f);
+                 },
+                 512);
+             report("OVERSAMPLING, preamp model MOD and DRIVE, block 512: silent, ms", mod.silentMs);
+             EXPECT_GE(mod.silentMs, 70.0);
+             EXPECT_LE(mod.silentMs, 90.0);
              EXPECT_NEAR(oversampling.silentMs, 75.0, 5.0);
              EXPECT_NEAR(routing.silentMs, 75.0, 5.0);
              EXPECT_GT(oversampling.silentMs, alone.silentMs + 5.0);
