@@ -2089,6 +2089,22 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"The preamp model and LINE / MIC come back about 0.1 s after the change, or as the cut ends where it "
+         "lasts longer",
+         []
+         {
+             for (const int hostBlock : {512, 8192})
+             {
+                 const auto r = measureSwitch(
+                     defaults, [](Kavo_Plugin_Template& p) { setPlain(p, "Preamp Select", 1.0f); }, hostBlock);
+                 const auto name = "preamp model, block " + std::to_string(hostBlock);
+                 report((name + ": silent, ms").c_str(), r.silentMs);
+                 report((name + ": back to full level, ms").c_str(), r.fullLevelMs);
+                 EXPECT_LE(r.fullLevelMs, std::max(110.0, r.silentMs + 5.0)) << name;
+             }
+         }});
+
     return table;
 }
 } // namespace
