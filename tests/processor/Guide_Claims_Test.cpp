@@ -2170,6 +2170,178 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"With EQ IN on, equaliser model 31 leaves about -124 dBFS of hiss at CONDITION 0 % with None; with model 84 "
+         "Console1 leaves about -106 and M-AIR about -108",
+         []
+         {
+             const auto atZero = [](const Settings& extra)
+             {
+                 Settings settings{{"Analog Noise", 2.0f}, {"Condition", 0.0f}};
+                 settings.insert(settings.end(), extra.begin(), extra.end());
+                 return hissDbfs(settings);
+             };
+             const double eq31 = atZero({{"EQ Select", 1.0f}});
+             const double console1 = atZero({{"Analog Flavor", 3.0f}});
+             const double air = atZero({{"Analog Flavor", 1.0f}});
+             report("model 31, None, CONDITION 0 %: hiss, dBFS", eq31);
+             report("model 84, Console1, CONDITION 0 %: hiss, dBFS", console1);
+             report("model 84, M-AIR, CONDITION 0 %: hiss, dBFS", air);
+             EXPECT_NEAR(eq31, -124.0, 1.5);
+             EXPECT_NEAR(console1, -106.0, 1.0);
+             EXPECT_NEAR(air, -108.0, 1.0);
+         }});
+
+    table.push_back(
+        {"An undo that changes OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC cuts and fades back in as "
+         "the switch itself does, at small and large buffers",
+         []
+         {
+             // Returns how long the output stays silent and how long until it stays within 1 dB of its steady level,
+             // in milliseconds, after `change` is made between two blocks of a steady 1 kHz tone.
+             const auto cutAndFade =
+                 [](Kavo_Plugin_Template& processor, const std::function<void()>& change, int hostBlock)
+             {
+                 const int lead = (static_cast<int>(rate * 1.5) / hostBlock) * hostBlock;
+                 run(processor, sine(-18.0, 1000.0, lead / rate), hostBlock);
+                 change();
+                 const auto out = run(processor, sine(-18.0, 1000.0, 1.5, lead), hostBlock)[0];
+                 constexpr size_t window = 48;
+                 const auto windowDb = [&](size_t w)
+                 {
+                     double peak = 1e-12;
+                     for (size_t i = w * window; i < (w + 1) * window; ++i)
+                         peak = std::max(peak, std::abs(out[i]));
+                     return 20.0 * std::log10(peak);
+                 };
+                 const size_t windows = out.size() / window;
+                 const double steady = windowDb(windows - 1);
+                 size_t silent = windows, full = 0;
+                 for (size_t w = 0; w < windows; ++w)
+                 {
+                     if (windowDb(w) - steady > -100.0 && silent == windows)
+                         silent = w;
+                     if (std::abs(windowDb(w) - steady) > 1.0)
+                         full = w + 1;
+                 }
+                 return std::pair{static_cast<double>(silent), static_cast<double>(full)};
+             };
+             for (const auto& [id, to] : {std::pair{"OverSampling", 1.0f}, std::pair{"Routing", 0.0f},
+                                          std::pair{"Preamp Select", 1.0f}, std::pair{"LINE MIC", 1.0f}})
+                 for (const int hostBlock : {64, 8192})
+                 {
+                     auto direct = preparedProcessor({{id, to}}, rate, hostBlock);
+                     auto* parameter = direct->valueTreeState.getParameter(id);
+                     const float from = parameter->convertFrom0to1(parameter->getDefaultValue());
+                     const auto switched = cutAndFade(
+                         *direct, [&] { setPlain(*direct, id, from); }, hostBlock);
+
+                     // The same change as an undo: the switch is recorded through the parameter tree, as the
+                     // editor's changes are, and taken back once it has settled.
+                     auto undone = preparedProcessor(defaults, rate, hostBlock);
+                     undone->undoManager.beginNewTransaction();
+                     undone->valueTreeState.state.getChildWithProperty("id", id).setProperty(
+                         "value", static_cast<double>(to), &undone->undoManager);
+                     undone->undoManager.beginNewTransaction();
+                     const auto undoing = cutAndFade(
+                         *undone, [&] { EXPECT_TRUE(undone->undoManager.undo()); }, hostBlock);
+
+                     const auto name = std::string(id) + ", block " + std::to_string(hostBlock);
+                     report((name + ": undo silent, ms").c_str(), undoing.first);
+                     report((name + ": undo back to full level, ms").c_str(), undoing.second);
+                     EXPECT_GT(switched.first, 20.0) << name;
+                     EXPECT_NEAR(undoing.first, switched.first, 2.0) << name;
+                     EXPECT_NEAR(undoing.second, switched.second, 2.0) << name;
+                 }
+         }});
+
+    table.push_back(
+        {"OVERSAMPLING or COMP ROUTING changed together with the preamp model, as a preset load can, cuts for "
+         "about 75 to 85 ms at 512 samples and 48 kHz, longer than either alone",
+         []
+         {
+             const auto together = [](const char* id, float to, const char* preampId)
+             {
+                 return measureSwitch(
+                     defaults,
+                     [=](Kavo_Plugin_Template& p)
+                     {
+                         setPlain(p, id, to);
+                         setPlain(p, preampId, 1.0f);
+                     },
+                     512);
+             };
+             const auto alone = measureSwitch(
+                 defaults, [](Kavo_Plugin_Template& p) { setPlain(p, "OverSampling", 1.0f); }, 512);
+             const auto oversampling = together("OverSampling", 1.0f, "Preamp Select");
+             const auto routing = together("Routing", 0.0f, "Preamp Select");
+             const auto lineMic = together("OverSampling", 1.0f, "LINE MIC");
+             report("OVERSAMPLING alone, block 512: silent, ms", alone.silentMs);
+             report("OVERSAMPLING and preamp model, block 512: silent, ms", oversampling.silentMs);
+             report("COMP ROUTING and preamp model, block 512: silent, ms", routing.silentMs);
+             report("OVERSAMPLING and LINE / MIC, block 512: silent, ms", lineMic.silentMs);
+             // The preamp model MOD and DRIVE cut as long; the factory presets that change these switches cut for 64 to
+             // 84 ms from the default setting, their own levels moving where the silence ends.
+             const auto mod = measureSwitch(
+                 defaults,
+                 [](Kavo_Plugin_Template& p)
+                 {
+                     setPlain(p, "OverSampling", 1.0f);
+                     setPlain(p, "Preamp Select", 2.0f);
+                     setPlain(p, "Preamp", 60.0f);
+                 },
+                 512);
+             report("OVERSAMPLING, preamp model MOD and DRIVE, block 512: silent, ms", mod.silentMs);
+             EXPECT_GE(mod.silentMs, 70.0);
+             EXPECT_LE(mod.silentMs, 90.0);
+             EXPECT_NEAR(oversampling.silentMs, 75.0, 5.0);
+             EXPECT_NEAR(routing.silentMs, 75.0, 5.0);
+             EXPECT_GT(oversampling.silentMs, alone.silentMs + 5.0);
+         }});
+
+    table.push_back(
+        {"Fake and model MOD keep the hiss off some way above CONDITION 0 %, but the rest of the ageing changes the "
+         "sound from 0 %",
+         []
+         {
+             // With "Analog Noise" at Disable nothing but CONDITION moves the sound, so two settings that differ
+             // only in CONDITION play the same tone sample for sample unless the ageing differs.
+             const auto tone = [](Settings settings, float condition)
+             {
+                 settings.push_back({"Analog Noise", 0.0f});
+                 settings.push_back({"Condition", condition});
+                 auto processor = preparedProcessor(settings);
+                 return run(*processor, sine(-6.0, 100.0, 1.0), block)[0];
+             };
+             for (const auto& [name, settings] : {std::pair<const char*, Settings>{"Fake", {{"Analog Flavor", 5.0f}}},
+                                                  std::pair<const char*, Settings>{"MOD", {{"EQ Select", 2.0f}}}})
+             {
+                 const auto fresh = tone(settings, 0.0f), aged = tone(settings, 4.0f);
+                 double difference = 0.0;
+                 for (size_t i = 0; i < fresh.size(); ++i)
+                     difference = std::max(difference, std::abs(fresh[i] - aged[i]));
+                 const double db = 20.0 * std::log10(difference + 1e-30);
+                 report((std::string(name) + ": CONDITION 4 % against 0 %, largest difference dBFS").c_str(), db);
+                 EXPECT_GT(db, -60.0) << name;
+             }
+         }});
+
+    table.push_back(
+        {"The preamp model and LINE / MIC come back about 0.1 s after the change, or as the cut ends where it "
+         "lasts longer",
+         []
+         {
+             for (const int hostBlock : {512, 8192})
+             {
+                 const auto r = measureSwitch(
+                     defaults, [](Kavo_Plugin_Template& p) { setPlain(p, "Preamp Select", 1.0f); }, hostBlock);
+                 const auto name = "preamp model, block " + std::to_string(hostBlock);
+                 report((name + ": silent, ms").c_str(), r.silentMs);
+                 report((name + ": back to full level, ms").c_str(), r.fullLevelMs);
+                 EXPECT_LE(r.fullLevelMs, std::max(110.0, r.silentMs + 5.0)) << name;
+             }
+         }});
+
     return table;
 }
 } // namespace
