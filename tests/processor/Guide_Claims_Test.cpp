@@ -2111,6 +2111,7 @@ std::vector<Claim> claims()
                              for (auto& channel : in)
                                  for (auto& value : channel)
                                      value = random.nextDouble() * 2.0 - 1.0;
+                             ASSERT_FALSE(in.empty());
                              const auto out = run(*processor, in, hostBlock);
                              double error = 0.0;
                              for (size_t c = 0; c < in.size(); ++c)
