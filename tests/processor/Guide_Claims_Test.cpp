@@ -2053,6 +2053,24 @@ std::vector<Claim> claims()
                  }
          }});
 
+    table.push_back(
+        {"With AUTO, SLAM makes model 25 let go more slowly only after sustained reduction, not after a short peak", []
+         {
+             const auto recovery = [](float slam, double seconds)
+             {
+                 auto processor = preparedProcessor(
+                     {{"Nuance Slam", slam}, {"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
+                 const auto out = run(*processor, burst(seconds), block);
+                 return settlingMs(*processor, out[0], 0.63, 1.0 + seconds);
+             };
+             const double peak = recovery(1.0f, 0.02) / recovery(0.0f, 0.02),
+                          sustained = recovery(1.0f, 1.0) / recovery(0.0f, 1.0);
+             report("model 0, AUTO, after a 20 ms peak: SLAM's recovery time against none", peak);
+             report("model 0, AUTO, after a second: SLAM's recovery time against none", sustained);
+             EXPECT_NEAR(peak, 1.0, 0.2);
+             EXPECT_GT(sustained, 2.0);
+         }});
+
     return table;
 }
 } // namespace
