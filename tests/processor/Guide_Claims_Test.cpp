@@ -2071,6 +2071,44 @@ std::vector<Claim> claims()
              EXPECT_GT(sustained, 2.0);
          }});
 
+    table.push_back(
+        {"THRESHOLD's scale: model 25 compresses a 1 kHz tone from about 20 dB below the value shown and 5 to 10 kHz "
+         "from about 4 dB lower; model 32 starts about 4 dB higher and treats 5 to 10 kHz like 1 kHz",
+         []
+         {
+             // Where half a decibel of reduction is reached, against the gain of the same tone at -70 dBFS.
+             const auto start = [](float model, float threshold, double hz)
+             {
+                 const Settings settings{{"Comp Select", model}, {"Threshold", threshold}};
+                 auto quiet = preparedProcessor(settings);
+                 const double reference =
+                     amplitudeAt(run(*quiet, sine(-70.0, hz, 1.0), block)[0], hz) / peakAmplitude(-70.0);
+                 for (double dbfs = -50.0; dbfs <= 0.0; dbfs += 1.0)
+                 {
+                     auto processor = preparedProcessor(settings);
+                     const double gain =
+                         amplitudeAt(run(*processor, sine(dbfs, hz, 1.0), block)[0], hz) / peakAmplitude(dbfs);
+                     if (20.0 * std::log10(reference / gain) >= 0.5)
+                         return dbfs;
+                 }
+                 return 1.0;
+             };
+             for (const float threshold : {-20.0f, 0.0f, 10.0f})
+             {
+                 const auto name = "THRESHOLD " + std::to_string(static_cast<int>(threshold));
+                 const double low = start(0.0f, threshold, 1000.0), high = start(1.0f, threshold, 1000.0);
+                 const double lowTop = start(0.0f, threshold, 8000.0), highTop = start(1.0f, threshold, 8000.0);
+                 report((name + ", model 25, 1 kHz: compressed from, dBFS").c_str(), low);
+                 report((name + ", model 32, 1 kHz: compressed from, dBFS").c_str(), high);
+                 report((name + ", model 25, 8 kHz: compressed from, dBFS").c_str(), lowTop);
+                 report((name + ", model 32, 8 kHz: compressed from, dBFS").c_str(), highTop);
+                 EXPECT_NEAR(low, static_cast<double>(threshold) - 20.0, 2.5) << name;
+                 EXPECT_NEAR(high - low, 4.0, 1.5) << name;
+                 EXPECT_NEAR(lowTop - low, -4.0, 1.5) << name;
+                 EXPECT_NEAR(highTop - high, 0.0, 1.5) << name;
+             }
+         }});
+
     return table;
 }
 } // namespace
