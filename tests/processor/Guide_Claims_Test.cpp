@@ -995,7 +995,7 @@ std::vector<Claim> claims()
                          EXPECT_GT(post - pre, 5.0);
                      }});
 
-    table.push_back({"Compressor 25 settles in about 5 to 7 ms, 32 in about 1 ms", []
+    table.push_back({"Compressor 25 settles in about 5 to 7 ms; 32 takes nine tenths of its reduction in about 1 ms", []
                      {
                          for (const auto& [model, low, high] : {std::tuple{0.0f, 4.0, 8.0}, std::tuple{1.0f, 0.5, 2.0}})
                              for (const float ratio : {0.0f, 2.0f, 4.0f})
@@ -1086,8 +1086,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Lower thresholds compress more, and the GAIN REDUCTION needle reads the reduction before MIX about half a "
-         "decibel low on light reduction, up to about 1.5 dB low on deep reduction",
+        {"Lower thresholds compress more, and on a 0 dBFS tone at 1 kHz the GAIN REDUCTION needle reads the reduction "
+         "before MIX low, by under 0.8 dB on light reduction and under 1.8 dB on deep reduction",
          []
          {
              // The compressed signal alone comes out of a full-wet run less the trace of dry signal that full wet
