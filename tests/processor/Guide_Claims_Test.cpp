@@ -2109,6 +2109,24 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"COMP IN off leaves a -18 dBFS tone as loud as with COMP IN on; at 0 dBFS it lifts the level the default "
+         "THRESHOLD takes off",
+         []
+         {
+             for (const double dbfs : {-18.0, 0.0})
+             {
+                 const double off = measureTone({{"Comp Enable", 0.0f}}, dbfs, 1000.0).gainDb,
+                              on = measureTone({}, dbfs, 1000.0).gainDb;
+                 const auto name = std::to_string(static_cast<int>(dbfs)) + " dBFS";
+                 report((name + ": COMP IN off against on, dB").c_str(), off - on);
+                 if (dbfs < -6.0)
+                     EXPECT_NEAR(off - on, 0.0, 0.1) << name;
+                 else
+                     EXPECT_GT(off - on, 2.0) << name;
+             }
+         }});
+
     return table;
 }
 } // namespace
