@@ -995,7 +995,7 @@ std::vector<Claim> claims()
                          EXPECT_GT(post - pre, 5.0);
                      }});
 
-    table.push_back({"Compressor 25 settles in about 5 to 7 ms, 32 in about 1 ms", []
+    table.push_back({"Compressor 25 settles in about 5 to 7 ms; 32 takes nine tenths of its reduction in about 1 ms", []
                      {
                          for (const auto& [model, low, high] : {std::tuple{0.0f, 4.0, 8.0}, std::tuple{1.0f, 0.5, 2.0}})
                              for (const float ratio : {0.0f, 2.0f, 4.0f})
@@ -1086,8 +1086,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Lower thresholds compress more, and the GAIN REDUCTION needle reads the reduction before MIX about half a "
-         "decibel low on light reduction, up to about 1.5 dB low on deep reduction",
+        {"Lower thresholds compress more, and on a 0 dBFS tone at 1 kHz the GAIN REDUCTION needle reads the reduction "
+         "before MIX low, by under 0.8 dB on light reduction and under 1.8 dB on deep reduction",
          []
          {
              // The compressed signal alone comes out of a full-wet run less the trace of dry signal that full wet
@@ -2340,6 +2340,200 @@ std::vector<Claim> claims()
                  report((name + ": silent, ms").c_str(), r.silentMs);
                  report((name + ": back to full level, ms").c_str(), r.fullLevelMs);
                  EXPECT_LE(r.fullLevelMs, std::max(110.0, r.silentMs + 5.0)) << name;
+             }
+         }});
+
+    table.push_back(
+        {"Compressor 32's reduction arrives within about 1 ms, then overshoots for a moment by up to about 3 dB at "
+         "RATIO 1.5:1 and 8 dB at 6:1 and gives the extra back at the RECOVERY speed; model 25 does not overshoot",
+         []
+         {
+             for (const float model : {0.0f, 1.0f})
+                 for (const float ratio : {0.0f, 4.0f})
+                     for (const float recovery : {1.0f, 4.0f})
+                         for (const double dbfs : {-20.0, -6.0, 0.0})
+                         {
+                             auto processor = preparedProcessor({{"Comp Select", model},
+                                                                 {"Threshold", -20.0f},
+                                                                 {"Ratio", ratio},
+                                                                 {"Recovery", recovery}});
+                             const auto out = run(*processor, levelStep(-40.0, dbfs, 2.0), block);
+                             const auto step =
+                                 static_cast<size_t>(rate) + static_cast<size_t>(processor->getLatencySamples());
+                             const double last = cycleDbfs(out[0], out[0].size() - static_cast<size_t>(rate / 1000.0));
+                             // How far below its held level the output is, `ms` after the step.
+                             const auto under = [&](double ms)
+                             { return last - cycleDbfs(out[0], step + static_cast<size_t>(ms * rate / 1000.0)); };
+                             double overshoot = 0.0;
+                             for (double ms = 2.0; ms <= 20.0; ms += 0.5)
+                                 overshoot = std::max(overshoot, under(ms));
+                             const auto name = "model " + std::to_string(static_cast<int>(model)) + ", ratio " +
+                                               std::to_string(static_cast<int>(ratio)) + ", RECOVERY step " +
+                                               std::to_string(static_cast<int>(recovery)) + ", to " +
+                                               std::to_string(static_cast<int>(dbfs)) + " dBFS";
+                             report((name + ": overshoot, dB").c_str(), overshoot);
+                             report((name + ": left after 200 ms, dB").c_str(), under(200.0));
+                             report((name + ": left after 1 s, dB").c_str(), under(1000.0));
+                             if (model == 0.0f)
+                             {
+                                 EXPECT_LT(overshoot, 0.3) << name;
+                                 continue;
+                             }
+                             // Within 2 ms nine tenths of the held reduction has arrived.
+                             EXPECT_GT(under(2.0), 0.1 * under(0.0)) << name;
+                             EXPECT_GE(overshoot, ratio == 0.0f ? 1.0 : 6.0) << name;
+                             EXPECT_LE(overshoot, ratio == 0.0f ? 3.2 : 8.5) << name;
+                             // The extra goes with the recovery: AUTO lets it go faster than 400ms.
+                             EXPECT_LT(under(1000.0), 0.5) << name;
+                             if (recovery == 1.0f)
+                                 EXPECT_GT(under(200.0), 0.4 * overshoot) << name;
+                             else
+                                 EXPECT_LT(under(500.0), 0.1 * overshoot + 0.1) << name;
+                         }
+         }});
+
+    table.push_back(
+        {"The GAIN REDUCTION needle reads low, model 25 by up to about 0.7 dB under 6 dB of reduction and 1.5 dB "
+         "deeper, model 32 by up to 1.2 and 1.8 dB, a 100 Hz tone on model 25 up to 0.4 dB high; at MIX Wet model "
+         "32's output drops up to about 2 dB (2.5 with SLAM) less than the needle shows beyond 15 dB",
+         []
+         {
+             // The compressed signal alone is a full-wet run less the trace of dry signal that full wet keeps; a run
+             // at MIX 0 gives that dry signal with the same phase.
+             const auto measure =
+                 [](Settings settings, float mix, double dbfs, double hz, double& meterDb, double& wetShare)
+             {
+                 settings.push_back({"Comp Mix", mix});
+                 auto processor = preparedProcessor(settings);
+                 processor->editorOpen = 1;
+                 const auto out = run(*processor, sine(dbfs, hz, 1.5), block);
+                 double gain = 1.0;
+                 for (int i = 0; i < 64; ++i)
+                     gain = processor->grMeter->getMaxLevel();
+                 meterDb = -20.0 * std::log10(gain);
+                 wetShare = processor->compSection->wetScale;
+                 return phasorAt(out[0], hz);
+             };
+             for (const float model : {0.0f, 1.0f})
+                 for (const float slam : {0.0f, 1.0f})
+                 {
+                     double lowestLight = 0.0, lowestDeep = 0.0, highest = -10.0, outputBelowNeedle = 0.0;
+                     for (const float ratio : {0.0f, 4.0f})
+                         for (const float threshold : {0.0f, -20.0f})
+                             for (const double dbfs : {-18.0, 0.0})
+                                 for (const double hz : {100.0, 1000.0, 5000.0})
+                                 {
+                                     const Settings settings{{"Comp Select", model},
+                                                             {"Nuance Slam", slam},
+                                                             {"Ratio", ratio},
+                                                             {"Threshold", threshold}};
+                                     double meterDb = 0.0, unused = 0.0, w = 1.0;
+                                     const auto full = measure(settings, 100.0f, dbfs, hz, meterDb, w);
+                                     const auto dry = measure(settings, 0.0f, dbfs, hz, unused, unused);
+                                     const double own = -20.0 * std::log10(std::abs((full - (1.0 - w) * dry) / w) /
+                                                                           std::abs(dry)),
+                                                  heard = -20.0 * std::log10(std::abs(full) / std::abs(dry));
+                                     if (own < 0.5)
+                                         continue;
+                                     const double error = meterDb - own;
+                                     (own < 6.0 ? lowestLight : lowestDeep) =
+                                         std::min(own < 6.0 ? lowestLight : lowestDeep, error);
+                                     highest = std::max(highest, error);
+                                     if (own > 15.0)
+                                         outputBelowNeedle = std::max(outputBelowNeedle, meterDb - heard);
+                                 }
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", SLAM " +
+                                       std::to_string(static_cast<int>(slam));
+                     report((name + ": lowest reading under 6 dB, dB").c_str(), lowestLight);
+                     report((name + ": lowest reading deeper, dB").c_str(), lowestDeep);
+                     report((name + ": highest reading, dB").c_str(), highest);
+                     report((name + ": output drops less than shown beyond 15 dB by, dB").c_str(), outputBelowNeedle);
+                     EXPECT_GE(lowestLight, model == 0.0f ? -0.8 : -1.3) << name;
+                     EXPECT_GE(lowestDeep, model == 0.0f ? -1.6 : -1.9) << name;
+                     EXPECT_LE(highest, model == 0.0f ? 0.5 : 0.1) << name;
+                     if (model == 1.0f)
+                     {
+                         EXPECT_GE(outputBelowNeedle, 1.0) << name;
+                         EXPECT_LE(outputBelowNeedle, slam == 0.0f ? 2.2 : 2.7) << name;
+                     }
+                     else
+                     {
+                         EXPECT_LE(outputBelowNeedle, 0.8) << name;
+                     }
+                 }
+         }});
+
+    table.push_back(
+        {"With AUTO, SLAM makes model 25 let go more slowly only after sustained reduction, not after a short peak", []
+         {
+             const auto recovery = [](float slam, double seconds)
+             {
+                 auto processor = preparedProcessor(
+                     {{"Nuance Slam", slam}, {"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
+                 const auto out = run(*processor, burst(seconds), block);
+                 return settlingMs(*processor, out[0], 0.63, 1.0 + seconds);
+             };
+             const double peak = recovery(1.0f, 0.02) / recovery(0.0f, 0.02),
+                          sustained = recovery(1.0f, 1.0) / recovery(0.0f, 1.0);
+             report("model 0, AUTO, after a 20 ms peak: SLAM's recovery time against none", peak);
+             report("model 0, AUTO, after a second: SLAM's recovery time against none", sustained);
+             EXPECT_NEAR(peak, 1.0, 0.2);
+             EXPECT_GT(sustained, 2.0);
+         }});
+
+    table.push_back(
+        {"THRESHOLD's scale: model 25 compresses a 1 kHz tone from about 20 dB below the value shown and 5 to 10 kHz "
+         "from about 4 dB lower; model 32 starts about 4 dB higher and treats 5 to 10 kHz like 1 kHz",
+         []
+         {
+             // Where half a decibel of reduction is reached, against the gain of the same tone at -70 dBFS.
+             const auto start = [](float model, float threshold, double hz)
+             {
+                 const Settings settings{{"Comp Select", model}, {"Threshold", threshold}};
+                 auto quiet = preparedProcessor(settings);
+                 const double reference =
+                     amplitudeAt(run(*quiet, sine(-70.0, hz, 1.0), block)[0], hz) / peakAmplitude(-70.0);
+                 for (double dbfs = -50.0; dbfs <= 0.0; dbfs += 1.0)
+                 {
+                     auto processor = preparedProcessor(settings);
+                     const double gain =
+                         amplitudeAt(run(*processor, sine(dbfs, hz, 1.0), block)[0], hz) / peakAmplitude(dbfs);
+                     if (20.0 * std::log10(reference / gain) >= 0.5)
+                         return dbfs;
+                 }
+                 return 1.0;
+             };
+             for (const float threshold : {-20.0f, 0.0f, 10.0f})
+             {
+                 const auto name = "THRESHOLD " + std::to_string(static_cast<int>(threshold));
+                 const double low = start(0.0f, threshold, 1000.0), high = start(1.0f, threshold, 1000.0);
+                 const double lowTop = start(0.0f, threshold, 8000.0), highTop = start(1.0f, threshold, 8000.0);
+                 report((name + ", model 25, 1 kHz: compressed from, dBFS").c_str(), low);
+                 report((name + ", model 32, 1 kHz: compressed from, dBFS").c_str(), high);
+                 report((name + ", model 25, 8 kHz: compressed from, dBFS").c_str(), lowTop);
+                 report((name + ", model 32, 8 kHz: compressed from, dBFS").c_str(), highTop);
+                 EXPECT_NEAR(low, static_cast<double>(threshold) - 20.0, 2.5) << name;
+                 EXPECT_NEAR(high - low, 4.0, 1.5) << name;
+                 EXPECT_NEAR(lowTop - low, -4.0, 1.5) << name;
+                 EXPECT_NEAR(highTop - high, 0.0, 1.5) << name;
+             }
+         }});
+
+    table.push_back(
+        {"COMP IN off leaves a -18 dBFS tone as loud as with COMP IN on; at 0 dBFS it lifts the level the default "
+         "THRESHOLD takes off",
+         []
+         {
+             for (const double dbfs : {-18.0, 0.0})
+             {
+                 const double off = measureTone({{"Comp Enable", 0.0f}}, dbfs, 1000.0).gainDb,
+                              on = measureTone({}, dbfs, 1000.0).gainDb;
+                 const auto name = std::to_string(static_cast<int>(dbfs)) + " dBFS";
+                 report((name + ": COMP IN off against on, dB").c_str(), off - on);
+                 if (dbfs < -6.0)
+                     EXPECT_NEAR(off - on, 0.0, 0.1) << name;
+                 else
+                     EXPECT_GT(off - on, 2.0) << name;
              }
          }});
 
