@@ -1,6 +1,8 @@
 // What the user guides say about the sound, measured through the processor with sine tones at 48 kHz. Each row is one
 // statement the guides make (level, gain, tone, harmonics, timing, noise, what a switch leaves in the path) and the
 // bound it promises; a row prints what it measured, so that the guides' figures can be checked against the product.
+#include "presets/Content_Installer.h"
+#include "presets/Preset_Files.h"
 #include "support/Chain_Helpers.h"
 
 #include <gtest/gtest.h>
@@ -2448,6 +2450,57 @@ std::vector<Claim> claims()
              EXPECT_NEAR(most, 58.0, 5.0);
              EXPECT_LT(quietHigh, 3.0);
              EXPECT_GT(hotHigh, 3.0);
+         }});
+
+    table.push_back(
+        {"Loading a factory preset or redoing a change that switches OVERSAMPLING, the preamp model or LINE / MIC "
+         "cuts and fades back in as the switch itself does",
+         []
+         {
+             ASSERT_TRUE(corvane::installFactoryPresets());
+             const auto folder = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                                     .getChildFile("Kelmora/Corvane/Preset/FactoryPreset_v1_0");
+             const auto load = [&](const char* name)
+             {
+                 return measureSwitch(
+                     defaults,
+                     [&](Kavo_Plugin_Template& p)
+                     {
+                         corvane::Preset_Info info;
+                         EXPECT_TRUE(corvane::loadPresetFile(
+                             p, folder.getChildFile(juce::String(name) + ".Corvane_Preset"), false, info));
+                     },
+                     512);
+             };
+             // OVERSAMPLING IN with the preamp model MOD; LINE / MIC alone.
+             const auto both = load("Drum1 Kick EDM");
+             const auto lineMic = load("Per Vintage");
+             report("Drum1 Kick EDM, block 512: silent, ms", both.silentMs);
+             report("Per Vintage, block 512: silent, ms", lineMic.silentMs);
+             report("Per Vintage, block 512: back to full level, ms", lineMic.fullLevelMs);
+             EXPECT_NEAR(both.silentMs, 80.0, 6.0);
+             EXPECT_GE(lineMic.silentMs, 20.0);
+             EXPECT_LE(lineMic.fullLevelMs, 110.0);
+
+             auto processor = preparedProcessor(defaults, rate, 512);
+             processor->undoManager.beginNewTransaction();
+             processor->valueTreeState.state.getChildWithProperty("id", "OverSampling")
+                 .setProperty("value", 1.0, &processor->undoManager);
+             processor->undoManager.beginNewTransaction();
+             run(*processor, sine(-18.0, 1000.0, 1.0), 512);
+             ASSERT_TRUE(processor->undoManager.undo());
+             run(*processor, sine(-18.0, 1000.0, 1.0), 512);
+             ASSERT_TRUE(processor->undoManager.redo());
+             const auto out = run(*processor, sine(-18.0, 1000.0, 0.5), 512)[0];
+             size_t silentUntil = 0;
+             for (size_t i = 0; i < out.size(); ++i)
+                 if (std::abs(out[i]) > 1e-6)
+                 {
+                     silentUntil = i;
+                     break;
+                 }
+             report("redone OVERSAMPLING, block 512: silent, ms", 1000.0 * static_cast<double>(silentUntil) / rate);
+             EXPECT_NEAR(1000.0 * static_cast<double>(silentUntil) / rate, 60.0, 10.0);
          }});
 
     return table;
