@@ -1,6 +1,8 @@
 // What the user guides say about the sound, measured through the processor with sine tones at 48 kHz. Each row is one
 // statement the guides make (level, gain, tone, harmonics, timing, noise, what a switch leaves in the path) and the
 // bound it promises; a row prints what it measured, so that the guides' figures can be checked against the product.
+#include "presets/Content_Installer.h"
+#include "presets/Preset_Files.h"
 #include "support/Chain_Helpers.h"
 
 #include <gtest/gtest.h>
@@ -2535,6 +2537,164 @@ std::vector<Claim> claims()
                  else
                      EXPECT_GT(off - on, 2.0) << name;
              }
+         }});
+
+    table.push_back(
+        {"From 44.1 kHz up every cut and fade keeps the troubleshooting figures at buffers of 16 to 8192 samples; at "
+         "32 kHz they last longer",
+         []
+         {
+             // The cut and the fade of a 1 kHz tone at -18 dBFS, in one-millisecond windows at `sampleRate`.
+             const auto cutAndFade = [](const char* id, float to, double sampleRate, int hostBlock)
+             {
+                 auto processor = preparedProcessor(defaults, sampleRate, hostBlock);
+                 const auto tone = [&](double seconds, long from)
+                 {
+                     std::vector<std::vector<double>> out(
+                         2, std::vector<double>(static_cast<size_t>(seconds * sampleRate)));
+                     for (size_t i = 0; i < out[0].size(); ++i)
+                         out[0][i] = out[1][i] =
+                             peakAmplitude(-18.0) *
+                             std::sin(2.0 * pi * 1000.0 * static_cast<double>(from + static_cast<long>(i)) /
+                                      sampleRate);
+                     return out;
+                 };
+                 const int lead = (static_cast<int>(sampleRate) / hostBlock) * hostBlock;
+                 run(*processor, tone(lead / sampleRate, 0), hostBlock);
+                 setPlain(*processor, id, to);
+                 const auto out = run(*processor, tone(1.5, lead), hostBlock)[0];
+                 const auto window = static_cast<size_t>(sampleRate / 1000.0);
+                 const auto windowDb = [&](size_t w)
+                 {
+                     double peak = 1e-12;
+                     for (size_t i = w * window; i < (w + 1) * window; ++i)
+                         peak = std::max(peak, std::abs(out[i]));
+                     return 20.0 * std::log10(peak);
+                 };
+                 const size_t windows = out.size() / window;
+                 const double steady = windowDb(windows - 1);
+                 size_t silent = windows, full = 0;
+                 for (size_t w = 0; w < windows; ++w)
+                 {
+                     if (windowDb(w) - steady > -100.0 && silent == windows)
+                         silent = w;
+                     if (std::abs(windowDb(w) - steady) > 1.0)
+                         full = w + 1;
+                 }
+                 return std::pair{static_cast<double>(silent), static_cast<double>(full)};
+             };
+             for (const double sampleRate : {44100.0, 192000.0, 32000.0})
+                 for (const int hostBlock : {16, 1024, 8192})
+                 {
+                     const auto name =
+                         std::to_string(static_cast<int>(sampleRate)) + " Hz, block " + std::to_string(hostBlock);
+                     const auto oversampling = cutAndFade("OverSampling", 1.0f, sampleRate, hostBlock);
+                     const auto preamp = cutAndFade("Preamp Select", 1.0f, sampleRate, hostBlock);
+                     report((name + ": OVERSAMPLING silent, ms").c_str(), oversampling.first);
+                     report((name + ": OVERSAMPLING back to full level, ms").c_str(), oversampling.second);
+                     report((name + ": preamp model silent, ms").c_str(), preamp.first);
+                     if (sampleRate < 44100.0)
+                     {
+                         if (hostBlock == 8192)
+                         {
+                             EXPECT_GT(oversampling.second, 900.0) << name;
+                             EXPECT_GT(preamp.first, 230.0) << name;
+                         }
+                         continue;
+                     }
+                     EXPECT_GE(oversampling.first, 20.0) << name;
+                     EXPECT_LE(oversampling.first, 190.0) << name;
+                     EXPECT_GE(oversampling.second, 270.0) << name;
+                     EXPECT_LE(oversampling.second, 750.0) << name;
+                     EXPECT_GE(preamp.first, 20.0) << name;
+                     EXPECT_LE(preamp.first, hostBlock == 8192 ? 190.0 : 95.0) << name;
+                 }
+         }});
+
+    table.push_back(
+        {"OVERSAMPLING IN weakens the folded-back tones by up to about 60 dB, with the tone, level and DRIVE; a "
+         "15 kHz tone at -18 dBFS and the default DRIVE hardly at all",
+         []
+         {
+             // The power of the components that harmonics above half the rate fold back onto, with OVERSAMPLING
+             // BYPASS over IN, for a tone of `hz` at 48 kHz.
+             const auto weakerDb = [](double hz, double dbfs, float drive)
+             {
+                 double power[2]{};
+                 for (int in = 0; in < 2; ++in)
+                 {
+                     auto processor = preparedProcessor({{"OverSampling", static_cast<float>(in)}, {"Preamp", drive}});
+                     const auto out = run(*processor, sine(dbfs, hz, 1.5), block)[0];
+                     for (int k = 2; k <= 40; ++k)
+                     {
+                         double folded = std::fmod(k * hz, rate);
+                         folded = folded > rate / 2.0 ? rate - folded : folded;
+                         if (k * hz > rate / 2.0 && std::fmod(folded, hz) != 0.0 && folded > 20.0)
+                             power[in] += std::pow(amplitudeAt(out, folded), 2.0);
+                     }
+                 }
+                 return 10.0 * std::log10(power[0] / power[1]);
+             };
+             const double most = weakerDb(10000.0, -18.0, 40.0f);
+             const double quietHigh = weakerDb(15000.0, -18.0, 10.0f);
+             const double hotHigh = weakerDb(15000.0, -6.0, 80.0f);
+             report("10 kHz, -18 dBFS, DRIVE +40: weaker by, dB", most);
+             report("15 kHz, -18 dBFS, default DRIVE: weaker by, dB", quietHigh);
+             report("15 kHz, -6 dBFS, DRIVE +80: weaker by, dB", hotHigh);
+             EXPECT_NEAR(most, 58.0, 5.0);
+             EXPECT_LT(quietHigh, 3.0);
+             EXPECT_GT(hotHigh, 3.0);
+         }});
+
+    table.push_back(
+        {"Loading a factory preset or redoing a change that switches OVERSAMPLING, the preamp model or LINE / MIC "
+         "cuts and fades back in as the switch itself does",
+         []
+         {
+             ASSERT_TRUE(corvane::installFactoryPresets());
+             const auto folder = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                                     .getChildFile("Kelmora/Corvane/Preset/FactoryPreset_v1_0");
+             const auto load = [&](const char* name)
+             {
+                 return measureSwitch(
+                     defaults,
+                     [&](Kavo_Plugin_Template& p)
+                     {
+                         corvane::Preset_Info info;
+                         EXPECT_TRUE(corvane::loadPresetFile(
+                             p, folder.getChildFile(juce::String(name) + ".Corvane_Preset"), false, info));
+                     },
+                     512);
+             };
+             // OVERSAMPLING IN with the preamp model MOD; LINE / MIC alone.
+             const auto both = load("Drum1 Kick EDM");
+             const auto lineMic = load("Per Vintage");
+             report("Drum1 Kick EDM, block 512: silent, ms", both.silentMs);
+             report("Per Vintage, block 512: silent, ms", lineMic.silentMs);
+             report("Per Vintage, block 512: back to full level, ms", lineMic.fullLevelMs);
+             EXPECT_NEAR(both.silentMs, 80.0, 6.0);
+             EXPECT_GE(lineMic.silentMs, 20.0);
+             EXPECT_LE(lineMic.fullLevelMs, 110.0);
+
+             auto processor = preparedProcessor(defaults, rate, 512);
+             processor->undoManager.beginNewTransaction();
+             processor->valueTreeState.state.getChildWithProperty("id", "OverSampling")
+                 .setProperty("value", 1.0, &processor->undoManager);
+             processor->undoManager.beginNewTransaction();
+             run(*processor, sine(-18.0, 1000.0, 1.0), 512);
+             ASSERT_TRUE(processor->undoManager.undo());
+             run(*processor, sine(-18.0, 1000.0, 1.0), 512);
+             ASSERT_TRUE(processor->undoManager.redo());
+             const auto out = run(*processor, sine(-18.0, 1000.0, 0.5), 512)[0];
+             size_t silentUntil = 0;
+             for (size_t i = 0; i < out.size(); ++i)
+                 if (std::abs(out[i]) > 1e-6)
+                 {
+                     silentUntil = i;
+                     break;
+                 }
+             report("redone OVERSAMPLING, block 512: silent, ms", 1000.0 * static_cast<double>(silentUntil) / rate);
+             EXPECT_NEAR(1000.0 * static_cast<double>(silentUntil) / rate, 60.0, 10.0);
          }});
 
     return table;
