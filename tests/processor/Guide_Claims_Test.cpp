@@ -2343,6 +2343,63 @@ std::vector<Claim> claims()
              }
          }});
 
+    table.push_back(
+        {"Hotter tones come out up to about 2 dB quieter with MIC than with LINE, the most at the lowest frequencies",
+         []
+         {
+             double most = 0.0;
+             for (const float model : {0.0f, 1.0f, 2.0f})
+                 for (const double hz : {20.0, 30.0, 100.0, 1000.0, 10000.0})
+                     for (const double dbfs : {-12.0, -6.0, 0.0})
+                     {
+                         const auto line = measureTone({{"Preamp Select", model}, {"LINE MIC", 0.0f}}, dbfs, hz);
+                         const auto mic = measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, dbfs, hz);
+                         most = std::min(most, mic.gainDb - line.gainDb);
+                     }
+             report("MIC against LINE, hottest tones, the most quieter, dB", most);
+             EXPECT_GT(most, -2.3);
+             EXPECT_LT(most, -1.6);
+         }});
+
+    table.push_back(
+        {"The preamp models agree within 0.3 dB with LINE at the default DRIVE up to -18 dBFS, and part by up to about "
+         "2 dB otherwise, 5 dB near 0 dBFS",
+         []
+         {
+             const auto spread = [](float lineMic, float drive, double dbfs)
+             {
+                 double widest = 0.0;
+                 for (const double hz : {30.0, 100.0, 1000.0, 10000.0})
+                 {
+                     double low = 1000.0, high = -1000.0;
+                     for (const float model : {0.0f, 1.0f, 2.0f})
+                     {
+                         const double gain =
+                             measureTone({{"Preamp Select", model}, {"LINE MIC", lineMic}, {"Preamp", drive}}, dbfs, hz)
+                                 .gainDb;
+                         low = std::min(low, gain);
+                         high = std::max(high, gain);
+                     }
+                     widest = std::max(widest, high - low);
+                 }
+                 return widest;
+             };
+             const double clean = std::max(spread(0.0f, 10.0f, -40.0), spread(0.0f, 10.0f, -18.0));
+             double driven = 0.0, hot = 0.0;
+             for (const float lineMic : {0.0f, 1.0f})
+                 for (const float drive : {-20.0f, 10.0f, 55.0f, 80.0f})
+                 {
+                     driven = std::max({driven, spread(lineMic, drive, -40.0), spread(lineMic, drive, -18.0)});
+                     hot = std::max(hot, spread(lineMic, drive, 0.0));
+                 }
+             report("LINE, default DRIVE, up to -18 dBFS: the models part by, dB", clean);
+             report("any input and DRIVE, up to -18 dBFS: the models part by, dB", driven);
+             report("any input and DRIVE, 0 dBFS: the models part by, dB", hot);
+             EXPECT_LT(clean, 0.35);
+             EXPECT_LT(driven, 2.3);
+             EXPECT_LT(hot, 5.8);
+         }});
+
     return table;
 }
 } // namespace
