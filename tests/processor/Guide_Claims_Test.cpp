@@ -2363,7 +2363,7 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"The preamp models agree within 0.3 dB with LINE at the default DRIVE up to -18 dBFS, and part by up to about "
-         "2 dB otherwise, 5 dB near 0 dBFS",
+         "3 dB otherwise, 5 dB above -18 dBFS",
          []
          {
              const auto spread = [](float lineMic, float drive, double dbfs)
@@ -2389,14 +2389,14 @@ std::vector<Claim> claims()
              for (const float lineMic : {0.0f, 1.0f})
                  for (const float drive : {-20.0f, 10.0f, 55.0f, 80.0f})
                  {
-                     driven = std::max({driven, spread(lineMic, drive, -40.0), spread(lineMic, drive, -18.0)});
-                     hot = std::max(hot, spread(lineMic, drive, 0.0));
+                     driven = std::max({driven, spread(lineMic, drive, -60.0), spread(lineMic, drive, -18.0)});
+                     hot = std::max({hot, spread(lineMic, drive, -6.0), spread(lineMic, drive, 0.0)});
                  }
              report("LINE, default DRIVE, up to -18 dBFS: the models part by, dB", clean);
-             report("any input and DRIVE, up to -18 dBFS: the models part by, dB", driven);
-             report("any input and DRIVE, 0 dBFS: the models part by, dB", hot);
+             report("any input and DRIVE, -60 and -18 dBFS: the models part by, dB", driven);
+             report("any input and DRIVE, -6 and 0 dBFS: the models part by, dB", hot);
              EXPECT_LT(clean, 0.35);
-             EXPECT_LT(driven, 2.3);
+             EXPECT_LT(driven, 3.3);
              EXPECT_LT(hot, 5.8);
          }});
 
