@@ -1530,7 +1530,9 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"The preamp models' levels agree within 0.3 dB at the default DRIVE and part by up to about 1 dB higher up", []
+        {"With LINE and tones at -18 dBFS or quieter, the preamp models' levels agree within 0.3 dB at the default "
+         "DRIVE and part by about 1 dB with more DRIVE",
+         []
          {
              const auto spread = [](float drive, double dbfs, double hz)
              {
@@ -2695,6 +2697,63 @@ std::vector<Claim> claims()
                  }
              report("redone OVERSAMPLING, block 512: silent, ms", 1000.0 * static_cast<double>(silentUntil) / rate);
              EXPECT_NEAR(1000.0 * static_cast<double>(silentUntil) / rate, 60.0, 10.0);
+         }});
+
+    table.push_back(
+        {"Hotter tones come out up to about 2 dB quieter with MIC than with LINE, the most at the lowest frequencies",
+         []
+         {
+             double most = 0.0;
+             for (const float model : {0.0f, 1.0f, 2.0f})
+                 for (const double hz : {20.0, 30.0, 100.0, 1000.0, 10000.0})
+                     for (const double dbfs : {-12.0, -6.0, 0.0})
+                     {
+                         const auto line = measureTone({{"Preamp Select", model}, {"LINE MIC", 0.0f}}, dbfs, hz);
+                         const auto mic = measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, dbfs, hz);
+                         most = std::min(most, mic.gainDb - line.gainDb);
+                     }
+             report("MIC against LINE, hottest tones, the most quieter, dB", most);
+             EXPECT_GT(most, -2.3);
+             EXPECT_LT(most, -1.6);
+         }});
+
+    table.push_back(
+        {"The preamp models agree within 0.3 dB with LINE at the default DRIVE up to -18 dBFS, and part by up to about "
+         "3 dB otherwise, 5 dB above -18 dBFS",
+         []
+         {
+             const auto spread = [](float lineMic, float drive, double dbfs)
+             {
+                 double widest = 0.0;
+                 for (const double hz : {30.0, 100.0, 1000.0, 10000.0})
+                 {
+                     double low = 1000.0, high = -1000.0;
+                     for (const float model : {0.0f, 1.0f, 2.0f})
+                     {
+                         const double gain =
+                             measureTone({{"Preamp Select", model}, {"LINE MIC", lineMic}, {"Preamp", drive}}, dbfs, hz)
+                                 .gainDb;
+                         low = std::min(low, gain);
+                         high = std::max(high, gain);
+                     }
+                     widest = std::max(widest, high - low);
+                 }
+                 return widest;
+             };
+             const double clean = std::max(spread(0.0f, 10.0f, -40.0), spread(0.0f, 10.0f, -18.0));
+             double driven = 0.0, hot = 0.0;
+             for (const float lineMic : {0.0f, 1.0f})
+                 for (const float drive : {-20.0f, 10.0f, 55.0f, 80.0f})
+                 {
+                     driven = std::max({driven, spread(lineMic, drive, -60.0), spread(lineMic, drive, -18.0)});
+                     hot = std::max({hot, spread(lineMic, drive, -6.0), spread(lineMic, drive, 0.0)});
+                 }
+             report("LINE, default DRIVE, up to -18 dBFS: the models part by, dB", clean);
+             report("any input and DRIVE, -60 and -18 dBFS: the models part by, dB", driven);
+             report("any input and DRIVE, -6 and 0 dBFS: the models part by, dB", hot);
+             EXPECT_LT(clean, 0.35);
+             EXPECT_LT(driven, 3.3);
+             EXPECT_LT(hot, 5.8);
          }});
 
     return table;
