@@ -2756,6 +2756,56 @@ std::vector<Claim> claims()
              EXPECT_LT(hot, 5.8);
          }});
 
+    table.push_back({"Model 25's attack settles in about 5 to 7 ms on deep reduction and about 10 ms on light "
+                     "reduction; SLAM lifts "
+                     "model 32's overshoot at RATIO 1.5:1 to about 5 dB and takes its 100ms to about two thirds",
+                     []
+                     {
+                         // 90 % of the held reduction after a step from -40 dBFS, deep (THRESHOLD -20, 6:1) and light
+                         // (0, 3:1).
+                         for (const auto& [threshold, ratio, dbfs, low, high] :
+                              {std::tuple{-20.0f, 4.0f, 0.0, 4.0, 7.5}, std::tuple{0.0f, 2.0f, -12.0, 8.0, 13.0}})
+                         {
+                             auto processor = preparedProcessor({{"Threshold", threshold}, {"Ratio", ratio}});
+                             const auto out = run(*processor, levelStep(-40.0, dbfs, 1.0), block);
+                             const double settled = settlingMs(*processor, out[0], 0.9);
+                             const auto name = "model 25, THRESHOLD " + std::to_string(static_cast<int>(threshold));
+                             report((name + ": 90 % of the reduction after, ms").c_str(), settled);
+                             EXPECT_GE(settled, low) << name;
+                             EXPECT_LE(settled, high) << name;
+                         }
+                         auto slammed = preparedProcessor({{"Comp Select", 1.0f},
+                                                           {"Nuance Slam", 1.0f},
+                                                           {"Threshold", -20.0f},
+                                                           {"Ratio", 0.0f},
+                                                           {"Recovery", 1.0f}});
+                         const auto out = run(*slammed, levelStep(-40.0, -6.0, 2.0), block);
+                         const auto step =
+                             static_cast<size_t>(rate) + static_cast<size_t>(slammed->getLatencySamples());
+                         const double last = cycleDbfs(out[0], out[0].size() - static_cast<size_t>(rate / 1000.0));
+                         double overshoot = 0.0;
+                         for (double ms = 2.0; ms <= 20.0; ms += 0.5)
+                             overshoot = std::max(
+                                 overshoot, last - cycleDbfs(out[0], step + static_cast<size_t>(ms * rate / 1000.0)));
+                         report("model 32, SLAM, RATIO 1.5:1: overshoot, dB", overshoot);
+                         EXPECT_GT(overshoot, 4.0);
+                         EXPECT_LT(overshoot, 5.7);
+                         const auto recovery = [](float slam)
+                         {
+                             auto processor = preparedProcessor({{"Comp Select", 1.0f},
+                                                                 {"Nuance Slam", slam},
+                                                                 {"Recovery", 0.0f},
+                                                                 {"Threshold", -20.0f},
+                                                                 {"Ratio", 4.0f}});
+                             const auto released = run(*processor, levelStep(-6.0, -40.0, 3.0), block);
+                             return settlingMs(*processor, released[0], 0.63);
+                         };
+                         const double share = recovery(1.0f) / recovery(0.0f);
+                         report("model 32, RECOVERY 100ms: SLAM's recovery time against none", share);
+                         EXPECT_GT(share, 0.6);
+                         EXPECT_LT(share, 0.8);
+                     }});
+
     return table;
 }
 } // namespace
