@@ -930,7 +930,9 @@ std::vector<Claim> claims()
                          EXPECT_GE(r.fullLevelMs, 200.0);
                      }});
 
-    table.push_back({"At 8192-sample buffers every cut lasts about 170 ms and OVERSAMPLING's fade about 0.7 s", []
+    table.push_back({"Within the cut of up to 0.3 s: at 8192-sample buffers every cut lasts about 170 ms and "
+                     "OVERSAMPLING's fade about 0.7 s",
+                     []
                      {
                          for (const auto& [name, id] :
                               {std::pair{"OVERSAMPLING", "OverSampling"}, std::pair{"preamp model", "Preamp Select"}})
@@ -1699,7 +1701,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"At 44.1 kHz the cuts last up to about 190 ms and OVERSAMPLING's fade up to about 0.75 s; the preamp's cut "
+        {"Within the cut of up to 0.3 s: at 44.1 kHz the cuts last up to about 190 ms and OVERSAMPLING's fade up to "
+         "about 0.75 s; the preamp's cut "
          "stays within 95 ms up to 4096 samples",
          []
          {
