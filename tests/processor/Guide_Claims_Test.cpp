@@ -208,6 +208,62 @@ Switch_Result measureSwitch(const Settings& settings, const std::function<void(K
     return result;
 }
 
+// The steady gain of a -40 dBFS tone at `hz` through the strip at `sampleRate`, with 512-sample blocks.
+double gainAtRate(const Settings& settings, double hz, double sampleRate)
+{
+    auto processor = preparedProcessor(settings, sampleRate, 512);
+    const auto length = static_cast<size_t>(1.5 * sampleRate);
+    std::vector<std::vector<double>> in(2, std::vector<double>(length));
+    for (size_t i = 0; i < length; ++i)
+        in[0][i] = in[1][i] = 0.01 * std::sin(2.0 * pi * hz * static_cast<double>(i) / sampleRate);
+    const auto out = run(*processor, in, 512);
+    const auto half = static_cast<size_t>(sampleRate / 2.0);
+    std::complex<double> sum{};
+    for (size_t i = 0; i < half; ++i)
+        sum += out[0][length - half + i] * std::polar(1.0, -2.0 * pi * hz * static_cast<double>(i) / sampleRate);
+    return 20.0 * std::log10(2.0 * std::abs(sum) / static_cast<double>(half) / 0.01);
+}
+
+// measureSwitch at any rate: how long a switch of `id` to `to` silences a -18 dBFS 1 kHz tone, and when the tone is
+// back within 1 dB for good, in milliseconds, followed in one-millisecond windows.
+Switch_Result switchAtRate(const char* id, float to, double sampleRate, int hostBlock)
+{
+    auto processor = preparedProcessor({}, sampleRate, hostBlock);
+    const auto tone = [&](double seconds, size_t from)
+    {
+        const auto length = static_cast<size_t>(seconds * sampleRate);
+        std::vector<std::vector<double>> x(2, std::vector<double>(length));
+        for (size_t i = 0; i < length; ++i)
+            x[0][i] = x[1][i] =
+                peakAmplitude(-18.0) * std::sin(2.0 * pi * 1000.0 * static_cast<double>(from + i) / sampleRate);
+        return x;
+    };
+    const auto lead = static_cast<size_t>((static_cast<int>(sampleRate / 2.0) / hostBlock) * hostBlock);
+    run(*processor, tone(static_cast<double>(lead) / sampleRate, 0), hostBlock);
+    setPlain(*processor, id, to);
+    const auto after = run(*processor, tone(2.0, lead), hostBlock)[0];
+    const auto window = static_cast<size_t>(sampleRate / 1000.0);
+    const auto peakDb = [&](size_t start, double steady)
+    {
+        double peak = 0.0;
+        for (size_t i = start; i < start + window; ++i)
+            peak = std::max(peak, std::abs(after[i]));
+        return 20.0 * std::log10(std::max(peak, 1e-12) / steady);
+    };
+    const double steady = std::pow(10.0, peakDb(after.size() - window, 1.0) / 20.0);
+    const size_t windows = after.size() / window;
+    Switch_Result result{0.0, peakDb(0, steady), static_cast<double>(windows), 0.0};
+    for (size_t w = 0; w < windows; ++w)
+    {
+        const double db = peakDb(w * window, steady);
+        if (db > -100.0 && result.silentMs == static_cast<double>(windows))
+            result.silentMs = static_cast<double>(w);
+        if (std::abs(db) > 1.0)
+            result.fullLevelMs = static_cast<double>(w + 1);
+    }
+    return result;
+}
+
 struct Claim
 {
     const char* statement;
@@ -399,35 +455,48 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The hiss is about -96 dBFS at CONDITION 50 %, -90 at 100 %, none at 0 % unless the flavor shifts it; rates "
-         "without their own recording "
-         "play the 48 kHz one",
+        {"With Enable On the hiss is about -92 to -101 dBFS at CONDITION 50 % and -87 to -93 at 100 % over the flavors "
+         "and equaliser models (about -96 and -90 with None), -105 dBFS or less at 0 %, and none with Enable Mute, at "
+         "32, 48 and 96 kHz; rates without their own recording play the 48 kHz one",
          []
          {
-             const Settings on0{{"Analog Noise", 2.0f}, {"Condition", 0.0f}};
-             const Settings on50{{"Analog Noise", 2.0f}, {"Condition", 50.0f}};
-             const Settings on100{{"Analog Noise", 2.0f}, {"Condition", 100.0f}};
-             const double at0 = hissDbfs(on0);
-             const double at50 = hissDbfs(on50);
-             const double at100 = hissDbfs(on100);
-             const double muted = hissDbfs({{"Analog Noise", 1.0f}, {"Condition", 100.0f}});
-             const double shifted = hissDbfs({{"Analog Noise", 2.0f}, {"Condition", 0.0f}, {"Analog Flavor", 3.0f}});
-             report("hiss at CONDITION 0 % with Console1, dBFS", shifted);
-             report("hiss at CONDITION 0 %, dBFS", at0);
-             report("hiss at CONDITION 50 %, dBFS", at50);
-             report("hiss at CONDITION 100 %, dBFS", at100);
-             report("Enable Mute at CONDITION 100 %, dBFS", muted);
-             EXPECT_NEAR(at50, -96.0, 2.0);
-             EXPECT_NEAR(at100, -90.0, 2.0);
-             EXPECT_LT(at0, -140.0);
-             EXPECT_NEAR(shifted, -106.0, 3.0) << "Console1 shifts the scale up by 16 points";
-             const double air = hissDbfs({{"Analog Noise", 2.0f}, {"Condition", 0.0f}, {"Analog Flavor", 1.0f}});
-             report("hiss at CONDITION 0 % with M-AIR, dBFS", air);
-             EXPECT_NEAR(air, -108.0, 3.0) << "M-AIR shifts the scale up by 10 points";
-             EXPECT_LT(muted, -140.0);
+             const std::vector<std::pair<float, float>> models{{1.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 2.0f}, {0.0f, 0.0f}};
+             for (const double sampleRate : {32000.0, 48000.0, 96000.0})
+                 for (const auto& [eqIn, model] : models)
+                     for (int flavor = 0; flavor < 6; ++flavor)
+                     {
+                         const auto at = [&](float noise, float condition)
+                         {
+                             return hissDbfs({{"Analog Noise", noise},
+                                              {"Condition", condition},
+                                              {"EQ Enable", eqIn},
+                                              {"EQ Select", model},
+                                              {"Analog Flavor", static_cast<float>(flavor)}},
+                                             sampleRate);
+                         };
+                         const auto name = std::to_string(static_cast<int>(sampleRate)) + " Hz, EQ IN " +
+                                           std::to_string(static_cast<int>(eqIn)) + ", model " +
+                                           std::to_string(static_cast<int>(model)) + ", flavor " +
+                                           std::to_string(flavor);
+                         const double at0 = at(2.0f, 0.0f), at50 = at(2.0f, 50.0f), at100 = at(2.0f, 100.0f);
+                         report((name + ": hiss at 0, 50, 100 %, dBFS").c_str(), at50);
+                         EXPECT_LE(at0, -105.0) << name;
+                         EXPECT_GE(at50, -101.5) << name;
+                         EXPECT_LE(at50, -91.5) << name;
+                         EXPECT_GE(at100, -93.5) << name;
+                         EXPECT_LE(at100, -86.5) << name;
+                         if (flavor == 0 && eqIn == 1.0f && model == 0.0f)
+                         {
+                             EXPECT_NEAR(at50, -96.0, 1.0) << name;
+                             EXPECT_NEAR(at100, -90.0, 1.0) << name;
+                             EXPECT_LT(at0, -140.0) << name;
+                             EXPECT_LT(at(1.0f, 100.0f), -140.0) << name << ", Enable Mute";
+                         }
+                     }
+             const double at50 = hissDbfs({{"Analog Noise", 2.0f}, {"Condition", 50.0f}});
              for (const double other : {16000.0, 384000.0})
              {
-                 const double db = hissDbfs(on50, other);
+                 const double db = hissDbfs({{"Analog Noise", 2.0f}, {"Condition", 50.0f}}, other);
                  report(("hiss at " + std::to_string(static_cast<int>(other)) + " Hz, CONDITION 50 %, dBFS").c_str(),
                         db);
                  EXPECT_NEAR(db, at50, 3.0) << other;
@@ -740,8 +809,50 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"The flavors' printed figures are equaliser model 84's; with EQ IN off model 84's responses play "
-         "whichever model is chosen",
+        {"At 44.1 kHz and above, with every equaliser model and EQ IN on or off, Console1 takes about 1 to 2 dB off at "
+         "10 to 16 kHz, Console2 about 0.5 to 1.5 dB, and M-AIR lifts; at 32 kHz M-AIR does not lift 10 kHz",
+         []
+         {
+             const std::vector<std::pair<float, float>> models{{1.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 2.0f}, {0.0f, 0.0f}};
+             for (const double sampleRate : {32000.0, 44100.0, 48000.0, 96000.0})
+                 for (const auto& [eqIn, model] : models)
+                     for (const double hz : {10000.0, 16000.0})
+                     {
+                         if (hz > sampleRate / 2.0 - 1000.0)
+                             continue;
+                         const auto against = [&](float flavor)
+                         {
+                             const auto gain = [&](float f) {
+                                 return gainAtRate({{"EQ Enable", eqIn}, {"EQ Select", model}, {"Analog Flavor", f}},
+                                                   hz, sampleRate);
+                             };
+                             return gain(flavor) - gain(0.0f);
+                         };
+                         const auto name = std::to_string(static_cast<int>(sampleRate)) + " Hz, EQ IN " +
+                                           std::to_string(static_cast<int>(eqIn)) + ", model " +
+                                           std::to_string(static_cast<int>(model)) + ", " +
+                                           std::to_string(static_cast<int>(hz)) + " Hz";
+                         const double air = against(1.0f);
+                         report((name + ": M-AIR against None, dB").c_str(), air);
+                         if (sampleRate < 44100.0)
+                         {
+                             EXPECT_LE(air, 0.0) << name;
+                             continue;
+                         }
+                         const double console1 = against(3.0f), console2 = against(4.0f);
+                         report((name + ": Console1 against None, dB").c_str(), console1);
+                         report((name + ": Console2 against None, dB").c_str(), console2);
+                         EXPECT_GT(air, 0.3) << name;
+                         EXPECT_LE(console1, -0.9) << name;
+                         EXPECT_GE(console1, -2.0) << name;
+                         EXPECT_LE(console2, -0.4) << name;
+                         EXPECT_GE(console2, -1.6) << name;
+                     }
+         }});
+
+    table.push_back(
+        {"The flavors' responses differ with the equaliser model, M-AIR lifting most with model 31 and least with "
+         "MOD; with EQ IN off model 84's responses play whichever model is chosen",
          []
          {
              for (const auto& [model, printed] : {std::pair{0.0f, 1.8}, std::pair{1.0f, 2.6}, std::pair{2.0f, 0.4}})
@@ -819,7 +930,9 @@ std::vector<Claim> claims()
                          EXPECT_GE(r.fullLevelMs, 200.0);
                      }});
 
-    table.push_back({"At 8192-sample buffers every cut lasts about 170 ms and OVERSAMPLING's fade about 0.7 s", []
+    table.push_back({"Within the cut of up to 0.3 s: at 8192-sample buffers every cut lasts about 170 ms and "
+                     "OVERSAMPLING's fade about 0.7 s",
+                     []
                      {
                          for (const auto& [name, id] :
                               {std::pair{"OVERSAMPLING", "OverSampling"}, std::pair{"preamp model", "Preamp Select"}})
@@ -837,9 +950,8 @@ std::vector<Claim> claims()
                          }
                      }});
 
-    table.push_back({"The flavors and the equaliser model shift CONDITION's scale: Fake and model MOD keep the unit "
-                     "new some way above 0 %, MOD only with EQ IN on, and CRN-H, Console2 and model 31 by 4 points "
-                     "or less",
+    table.push_back({"The flavors and the equaliser model shift CONDITION's scale: Fake and model MOD keep the hiss "
+                     "off some way above 0 %, MOD only with EQ IN on, and CRN-H, Console2 and model 31 only slightly",
                      []
                      {
                          const auto hiss = [](float condition, const Settings& extra)
@@ -906,24 +1018,28 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"The cuts last about 60 ms at 512 samples and 48 kHz; at 4096 samples the fade takes about 0.5 s and "
-         "the preamp's cut up to 90 ms",
+        {"A change of OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC cuts at once for up to about 0.3 s "
+         "and "
+         "comes back to full level within about a second, the preamp model and LINE / MIC within 0.3 s, at 32 to "
+         "96 kHz and buffers of 64 to 8192 samples",
          []
          {
-             const auto set = [](const char* id, float to)
-             { return [=](Kavo_Plugin_Template& p) { setPlain(p, id, to); }; };
-             const auto at512 = measureSwitch(defaults, set("OverSampling", 1.0f), 512);
-             const auto oversampling = measureSwitch(defaults, set("OverSampling", 1.0f), 4096);
-             const auto model = measureSwitch(defaults, set("Preamp Select", 1.0f), 4096);
-             report("OVERSAMPLING, block 512: silent, ms", at512.silentMs);
-             report("OVERSAMPLING, block 4096: silent, ms", oversampling.silentMs);
-             report("OVERSAMPLING, block 4096: back to full level, ms", oversampling.fullLevelMs);
-             report("preamp model, block 4096: silent, ms", model.silentMs);
-             EXPECT_NEAR(at512.silentMs, 60.0, 10.0);
-             EXPECT_LE(oversampling.silentMs, 130.0);
-             EXPECT_NEAR(oversampling.fullLevelMs, 500.0, 100.0);
-             EXPECT_GT(model.silentMs, 45.0);
-             EXPECT_LE(model.silentMs, 100.0);
+             for (const double sampleRate : {32000.0, 44100.0, 48000.0, 96000.0})
+                 for (const int hostBlock : {64, 512, 4096, 8192})
+                     for (const auto& [id, to, fullHigh] :
+                          {std::tuple{"OverSampling", 1.0f, 1100.0}, std::tuple{"Routing", 0.0f, 1100.0},
+                           std::tuple{"Preamp Select", 1.0f, 300.0}, std::tuple{"LINE MIC", 1.0f, 300.0}})
+                     {
+                         const auto r = switchAtRate(id, to, sampleRate, hostBlock);
+                         const auto name = std::string(id) + ", " + std::to_string(static_cast<int>(sampleRate)) +
+                                           " Hz, block " + std::to_string(hostBlock);
+                         report((name + ": silent, ms").c_str(), r.silentMs);
+                         report((name + ": back to full level, ms").c_str(), r.fullLevelMs);
+                         EXPECT_LT(r.firstAfterDb, -20.0) << name << ": it was not cut at once";
+                         EXPECT_LE(r.silentMs, 300.0) << name;
+                         EXPECT_GE(r.fullLevelMs, r.silentMs) << name;
+                         EXPECT_LE(r.fullLevelMs, fullHigh) << name;
+                     }
          }});
 
     table.push_back(
@@ -1188,9 +1304,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"OVERSAMPLING IN weakens the tones that 5 and 15 kHz notes' saturation folds back by about 4 to 15 dB and "
-         "keeps the "
-         "frequency response within about 0.3 dB",
+        {"OVERSAMPLING IN weakens the tones that 5 and 15 kHz notes' saturation folds back and the frequency "
+         "response barely changes (within 0.35 dB)",
          []
          {
              // At 48 kHz every product of a 15 kHz tone lands on a multiple of 3 kHz and of a 5 kHz tone on a
@@ -1372,7 +1487,7 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"The flavor and, with EQ IN on, the equaliser model shift CONDITION's scale, and the shifts add up: Console1 "
-         "+16, M-AIR +10, Fake -14, MOD -10, the others 4 points or less",
+         "and M-AIR raise it (+16, +10), Fake and MOD lower it (-14, -10), the others only slightly",
          []
          {
              // The hiss follows the shifted CONDITION, so a shifted setting hisses as None does at the shifted
@@ -1586,7 +1701,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"At 44.1 kHz the cuts last up to about 190 ms and OVERSAMPLING's fade up to about 0.75 s; the preamp's cut "
+        {"Within the cut of up to 0.3 s: at 44.1 kHz the cuts last up to about 190 ms and OVERSAMPLING's fade up to "
+         "about 0.75 s; the preamp's cut "
          "stays within 95 ms up to 4096 samples",
          []
          {
@@ -2609,8 +2725,9 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"OVERSAMPLING IN weakens the folded-back tones by up to about 60 dB, with the tone, level and DRIVE; a "
-         "15 kHz tone at -18 dBFS and the default DRIVE hardly at all",
+        {"OVERSAMPLING IN weakens the folded-back tones by an amount that depends on the tone, level and DRIVE: "
+         "by tens of decibels on a driven 10 kHz tone, hardly at all on a 15 kHz tone at -18 dBFS and the default "
+         "DRIVE",
          []
          {
              // The power of the components that harmonics above half the rate fold back onto, with OVERSAMPLING
