@@ -1767,6 +1767,21 @@ std::vector<Claim> claims()
                              }
                      }});
 
+    table.push_back({"On deep bass around 60 Hz SLAM can do the opposite and let a tone through louder", []
+                     {
+                         for (const float model : {0.0f, 1.0f})
+                         {
+                             const Settings settings{{"Comp Select", model}, {"Threshold", -20.0f}, {"Ratio", 2.0f}};
+                             Settings slammed = settings;
+                             slammed.push_back({"Nuance Slam", 1.0f});
+                             const double louder =
+                                 measureTone(slammed, -12.0, 60.0).gainDb - measureTone(settings, -12.0, 60.0).gainDb;
+                             const auto name = "model " + std::to_string(static_cast<int>(model));
+                             report((name + ", 60 Hz at -12 dBFS: SLAM louder by, dB").c_str(), louder);
+                             EXPECT_GT(louder, 1.0) << name;
+                         }
+                     }});
+
     table.push_back(
         {"After lighter reduction (THRESHOLD -10, RATIO 3:1) AUTO too lets go of a second's reduction in about 0.1 to "
          "0.15 s with model 25 and 0.1 to 0.3 s with model 32",
