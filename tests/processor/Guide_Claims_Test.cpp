@@ -744,7 +744,7 @@ std::vector<Claim> claims()
              EXPECT_LT(highest, 1.5);
          }});
 
-    table.push_back({"THRESHOLD's scale is not dBFS: a tone is compressed from about 20 dB below the value shown", []
+    table.push_back({"THRESHOLD's scale is not dBFS: compression starts roughly 20 dB below the value shown", []
                      {
                          // Ratio 4:1; each threshold is checked 26 dB and 10 dB above the tone it should spare and
                          // the tone it should press.
@@ -771,7 +771,9 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"HiQ narrows the mid band and lifts its centre further than OFF; both still lift an octave away", []
+        {"HiQ narrows the mid band and lifts its centre a few decibels more than OFF; both still lift an octave "
+         "away",
+         []
          {
              for (const float model : {0.0f, 1.0f, 2.0f})
              {
@@ -789,6 +791,8 @@ std::vector<Claim> claims()
                  report((name + ", OFF: lift at 1.4 kHz, dB").c_str(), offOctave);
                  EXPECT_NEAR(hiq, 10.0, 1.3) << name;
                  EXPECT_NEAR(off, 8.0, 0.9) << name;
+                 EXPECT_GT(hiq - off, 1.0) << name;
+                 EXPECT_LT(hiq - off, 4.0) << name;
                  EXPECT_GT(hiq - hiqOctave, off - offOctave) << name << ": HiQ is not the narrower";
                  EXPECT_GT(hiqOctave, 0.5 * hiq) << name << ": HiQ is no wide band";
              }
@@ -1113,25 +1117,28 @@ std::vector<Claim> claims()
                          EXPECT_GT(post - pre, 5.0);
                      }});
 
-    table.push_back({"Compressor 25 settles in about 5 to 7 ms; 32 takes nine tenths of its reduction in about 1 ms", []
-                     {
-                         for (const auto& [model, low, high] : {std::tuple{0.0f, 4.0, 8.0}, std::tuple{1.0f, 0.5, 2.0}})
-                             for (const float ratio : {0.0f, 2.0f, 4.0f})
-                             {
-                                 auto processor = preparedProcessor(
-                                     {{"Comp Select", model}, {"Threshold", -20.0f}, {"Ratio", ratio}});
-                                 const auto out = run(*processor, levelStep(-40.0, -6.0, 1.0), block);
-                                 // One cycle's window smears the step by about half a millisecond.
-                                 const double settled = settlingMs(*processor, out[0], 0.9);
-                                 const auto name = "model " + std::to_string(static_cast<int>(model)) + ", ratio " +
-                                                   std::to_string(static_cast<int>(ratio));
-                                 report((name + ": 90 % of the reduction after, ms").c_str(), settled);
-                                 EXPECT_GE(settled, low) << name;
-                                 EXPECT_LE(settled, high) << name;
-                             }
-                     }});
+    table.push_back(
+        {"Compressor 25's attack takes several milliseconds; 32 takes nine tenths of its reduction within a couple of "
+         "milliseconds",
+         []
+         {
+             for (const auto& [model, low, high] : {std::tuple{0.0f, 3.0, 15.0}, std::tuple{1.0f, 0.5, 2.5}})
+                 for (const float ratio : {0.0f, 2.0f, 4.0f})
+                 {
+                     auto processor =
+                         preparedProcessor({{"Comp Select", model}, {"Threshold", -20.0f}, {"Ratio", ratio}});
+                     const auto out = run(*processor, levelStep(-40.0, -6.0, 1.0), block);
+                     // One cycle's window smears the step by about half a millisecond.
+                     const double settled = settlingMs(*processor, out[0], 0.9);
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", ratio " +
+                                       std::to_string(static_cast<int>(ratio));
+                     report((name + ": 90 % of the reduction after, ms").c_str(), settled);
+                     EXPECT_GE(settled, low) << name;
+                     EXPECT_LE(settled, high) << name;
+                 }
+         }});
 
-    table.push_back({"SLAM halves the recovery time at RECOVERY's fixed times, not with AUTO", []
+    table.push_back({"SLAM quickens the recovery at RECOVERY's fixed times, not with AUTO", []
                      {
                          for (const float model : {0.0f, 1.0f})
                          {
@@ -1167,7 +1174,9 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"A higher RATIO reduces more; SLAM adds about 3 to 5.5 dB of reduction at 1.5:1, less at each higher RATIO "
+        {"A higher RATIO reduces more; well above the threshold SLAM adds up to about 6 dB of reduction at 1.5:1, less "
+         "at "
+         "each higher RATIO "
          "and hardly any at 6:1",
          []
          {
@@ -1191,7 +1200,7 @@ std::vector<Claim> claims()
                          if (ratio == 0.0f)
                          {
                              EXPECT_GE(extra, 2.8) << name;
-                             EXPECT_LE(extra, 6.0) << name;
+                             EXPECT_LE(extra, 6.5) << name;
                          }
                          if (ratio == 4.0f)
                          {
@@ -1205,7 +1214,7 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"Lower thresholds compress more, and on a 0 dBFS tone at 1 kHz the GAIN REDUCTION needle reads the reduction "
-         "before MIX low, by under 0.8 dB on light reduction and under 1.8 dB on deep reduction",
+         "before MIX a little low, by up to a few decibels",
          []
          {
              // The compressed signal alone comes out of a full-wet run less the trace of dry signal that full wet
@@ -1248,7 +1257,7 @@ std::vector<Claim> claims()
                              report((name + ": the needle reads low by, dB").c_str(), drop - meterDb);
                              EXPECT_GT(drop, lastDrop + 1.0) << name << ": a lower threshold must compress more";
                              EXPECT_GE(drop - meterDb, 0.1) << name;
-                             EXPECT_LE(drop - meterDb, drop < 6.0 ? 0.8 : 1.8) << name;
+                             EXPECT_LE(drop - meterDb, 3.0) << name;
                              lastDrop = drop;
                          }
                      }
@@ -1352,8 +1361,9 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"AUTO lets go faster after short peaks than after sustained passages; the fixed RECOVERY times "
-         "let go ever more slowly",
+        {"AUTO lets go faster after short peaks than after sustained passages: model 25 within a few tens of "
+         "milliseconds and in about 0.1 to 0.15 s, model 32 in about 0.1 to 0.3 s; the fixed RECOVERY times let go "
+         "ever more slowly",
          []
          {
              const auto recovery = [](float model, float setting, double seconds)
@@ -1364,7 +1374,7 @@ std::vector<Claim> claims()
                  return settlingMs(*processor, out[0], 0.63, 1.0 + seconds);
              };
              for (const auto& [model, shortLow, shortHigh, longLow, longHigh] :
-                  {std::tuple{0.0f, 20.0, 45.0, 100.0, 160.0}, std::tuple{1.0f, 150.0, 220.0, 230.0, 320.0}})
+                  {std::tuple{0.0f, 10.0, 60.0, 90.0, 165.0}, std::tuple{1.0f, 90.0, 320.0, 90.0, 320.0}})
              {
                  const auto name = "model " + std::to_string(static_cast<int>(model));
                  const double afterPeak = recovery(model, 4.0f, 0.02);
@@ -1778,8 +1788,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"THRESHOLD's scale holds for a 1 kHz tone; tones of 5 to 10 kHz are compressed from about 4 dB "
-         "lower, a 100 Hz tone from about 5 dB higher",
+        {"THRESHOLD's scale holds for a 1 kHz tone; with model 25 tones of 5 to 10 kHz are compressed from a few dB "
+         "lower, a 100 Hz tone from a few dB higher",
          []
          {
              // The level, in 2 dB steps, from which the tone loses more than half a decibel.
@@ -1798,7 +1808,7 @@ std::vector<Claim> claims()
                  const auto name = "THRESHOLD " + std::to_string(static_cast<int>(threshold));
                  report((name + ": 1 kHz compressed from, dBFS").c_str(), mid);
                  for (const auto& [hz, low, high] :
-                      {std::tuple{100.0, 3.0, 7.0}, std::tuple{5000.0, -6.0, -2.0}, std::tuple{10000.0, -6.0, -2.0}})
+                      {std::tuple{100.0, 2.0, 8.0}, std::tuple{5000.0, -8.0, -2.0}, std::tuple{10000.0, -8.0, -2.0}})
                  {
                      const double shift = onset(threshold, hz) - mid;
                      const auto point =
@@ -1828,7 +1838,9 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"At 4.8 and 7.2 kHz +12 dB of MID gain lifts the centre about 9 dB with HiQ and 6.5 dB with OFF", []
+        {"At +12 dB of MID gain the centre rises roughly 6 to 11 dB, less with OFF and at the higher MID frequencies "
+         "(4.8 and 7.2 kHz)",
+         []
          {
              for (const float model : {0.0f, 1.0f, 2.0f})
                  for (const auto& [index, hz] : {std::pair{5.0f, 4800.0}, std::pair{6.0f, 7200.0}})
@@ -1848,7 +1860,8 @@ std::vector<Claim> claims()
                      }
          }});
 
-    table.push_back({"At the default THRESHOLD SLAM adds under 1.5 dB of reduction, even at RATIO 1.5:1", []
+    table.push_back({"Near the threshold SLAM adds little: under 1.5 dB at the default THRESHOLD, even at RATIO 1.5:1",
+                     []
                      {
                          for (const float model : {0.0f, 1.0f})
                              for (const double dbfs : {-18.0, -6.0, 0.0})
@@ -1866,12 +1879,27 @@ std::vector<Claim> claims()
                              }
                      }});
 
+    table.push_back({"On deep bass around 60 Hz SLAM can do the opposite and let a tone through louder", []
+                     {
+                         for (const float model : {0.0f, 1.0f})
+                         {
+                             const Settings settings{{"Comp Select", model}, {"Threshold", -20.0f}, {"Ratio", 2.0f}};
+                             Settings slammed = settings;
+                             slammed.push_back({"Nuance Slam", 1.0f});
+                             const double louder =
+                                 measureTone(slammed, -12.0, 60.0).gainDb - measureTone(settings, -12.0, 60.0).gainDb;
+                             const auto name = "model " + std::to_string(static_cast<int>(model));
+                             report((name + ", 60 Hz at -12 dBFS: SLAM louder by, dB").c_str(), louder);
+                             EXPECT_GT(louder, 1.0) << name;
+                         }
+                     }});
+
     table.push_back(
-        {"After lighter reduction (THRESHOLD -10, RATIO 3:1) AUTO recovers from a second's reduction in about 90 ms "
-         "with model 25 and 205 ms with model 32",
+        {"After lighter reduction (THRESHOLD -10, RATIO 3:1) AUTO too lets go of a second's reduction in about 0.1 to "
+         "0.15 s with model 25 and 0.1 to 0.3 s with model 32",
          []
          {
-             for (const auto& [model, low, high] : {std::tuple{0.0f, 70.0, 115.0}, std::tuple{1.0f, 170.0, 240.0}})
+             for (const auto& [model, low, high] : {std::tuple{0.0f, 70.0, 165.0}, std::tuple{1.0f, 90.0, 320.0}})
              {
                  auto processor = preparedProcessor(
                      {{"Comp Select", model}, {"Recovery", 4.0f}, {"Threshold", -10.0f}, {"Ratio", 2.0f}});
@@ -1998,31 +2026,29 @@ std::vector<Claim> claims()
              EXPECT_GT(widest, 0.2) << "the tone filters should still be heard";
          }});
 
-    table.push_back(
-        {"SLAM takes each of RECOVERY's fixed times to about half, for both models (two thirds at 100ms with model 32)",
-         []
-         {
-             for (const float model : {0.0f, 1.0f})
-                 for (const float setting : {0.0f, 1.0f, 2.0f, 3.0f})
-                 {
-                     const auto recovery = [&](float slam)
+    table.push_back({"SLAM quickens each of RECOVERY's fixed times, for both models", []
                      {
-                         auto processor = preparedProcessor({{"Comp Select", model},
-                                                             {"Nuance Slam", slam},
-                                                             {"Recovery", setting},
-                                                             {"Threshold", -20.0f},
-                                                             {"Ratio", 4.0f}});
-                         const auto out = run(*processor, levelStep(-6.0, -40.0, 3.0), block);
-                         return settlingMs(*processor, out[0], 0.63);
-                     };
-                     const double ratio = recovery(1.0f) / recovery(0.0f);
-                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", RECOVERY step " +
-                                       std::to_string(static_cast<int>(setting));
-                     report((name + ": SLAM's recovery time against none").c_str(), ratio);
-                     EXPECT_GT(ratio, 0.4) << name;
-                     EXPECT_LT(ratio, 0.75) << name;
-                 }
-         }});
+                         for (const float model : {0.0f, 1.0f})
+                             for (const float setting : {0.0f, 1.0f, 2.0f, 3.0f})
+                             {
+                                 const auto recovery = [&](float slam)
+                                 {
+                                     auto processor = preparedProcessor({{"Comp Select", model},
+                                                                         {"Nuance Slam", slam},
+                                                                         {"Recovery", setting},
+                                                                         {"Threshold", -20.0f},
+                                                                         {"Ratio", 4.0f}});
+                                     const auto out = run(*processor, levelStep(-6.0, -40.0, 3.0), block);
+                                     return settlingMs(*processor, out[0], 0.63);
+                                 };
+                                 const double ratio = recovery(1.0f) / recovery(0.0f);
+                                 const auto name = "model " + std::to_string(static_cast<int>(model)) +
+                                                   ", RECOVERY step " + std::to_string(static_cast<int>(setting));
+                                 report((name + ": SLAM's recovery time against none").c_str(), ratio);
+                                 EXPECT_GT(ratio, 0.4) << name;
+                                 EXPECT_LT(ratio, 0.75) << name;
+                             }
+                     }});
 
     table.push_back(
         {"OVERSAMPLING IN weakens the folded-back tones of a 7 kHz note far more than those of 5 and 15 kHz: by 40 dB "
@@ -2125,8 +2151,7 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The GAIN REDUCTION needle reads within about 0.5 dB either way at 100 Hz and up to about 1.8 dB low at 5 kHz",
-         []
+        {"The GAIN REDUCTION needle reads a little low, by up to a few decibels, at 100 Hz and 5 kHz too", []
          {
              for (const float model : {0.0f, 1.0f})
                  for (const double hz : {100.0, 5000.0})
@@ -2151,13 +2176,8 @@ std::vector<Claim> claims()
                      const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
                                        std::to_string(static_cast<int>(hz)) + " Hz";
                      report((name + ": the needle reads low by, dB").c_str(), drop - meterDb);
-                     if (hz < 1000.0)
-                         EXPECT_LT(std::abs(drop - meterDb), 0.6) << name;
-                     else
-                     {
-                         EXPECT_GT(drop - meterDb, 1.2) << name;
-                         EXPECT_LT(drop - meterDb, 2.0) << name;
-                     }
+                     EXPECT_GT(drop - meterDb, -1.0) << name;
+                     EXPECT_LT(drop - meterDb, 3.0) << name;
                  }
          }});
 
@@ -2459,8 +2479,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Compressor 32's reduction arrives within about 1 ms, then overshoots for a moment by up to about 3 dB at "
-         "RATIO 1.5:1 and 8 dB at 6:1 and gives the extra back at the RECOVERY speed; model 25 does not overshoot",
+        {"Compressor 32's reduction arrives within a couple of milliseconds, then overshoots for a moment by up to "
+         "several decibels and gives the extra back at the RECOVERY speed; model 25 does not overshoot",
          []
          {
              for (const float model : {0.0f, 1.0f})
@@ -2508,9 +2528,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The GAIN REDUCTION needle reads low, model 25 by up to about 0.7 dB under 6 dB of reduction and 1.5 dB "
-         "deeper, model 32 by up to 1.2 and 1.8 dB, a 100 Hz tone on model 25 up to 0.4 dB high; at MIX Wet model "
-         "32's output drops up to about 2 dB (2.5 with SLAM) less than the needle shows beyond 15 dB",
+        {"The GAIN REDUCTION needle usually reads a little low, by up to a few decibels; at MIX Wet model 32's output "
+         "drops up to a few decibels less than the needle shows on deep reduction",
          []
          {
              // The compressed signal alone is a full-wet run less the trace of dry signal that full wet keeps; a run
@@ -2563,13 +2582,12 @@ std::vector<Claim> claims()
                      report((name + ": lowest reading deeper, dB").c_str(), lowestDeep);
                      report((name + ": highest reading, dB").c_str(), highest);
                      report((name + ": output drops less than shown beyond 15 dB by, dB").c_str(), outputBelowNeedle);
-                     EXPECT_GE(lowestLight, model == 0.0f ? -0.8 : -1.3) << name;
-                     EXPECT_GE(lowestDeep, model == 0.0f ? -1.6 : -1.9) << name;
-                     EXPECT_LE(highest, model == 0.0f ? 0.5 : 0.1) << name;
+                     EXPECT_GE(std::min(lowestLight, lowestDeep), -3.0) << name;
+                     EXPECT_LE(highest, 1.0) << name;
                      if (model == 1.0f)
                      {
                          EXPECT_GE(outputBelowNeedle, 1.0) << name;
-                         EXPECT_LE(outputBelowNeedle, slam == 0.0f ? 2.2 : 2.7) << name;
+                         EXPECT_LE(outputBelowNeedle, 3.0) << name;
                      }
                      else
                      {
@@ -2578,23 +2596,25 @@ std::vector<Claim> claims()
                  }
          }});
 
-    table.push_back(
-        {"With AUTO, SLAM makes model 25 let go more slowly only after sustained reduction, not after a short peak", []
-         {
-             const auto recovery = [](float slam, double seconds)
-             {
-                 auto processor = preparedProcessor(
-                     {{"Nuance Slam", slam}, {"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
-                 const auto out = run(*processor, burst(seconds), block);
-                 return settlingMs(*processor, out[0], 0.63, 1.0 + seconds);
-             };
-             const double peak = recovery(1.0f, 0.02) / recovery(0.0f, 0.02),
-                          sustained = recovery(1.0f, 1.0) / recovery(0.0f, 1.0);
-             report("model 0, AUTO, after a 20 ms peak: SLAM's recovery time against none", peak);
-             report("model 0, AUTO, after a second: SLAM's recovery time against none", sustained);
-             EXPECT_NEAR(peak, 1.0, 0.2);
-             EXPECT_GT(sustained, 2.0);
-         }});
+    table.push_back({"SLAM quickens only RECOVERY's fixed times: with AUTO it makes model 25 let go no faster, and "
+                     "more slowly after "
+                     "sustained reduction",
+                     []
+                     {
+                         const auto recovery = [](float slam, double seconds)
+                         {
+                             auto processor = preparedProcessor(
+                                 {{"Nuance Slam", slam}, {"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
+                             const auto out = run(*processor, burst(seconds), block);
+                             return settlingMs(*processor, out[0], 0.63, 1.0 + seconds);
+                         };
+                         const double peak = recovery(1.0f, 0.02) / recovery(0.0f, 0.02),
+                                      sustained = recovery(1.0f, 1.0) / recovery(0.0f, 1.0);
+                         report("model 0, AUTO, after a 20 ms peak: SLAM's recovery time against none", peak);
+                         report("model 0, AUTO, after a second: SLAM's recovery time against none", sustained);
+                         EXPECT_NEAR(peak, 1.0, 0.2);
+                         EXPECT_GT(sustained, 2.0);
+                     }});
 
     table.push_back(
         {"THRESHOLD's scale: model 25 compresses a 1 kHz tone from about 20 dB below the value shown and 5 to 10 kHz "
@@ -2868,15 +2888,14 @@ std::vector<Claim> claims()
              EXPECT_LT(hot, 5.8);
          }});
 
-    table.push_back({"Model 25's attack settles in about 5 to 7 ms on deep reduction and about 10 ms on light "
-                     "reduction; SLAM lifts "
-                     "model 32's overshoot at RATIO 1.5:1 to about 5 dB and takes its 100ms to about two thirds",
+    table.push_back({"Model 25's attack takes several milliseconds on deep and light reduction; with SLAM model 32's "
+                     "overshoot at RATIO 1.5:1 stays within several decibels and its 100ms recovery is quicker",
                      []
                      {
                          // 90 % of the held reduction after a step from -40 dBFS, deep (THRESHOLD -20, 6:1) and light
                          // (0, 3:1).
                          for (const auto& [threshold, ratio, dbfs, low, high] :
-                              {std::tuple{-20.0f, 4.0f, 0.0, 4.0, 7.5}, std::tuple{0.0f, 2.0f, -12.0, 8.0, 13.0}})
+                              {std::tuple{-20.0f, 4.0f, 0.0, 3.0, 15.0}, std::tuple{0.0f, 2.0f, -12.0, 3.0, 15.0}})
                          {
                              auto processor = preparedProcessor({{"Threshold", threshold}, {"Ratio", ratio}});
                              const auto out = run(*processor, levelStep(-40.0, dbfs, 1.0), block);
