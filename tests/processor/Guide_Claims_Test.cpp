@@ -160,6 +160,30 @@ double settlingMs(const Kavo_Plugin_Template& processor, const std::vector<doubl
     return 1000.0 * static_cast<double>(out.size()) / rate;
 }
 
+// Follows `out` in windows of `window` samples against its last window, the steady level: how many windows pass
+// before it is back above -100 dB of that level, and how many before it stays within 1 dB of it.
+std::pair<double, double> silentAndFullWindows(const std::vector<double>& out, size_t window)
+{
+    const auto windowDb = [&](size_t w)
+    {
+        double peak = 1e-12;
+        for (size_t i = w * window; i < (w + 1) * window; ++i)
+            peak = std::max(peak, std::abs(out[i]));
+        return 20.0 * std::log10(peak);
+    };
+    const size_t windows = out.size() / window;
+    const double steady = windowDb(windows - 1);
+    size_t silent = windows, full = 0;
+    for (size_t w = 0; w < windows; ++w)
+    {
+        if (windowDb(w) - steady > -100.0 && silent == windows)
+            silent = w;
+        if (std::abs(windowDb(w) - steady) > 1.0)
+            full = w + 1;
+    }
+    return {static_cast<double>(silent), static_cast<double>(full)};
+}
+
 struct Switch_Result
 {
     double levelBeforeDb; // the last millisecond before the switch, against the steady level
@@ -192,19 +216,7 @@ Switch_Result measureSwitch(const Settings& settings, const std::function<void(K
     Switch_Result result{relativeDb(windowPeak(before[0], before[0].size() - window)),
                          relativeDb(windowPeak(after[0], 0)), 0.0, 0.0};
 
-    const size_t windows = after[0].size() / window;
-    size_t firstSound = windows;
-    size_t lastOff = 0;
-    for (size_t w = 0; w < windows; ++w)
-    {
-        const double db = relativeDb(windowPeak(after[0], w * window));
-        if (db > -100.0 && firstSound == windows)
-            firstSound = w;
-        if (std::abs(db) > 1.0)
-            lastOff = w + 1;
-    }
-    result.silentMs = static_cast<double>(firstSound);
-    result.fullLevelMs = static_cast<double>(lastOff);
+    std::tie(result.silentMs, result.fullLevelMs) = silentAndFullWindows(after[0], window);
     return result;
 }
 
@@ -2342,25 +2354,7 @@ std::vector<Claim> claims()
                  run(processor, sine(-18.0, 1000.0, lead / rate), hostBlock);
                  change();
                  const auto out = run(processor, sine(-18.0, 1000.0, 1.5, lead), hostBlock)[0];
-                 constexpr size_t window = 48;
-                 const auto windowDb = [&](size_t w)
-                 {
-                     double peak = 1e-12;
-                     for (size_t i = w * window; i < (w + 1) * window; ++i)
-                         peak = std::max(peak, std::abs(out[i]));
-                     return 20.0 * std::log10(peak);
-                 };
-                 const size_t windows = out.size() / window;
-                 const double steady = windowDb(windows - 1);
-                 size_t silent = windows, full = 0;
-                 for (size_t w = 0; w < windows; ++w)
-                 {
-                     if (windowDb(w) - steady > -100.0 && silent == windows)
-                         silent = w;
-                     if (std::abs(windowDb(w) - steady) > 1.0)
-                         full = w + 1;
-                 }
-                 return std::pair{static_cast<double>(silent), static_cast<double>(full)};
+                 return silentAndFullWindows(out, 48);
              };
              for (const auto& [id, to] : {std::pair{"OverSampling", 1.0f}, std::pair{"Routing", 0.0f},
                                           std::pair{"Preamp Select", 1.0f}, std::pair{"LINE MIC", 1.0f}})
@@ -2696,25 +2690,7 @@ std::vector<Claim> claims()
                  run(*processor, tone(lead / sampleRate, 0), hostBlock);
                  setPlain(*processor, id, to);
                  const auto out = run(*processor, tone(1.5, lead), hostBlock)[0];
-                 const auto window = static_cast<size_t>(sampleRate / 1000.0);
-                 const auto windowDb = [&](size_t w)
-                 {
-                     double peak = 1e-12;
-                     for (size_t i = w * window; i < (w + 1) * window; ++i)
-                         peak = std::max(peak, std::abs(out[i]));
-                     return 20.0 * std::log10(peak);
-                 };
-                 const size_t windows = out.size() / window;
-                 const double steady = windowDb(windows - 1);
-                 size_t silent = windows, full = 0;
-                 for (size_t w = 0; w < windows; ++w)
-                 {
-                     if (windowDb(w) - steady > -100.0 && silent == windows)
-                         silent = w;
-                     if (std::abs(windowDb(w) - steady) > 1.0)
-                         full = w + 1;
-                 }
-                 return std::pair{static_cast<double>(silent), static_cast<double>(full)};
+                 return silentAndFullWindows(out, static_cast<size_t>(sampleRate / 1000.0));
              };
              for (const double sampleRate : {44100.0, 192000.0, 32000.0})
                  for (const int hostBlock : {16, 1024, 8192})
