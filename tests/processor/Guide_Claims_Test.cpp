@@ -99,6 +99,41 @@ Tone_Result measureTone(const Settings& settings, double dbfs, double hz)
             10.0 * std::log10(harmonics) - 20.0 * std::log10(fundamental)};
 }
 
+// The gain of a steady tone at `dbfs` through the strip prepared at `sampleRate`, over the last half second of 1.5.
+double toneGainDbAt(const Settings& settings, double sampleRate, double hz, double dbfs)
+{
+    auto processor = preparedProcessor(settings, sampleRate);
+    const auto length = static_cast<size_t>(1.5 * sampleRate);
+    std::vector<std::vector<double>> in(2, std::vector<double>(length));
+    for (size_t i = 0; i < length; ++i)
+        in[0][i] = in[1][i] = peakAmplitude(dbfs) * std::sin(2.0 * pi * hz * static_cast<double>(i) / sampleRate);
+    const auto out = run(*processor, in, block)[0];
+    const auto measured = static_cast<size_t>(sampleRate / 2.0);
+    std::complex<double> sum;
+    for (size_t i = out.size() - measured; i < out.size(); ++i)
+        sum += out[i] * std::polar(1.0, -2.0 * pi * hz * static_cast<double>(i) / sampleRate);
+    return 20.0 * std::log10(2.0 * std::abs(sum) / static_cast<double>(measured) / peakAmplitude(dbfs));
+}
+
+// The gain of a 1 kHz tone at `dbfs` through the strip; `withoutOutputStage` sets the output stage's blend to nothing
+// once the first block has applied the parameters, so that a pair of runs shows the stage's share.
+double outputStageGainDb(const Settings& settings, double dbfs, bool withoutOutputStage)
+{
+    auto processor = preparedProcessor(settings);
+    auto in = sine(dbfs, 1000.0, 1.5);
+    std::vector<std::vector<double>> first;
+    for (auto& channel : in)
+    {
+        first.emplace_back(channel.begin(), channel.begin() + block);
+        channel.erase(channel.begin(), channel.begin() + block);
+    }
+    run(*processor, first, block);
+    if (withoutOutputStage)
+        processor->outputDynamics->core->mix = 0.0;
+    const auto out = run(*processor, in, block);
+    return 20.0 * std::log10(amplitudeAt(out[0], 1000.0) / peakAmplitude(dbfs));
+}
+
 double rmsDbfs(const std::vector<double>& x, size_t from)
 {
     double sum = 0.0;
@@ -1280,24 +1315,8 @@ std::vector<Claim> claims()
          "signal; with every IN off the strip plays about 0.6 dB louder than POWER off, 0.4 dB at 0 dBFS",
          []
          {
-             // Its share shows against a run with its blend set to nothing after the first block has applied the
-             // parameters.
              const auto gain = [](const Settings& settings, double dbfs, bool withoutOutputStage)
-             {
-                 auto processor = preparedProcessor(settings);
-                 auto in = sine(dbfs, 1000.0, 1.5);
-                 std::vector<std::vector<double>> first;
-                 for (auto& channel : in)
-                 {
-                     first.emplace_back(channel.begin(), channel.begin() + block);
-                     channel.erase(channel.begin(), channel.begin() + block);
-                 }
-                 run(*processor, first, block);
-                 if (withoutOutputStage)
-                     processor->outputDynamics->core->mix = 0.0;
-                 const auto out = run(*processor, in, block);
-                 return 20.0 * std::log10(amplitudeAt(out[0], 1000.0) / peakAmplitude(dbfs));
-             };
+             { return outputStageGainDb(settings, dbfs, withoutOutputStage); };
              const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};
              for (const auto& [name, settings, most] :
                   {std::tuple{"every IN off", allOff, 0.08}, std::tuple{"default", defaults, 0.3}})
@@ -1374,14 +1393,18 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"AUTO lets go faster after short peaks than after sustained passages: model 25 within a few tens of "
-         "milliseconds and in about 0.1 to 0.15 s, model 32 in about 0.1 to 0.3 s; the fixed RECOVERY times let go "
+         "milliseconds and in about 0.1 to 0.15 s (with SLAM up to about 0.5 s), model 32 in about 0.1 to 0.3 s; the "
+         "fixed RECOVERY times let go "
          "ever more slowly",
          []
          {
-             const auto recovery = [](float model, float setting, double seconds)
+             const auto recovery = [](float model, float setting, double seconds, float slam = 0.0f)
              {
-                 auto processor = preparedProcessor(
-                     {{"Comp Select", model}, {"Recovery", setting}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
+                 auto processor = preparedProcessor({{"Comp Select", model},
+                                                     {"Recovery", setting},
+                                                     {"Threshold", -20.0f},
+                                                     {"Ratio", 4.0f},
+                                                     {"Nuance Slam", slam}});
                  const auto out = run(*processor, burst(seconds), block);
                  return settlingMs(*processor, out[0], 0.63, 1.0 + seconds);
              };
@@ -1410,6 +1433,11 @@ std::vector<Claim> claims()
                      last = ms;
                  }
              }
+             // With SLAM, model 25's AUTO lets go of sustained reduction more slowly, not faster.
+             const double slamPassage = recovery(0.0f, 4.0f, 1.0, 1.0f);
+             report("model 25, AUTO with SLAM: 63 % recovered after a second, ms", slamPassage);
+             EXPECT_GT(slamPassage, 165.0);
+             EXPECT_LE(slamPassage, 550.0);
          }});
 
     table.push_back(
@@ -1891,20 +1919,27 @@ std::vector<Claim> claims()
                              }
                      }});
 
-    table.push_back({"On deep bass around 60 Hz SLAM can do the opposite and let a tone through louder", []
-                     {
-                         for (const float model : {0.0f, 1.0f})
-                         {
-                             const Settings settings{{"Comp Select", model}, {"Threshold", -20.0f}, {"Ratio", 2.0f}};
-                             Settings slammed = settings;
-                             slammed.push_back({"Nuance Slam", 1.0f});
-                             const double louder =
-                                 measureTone(slammed, -12.0, 60.0).gainDb - measureTone(settings, -12.0, 60.0).gainDb;
-                             const auto name = "model " + std::to_string(static_cast<int>(model));
-                             report((name + ", 60 Hz at -12 dBFS: SLAM louder by, dB").c_str(), louder);
-                             EXPECT_GT(louder, 1.0) << name;
-                         }
-                     }});
+    table.push_back(
+        {"On deep bass around 60 Hz SLAM can undo the compression altogether", []
+         {
+             for (const float model : {0.0f, 1.0f})
+             {
+                 const Settings settings{{"Comp Select", model}, {"Threshold", -20.0f}, {"Ratio", 2.0f}};
+                 Settings slammed = settings;
+                 slammed.push_back({"Nuance Slam", 1.0f});
+                 const double louder =
+                     measureTone(slammed, -12.0, 60.0).gainDb - measureTone(settings, -12.0, 60.0).gainDb;
+                 const auto name = "model " + std::to_string(static_cast<int>(model));
+                 report((name + ", 60 Hz at -12 dBFS: SLAM louder by, dB").c_str(), louder);
+                 EXPECT_GT(louder, 1.0) << name;
+             }
+             // Deep reduction at 6:1 all but vanishes: the tone comes out about as with COMP IN off.
+             const double left =
+                 measureTone({{"Comp Enable", 0.0f}}, -18.0, 60.0).gainDb -
+                 measureTone({{"Threshold", -20.0f}, {"Ratio", 4.0f}, {"Nuance Slam", 1.0f}}, -18.0, 60.0).gainDb;
+             report("model 25, 6:1, 60 Hz at -18 dBFS with SLAM: reduction left, dB", left);
+             EXPECT_LT(left, 1.5);
+         }});
 
     table.push_back(
         {"After lighter reduction (THRESHOLD -10, RATIO 3:1) AUTO too lets go of a second's reduction in about 0.1 to "
@@ -2006,20 +2041,8 @@ std::vector<Claim> claims()
          []
          {
              constexpr double otherRate = 32000.0;
-             const auto gainDb = [](float flavor, double hz)
-             {
-                 auto processor = preparedProcessor({{"Analog Flavor", flavor}}, otherRate);
-                 const auto length = static_cast<size_t>(1.5 * otherRate);
-                 std::vector<std::vector<double>> in(2, std::vector<double>(length));
-                 for (size_t i = 0; i < length; ++i)
-                     in[0][i] = in[1][i] =
-                         peakAmplitude(-40.0) * std::sin(2.0 * pi * hz * static_cast<double>(i) / otherRate);
-                 const auto out = run(*processor, in, block)[0];
-                 const auto measured = static_cast<size_t>(otherRate / 2.0);
-                 std::complex<double> sum;
-                 for (size_t i = out.size() - measured; i < out.size(); ++i)
-                     sum += out[i] * std::polar(1.0, -2.0 * pi * hz * static_cast<double>(i) / otherRate);
-                 return 20.0 * std::log10(2.0 * std::abs(sum) / static_cast<double>(measured) / peakAmplitude(-40.0));
+             const auto gainDb = [](float flavor, double hz) {
+                 return toneGainDbAt({{"Analog Flavor", flavor}}, otherRate, hz, -40.0);
              };
              double widest = 0.0;
              for (const double hz : {30.0, 60.0, 200.0, 1000.0, 5000.0, 10000.0, 14000.0})
@@ -2200,20 +2223,7 @@ std::vector<Claim> claims()
          {
              constexpr double otherRate = 32000.0;
              const auto gainDb = [](const Settings& settings, double hz)
-             {
-                 auto processor = preparedProcessor(settings, otherRate);
-                 const auto length = static_cast<size_t>(1.5 * otherRate);
-                 std::vector<std::vector<double>> in(2, std::vector<double>(length));
-                 for (size_t i = 0; i < length; ++i)
-                     in[0][i] = in[1][i] =
-                         peakAmplitude(-40.0) * std::sin(2.0 * pi * hz * static_cast<double>(i) / otherRate);
-                 const auto out = run(*processor, in, block)[0];
-                 const auto measured = static_cast<size_t>(otherRate / 2.0);
-                 std::complex<double> sum;
-                 for (size_t i = out.size() - measured; i < out.size(); ++i)
-                     sum += out[i] * std::polar(1.0, -2.0 * pi * hz * static_cast<double>(i) / otherRate);
-                 return 20.0 * std::log10(2.0 * std::abs(sum) / static_cast<double>(measured) / peakAmplitude(-40.0));
-             };
+             { return toneGainDbAt(settings, otherRate, hz, -40.0); };
              const double mairMod = gainDb({{"EQ Select", 2.0f}, {"Analog Flavor", 1.0f}}, 10000.0) -
                                     gainDb({{"EQ Select", 2.0f}}, 10000.0);
              report("M-AIR against None, equaliser MOD, 10 kHz, dB", mairMod);
@@ -2276,20 +2286,7 @@ std::vector<Claim> claims()
              const auto share = [](const Settings& settings)
              {
                  const auto gain = [&settings](bool withoutOutputStage)
-                 {
-                     auto processor = preparedProcessor(settings);
-                     auto in = sine(0.0, 1000.0, 1.5);
-                     std::vector<std::vector<double>> first;
-                     for (auto& channel : in)
-                     {
-                         first.emplace_back(channel.begin(), channel.begin() + block);
-                         channel.erase(channel.begin(), channel.begin() + block);
-                     }
-                     run(*processor, first, block);
-                     if (withoutOutputStage)
-                         processor->outputDynamics->core->mix = 0.0;
-                     return 20.0 * std::log10(amplitudeAt(run(*processor, in, block)[0], 1000.0));
-                 };
+                 { return outputStageGainDb(settings, 0.0, withoutOutputStage); };
                  return gain(false) - gain(true);
              };
              for (const auto& [name, settings] : {std::pair{"OUTPUT +20", Settings{{"MasterGain", 20.0f}}},
