@@ -450,7 +450,30 @@ void Comp_Section::finishInOnePass(juce::AudioBuffer<double>& buffer, bool harmo
 
 void Comp_Section::process(juce::AudioBuffer<double>& buffer)
 {
-    // A tiny per-block jitter of the measured depth, standing in for the drift of analogue parts.
+    // The depth, the voicing and SLAM's blend follow the section's own reduction once per pass. Over a long host block
+    // that loop runs too seldom to let go after a loud passage (the reduction it measures keeps itself up, and in
+    // blocks of 4096 samples it never let go), so blocks are taken in passes of about 5 ms: the compressor then
+    // recovers alike whatever block size the host plays in. Switched off, the section has no such loop and keeps to
+    // the host's blocks, over which its reading fades.
+    const int n = buffer.getNumSamples();
+    const int longest = 256 * std::max(1, static_cast<int>(std::lround(sampleRate / 48000.0)));
+    if (!enabled || n <= longest)
+    {
+        processPass(buffer);
+        return;
+    }
+    for (int start = 0; start < n; start += longest)
+    {
+        // Refers to the block's own channels: no allocation for the few channels a strip has.
+        juce::AudioBuffer<double> pass(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       std::min(longest, n - start));
+        processPass(pass);
+    }
+}
+
+void Comp_Section::processPass(juce::AudioBuffer<double>& buffer)
+{
+    // A tiny per-pass jitter of the measured depth, standing in for the drift of analogue parts.
     const int r = jitterRandom.nextInt(100);
     const double jitter = noiseEnabled ? 1.0 - r * 0.00002 : 0.0;
 

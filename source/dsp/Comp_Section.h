@@ -87,6 +87,7 @@ struct Comp_Section
     // in one pass.
     void finishInOnePass(juce::AudioBuffer<double>& buffer, bool harmonics, double amount, double low, double high);
     void injectHarmonics(juce::AudioBuffer<double>& buffer, double amount, double low, double high);
+    void processPass(juce::AudioBuffer<double>& buffer);
     void processEnabled(juce::AudioBuffer<double>& buffer, double jitter);
     void processDisabled(juce::AudioBuffer<double>& buffer, double jitter);
 

@@ -167,3 +167,41 @@ TEST(CompressorChain, ratio_and_recovery_steps_reach_the_section_at_the_next_blo
     EXPECT_DOUBLE_EQ(processor->compSection->ratioValue, 1.7);
 }
 } // namespace
+
+// After a loud second, a quiet tone must come back to the same level whatever block size the host plays in: the
+// section's own reduction steers its voicing and SLAM's blend, and in blocks of 4096 samples or more that loop once
+// held a quiet tone down by 18 dB for as long as it played.
+TEST(CompressorChain, a_long_host_block_lets_go_after_a_loud_passage_like_a_short_one)
+{
+    const auto quietLevelAfterLoud = [](double rate, int block)
+    {
+        auto processor = makeProcessor();
+        processor->seedRandomSources(1);
+        setPlain(*processor, "Comp Select", 0.0f);
+        setPlain(*processor, "Threshold", -20.0f);
+        setPlain(*processor, "Ratio", 0.0f);
+        setPlain(*processor, "Recovery", 4.0f);
+        setPlain(*processor, "Nuance Slam", 1.0f);
+        prepare(*processor, rate, block);
+        const auto length = static_cast<size_t>(4.0 * rate);
+        std::vector<std::vector<double>> input(2, std::vector<double>(length));
+        for (size_t i = 0; i < length; ++i)
+            input[0][i] = input[1][i] =
+                (i < static_cast<size_t>(rate) ? 1.0 : 0.01) *
+                std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * static_cast<double>(i) / rate);
+        const auto output = run(*processor, input, block);
+        double sum = 0.0;
+        const auto from = length - static_cast<size_t>(rate / 2.0);
+        for (size_t i = from; i < length; ++i)
+            sum += output[0][i] * output[0][i];
+        return 10.0 * std::log10(2.0 * sum / static_cast<double>(length - from));
+    };
+
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        const double shortBlocks = quietLevelAfterLoud(rate, 480);
+        EXPECT_NEAR(shortBlocks, -40.0, 3.0) << rate;
+        for (const int block : {1024, 2048, 4096, 8192})
+            EXPECT_NEAR(quietLevelAfterLoud(rate, block), shortBlocks, 1.0) << rate << " Hz, block " << block;
+    }
+}
