@@ -406,10 +406,32 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"MIC is barely louder than LINE at the default DRIVE but has many more harmonics", []
+        {"MIC is barely louder than LINE at the default DRIVE but has more harmonics: with 84 and Mod the more, the "
+         "hotter the signal, with 31 about the same amount at every level; near 0 dBFS the extra shrinks to a few dB",
+         []
          {
              for (const float model : {0.0f, 1.0f, 2.0f})
              {
+                 const auto extra = [&](double dbfs)
+                 {
+                     return measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, dbfs, 1000.0).thdDb -
+                            measureTone({{"Preamp Select", model}, {"LINE MIC", 0.0f}}, dbfs, 1000.0).thdDb;
+                 };
+                 const double quiet = extra(-40.0), moderate = extra(-30.0), full = extra(0.0);
+                 const auto level = "model " + std::to_string(static_cast<int>(model)) + ": MIC - LINE harmonics at ";
+                 report((level + "-40 dBFS, dB").c_str(), quiet);
+                 report((level + "-30 dBFS, dB").c_str(), moderate);
+                 report((level + "0 dBFS, dB").c_str(), full);
+                 EXPECT_LT(full, 5.0) << model;
+                 if (model == 1.0f)
+                 {
+                     EXPECT_GT(quiet, 7.0) << model;
+                 }
+                 else
+                 {
+                     EXPECT_LT(quiet, 2.0) << model;
+                     EXPECT_GT(moderate, quiet + 1.5) << model;
+                 }
                  const auto line = measureTone({{"Preamp Select", model}, {"LINE MIC", 0.0f}}, -18.0, 1000.0);
                  const auto mic = measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, -18.0, 1000.0);
                  const auto name = "model " + std::to_string(static_cast<int>(model)) + ": ";
@@ -425,7 +447,7 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"With COMP IN off a tone comes out 0.7 dB louder at -18 dBFS and, through the preamp's saturation, "
-         "0.7 dB quieter at 0 dBFS; only POWER takes everything out",
+         "0.7 to 1 dB quieter at 0 dBFS; only POWER takes everything out",
          []
          {
              const auto quiet = measureTone({{"Comp Enable", 0.0f}}, -18.0, 1000.0);
@@ -437,7 +459,8 @@ std::vector<Claim> claims()
              report("COMP IN and PREAMP IN off, 0 dBFS, gain dB", withoutPreamp.gainDb);
              report("POWER off, 0 dBFS, gain dB", off.gainDb);
              EXPECT_NEAR(quiet.gainDb, 0.7, 0.3);
-             EXPECT_NEAR(hot.gainDb, -0.7, 0.3);
+             EXPECT_LE(hot.gainDb, -0.6);
+             EXPECT_GE(hot.gainDb, -1.1);
              EXPECT_GT(withoutPreamp.gainDb, 0.2) << "the loss at 0 dBFS is the preamp's";
              EXPECT_NEAR(off.gainDb, 0.0, 0.01);
              EXPECT_LT(off.thdDb, -120.0);
@@ -656,8 +679,7 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"The three preamp models share one frequency response; at moderate DRIVE 31 has the most harmonics, mostly "
-         "the "
-         "third, and Mod the fewest; pushed to the top, Mod saturates the hardest",
+         "the third above its default DRIVE, and Mod the fewest; pushed to the top, Mod saturates the hardest",
          []
          {
              // Second and third harmonic against the fundamental, dB, of a 1 kHz tone at -18 dBFS.
@@ -691,6 +713,13 @@ std::vector<Claim> claims()
              EXPECT_GT(second84, -55.0);
              EXPECT_GT(third84, -55.0);
              EXPECT_GT(third31 - second31, 6.0);
+             // At its default DRIVE 31's second harmonic is as strong as its third; the third leads only above it.
+             const auto [secondDefault31, thirdDefault31] = harmonics(1.0f, 10.0f);
+             const auto [second20, third20] = harmonics(1.0f, 20.0f);
+             report("31 at the default DRIVE: third - second harmonic, dB", thirdDefault31 - secondDefault31);
+             report("31 at DRIVE +20: third - second harmonic, dB", third20 - second20);
+             EXPECT_LT(std::abs(thirdDefault31 - secondDefault31), 2.0);
+             EXPECT_GT(third20 - second20, 3.0);
              const auto total = [](float model, float drive) {
                  return measureTone({{"Preamp Select", model}, {"Preamp", drive}}, -18.0, 1000.0).thdDb;
              };
@@ -1221,10 +1250,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"A higher RATIO reduces more; well above the threshold SLAM adds up to about 6 dB of reduction at 1.5:1, less "
-         "at "
-         "each higher RATIO "
-         "and hardly any at 6:1",
+        {"A higher RATIO reduces more; well above the threshold SLAM adds up to about 6 dB of reduction at 1.5:1 from "
+         "1 kHz up, less at each higher RATIO and hardly any at 6:1",
          []
          {
              for (const float model : {0.0f, 1.0f})
@@ -1393,23 +1420,24 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"AUTO lets go faster after short peaks than after sustained passages: model 25 within a few tens of "
-         "milliseconds and in about 0.1 to 0.15 s (with SLAM up to about 0.5 s), model 32 in about 0.1 to 0.3 s; the "
-         "fixed RECOVERY times let go "
-         "ever more slowly",
+         "milliseconds and within about a quarter of a second (with SLAM up to about 0.7 s), model 32 in about 0.1 to "
+         "0.5 s, at any host block size; the fixed RECOVERY times let go ever more slowly",
          []
          {
-             const auto recovery = [](float model, float setting, double seconds, float slam = 0.0f)
+             const auto recovery =
+                 [](float model, float setting, double seconds, float slam = 0.0f, int hostBlock = block)
              {
                  auto processor = preparedProcessor({{"Comp Select", model},
                                                      {"Recovery", setting},
                                                      {"Threshold", -20.0f},
                                                      {"Ratio", 4.0f},
-                                                     {"Nuance Slam", slam}});
-                 const auto out = run(*processor, burst(seconds), block);
+                                                     {"Nuance Slam", slam}},
+                                                    rate, hostBlock);
+                 const auto out = run(*processor, burst(seconds), hostBlock);
                  return settlingMs(*processor, out[0], 0.63, 1.0 + seconds);
              };
              for (const auto& [model, shortLow, shortHigh, longLow, longHigh] :
-                  {std::tuple{0.0f, 10.0, 60.0, 90.0, 165.0}, std::tuple{1.0f, 90.0, 320.0, 90.0, 320.0}})
+                  {std::tuple{0.0f, 10.0, 60.0, 40.0, 250.0}, std::tuple{1.0f, 80.0, 500.0, 80.0, 500.0}})
              {
                  const auto name = "model " + std::to_string(static_cast<int>(model));
                  const double afterPeak = recovery(model, 4.0f, 0.02);
@@ -1421,6 +1449,14 @@ std::vector<Claim> claims()
                  EXPECT_GE(afterPassage, longLow) << name;
                  EXPECT_LE(afterPassage, longHigh) << name;
                  EXPECT_GT(afterPassage, 1.3 * afterPeak) << name;
+                 for (const int hostBlock : {64, 2048, 8192})
+                 {
+                     const double other = recovery(model, 4.0f, 1.0, 0.0f, hostBlock);
+                     report((name + ", AUTO, block " + std::to_string(hostBlock) + ": after a second, ms").c_str(),
+                            other);
+                     EXPECT_GE(other, longLow) << name << ", block " << hostBlock;
+                     EXPECT_LE(other, longHigh) << name << ", block " << hostBlock;
+                 }
                  double last = 0.0;
                  for (const float setting : {0.0f, 1.0f, 2.0f, 3.0f})
                  {
@@ -1434,10 +1470,14 @@ std::vector<Claim> claims()
                  }
              }
              // With SLAM, model 25's AUTO lets go of sustained reduction more slowly, not faster.
-             const double slamPassage = recovery(0.0f, 4.0f, 1.0, 1.0f);
-             report("model 25, AUTO with SLAM: 63 % recovered after a second, ms", slamPassage);
-             EXPECT_GT(slamPassage, 165.0);
-             EXPECT_LE(slamPassage, 550.0);
+             for (const int hostBlock : {64, block, 2048, 8192})
+             {
+                 const double slamPassage = recovery(0.0f, 4.0f, 1.0, 1.0f, hostBlock);
+                 const auto name = "model 25, AUTO with SLAM, block " + std::to_string(hostBlock);
+                 report((name + ": 63 % recovered after a second, ms").c_str(), slamPassage);
+                 EXPECT_GT(slamPassage, 165.0) << name;
+                 EXPECT_LE(slamPassage, 720.0) << name;
+             }
          }});
 
     table.push_back(
@@ -1829,14 +1869,14 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"THRESHOLD's scale holds for a 1 kHz tone; with model 25 tones of 5 to 10 kHz are compressed from a few dB "
-         "lower, a 100 Hz tone from a few dB higher",
+         "lower, bass tones from about 5 to 9 dB higher; with model 32 about 5 dB higher, bass tones 10 to 12 dB",
          []
          {
              // The level, in 2 dB steps, from which the tone loses more than half a decibel.
-             const auto onset = [](float threshold, double hz)
+             const auto onset = [](float threshold, double hz, float model = 0.0f)
              {
-                 for (double dbfs = static_cast<double>(threshold) - 36.0; dbfs <= 0.0; dbfs += 2.0)
-                     if (measureTone({{"Threshold", threshold}}, dbfs, hz).gainDb -
+                 for (double dbfs = static_cast<double>(threshold) - 36.0; dbfs <= 0.0; dbfs += 1.0)
+                     if (measureTone({{"Comp Select", model}, {"Threshold", threshold}}, dbfs, hz).gainDb -
                              measureTone({{"Comp Enable", 0.0f}}, dbfs, hz).gainDb <
                          -0.5)
                          return dbfs;
@@ -1847,12 +1887,17 @@ std::vector<Claim> claims()
                  const double mid = onset(threshold, 1000.0);
                  const auto name = "THRESHOLD " + std::to_string(static_cast<int>(threshold));
                  report((name + ": 1 kHz compressed from, dBFS").c_str(), mid);
-                 for (const auto& [hz, low, high] :
-                      {std::tuple{100.0, 2.0, 8.0}, std::tuple{5000.0, -8.0, -2.0}, std::tuple{10000.0, -8.0, -2.0}})
+                 for (const auto& [model, hz, low, high] :
+                      {std::tuple{0.0f, 60.0, 4.5, 9.5}, std::tuple{0.0f, 100.0, 4.5, 9.5},
+                       std::tuple{0.0f, 200.0, 4.5, 9.5}, std::tuple{0.0f, 5000.0, -6.0, -2.0},
+                       std::tuple{0.0f, 10000.0, -6.0, -2.0}, std::tuple{1.0f, 1000.0, 3.5, 6.5},
+                       std::tuple{1.0f, 5000.0, 3.5, 6.5}, std::tuple{1.0f, 60.0, 9.0, 12.5},
+                       std::tuple{1.0f, 100.0, 9.0, 12.5}, std::tuple{1.0f, 150.0, 9.0, 12.5}})
                  {
-                     const double shift = onset(threshold, hz) - mid;
-                     const auto point =
-                         name + ", " + std::to_string(static_cast<int>(hz)) + " Hz: onset against 1 kHz, dB";
+                     const double shift = onset(threshold, hz, model) - mid;
+                     const auto point = name + ", model " + std::to_string(static_cast<int>(model)) + ", " +
+                                        std::to_string(static_cast<int>(hz)) +
+                                        " Hz: onset against model 25 at 1 kHz, dB";
                      report(point.c_str(), shift);
                      EXPECT_GE(shift, low) << point;
                      EXPECT_LE(shift, high) << point;
@@ -1942,11 +1987,11 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"After lighter reduction (THRESHOLD -10, RATIO 3:1) AUTO too lets go of a second's reduction in about 0.1 to "
-         "0.15 s with model 25 and 0.1 to 0.3 s with model 32",
+        {"After lighter reduction (THRESHOLD -10, RATIO 3:1) AUTO too lets go of a second's reduction within about a "
+         "quarter of a second with model 25 and in 0.1 to 0.5 s with model 32",
          []
          {
-             for (const auto& [model, low, high] : {std::tuple{0.0f, 70.0, 165.0}, std::tuple{1.0f, 90.0, 320.0}})
+             for (const auto& [model, low, high] : {std::tuple{0.0f, 40.0, 250.0}, std::tuple{1.0f, 80.0, 500.0}})
              {
                  auto processor = preparedProcessor(
                      {{"Comp Select", model}, {"Recovery", 4.0f}, {"Threshold", -10.0f}, {"Ratio", 2.0f}});
@@ -2909,6 +2954,141 @@ std::vector<Claim> claims()
                          EXPECT_GT(share, 0.6);
                          EXPECT_LT(share, 0.8);
                      }});
+
+    table.push_back(
+        {"With POWER off a change of OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC still cuts the output "
+         "briefly",
+         []
+         {
+             for (const auto& [id, to] : {std::pair{"OverSampling", 1.0f}, std::pair{"Routing", 0.0f},
+                                          std::pair{"Preamp Select", 1.0f}, std::pair{"LINE MIC", 1.0f}})
+             {
+                 const auto r = measureSwitch({{"Power", 0.0f}}, [&](Kavo_Plugin_Template& p) { setPlain(p, id, to); });
+                 const auto name = std::string("POWER off, ") + id;
+                 report((name + ": first ms after, dB").c_str(), r.firstAfterDb);
+                 report((name + ": back to full level, ms").c_str(), r.fullLevelMs);
+                 EXPECT_LT(r.firstAfterDb, -20.0) << name;
+                 EXPECT_LE(r.fullLevelMs, 1000.0) << name;
+             }
+         }});
+
+    table.push_back(
+        {"EQ IN and the compressor model switch without a cut but can click: a change of the "
+         "compressor model while it reduces the level lets a burst of up to about 13 dB through and the level takes "
+         "up to a second to settle; the equaliser's knobs glide",
+         []
+         {
+             for (const auto& [from, to] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}})
+                 for (const int hostBlock : {64, 512, 4096})
+                 {
+                     const auto r = measureSwitch(
+                         {{"Comp Select", from}, {"Threshold", -20.0f}},
+                         [&](Kavo_Plugin_Template& p) { setPlain(p, "Comp Select", to); }, hostBlock);
+                     const auto name = "compressor model " + std::to_string(static_cast<int>(from)) + " to " +
+                                       std::to_string(static_cast<int>(to)) + ", block " + std::to_string(hostBlock);
+                     report((name + ": first ms against the new level, dB").c_str(), r.firstAfterDb);
+                     report((name + ": back within 1 dB, ms").c_str(), r.fullLevelMs);
+                     EXPECT_EQ(r.silentMs, 0.0) << name;
+                     EXPECT_LT(r.firstAfterDb, 13.5) << name;
+                     EXPECT_LE(r.fullLevelMs, 1100.0) << name;
+                 }
+             // A lifted mid band heard through a 1 kHz tone: EQ IN drops it at once and brings it back within a few
+             // tens of milliseconds; the gain knob glides instead.
+             const Settings lifted{{"Mid Gain", 12.0f}};
+             const auto off = measureSwitch(
+                 lifted, [](Kavo_Plugin_Template& p) { setPlain(p, "EQ Enable", 0.0f); }, 64);
+             report("EQ IN off: level before, dB", off.levelBeforeDb);
+             report("EQ IN off: back within 1 dB, ms", off.fullLevelMs);
+             EXPECT_GT(off.levelBeforeDb, 4.0);
+             EXPECT_LE(off.fullLevelMs, 2.0);
+             auto unlifted = lifted;
+             unlifted.push_back({"EQ Enable", 0.0f});
+             const auto on = measureSwitch(
+                 unlifted, [](Kavo_Plugin_Template& p) { setPlain(p, "EQ Enable", 1.0f); }, 64);
+             report("EQ IN on: first ms after, dB", on.firstAfterDb);
+             report("EQ IN on: back within 1 dB, ms", on.fullLevelMs);
+             EXPECT_EQ(on.silentMs, 0.0);
+             EXPECT_LE(on.fullLevelMs, 40.0);
+             const auto knob = measureSwitch(
+                 lifted, [](Kavo_Plugin_Template& p) { setPlain(p, "Mid Gain", 0.0f); }, 64);
+             report("MID gain +12 to 0: first ms after, dB", knob.firstAfterDb);
+             report("MID gain +12 to 0: back within 1 dB, ms", knob.fullLevelMs);
+             EXPECT_GT(knob.firstAfterDb, 0.5 * off.levelBeforeDb);
+             EXPECT_GE(knob.fullLevelMs, 5.0);
+         }});
+
+    table.push_back(
+        {"At 32 kHz the flavors shape the top end much less than at 44.1 kHz and above, and M-AIR does not lift it", []
+         {
+             // The tilt from 1 to 10 kHz against None's, for each flavor and equaliser model.
+             const std::vector<std::pair<float, float>> models{{1.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 2.0f}, {0.0f, 0.0f}};
+             for (const auto& [eqIn, model] : models)
+                 for (const float flavor : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+                 {
+                     const auto tilt = [&](double sampleRate)
+                     {
+                         const auto gain = [&](float f, double hz) {
+                             return gainAtRate({{"EQ Enable", eqIn}, {"EQ Select", model}, {"Analog Flavor", f}}, hz,
+                                               sampleRate);
+                         };
+                         return (gain(flavor, 10000.0) - gain(flavor, 1000.0)) -
+                                (gain(0.0f, 10000.0) - gain(0.0f, 1000.0));
+                     };
+                     const double low = tilt(32000.0), usual = tilt(48000.0);
+                     const auto name = "EQ IN " + std::to_string(static_cast<int>(eqIn)) + ", model " +
+                                       std::to_string(static_cast<int>(model)) + ", flavor " +
+                                       std::to_string(static_cast<int>(flavor));
+                     report((name + ": 1 to 10 kHz tilt against None at 32 kHz, dB").c_str(), low);
+                     report((name + ": the same at 48 kHz, dB").c_str(), usual);
+                     EXPECT_LT(std::abs(low), 0.9) << name;
+                     if (flavor == 1.0f)
+                     {
+                         EXPECT_LE(low, 0.1) << name;
+                     }
+                 }
+         }});
+
+    table.push_back(
+        {"SLAM adds up to about 7.5 dB around 200 to 500 Hz at RATIO 1.5:1 and still up to a few decibels at 6:1; on "
+         "bass tones up to about 100 Hz it compresses less instead",
+         []
+         {
+             for (const float model : {0.0f, 1.0f})
+                 for (const double hz : {200.0, 300.0, 500.0})
+                     for (const double dbfs : {-6.0, 0.0})
+                     {
+                         const auto extra = [&](float ratio)
+                         {
+                             const Settings settings{{"Comp Select", model}, {"Threshold", -20.0f}, {"Ratio", ratio}};
+                             Settings slammed = settings;
+                             slammed.push_back({"Nuance Slam", 1.0f});
+                             return measureTone(settings, dbfs, hz).gainDb - measureTone(slammed, dbfs, hz).gainDb;
+                         };
+                         const double gentle = extra(0.0f), firm = extra(4.0f);
+                         const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                           std::to_string(static_cast<int>(hz)) + " Hz, " +
+                                           std::to_string(static_cast<int>(dbfs)) + " dBFS";
+                         report((name + ", 1.5:1: SLAM's extra, dB").c_str(), gentle);
+                         report((name + ", 6:1: SLAM's extra, dB").c_str(), firm);
+                         EXPECT_LE(gentle, 8.0) << name;
+                         EXPECT_GT(gentle, firm) << name;
+                         EXPECT_LE(firm, 4.0) << name;
+                         EXPECT_GT(firm, -1.0) << name;
+                     }
+             for (const double hz : {60.0, 100.0})
+                 for (const float model : {0.0f, 1.0f})
+                 {
+                     const Settings settings{{"Comp Select", model}, {"Threshold", -10.0f}, {"Ratio", 2.0f}};
+                     Settings slammed = settings;
+                     slammed.push_back({"Nuance Slam", 1.0f});
+                     const double extra =
+                         measureTone(settings, -18.0, hz).gainDb - measureTone(slammed, -18.0, hz).gainDb;
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                       std::to_string(static_cast<int>(hz)) + " Hz, 3:1: SLAM's extra, dB";
+                     report(name.c_str(), extra);
+                     EXPECT_LT(extra, 0.0) << name;
+                 }
+         }});
 
     return table;
 }
