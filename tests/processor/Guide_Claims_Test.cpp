@@ -2994,25 +2994,25 @@ std::vector<Claim> claims()
                  }
              // A lifted mid band heard through a 1 kHz tone: EQ IN drops it at once and brings it back within a few
              // tens of milliseconds; the gain knob glides instead.
+             const auto switched = [](const Settings& settings, const char* id, float to, const std::string& name)
+             {
+                 const auto r = measureSwitch(
+                     settings, [&](Kavo_Plugin_Template& p) { setPlain(p, id, to); }, 64);
+                 report((name + ": level before, dB").c_str(), r.levelBeforeDb);
+                 report((name + ": first ms after, dB").c_str(), r.firstAfterDb);
+                 report((name + ": back within 1 dB, ms").c_str(), r.fullLevelMs);
+                 return r;
+             };
              const Settings lifted{{"Mid Gain", 12.0f}};
-             const auto off = measureSwitch(
-                 lifted, [](Kavo_Plugin_Template& p) { setPlain(p, "EQ Enable", 0.0f); }, 64);
-             report("EQ IN off: level before, dB", off.levelBeforeDb);
-             report("EQ IN off: back within 1 dB, ms", off.fullLevelMs);
+             const auto off = switched(lifted, "EQ Enable", 0.0f, "EQ IN off");
              EXPECT_GT(off.levelBeforeDb, 4.0);
              EXPECT_LE(off.fullLevelMs, 2.0);
              auto unlifted = lifted;
              unlifted.push_back({"EQ Enable", 0.0f});
-             const auto on = measureSwitch(
-                 unlifted, [](Kavo_Plugin_Template& p) { setPlain(p, "EQ Enable", 1.0f); }, 64);
-             report("EQ IN on: first ms after, dB", on.firstAfterDb);
-             report("EQ IN on: back within 1 dB, ms", on.fullLevelMs);
+             const auto on = switched(unlifted, "EQ Enable", 1.0f, "EQ IN on");
              EXPECT_EQ(on.silentMs, 0.0);
              EXPECT_LE(on.fullLevelMs, 40.0);
-             const auto knob = measureSwitch(
-                 lifted, [](Kavo_Plugin_Template& p) { setPlain(p, "Mid Gain", 0.0f); }, 64);
-             report("MID gain +12 to 0: first ms after, dB", knob.firstAfterDb);
-             report("MID gain +12 to 0: back within 1 dB, ms", knob.fullLevelMs);
+             const auto knob = switched(lifted, "Mid Gain", 0.0f, "MID gain +12 to 0");
              EXPECT_GT(knob.firstAfterDb, 0.5 * off.levelBeforeDb);
              EXPECT_GE(knob.fullLevelMs, 5.0);
          }});
