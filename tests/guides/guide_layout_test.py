@@ -137,10 +137,10 @@ class EveryWordLiesInItsFrame(unittest.TestCase):
 
 
 class LinesKeepWhatBelongsTogether(unittest.TestCase):
-    # A value parted from its unit ("0" / "dB", "400" / "ms", "16" / "ポイント"), a katakana word broken across two
-    # lines, a Latin word parted from the particle after it ("EQ" / "の IN"), and a paragraph whose last line is one
-    # short word or a single kana with its full stop.
-    NUMBER_AT_END = re.compile(r"[-+\u2212]?\d+(?:[.,]\d+)?$")
+    # A value parted from its unit ("0" / "dB", "400" / "ms", "16" / "ポイント", "数十" / "ms"), a katakana word broken
+    # across two lines, a Latin word parted from the particle after it ("EQ" / "の IN"), and a paragraph whose last
+    # line is one short word or a single kana with its full stop.
+    NUMBER_AT_END = re.compile(r"(?:[-+\u2212]?\d+(?:[.,]\d+)?|\u6570[\u5341\u767e\u5343]?)$")
     UNIT_AT_START = re.compile(r"^(?:dB|ms|kHz|Hz|%|samples?|points?|\u30dd\u30a4\u30f3\u30c8)(?![A-Za-z])")
     KATAKANA = re.compile(r"[\u30a1-\u30fa\u30fc]")
     LATIN_AT_END = re.compile(r"[A-Za-z0-9]$")

@@ -406,8 +406,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"MIC is barely louder than LINE at the default DRIVE but has more harmonics: with 84 and Mod the more, the "
-         "hotter the signal, with 31 about the same amount at every level; near 0 dBFS the extra shrinks to a few dB",
+        {"MIC is barely louder than LINE at the default DRIVE but has more harmonics up to -18 dBFS: with 84 and Mod "
+         "the more, the hotter the signal, with 31 about the same amount; towards 0 dBFS the extra shrinks again",
          []
          {
              for (const float model : {0.0f, 1.0f, 2.0f})
@@ -417,12 +417,14 @@ std::vector<Claim> claims()
                      return measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, dbfs, 1000.0).thdDb -
                             measureTone({{"Preamp Select", model}, {"LINE MIC", 0.0f}}, dbfs, 1000.0).thdDb;
                  };
-                 const double quiet = extra(-40.0), moderate = extra(-30.0), full = extra(0.0);
+                 const double quiet = extra(-40.0), moderate = extra(-30.0), hot = extra(-12.0), full = extra(0.0);
                  const auto level = "model " + std::to_string(static_cast<int>(model)) + ": MIC - LINE harmonics at ";
                  report((level + "-40 dBFS, dB").c_str(), quiet);
                  report((level + "-30 dBFS, dB").c_str(), moderate);
+                 report((level + "-12 dBFS, dB").c_str(), hot);
                  report((level + "0 dBFS, dB").c_str(), full);
                  EXPECT_LT(full, 5.0) << model;
+                 EXPECT_LT(full, hot - 3.0) << model;
                  if (model == 1.0f)
                  {
                      EXPECT_GT(quiet, 7.0) << model;
@@ -1420,8 +1422,9 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"AUTO lets go faster after short peaks than after sustained passages: model 25 within a few tens of "
-         "milliseconds and within about a quarter of a second (with SLAM up to about 0.7 s), model 32 in about 0.1 to "
-         "0.5 s, at any host block size; the fixed RECOVERY times let go ever more slowly",
+         "milliseconds and within about a quarter of a second (with SLAM much more slowly, after deep reduction in up "
+         "to about 2 s), model 32 in about 0.1 to 0.5 s, at any host block size; the fixed RECOVERY times let go ever "
+         "more slowly",
          []
          {
              const auto recovery =
@@ -1475,8 +1478,19 @@ std::vector<Claim> claims()
                  const double slamPassage = recovery(0.0f, 4.0f, 1.0, 1.0f, hostBlock);
                  const auto name = "model 25, AUTO with SLAM, block " + std::to_string(hostBlock);
                  report((name + ": 63 % recovered after a second, ms").c_str(), slamPassage);
-                 EXPECT_GT(slamPassage, 165.0) << name;
-                 EXPECT_LE(slamPassage, 720.0) << name;
+                 EXPECT_GT(slamPassage, 2.0 * recovery(0.0f, 4.0f, 1.0, 0.0f, hostBlock)) << name;
+                 // After deep reduction, with a tone that is itself compressed after it, the slowest case: when
+                 // the level stays within 1 dB of where it settles.
+                 auto deep = preparedProcessor(
+                     {{"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", 4.0f}, {"Nuance Slam", 1.0f}}, rate,
+                     hostBlock);
+                 const auto out = run(*deep, levelStep(0.0, -26.0, 4.0), hostBlock)[0];
+                 const std::vector<double> after(out.begin() + static_cast<long>(rate) + deep->getLatencySamples(),
+                                                 out.end());
+                 const double withinOneDb = silentAndFullWindows(after, 48).second;
+                 report((name + ", 0 to -26 dBFS at 6:1: within 1 dB after, ms").c_str(), withinOneDb);
+                 EXPECT_GT(withinOneDb, 1000.0) << name;
+                 EXPECT_LE(withinOneDb, 2100.0) << name;
              }
          }});
 
@@ -2973,9 +2987,9 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"EQ IN and the compressor model switch without a cut but can click: a change of the "
-         "compressor model while it reduces the level lets a burst of up to about 13 dB through and the level takes "
-         "up to a second to settle; the equaliser's knobs glide",
+        {"EQ IN and the compressor model switch without a cut but can click: a change of the compressor model while it "
+         "reduces the level lets the signal through at nearly its uncompressed level, then the level comes back at "
+         "about the RECOVERY speed; the equaliser's knobs glide",
          []
          {
              for (const auto& [from, to] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}})
@@ -2988,8 +3002,13 @@ std::vector<Claim> claims()
                                        std::to_string(static_cast<int>(to)) + ", block " + std::to_string(hostBlock);
                      report((name + ": first ms against the new level, dB").c_str(), r.firstAfterDb);
                      report((name + ": back within 1 dB, ms").c_str(), r.fullLevelMs);
+                     // The burst against the new model's steady level is about the reduction it makes.
+                     const double reduction =
+                         measureTone({{"Comp Enable", 0.0f}}, -18.0, 1000.0).gainDb -
+                         measureTone({{"Comp Select", to}, {"Threshold", -20.0f}}, -18.0, 1000.0).gainDb;
+                     report((name + ": the new model's reduction, dB").c_str(), reduction);
                      EXPECT_EQ(r.silentMs, 0.0) << name;
-                     EXPECT_LT(r.firstAfterDb, 13.5) << name;
+                     EXPECT_NEAR(r.firstAfterDb, reduction, 3.5) << name;
                      EXPECT_LE(r.fullLevelMs, 1100.0) << name;
                  }
              // A lifted mid band heard through a 1 kHz tone: EQ IN drops it at once and brings it back within a few

@@ -140,8 +140,10 @@ paragraph_module.wordSplit = cjk_word_split
 
 
 NBSP = "\u00a0"
-# A number and the unit after it (with or without a space between), which a line must never part.
-VALUE_UNIT = re.compile(r"(?<=\d) (?=(?:dB|ms|kHz|Hz|%|samples?|points?|x)(?![A-Za-z])|\u30dd\u30a4\u30f3\u30c8)")
+# A number and the unit after it (with or without a space between), which a line must never part; in Japanese a
+# number may also be a word ("数十 ms", "数 dB").
+VALUE_UNIT = re.compile(r"(?<=[\d\u6570\u5341\u767e\u5343]) "
+                        r"(?=(?:dB|ms|kHz|Hz|%|samples?|points?|x)(?![A-Za-z])|\u30dd\u30a4\u30f3\u30c8)")
 # Readers lose the thread on a paragraph whose last line is one short word: the last word this short keeps the one
 # before it company.
 SHORT_LAST_WORD = 7
