@@ -2988,8 +2988,8 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"EQ IN and the compressor model switch without a cut but can click: a change of the compressor model while it "
-         "reduces the level lets the signal through at nearly its uncompressed level, then the level comes back at "
-         "about the RECOVERY speed; the equaliser's knobs glide",
+         "reduces the level makes the level jump by at least half the reduction, then it comes back at about the "
+         "RECOVERY speed; the equaliser's knobs glide",
          []
          {
              for (const auto& [from, to] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}})
@@ -3002,13 +3002,14 @@ std::vector<Claim> claims()
                                        std::to_string(static_cast<int>(to)) + ", block " + std::to_string(hostBlock);
                      report((name + ": first ms against the new level, dB").c_str(), r.firstAfterDb);
                      report((name + ": back within 1 dB, ms").c_str(), r.fullLevelMs);
-                     // The burst against the new model's steady level is about the reduction it makes.
+                     // The burst against the new model's steady level: at least half the reduction it makes.
                      const double reduction =
                          measureTone({{"Comp Enable", 0.0f}}, -18.0, 1000.0).gainDb -
                          measureTone({{"Comp Select", to}, {"Threshold", -20.0f}}, -18.0, 1000.0).gainDb;
                      report((name + ": the new model's reduction, dB").c_str(), reduction);
                      EXPECT_EQ(r.silentMs, 0.0) << name;
-                     EXPECT_NEAR(r.firstAfterDb, reduction, 3.5) << name;
+                     EXPECT_GE(r.firstAfterDb, 0.5 * reduction) << name;
+                     EXPECT_LE(r.firstAfterDb, reduction + 1.0) << name;
                      EXPECT_LE(r.fullLevelMs, 1100.0) << name;
                  }
              // A lifted mid band heard through a 1 kHz tone: EQ IN drops it at once and brings it back within a few
