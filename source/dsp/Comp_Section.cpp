@@ -462,11 +462,10 @@ void Comp_Section::process(juce::AudioBuffer<double>& buffer)
         processPass(buffer);
         return;
     }
+    juce::AudioBuffer<double> pass;
     for (int start = 0; start < n; start += longest)
     {
-        // Refers to the block's own channels: no allocation for the few channels a strip has.
-        juce::AudioBuffer<double> pass(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       std::min(longest, n - start));
+        referTo(pass, buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, std::min(longest, n - start));
         processPass(pass);
     }
 }
