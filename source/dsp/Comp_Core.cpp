@@ -553,6 +553,16 @@ void Comp_Core::setSidechainHighPass()
         design(filter, 1, 1.0, 3.7341772151898733, k, 0.0);
 }
 
+void Comp_Core::settleSideChain() noexcept
+{
+    for (auto* pair : {&highPass, &voicingFilter, &eqLow, &eqHigh})
+        for (auto& filter : *pair)
+        {
+            filter.finishGlide();
+            filter.s1 = filter.s2 = 0.0;
+        }
+}
+
 void Comp_Core::setSidechainEq(const int& lowType, const float& lowFrequency, const float& lowQ, const float& lowGainDb,
                                const int& highType, const float& highFrequency, const float& highQ,
                                const float& highGainDb)

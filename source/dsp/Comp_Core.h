@@ -72,6 +72,9 @@ struct Comp_Core
     void updateDetectors();
     void setVoicingFilter(const double& setting);
     void setSidechainHighPass();
+    // The side chain's filters on their present designs at once, without a glide, and from rest: a change of voicing
+    // whose old states would ring through the new filters.
+    void settleSideChain() noexcept;
     void processSample(const int& channels, double& left, double& right, const double& keyLeft, const double& keyRight);
     // The side chain's filters over a run of samples, ahead of the detection: they see only the input and the key,
     // never the gain, so a run of them gives what sample-by-sample processing gives. Writes the filtered side and key

@@ -466,6 +466,13 @@ void Biquad_Filter::startRamp()
     startGlide(*this, {b0, b1, b2, a1, a2});
 }
 
+void Biquad_Filter::finishGlide() noexcept
+{
+    current = {b0, b1, b2, a1, a2};
+    rampPosition = rampLength;
+    ramping = false;
+}
+
 void Biquad_Filter::process(double* samples, int numSamples)
 {
     std::array<double, 5> steady{};

@@ -43,6 +43,8 @@ struct Biquad_Filter
     void setGain(double gain);
     void design();
     void startRamp();
+    // Ends a glide at once: the section runs on its targets from the next sample, its states kept.
+    void finishGlide() noexcept;
     void process(double* samples, int numSamples);
     // Two sections over a left and a right channel in one loop, settled or gliding, both channels in the two lanes of
     // one register. Each channel's arithmetic, glide included, is exactly that of process(), but the two recursions

@@ -303,10 +303,17 @@ void Kavo_Plugin_Template::applyParameterChanges()
 
 void Kavo_Plugin_Template::applyCompModel(int model)
 {
+    const bool changed = model != compModel;
     compModel = model;
     compSection->model = model;
     compSection->update();
     updateCompSidechainEq();
+    // The models' side-chain filters differ in kind and tuning, so what one model's filters hold means something else
+    // in the other's: under heavy reduction it rang through the new model's detector far past that model's own
+    // reduction, where 25's release, slowing with depth, then held a loud tone down for as long as it played. The new
+    // model's side chain starts from rest on its own design.
+    if (changed)
+        compSection->mainCore->settleSideChain();
     updateGrMeterBallistics();
 }
 

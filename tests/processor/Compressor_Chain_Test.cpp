@@ -205,3 +205,55 @@ TEST(CompressorChain, a_long_host_block_lets_go_after_a_loud_passage_like_a_shor
             EXPECT_NEAR(quietLevelAfterLoud(rate, block), shortBlocks, 1.0) << rate << " Hz, block " << block;
     }
 }
+
+// A change of compressor model under heavy reduction must end where the new model alone settles. From 32 to 25 with
+// SLAM and AUTO, the side-chain filters carried 32's ringing into 25's detector, which overshot to where its release,
+// slowing with depth, held a 0 dBFS tone 10 to 13 dB down for as long as it played (at some moments of the tone only:
+// hence several lead-in lengths).
+TEST(CompressorChain, a_change_of_model_under_heavy_reduction_settles_where_the_new_model_alone_would)
+{
+    constexpr int block = 512;
+    const auto tone = [](double rate, size_t length, size_t from)
+    {
+        std::vector<std::vector<double>> signal(2, std::vector<double>(length));
+        for (size_t i = 0; i < length; ++i)
+            signal[0][i] = signal[1][i] =
+                std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * static_cast<double>(from + i) / rate);
+        return signal;
+    };
+    const auto lastHalfSecondDb = [](const std::vector<std::vector<double>>& output, double rate)
+    {
+        const auto n = static_cast<size_t>(rate / 2.0);
+        double sum = 0.0;
+        for (size_t i = output[0].size() - n; i < output[0].size(); ++i)
+            sum += output[0][i] * output[0][i];
+        return 10.0 * std::log10(2.0 * sum / static_cast<double>(n));
+    };
+    const auto levelAfter = [&](double rate, float ratio, int from, int to, size_t leadBlocks)
+    {
+        auto processor = makeProcessor();
+        processor->seedRandomSources(1);
+        setPlain(*processor, "Comp Select", static_cast<float>(from));
+        setPlain(*processor, "Threshold", -20.0f);
+        setPlain(*processor, "Ratio", ratio);
+        setPlain(*processor, "Recovery", 4.0f);
+        setPlain(*processor, "Nuance Slam", 1.0f);
+        prepare(*processor, rate, block);
+        const size_t lead = leadBlocks * block;
+        if (lead > 0)
+            run(*processor, tone(rate, lead, 0), block);
+        setPlain(*processor, "Comp Select", static_cast<float>(to));
+        return lastHalfSecondDb(run(*processor, tone(rate, static_cast<size_t>(4.0 * rate), lead), block), rate);
+    };
+
+    for (const double rate : {44100.0, 48000.0})
+        for (const float ratio : {2.0f, 4.0f})
+            for (const auto& [from, to] : {std::pair{1, 0}, std::pair{0, 1}})
+            {
+                const double alone = levelAfter(rate, ratio, to, to, 0);
+                for (const size_t leadBlocks : {7u, 11u, 19u, 23u})
+                    EXPECT_NEAR(levelAfter(rate, ratio, from, to, leadBlocks), alone, 1.0)
+                        << rate << " Hz, ratio " << ratio << ", model " << from << " to " << to << " after "
+                        << leadBlocks << " blocks";
+            }
+}

@@ -2988,8 +2988,8 @@ std::vector<Claim> claims()
 
     table.push_back(
         {"EQ IN and the compressor model switch without a cut but can click: a change of the compressor model while it "
-         "reduces the level makes the level jump by at least half the reduction, then it comes back at about the "
-         "RECOVERY speed; the equaliser's knobs glide",
+         "reduces the level makes the level jump by at least half the reduction; a change to 25 settles within a few "
+         "milliseconds, a change to 32 comes back at about the RECOVERY speed; the equaliser's knobs glide",
          []
          {
              for (const auto& [from, to] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}})
@@ -3010,7 +3010,7 @@ std::vector<Claim> claims()
                      EXPECT_EQ(r.silentMs, 0.0) << name;
                      EXPECT_GE(r.firstAfterDb, 0.5 * reduction) << name;
                      EXPECT_LE(r.firstAfterDb, reduction + 1.0) << name;
-                     EXPECT_LE(r.fullLevelMs, 1100.0) << name;
+                     EXPECT_LE(r.fullLevelMs, to == 0.0f ? 20.0 : 1100.0) << name;
                  }
              // A lifted mid band heard through a 1 kHz tone: EQ IN drops it at once and brings it back within a few
              // tens of milliseconds; the gain knob glides instead.
