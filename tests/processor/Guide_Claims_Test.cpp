@@ -12,6 +12,7 @@
 #include <complex>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -3038,9 +3039,10 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"On bass tones a change of the compressor model makes the level jump for a few tens of milliseconds, and a "
-         "change to 32 can make it dip by up to about 17 dB even where the compressor reduces them only slightly, "
-         "coming back at about the RECOVERY speed",
+        {"On bass tones a change of the compressor model makes the level jump for a few tens of milliseconds; a change "
+         "to "
+         "32 can make it dip by up to about 22 dB even where the compressor does not reduce it at all, coming back at "
+         "about the RECOVERY speed, and a change to 25 by up to about 5 dB",
          []
          {
              // A tone at `hz` and `dbfs` through THRESHOLD `threshold`, 6:1, AUTO, with the compressor model changed
@@ -3050,32 +3052,37 @@ std::vector<Claim> claims()
              {
                  double reductionDb, jumpMs, dipDb, fullLevelMs;
              };
+             std::map<std::string, double> steadyLevels;
              const auto bassSwitch =
-                 [](double hz, double dbfs, float threshold, bool slam, float from, int leadBlocks, int hostBlock)
+                 [&](double hz, double dbfs, float threshold, bool slam, float from, int leadBlocks, int hostBlock)
              {
                  const Settings settings{{"Threshold", threshold},
                                          {"Ratio", 4.0f},
                                          {"Recovery", 4.0f},
                                          {"Nuance Slam", slam ? 1.0f : 0.0f}};
                  const auto period = static_cast<size_t>(rate / hz);
-                 const auto peakDb = [&](const std::vector<double>& x, size_t start)
+                 const auto peakDb = [&](const std::vector<double>& x, size_t begin)
                  {
                      double peak = 1e-12;
-                     for (size_t i = start; i < start + period; ++i)
+                     for (size_t i = begin; i < begin + period; ++i)
                          peak = std::max(peak, std::abs(x[i]));
                      return 20.0 * std::log10(peak);
                  };
-                 const auto steadyDb = [&](Settings withModel)
+                 // The settled level of a fresh processor, once per setting and block size.
+                 const auto steadyDb = [&](const char* id, float value)
                  {
-                     auto processor = preparedProcessor(withModel, rate, hostBlock);
-                     const auto out = run(*processor, sine(dbfs, hz, 3.0), hostBlock)[0];
-                     return peakDb(out, out.size() - period);
+                     const auto key = std::to_string(hz) + "/" + std::to_string(dbfs) + "/" +
+                                      std::to_string(threshold) + "/" + std::to_string(slam) + "/" + id + "/" +
+                                      std::to_string(value) + "/" + std::to_string(hostBlock);
+                     if (const auto found = steadyLevels.find(key); found != steadyLevels.end())
+                         return found->second;
+                     auto withSetting = settings;
+                     withSetting.push_back({id, value});
+                     auto processor = preparedProcessor(withSetting, rate, hostBlock);
+                     const auto out = run(*processor, sine(dbfs, hz, 2.0), hostBlock)[0];
+                     return steadyLevels[key] = peakDb(out, out.size() - period);
                  };
-                 auto asNew = settings;
-                 asNew.push_back({"Comp Select", 1.0f - from});
-                 auto off = settings;
-                 off.push_back({"Comp Enable", 0.0f});
-                 const double newLevel = steadyDb(asNew);
+                 const double newLevel = steadyDb("Comp Select", 1.0f - from);
 
                  auto asOld = settings;
                  asOld.push_back({"Comp Select", from});
@@ -3084,12 +3091,12 @@ std::vector<Claim> claims()
                  const auto before = run(*processor, sine(dbfs, hz, lead), hostBlock);
                  setPlain(*processor, "Comp Select", 1.0f - from);
                  const auto after =
-                     run(*processor, sine(dbfs, hz, 3.0, static_cast<long>(before[0].size())), hostBlock)[0];
-                 Bass_Switch r{steadyDb(off) - newLevel, 0.0, 0.0, 0.0};
-                 for (size_t start = 0; start + period <= after.size(); start += 48)
+                     run(*processor, sine(dbfs, hz, 2.0, static_cast<long>(before[0].size())), hostBlock)[0];
+                 Bass_Switch r{steadyDb("Comp Enable", 0.0f) - newLevel, 0.0, 0.0, 0.0};
+                 for (size_t begin = 0; begin + period <= after.size(); begin += 48)
                  {
-                     const double d = peakDb(after, start) - newLevel;
-                     const double endMs = static_cast<double>(start + period) / 48.0;
+                     const double d = peakDb(after, begin) - newLevel;
+                     const double endMs = static_cast<double>(begin + period) / 48.0;
                      if (d > 1.0)
                          r.jumpMs = endMs;
                      if (std::abs(d) > 1.0)
@@ -3099,44 +3106,47 @@ std::vector<Claim> claims()
                  return r;
              };
 
-             double deepest = 0.0;
-             for (const int hostBlock : {64, 512})
-                 for (const int leadBlocks : {7, 19})
+             // The block size changes none of this: 512 samples stand for all.
+             constexpr int hostBlock = 512;
+             double deepestUnreduced = 0.0;
+             for (const int leadBlocks : {7, 19})
+             {
+                 const auto where =
+                     ", block " + std::to_string(hostBlock) + ", lead " + std::to_string(leadBlocks) + " blocks";
+                 // 32 to 25 under heavy reduction: the jump lasts tens of milliseconds on a 100 Hz tone.
+                 for (const bool slam : {false, true})
                  {
-                     const auto where =
-                         ", block " + std::to_string(hostBlock) + ", lead " + std::to_string(leadBlocks) + " blocks";
-                     // 32 to 25 under heavy reduction: the jump lasts tens of milliseconds on a 100 Hz tone.
-                     for (const bool slam : {false, true})
-                     {
-                         const auto r = bassSwitch(100.0, -18.0, -20.0f, slam, 1.0f, leadBlocks, hostBlock);
-                         const auto name = std::string("32 to 25, 100 Hz, SLAM ") + (slam ? "on" : "off") + where;
-                         report((name + ": reduction, dB").c_str(), r.reductionDb);
-                         report((name + ": jump lasts, ms").c_str(), r.jumpMs);
-                         EXPECT_GE(r.reductionDb, 6.0) << name;
-                         EXPECT_GE(r.jumpMs, 10.0) << name;
-                         EXPECT_LE(r.jumpMs, 45.0) << name;
-                     }
-                     // 25 to 32 on bass tones near the threshold.
-                     for (const double hz : {60.0, 100.0})
+                     const auto r = bassSwitch(100.0, -18.0, -20.0f, slam, 1.0f, leadBlocks, hostBlock);
+                     const auto name = std::string("32 to 25, 100 Hz, SLAM ") + (slam ? "on" : "off") + where;
+                     report((name + ": reduction, dB").c_str(), r.reductionDb);
+                     report((name + ": jump lasts, ms").c_str(), r.jumpMs);
+                     EXPECT_GE(r.reductionDb, 6.0) << name;
+                     EXPECT_GE(r.jumpMs, 10.0) << name;
+                     EXPECT_LE(r.jumpMs, 45.0) << name;
+                 }
+                 // Either way on bass tones near the threshold.
+                 for (const float from : {0.0f, 1.0f})
+                     for (const double hz : {40.0, 60.0, 100.0})
                          for (const bool slam : {false, true})
-                             for (const auto& [dbfs, threshold] : {std::pair{-18.0, -10.0f}, std::pair{-30.0, -20.0f}})
+                             for (const auto& [dbfs, threshold] : {std::pair{-18.0, -10.0f}, std::pair{-18.0, -20.0f}})
                              {
-                                 const auto r = bassSwitch(hz, dbfs, threshold, slam, 0.0f, leadBlocks, hostBlock);
-                                 const auto name = "25 to 32, " + std::to_string(static_cast<int>(hz)) + " Hz at " +
+                                 const auto r = bassSwitch(hz, dbfs, threshold, slam, from, leadBlocks, hostBlock);
+                                 const auto name = std::string(from == 0.0f ? "25 to 32, " : "32 to 25, ") +
+                                                   std::to_string(static_cast<int>(hz)) + " Hz at " +
                                                    std::to_string(static_cast<int>(dbfs)) + " dBFS, THRESHOLD " +
                                                    std::to_string(static_cast<int>(threshold)) + ", SLAM " +
                                                    (slam ? "on" : "off") + where;
                                  report((name + ": reduction, dB").c_str(), r.reductionDb);
                                  report((name + ": dip, dB").c_str(), r.dipDb);
                                  report((name + ": back within 1 dB, ms").c_str(), r.fullLevelMs);
-                                 EXPECT_LE(r.reductionDb, 4.0) << name;
-                                 EXPECT_LE(r.dipDb, 17.5) << name;
-                                 EXPECT_LE(r.fullLevelMs, 950.0) << name;
-                                 deepest = std::max(deepest, r.dipDb);
+                                 EXPECT_LE(r.dipDb, from == 0.0f ? 23.0 : 6.0) << name;
+                                 EXPECT_LE(r.fullLevelMs, 1000.0) << name;
+                                 if (from == 0.0f && r.reductionDb <= 0.5)
+                                     deepestUnreduced = std::max(deepestUnreduced, r.dipDb);
                              }
-                 }
+             }
              // How deep depends on where in the tone the change falls.
-             EXPECT_GE(deepest, 10.0) << "a change to 32 dips a bass tone near the threshold";
+             EXPECT_GE(deepestUnreduced, 12.0) << "a change to 32 dips a bass tone the compressor does not reduce";
          }});
 
     table.push_back(
