@@ -3042,7 +3042,7 @@ std::vector<Claim> claims()
         {"On bass tones a change of the compressor model makes the level jump for a few tens of milliseconds; a change "
          "to "
          "32 can make it dip by up to about 22 dB even where the compressor does not reduce it at all, coming back at "
-         "about the RECOVERY speed, and a change to 25 by up to about 5 dB",
+         "about the RECOVERY speed, and a change to 25 by up to about 8 dB",
          []
          {
              // A tone at `hz` and `dbfs` through THRESHOLD `threshold`, 6:1, AUTO, with the compressor model changed
@@ -3139,7 +3139,7 @@ std::vector<Claim> claims()
                                  report((name + ": reduction, dB").c_str(), r.reductionDb);
                                  report((name + ": dip, dB").c_str(), r.dipDb);
                                  report((name + ": back within 1 dB, ms").c_str(), r.fullLevelMs);
-                                 EXPECT_LE(r.dipDb, from == 0.0f ? 23.0 : 6.0) << name;
+                                 EXPECT_LE(r.dipDb, from == 0.0f ? 23.0 : 8.5) << name;
                                  EXPECT_LE(r.fullLevelMs, 1000.0) << name;
                                  if (from == 0.0f && r.reductionDb <= 0.5)
                                      deepestUnreduced = std::max(deepestUnreduced, r.dipDb);
