@@ -381,6 +381,12 @@ void Comp_Core::prepare(double sampleRate, int channels, int maxBlock)
     if (maxBlock > 0)
         dryBuffer.setSize(2, 2 * maxBlock, false, false, true);
     msSaturator->prepare(sampleRate, channels);
+    // Room for the oversampled rate too, which setRate() may switch to.
+    size_t capacity = 0;
+    if (historySeconds > 0.0)
+        for (capacity = 1; static_cast<double>(capacity) < 2.0 * sampleRate * historySeconds;)
+            capacity *= 2;
+    sideChainHistory.assign(2 * capacity, 0.0);
     setRate(sampleRate);
 }
 
@@ -388,6 +394,8 @@ void Comp_Core::setRate(double sampleRate)
 {
     dryState = keyState = sideState = feedbackState = parallelInput = lastOutput = Pair{};
     sampleInterval = 1.0 / sampleRate;
+    std::fill(sideChainHistory.begin(), sideChainHistory.end(), 0.0);
+    historyPosition = 0;
 
     optoChannel->prepare(sampleRate);
     envChannelA->prepare(sampleRate);
@@ -555,12 +563,75 @@ void Comp_Core::setSidechainHighPass()
 
 void Comp_Core::settleSideChain() noexcept
 {
-    for (auto* pair : {&highPass, &voicingFilter, &eqLow, &eqHigh})
+    const bool highPassOn = highPassFrequency >= 20.0;
+    const bool voicingOn = voicingAmount > 0.0 || voicingAlwaysOn;
+    // The sections in the order filterSideChain() runs them (the shaping sections take the high pass's output).
+    std::array<std::array<Biquad_Filter, 2>*, 4> active{};
+    size_t count = 0;
+    for (const auto& [pair, on] : {std::pair{&highPass, highPassOn}, std::pair{&eqLow, eqLowOn},
+                                   std::pair{&eqHigh, eqHighOn}, std::pair{&voicingFilter, voicingOn}})
+    {
         for (auto& filter : *pair)
         {
             filter.finishGlide();
             filter.s1 = filter.s2 = 0.0;
         }
+        if (on)
+            active[count++] = pair;
+    }
+
+    // From rest on a sustained sound the sections ring: a step as large as the sound, which a bass tone's own
+    // filtered level stays far below, and the detector, seeing it, cuts the sound for as long as its release takes.
+    // So they start where they would stand had they run all along: held at the oldest remembered input (its steady
+    // state, which settles a high pass on a low tone), then run over the input remembered since, which settles them
+    // on everything else.
+    const size_t capacity = sideChainHistory.size() / 2;
+    const size_t length = std::min(capacity, static_cast<size_t>(std::ceil(historySeconds / sampleInterval)));
+    if (length == 0)
+        return;
+    const size_t first = (historyPosition + capacity - length) & (capacity - 1);
+    for (size_t lane = 0; lane < 2; ++lane)
+    {
+        double held = sideChainHistory[2 * first + lane];
+        for (size_t i = 0; i < count; ++i)
+        {
+            auto& filter = (*active[i])[lane];
+            const double poles = 1.0 + filter.a1 + filter.a2;
+            const double out = poles != 0.0 ? held * (filter.b0 + filter.b1 + filter.b2) / poles : 0.0;
+            filter.s2 = filter.b2 * held - filter.a2 * out;
+            filter.s1 = filter.b1 * held - filter.a1 * out + filter.s2;
+            held = out;
+        }
+        for (size_t n = 0; n < length; ++n)
+        {
+            double x = sideChainHistory[2 * ((first + n) & (capacity - 1)) + lane];
+            for (size_t i = 0; i < count; ++i)
+                x = filterSample((*active[i])[lane], x);
+        }
+    }
+}
+
+void Comp_Core::continueDetection(double left, double right) noexcept
+{
+    gainLeft = left;
+    gainRight = right;
+    const Pair gains{left, right};
+    withActiveChannel(
+        [&](auto& channel)
+        {
+            using Channel = std::decay_t<decltype(channel)>;
+            if constexpr (std::is_same_v<Channel, Opto_Channel> || std::is_same_v<Channel, Env_Channel_C>)
+            {
+                for (size_t i = 0; i < 2; ++i)
+                    channel.cells[i].startAt(gains[i]);
+                // The threshold that follows the gain, where the first sample would otherwise find the one this
+                // model last left.
+                if (inputMode == 2)
+                    channel.setThresholdOffset(std::abs(thresholdFollow) < 0.00005
+                                                   ? 0.0
+                                                   : thresholdFollow * std::sqrt(std::min(gainLeft, gainRight)));
+            }
+        });
 }
 
 void Comp_Core::setSidechainEq(const int& lowType, const float& lowFrequency, const float& lowQ, const float& lowGainDb,
@@ -627,6 +698,16 @@ void Comp_Core::filterSideChain(const double* inLeft, const double* inRight, con
 {
     const double* srcL = externalKey ? keyLeft : inLeft;
     const double* srcR = externalKey ? keyRight : inRight;
+    if (!sideChainHistory.empty())
+    {
+        const size_t mask = sideChainHistory.size() / 2 - 1;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            sideChainHistory[2 * historyPosition] = srcL[i];
+            sideChainHistory[2 * historyPosition + 1] = srcR[i];
+            historyPosition = (historyPosition + 1) & mask;
+        }
+    }
     const bool highPassOn = highPassFrequency >= 20.0;
     const bool voicingOn = voicingAmount > 0.0 || voicingAlwaysOn;
     {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 struct Rms_Envelope
 {
@@ -72,9 +73,14 @@ struct Comp_Core
     void updateDetectors();
     void setVoicingFilter(const double& setting);
     void setSidechainHighPass();
-    // The side chain's filters on their present designs at once, without a glide, and from rest: a change of voicing
-    // whose old states would ring through the new filters.
+    // The side chain's filters on their present designs at once, without a glide, in the states they would have had
+    // running on those designs over the input remembered (a change of voicing, whose old states would ring through
+    // the new filters); from rest where the core remembers none.
     void settleSideChain() noexcept;
+    // The active detector takes over a reduction under way, at these gains (1.0 = none), for a change of detector
+    // model while sound plays. The opto model and model 3 take it over; the others start from the state they were
+    // left in.
+    void continueDetection(double left, double right) noexcept;
     void processSample(const int& channels, double& left, double& right, const double& keyLeft, const double& keyRight);
     // The side chain's filters over a run of samples, ahead of the detection: they see only the input and the key,
     // never the gain, so a run of them gives what sample-by-sample processing gives. Writes the filtered side and key
@@ -116,6 +122,11 @@ struct Comp_Core
     std::array<Biquad_Filter, 2> eqHigh;
     bool eqHighOn = false;
     Pair lastOutput{};
+    // How much of the side chain's input the core remembers for settleSideChain(), set before prepare(); none where
+    // the core's side-chain design never changes while sound plays.
+    double historySeconds = 0.0;
+    std::vector<double> sideChainHistory; // left and right interleaved, a ring of a power-of-two length
+    size_t historyPosition = 0;
     double floorGain = 0.0;
 
     double threshold = 0.0, ratio = 1.0, attack = 1.0, release = 1.0, knee = 0.0, rmsTime = 0.0, floorDb = -60.0;

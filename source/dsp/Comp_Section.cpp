@@ -94,6 +94,8 @@ Comp_Section::Comp_Section(int pluginFormatCode)
 {
     mainCore->setTableLookup(true);
     mainCore->voicingAlwaysOn = true;
+    // A change of compressor model redesigns its side chain while sound plays.
+    mainCore->historySeconds = 0.01;
     mainCore->thresholdFollow = 18.0;
     mainCore->feedbackWeight = 1.0;
     mainCore->feedforwardWeight = 0.0;
@@ -258,6 +260,19 @@ void Comp_Section::update()
     mainCore->setReleaseMod(model32 ? (c * 0.8 - 0.65) * releaseModScale : (c * 0.8 + 0.8) * releaseModScale);
 
     wetGain = mix * wetScale;
+}
+
+void Comp_Section::continueWithNewModel() noexcept
+{
+    mainCore->settleSideChain();
+    // The models keep different traces of the dry signal, so under heavy reduction one gain sounds several decibels
+    // apart through the two; the output, wet * g + 1 - wet for the share the last block ended on, is what carries on.
+    const double previousWet = wetPrevious;
+    const auto carried = [&](double gain)
+    { return wetGain > 0.0 ? std::clamp((previousWet * gain + wetGain - previousWet) / wetGain, 0.0, 1.0) : gain; };
+    mainCore->continueDetection(carried(mainCore->gainLeft), carried(mainCore->gainRight));
+    // The wet share changes at once with the gain that makes up for it, rather than over the next block.
+    wetPrevious = wetGain;
 }
 
 void Comp_Section::trackEq(const int& lowFreqIndex, const double& lowGain, const int& midFreqIndex,

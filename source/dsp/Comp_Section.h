@@ -31,6 +31,10 @@ struct Comp_Section
     void setRate(double rate);
 
     void update();
+    // After update() has put a new `model` in place while sound plays: its side chain starts settled on the sound and
+    // its detector takes over the reduction under way, at the gain that keeps the section's output where it was
+    // through the new model's wet share. Audio thread at a block boundary.
+    void continueWithNewModel() noexcept;
     void trackEq(const int& lowFreqIndex, const double& lowGain, const int& midFreqIndex, const double& midGain,
                  const int& hiFreqIndex, const double& hiGain, const bool& eqBeforeComp);
     // 0, 1 or 2 for the preamp models, 3 while the preamp is disabled.

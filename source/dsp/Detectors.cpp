@@ -229,6 +229,16 @@ double Opto_Cell::processTwo(double left, double right)
     return processOne((std::abs(left) + std::abs(right)) / 2.0);
 }
 
+void Opto_Cell::startAt(double gain)
+{
+    // Settled, the reduction, its mean square and the envelope agree, and both detections give the envelope.
+    const double r = gain > 0.0 ? std::min(100.0, -dbFromMagnitude(std::min(gain, 1.0))) : 100.0;
+    reduction = envelope = r;
+    rmsState = r * r;
+    plainDetection.setState(r);
+    optoDetection.setState(r);
+}
+
 // Opto_Channel ---------------------------------------------------------------------------------------------------
 
 Opto_Channel::Opto_Channel()
@@ -776,6 +786,16 @@ double Env_Cell_C::processTwo(double left, double right)
     const double second = follow(std::abs(rms.process(right)));
     const double mean = (first + second) / 2.0;
     return step(mean > 1e-5 ? dbFromMagnitude(mean) : -100.0, tableLookup);
+}
+
+void Env_Cell_C::startAt(double gain)
+{
+    // The output is g + (1 - g) g = 1 - (1 - g)^2 for the envelope's gain g.
+    const double g = 1.0 - std::sqrt(1.0 - std::clamp(gain, 0.0, 1.0));
+    envelope = g > 1e-5 ? dbFromMagnitude(g) : -100.0;
+    holdCounter = 0;
+    followerState = 0.0;
+    rms.state = 0.0;
 }
 
 void Env_Channel_C::setParameters(double newThreshold, double ratio, double attackSetting, double releaseSetting,

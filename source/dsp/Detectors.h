@@ -100,6 +100,8 @@ struct Opto_Cell
 
     double processOne(double x);
     double processTwo(double left, double right);
+    // Takes over a reduction already under way: the cell as if it had settled at `gain`.
+    void startAt(double gain);
 
     double ratio = 2.0;
     No_Opto_Detection plainDetection;
@@ -296,6 +298,9 @@ struct Env_Cell_C
     double coefficient(double seconds) const;
     double processOne(double x);
     double processTwo(double left, double right);
+    // Takes over a reduction already under way: the envelope where the cell's output is `gain`, the level stages
+    // from rest.
+    void startAt(double gain);
 
     double sampleRate = 48000.0;
     double threshold = 1.0;

@@ -309,11 +309,12 @@ void Kavo_Plugin_Template::applyCompModel(int model)
     compSection->update();
     updateCompSidechainEq();
     // The models' side-chain filters differ in kind and tuning, so what one model's filters hold means something else
-    // in the other's: under heavy reduction it rang through the new model's detector far past that model's own
-    // reduction, where 25's release, slowing with depth, then held a loud tone down for as long as it played. The new
-    // model's side chain starts from rest on its own design.
+    // in the other's, and the new model's detector was left where it stood when that model last ran (at rest, for
+    // the first change). The new model's side chain starts settled on the sound, and its detector takes over the
+    // reduction under way, moving on to its own at its own speed: no burst to the unreduced level, and no cut as the
+    // detector meets the whole sound at once.
     if (changed)
-        compSection->mainCore->settleSideChain();
+        compSection->continueWithNewModel();
     updateGrMeterBallistics();
 }
 

@@ -36,6 +36,8 @@ class BreakLines(unittest.TestCase):
             ("値は 0\u00a0dB です", 6, ["値は", "0\u00a0dB", "です"]),
             ("あ 0\u00a0dB", 4, ["あ", "0\u00a0dB"]),
             ("値は 16\u00a0ポイント", 7, ["値は", "16\u00a0ポイント"]),
+            # A number word stays whole, with its unit.
+            ("あいは数十\u00a0ms", 5, ["あいは", "数十\u00a0ms"]),
             # A katakana word stays whole; two of them may part where one ends in a mark that may not begin a line.
             ("あ ポイントです", 4, ["あ", "ポイント", "です"]),
             ("あいプリセット", 5, ["あい", "プリセット"]),

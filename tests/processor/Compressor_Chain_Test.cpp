@@ -206,6 +206,20 @@ TEST(CompressorChain, a_long_host_block_lets_go_after_a_loud_passage_like_a_shor
     }
 }
 
+namespace
+{
+// A sine at `hz` and `dbfs` in both channels, `length` samples from sample `from` of the tone on.
+std::vector<std::vector<double>> sineFrom(double rate, double hz, double dbfs, size_t length, size_t from)
+{
+    const double amplitude = std::pow(10.0, dbfs / 20.0);
+    std::vector<std::vector<double>> signal(2, std::vector<double>(length));
+    for (size_t i = 0; i < length; ++i)
+        signal[0][i] = signal[1][i] =
+            amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * hz * static_cast<double>(from + i) / rate);
+    return signal;
+}
+} // namespace
+
 // A change of compressor model under heavy reduction must end where the new model alone settles. From 32 to 25 with
 // SLAM and AUTO, the side-chain filters carried 32's ringing into 25's detector, which overshot to where its release,
 // slowing with depth, held a 0 dBFS tone 10 to 13 dB down for as long as it played (at some moments of the tone only:
@@ -213,14 +227,7 @@ TEST(CompressorChain, a_long_host_block_lets_go_after_a_loud_passage_like_a_shor
 TEST(CompressorChain, a_change_of_model_under_heavy_reduction_settles_where_the_new_model_alone_would)
 {
     constexpr int block = 512;
-    const auto tone = [](double rate, size_t length, size_t from)
-    {
-        std::vector<std::vector<double>> signal(2, std::vector<double>(length));
-        for (size_t i = 0; i < length; ++i)
-            signal[0][i] = signal[1][i] =
-                std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * static_cast<double>(from + i) / rate);
-        return signal;
-    };
+    const auto tone = [](double rate, size_t length, size_t from) { return sineFrom(rate, 1000.0, 0.0, length, from); };
     const auto lastHalfSecondDb = [](const std::vector<std::vector<double>>& output, double rate)
     {
         const auto n = static_cast<size_t>(rate / 2.0);
@@ -256,4 +263,85 @@ TEST(CompressorChain, a_change_of_model_under_heavy_reduction_settles_where_the_
                         << rate << " Hz, ratio " << ratio << ", model " << from << " to " << to << " after "
                         << leadBlocks << " blocks";
             }
+}
+
+// A change of compressor model while a sustained sound plays hands the reduction under way to the new model, which
+// moves on to its own at its own speed. The new model's detector used to start where it stood when that model last
+// ran, at rest for the first change: the level burst towards the unreduced one for milliseconds (over 20 dB at 1 kHz
+// under heavy reduction). And it met the sound through side-chain filters started from rest, whose step on a bass tone
+// it took for a level far above the tone's own: a 40 Hz tone the compressor hardly touched dipped by over 20 dB.
+TEST(CompressorChain, a_change_of_model_moves_the_level_from_the_old_models_to_the_new_ones_without_a_burst_or_a_dip)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    struct Tone
+    {
+        double hz, dbfs;
+        float threshold;
+        bool slam;
+    };
+    const Tone tones[] = {{40.0, -18.0, -20.0f, false},
+                          {40.0, 0.0, -10.0f, true},
+                          {100.0, -18.0, -10.0f, false},
+                          {1000.0, 0.0, -20.0f, false},
+                          {1000.0, 0.0, -20.0f, true}};
+
+    for (const auto& t : tones)
+    {
+        const auto period = static_cast<size_t>(std::ceil(rate / t.hz));
+        const auto peakDb = [&](const std::vector<double>& x, size_t begin)
+        {
+            double peak = 1e-12;
+            for (size_t i = begin; i < begin + period; ++i)
+                peak = std::max(peak, std::abs(x[i]));
+            return 20.0 * std::log10(peak);
+        };
+        const auto processorWith = [&](int model)
+        {
+            auto processor = makeProcessor();
+            processor->seedRandomSources(1);
+            setPlain(*processor, "Comp Select", static_cast<float>(model));
+            setPlain(*processor, "Threshold", t.threshold);
+            setPlain(*processor, "Ratio", 4.0f);
+            setPlain(*processor, "Recovery", 4.0f);
+            setPlain(*processor, "Nuance Slam", t.slam ? 1.0f : 0.0f);
+            prepare(*processor, rate, block);
+            return processor;
+        };
+        double settled[2]{};
+        for (const int model : {0, 1})
+        {
+            const auto out = run(*processorWith(model), sineFrom(rate, t.hz, t.dbfs, 2 * 48000, 0), block)[0];
+            settled[model] = peakDb(out, out.size() - period);
+        }
+
+        for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 0}})
+            for (const size_t leadBlocks : {7u, 19u})
+            {
+                auto processor = processorWith(from);
+                const size_t lead = leadBlocks * block;
+                const auto before = run(*processor, sineFrom(rate, t.hz, t.dbfs, lead, 0), block)[0];
+                const double leaving = peakDb(before, before.size() - period);
+                setPlain(*processor, "Comp Select", static_cast<float>(to));
+                const auto after = run(*processor, sineFrom(rate, t.hz, t.dbfs, 72000, lead), block)[0];
+
+                // Between where the old model was (its settled level or the one it had reached) and the new one's.
+                const double top = std::max({settled[from], leaving, settled[to]});
+                const double bottom = std::min({settled[from], leaving, settled[to]});
+                double highest = -200.0, lowest = 200.0;
+                for (size_t begin = 0; begin + period <= after.size(); begin += 48)
+                {
+                    highest = std::max(highest, peakDb(after, begin));
+                    lowest = std::min(lowest, peakDb(after, begin));
+                }
+                const auto where = ::testing::Message()
+                                   << t.hz << " Hz at " << t.dbfs << " dBFS, THRESHOLD " << t.threshold << ", SLAM "
+                                   << t.slam << ", model " << from << " to " << to << " after " << leadBlocks
+                                   << " blocks (old " << settled[from] << ", leaving " << leaving << ", new "
+                                   << settled[to] << " dBFS)";
+                EXPECT_LE(highest, top + 2.0) << where;
+                EXPECT_GE(lowest, bottom - 3.0) << where;
+                EXPECT_NEAR(peakDb(after, after.size() - period), settled[to], 1.0) << where;
+            }
+    }
 }

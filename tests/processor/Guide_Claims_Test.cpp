@@ -226,6 +226,7 @@ struct Switch_Result
     double firstAfterDb;  // the first millisecond after it
     double silentMs;      // from the switch until the output is back above -100 dB of its steady level
     double fullLevelMs;   // from the switch until it stays within 1 dB of its steady level
+    double highestAfterDb = 0.0, lowestAfterDb = 0.0; // the loudest and the quietest millisecond after it
 };
 
 // A 1 kHz tone at -18 dBFS runs half a second in host blocks of `hostBlock` samples, `change` is made between two
@@ -253,6 +254,13 @@ Switch_Result measureSwitch(const Settings& settings, const std::function<void(K
                          relativeDb(windowPeak(after[0], 0)), 0.0, 0.0};
 
     std::tie(result.silentMs, result.fullLevelMs) = silentAndFullWindows(after[0], window);
+    result.highestAfterDb = result.lowestAfterDb = result.firstAfterDb;
+    for (size_t start = 0; start + window <= after[0].size(); start += window)
+    {
+        const double db = relativeDb(windowPeak(after[0], start));
+        result.highestAfterDb = std::max(result.highestAfterDb, db);
+        result.lowestAfterDb = std::min(result.lowestAfterDb, db);
+    }
     return result;
 }
 
@@ -2988,9 +2996,9 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"EQ IN and the compressor model switch without a cut but can click: a change of the compressor model while it "
-         "reduces the level makes the level jump by at least half the reduction; a change to 25 settles within a few "
-         "milliseconds, a change to 32 comes back at about the RECOVERY speed; the equaliser's knobs glide",
+        {"EQ IN and the compressor model switch without a cut: a change of the compressor model moves the level from "
+         "where the old model had it to where the new one settles, without a jump or a dip on the way, down within a "
+         "few tens of milliseconds and up at about the RECOVERY speed; the equaliser's knobs glide",
          []
          {
              for (const auto& [from, to] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}})
@@ -3001,18 +3009,57 @@ std::vector<Claim> claims()
                          [&](Kavo_Plugin_Template& p) { setPlain(p, "Comp Select", to); }, hostBlock);
                      const auto name = "compressor model " + std::to_string(static_cast<int>(from)) + " to " +
                                        std::to_string(static_cast<int>(to)) + ", block " + std::to_string(hostBlock);
-                     report((name + ": first ms against the new level, dB").c_str(), r.firstAfterDb);
+                     report((name + ": last ms before against the new level, dB").c_str(), r.levelBeforeDb);
+                     report((name + ": first ms after, dB").c_str(), r.firstAfterDb);
+                     report((name + ": loudest ms after, dB").c_str(), r.highestAfterDb);
+                     report((name + ": quietest ms after, dB").c_str(), r.lowestAfterDb);
                      report((name + ": back within 1 dB, ms").c_str(), r.fullLevelMs);
-                     // The burst against the new model's steady level: at least half the reduction it makes.
-                     const double reduction =
-                         measureTone({{"Comp Enable", 0.0f}}, -18.0, 1000.0).gainDb -
-                         measureTone({{"Comp Select", to}, {"Threshold", -20.0f}}, -18.0, 1000.0).gainDb;
-                     report((name + ": the new model's reduction, dB").c_str(), reduction);
+                     // The two models settle a decibel or two apart here; the level goes from one to the other.
+                     EXPECT_GE(std::abs(r.levelBeforeDb), 1.0) << name;
                      EXPECT_EQ(r.silentMs, 0.0) << name;
-                     EXPECT_GE(r.firstAfterDb, 0.5 * reduction) << name;
-                     EXPECT_LE(r.firstAfterDb, reduction + 1.0) << name;
-                     EXPECT_LE(r.fullLevelMs, to == 0.0f ? 20.0 : 1100.0) << name;
+                     EXPECT_NEAR(r.firstAfterDb, r.levelBeforeDb, 1.0) << name;
+                     EXPECT_LE(r.highestAfterDb, std::max(r.levelBeforeDb, 0.0) + 1.0) << name;
+                     EXPECT_GE(r.lowestAfterDb, std::min(r.levelBeforeDb, 0.0) - 1.0) << name;
+                     EXPECT_LE(r.fullLevelMs, 1100.0) << name;
                  }
+             // A loud 1 kHz tone, a second in, where 25 settles about 4 dB below 32: from the change until the level
+             // stays within 1 dB of where the new model settles by itself.
+             const auto moveMs = [](float from, float recovery)
+             {
+                 const Settings settings{{"Threshold", -20.0f}, {"Ratio", 4.0f}, {"Recovery", recovery}};
+                 auto withModel = [&](float model)
+                 {
+                     auto s = settings;
+                     s.push_back({"Comp Select", model});
+                     return preparedProcessor(s, rate, block);
+                 };
+                 const auto settled = run(*withModel(1.0f - from), sine(0.0, 1000.0, 4.0), block)[0];
+                 const double target = cycleDbfs(settled, settled.size() - 48);
+                 auto processor = withModel(from);
+                 const auto before = run(*processor, sine(0.0, 1000.0, 1.0), block);
+                 setPlain(*processor, "Comp Select", 1.0f - from);
+                 const auto after =
+                     run(*processor, sine(0.0, 1000.0, 4.0, static_cast<long>(before[0].size())), block)[0];
+                 double ms = 0.0;
+                 for (size_t start = 0; start + 48 <= after.size(); start += 48)
+                     if (std::abs(cycleDbfs(after, start) - target) > 1.0)
+                         ms = static_cast<double>(start + 48) / 48.0;
+                 return ms;
+             };
+             double up[2]{};
+             for (const auto& [recovery, label] : {std::pair{0.0f, "100ms"}, std::pair{3.0f, "1500ms"}})
+             {
+                 const double down = moveMs(1.0f, recovery);
+                 const size_t slot = recovery == 0.0f ? 0 : 1;
+                 up[slot] = moveMs(0.0f, recovery);
+                 report((std::string("RECOVERY ") + label + ", 0 dBFS: 32 to 25 (down) within 1 dB after, ms").c_str(),
+                        down);
+                 report((std::string("RECOVERY ") + label + ", 0 dBFS: 25 to 32 (up) within 1 dB after, ms").c_str(),
+                        up[slot]);
+                 EXPECT_LE(down, 60.0) << label;
+             }
+             EXPECT_LE(up[0], 400.0);
+             EXPECT_GE(up[1], 3.0 * up[0]);
              // A lifted mid band heard through a 1 kHz tone: EQ IN drops it at once and brings it back within a few
              // tens of milliseconds; the gain knob glides instead.
              const auto switched = [](const Settings& settings, const char* id, float to, const std::string& name)
@@ -3039,114 +3086,80 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"On bass tones a change of the compressor model makes the level jump for a few tens of milliseconds; a change "
-         "to "
-         "32 can make it dip by up to about 22 dB even where the compressor does not reduce it at all, coming back at "
-         "about the RECOVERY speed, and a change to 25 by up to about 8 dB",
+        {"On bass tones too a change of the compressor model moves the level from where the old model had it to where "
+         "the new one settles, without a jump or a dip on the way",
          []
          {
              // A tone at `hz` and `dbfs` through THRESHOLD `threshold`, 6:1, AUTO, with the compressor model changed
-             // after `leadBlocks` blocks of 512 samples, followed in one-period windows against the level the new model
-             // settles at by itself. Where in the tone the change falls decides how deep the dip goes.
-             struct Bass_Switch
-             {
-                 double reductionDb, jumpMs, dipDb, fullLevelMs;
-             };
-             std::map<std::string, double> steadyLevels;
-             const auto bassSwitch =
-                 [&](double hz, double dbfs, float threshold, bool slam, float from, int leadBlocks, int hostBlock)
-             {
-                 const Settings settings{{"Threshold", threshold},
-                                         {"Ratio", 4.0f},
-                                         {"Recovery", 4.0f},
-                                         {"Nuance Slam", slam ? 1.0f : 0.0f}};
-                 const auto period = static_cast<size_t>(rate / hz);
-                 const auto peakDb = [&](const std::vector<double>& x, size_t begin)
-                 {
-                     double peak = 1e-12;
-                     for (size_t i = begin; i < begin + period; ++i)
-                         peak = std::max(peak, std::abs(x[i]));
-                     return 20.0 * std::log10(peak);
-                 };
-                 // The settled level of a fresh processor, once per setting and block size.
-                 const auto steadyDb = [&](const char* id, float value)
-                 {
-                     const auto key = std::to_string(hz) + "/" + std::to_string(dbfs) + "/" +
-                                      std::to_string(threshold) + "/" + std::to_string(slam) + "/" + id + "/" +
-                                      std::to_string(value) + "/" + std::to_string(hostBlock);
-                     if (const auto found = steadyLevels.find(key); found != steadyLevels.end())
-                         return found->second;
-                     auto withSetting = settings;
-                     withSetting.push_back({id, value});
-                     auto processor = preparedProcessor(withSetting, rate, hostBlock);
-                     const auto out = run(*processor, sine(dbfs, hz, 2.0), hostBlock)[0];
-                     return steadyLevels[key] = peakDb(out, out.size() - period);
-                 };
-                 const double newLevel = steadyDb("Comp Select", 1.0f - from);
-
-                 auto asOld = settings;
-                 asOld.push_back({"Comp Select", from});
-                 auto processor = preparedProcessor(asOld, rate, hostBlock);
-                 const double lead = leadBlocks * 512.0 / rate;
-                 const auto before = run(*processor, sine(dbfs, hz, lead), hostBlock);
-                 setPlain(*processor, "Comp Select", 1.0f - from);
-                 const auto after =
-                     run(*processor, sine(dbfs, hz, 2.0, static_cast<long>(before[0].size())), hostBlock)[0];
-                 Bass_Switch r{steadyDb("Comp Enable", 0.0f) - newLevel, 0.0, 0.0, 0.0};
-                 for (size_t begin = 0; begin + period <= after.size(); begin += 48)
-                 {
-                     const double d = peakDb(after, begin) - newLevel;
-                     const double endMs = static_cast<double>(begin + period) / 48.0;
-                     if (d > 1.0)
-                         r.jumpMs = endMs;
-                     if (std::abs(d) > 1.0)
-                         r.fullLevelMs = endMs;
-                     r.dipDb = std::max(r.dipDb, -d);
-                 }
-                 return r;
-             };
-
-             // The block size changes none of this: 512 samples stand for all.
-             constexpr int hostBlock = 512;
-             double deepestUnreduced = 0.0;
-             for (const int leadBlocks : {7, 19})
-             {
-                 const auto where =
-                     ", block " + std::to_string(hostBlock) + ", lead " + std::to_string(leadBlocks) + " blocks";
-                 // 32 to 25 under heavy reduction: the jump lasts tens of milliseconds on a 100 Hz tone.
-                 for (const bool slam : {false, true})
-                 {
-                     const auto r = bassSwitch(100.0, -18.0, -20.0f, slam, 1.0f, leadBlocks, hostBlock);
-                     const auto name = std::string("32 to 25, 100 Hz, SLAM ") + (slam ? "on" : "off") + where;
-                     report((name + ": reduction, dB").c_str(), r.reductionDb);
-                     report((name + ": jump lasts, ms").c_str(), r.jumpMs);
-                     EXPECT_GE(r.reductionDb, 6.0) << name;
-                     EXPECT_GE(r.jumpMs, 10.0) << name;
-                     EXPECT_LE(r.jumpMs, 45.0) << name;
-                 }
-                 // Either way on bass tones near the threshold.
-                 for (const float from : {0.0f, 1.0f})
-                     for (const double hz : {40.0, 60.0, 100.0})
-                         for (const bool slam : {false, true})
-                             for (const auto& [dbfs, threshold] : {std::pair{-18.0, -10.0f}, std::pair{-18.0, -20.0f}})
+             // after `leadBlocks` blocks of 512 samples, followed in one-period windows. Where in the tone the change
+             // falls, and whether the old model had settled, moves what the new one meets.
+             double widestMove = 0.0;
+             for (const float from : {0.0f, 1.0f})
+                 for (const double hz : {40.0, 60.0, 100.0})
+                     for (const bool slam : {false, true})
+                         for (const auto& [dbfs, threshold] :
+                              {std::pair{-18.0, -10.0f}, std::pair{-18.0, -20.0f}, std::pair{0.0, -10.0f}})
+                         {
+                             const Settings settings{{"Threshold", threshold},
+                                                     {"Ratio", 4.0f},
+                                                     {"Recovery", 4.0f},
+                                                     {"Nuance Slam", slam ? 1.0f : 0.0f}};
+                             const auto period = static_cast<size_t>(rate / hz);
+                             const auto peakDb = [&](const std::vector<double>& x, size_t begin)
                              {
-                                 const auto r = bassSwitch(hz, dbfs, threshold, slam, from, leadBlocks, hostBlock);
+                                 double peak = 1e-12;
+                                 for (size_t n = begin; n < begin + period; ++n)
+                                     peak = std::max(peak, std::abs(x[n]));
+                                 return 20.0 * std::log10(peak);
+                             };
+                             const auto settledDb = [&](float model)
+                             {
+                                 auto withModel = settings;
+                                 withModel.push_back({"Comp Select", model});
+                                 auto processor = preparedProcessor(withModel, rate, block);
+                                 const auto out = run(*processor, sine(dbfs, hz, 2.0), block)[0];
+                                 return peakDb(out, out.size() - period);
+                             };
+                             const double oldLevel = settledDb(from), newLevel = settledDb(1.0f - from);
+                             widestMove = std::max(widestMove, std::abs(newLevel - oldLevel));
+                             for (const int leadBlocks : {7, 19})
+                             {
+                                 auto withModel = settings;
+                                 withModel.push_back({"Comp Select", from});
+                                 auto processor = preparedProcessor(withModel, rate, block);
+                                 const auto before = run(*processor, sine(dbfs, hz, leadBlocks * 512.0 / rate), block);
+                                 const double leaving = peakDb(before[0], before[0].size() - period);
+                                 setPlain(*processor, "Comp Select", 1.0f - from);
+                                 const auto after = run(
+                                     *processor, sine(dbfs, hz, 2.0, static_cast<long>(before[0].size())), block)[0];
+                                 double highest = -200.0, lowest = 200.0, settledMs = 0.0;
+                                 for (size_t begin = 0; begin + period <= after.size(); begin += 48)
+                                 {
+                                     const double db = peakDb(after, begin);
+                                     highest = std::max(highest, db);
+                                     lowest = std::min(lowest, db);
+                                     if (std::abs(db - newLevel) > 1.0)
+                                         settledMs = static_cast<double>(begin + period) / 48.0;
+                                 }
+                                 const double top = std::max({oldLevel, leaving, newLevel});
+                                 const double bottom = std::min({oldLevel, leaving, newLevel});
                                  const auto name = std::string(from == 0.0f ? "25 to 32, " : "32 to 25, ") +
                                                    std::to_string(static_cast<int>(hz)) + " Hz at " +
                                                    std::to_string(static_cast<int>(dbfs)) + " dBFS, THRESHOLD " +
                                                    std::to_string(static_cast<int>(threshold)) + ", SLAM " +
-                                                   (slam ? "on" : "off") + where;
-                                 report((name + ": reduction, dB").c_str(), r.reductionDb);
-                                 report((name + ": dip, dB").c_str(), r.dipDb);
-                                 report((name + ": back within 1 dB, ms").c_str(), r.fullLevelMs);
-                                 EXPECT_LE(r.dipDb, from == 0.0f ? 23.0 : 8.5) << name;
-                                 EXPECT_LE(r.fullLevelMs, 1000.0) << name;
-                                 if (from == 0.0f && r.reductionDb <= 0.5)
-                                     deepestUnreduced = std::max(deepestUnreduced, r.dipDb);
+                                                   (slam ? "on" : "off") + ", lead " + std::to_string(leadBlocks) +
+                                                   " blocks";
+                                 report((name + ": old and new levels apart, dB").c_str(), newLevel - oldLevel);
+                                 report((name + ": above both, dB").c_str(), highest - top);
+                                 report((name + ": below both, dB").c_str(), bottom - lowest);
+                                 report((name + ": within 1 dB of the new level after, ms").c_str(), settledMs);
+                                 EXPECT_LE(highest - top, 2.0) << name;
+                                 EXPECT_LE(bottom - lowest, 3.0) << name;
+                                 EXPECT_LE(settledMs, 1200.0) << name;
                              }
-             }
-             // How deep depends on where in the tone the change falls.
-             EXPECT_GE(deepestUnreduced, 12.0) << "a change to 32 dips a bass tone the compressor does not reduce";
+                         }
+             // The models are apart enough here for the move to be heard.
+             EXPECT_GE(widestMove, 4.0);
          }});
 
     table.push_back(

@@ -1,9 +1,9 @@
 """Line breaking for Japanese text mixed with Latin words and numbers.
 
 Breaks fall between two characters where at least one is Japanese (or after a space), never inside a Latin word or a
-number, never inside a katakana word, never between a Latin word and the particle after it, never before a character
-that may not begin a line (closing brackets, the comma and full stop, small kana, the prolonged-sound mark) and never
-after one that may not end it (opening brackets). Lines are filled greedily with
+number, never inside a katakana word or a number word ("数十"), never between a Latin word and the particle after it,
+never before a character that may not begin a line (closing brackets, the comma and full stop, small kana, the
+prolonged-sound mark) and never after one that may not end it (opening brackets). Lines are filled greedily with
 the widths the PDF draws, so no line is wider than its measure: a character that may not begin a line moves down
 with the one before it rather than hanging in the margin.
 
@@ -52,6 +52,10 @@ def is_latin(ch):
     return ch != "" and ch.isascii() and ch.isalnum()
 
 
+# The characters of the number words a value may be written in ("数十", "数百"), read as one word.
+NUMBER_WORD = set("数十百千")
+
+
 # Particles of one kana that belong to the word before them.
 PARTICLES = set("のをがはにでともへや")
 
@@ -69,8 +73,10 @@ def may_break_between(before, after, before_space="", after_next=""):
     if before in NO_BREAK:
         # A value and its unit stay together, a Japanese unit as much as a Latin one.
         return False
-    # A katakana word read across two lines reads as two words.
+    # A katakana word read across two lines reads as two words; so does a number word.
     if is_katakana(before) and is_katakana(after):
+        return False
+    if before in NUMBER_WORD and after in NUMBER_WORD:
         return False
     if is_space(before):
         # A particle belongs to the Latin word before it ("EQ の IN"): it never begins a line of its own.
