@@ -613,8 +613,6 @@ void Comp_Core::settleSideChain() noexcept
 
 void Comp_Core::continueDetection(double left, double right) noexcept
 {
-    gainLeft = left;
-    gainRight = right;
     const Pair gains{left, right};
     withActiveChannel(
         [&](auto& channel)
@@ -627,9 +625,8 @@ void Comp_Core::continueDetection(double left, double right) noexcept
                 // The threshold that follows the gain, where the first sample would otherwise find the one this
                 // model last left.
                 if (inputMode == 2)
-                    channel.setThresholdOffset(std::abs(thresholdFollow) < 0.00005
-                                                   ? 0.0
-                                                   : thresholdFollow * std::sqrt(std::min(gainLeft, gainRight)));
+                    channel.setThresholdOffset(
+                        std::abs(thresholdFollow) < 0.00005 ? 0.0 : thresholdFollow * std::sqrt(std::min(left, right)));
             }
         });
 }

@@ -78,8 +78,8 @@ struct Comp_Core
     // the new filters); from rest where the core remembers none.
     void settleSideChain() noexcept;
     // The active detector takes over a reduction under way, at these gains (1.0 = none), for a change of detector
-    // model while sound plays. The opto model and model 3 take it over; the others start from the state they were
-    // left in.
+    // model while sound plays; the core's own gains are left to the caller. The opto model and model 3 take it over;
+    // the others start from the state they were left in.
     void continueDetection(double left, double right) noexcept;
     void processSample(const int& channels, double& left, double& right, const double& keyLeft, const double& keyRight);
     // The side chain's filters over a run of samples, ahead of the detection: they see only the input and the key,

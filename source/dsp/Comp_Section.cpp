@@ -119,6 +119,7 @@ void Comp_Section::prepare(double rate, int maxBlock, int channels)
     highEmphasis->prepare(rate, maxBlock, channels);
     mainCore->prepare(rate, channels, maxBlock);
     secondCore->prepare(rate, channels, maxBlock);
+    enabledGains = {};
 
     // The section runs inside the oversampled region, whose blocks are up to twice the host block; its work copies
     // are sized for that here, so process() never allocates.
@@ -134,6 +135,7 @@ void Comp_Section::setRate(double rate)
     highEmphasis->setRate(rate);
     mainCore->setRate(rate);
     secondCore->setRate(rate);
+    enabledGains = {};
 }
 
 void Comp_Section::update()
@@ -270,7 +272,17 @@ void Comp_Section::continueWithNewModel() noexcept
     const double previousWet = wetPrevious;
     const auto carried = [&](double gain)
     { return wetGain > 0.0 ? std::clamp((previousWet * gain + wetGain - previousWet) / wetGain, 0.0, 1.0) : gain; };
-    mainCore->continueDetection(carried(mainCore->gainLeft), carried(mainCore->gainRight));
+    // With COMP IN off the old detector keeps its reduction for when it comes back on, while the core's gains fade for
+    // the meters: the new detector takes over the former, or it would meet the whole sound at once and overshoot.
+    const Gain_Pair from = enabled ? mainCore->gains() : enabledGains;
+    const Gain_Pair to{carried(from.left), carried(from.right)};
+    mainCore->continueDetection(to.left, to.right);
+    if (enabled)
+    {
+        mainCore->gainLeft = to.left;
+        mainCore->gainRight = to.right;
+    }
+    enabledGains = to;
     // The wet share changes at once with the gain that makes up for it, rather than over the next block.
     wetPrevious = wetGain;
 }
@@ -535,6 +547,7 @@ void Comp_Section::processEnabled(juce::AudioBuffer<double>& buffer, double jitt
     if (encode)
         msMatrix->encode(buffer);
     mainCore->process(buffer, buffer);
+    enabledGains = mainCore->gains();
     if (encode)
         msMatrix->decode(buffer);
 

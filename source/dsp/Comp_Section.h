@@ -32,8 +32,9 @@ struct Comp_Section
 
     void update();
     // After update() has put a new `model` in place while sound plays: its side chain starts settled on the sound and
-    // its detector takes over the reduction under way, at the gain that keeps the section's output where it was
-    // through the new model's wet share. Audio thread at a block boundary.
+    // its detector takes over the reduction under way (with COMP IN off, the one the old detector would resume at),
+    // at the gain that keeps the section's output where it was through the new model's wet share. Audio thread at a
+    // block boundary.
     void continueWithNewModel() noexcept;
     void trackEq(const int& lowFreqIndex, const double& lowGain, const int& midFreqIndex, const double& midGain,
                  const int& hiFreqIndex, const double& hiGain, const bool& eqBeforeComp);
@@ -96,4 +97,7 @@ struct Comp_Section
     void processDisabled(juce::AudioBuffer<double>& buffer, double jitter);
 
     juce::Random jitterRandom;
+    // The main core's gains as the last enabled pass left them: where its detector resumes when COMP IN comes back on
+    // (while it is off, the core's own gains fade towards none for the meters).
+    Gain_Pair enabledGains;
 };

@@ -345,3 +345,63 @@ TEST(CompressorChain, a_change_of_model_moves_the_level_from_the_old_models_to_t
             }
     }
 }
+
+// A change of model made while COMP IN is off takes over the reduction the old model holds for when it comes back on,
+// as the old model itself would resume it. It used to take over the meters' reading, which fades towards no reduction
+// while the compressor is out: the new detector met the whole sound at once and the level dipped by up to 12 dB.
+TEST(CompressorChain, a_change_of_model_made_with_comp_in_off_resumes_without_a_dip)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const auto period = static_cast<size_t>(rate / 1000.0);
+    const auto peakDb = [&](const std::vector<double>& x, size_t begin)
+    {
+        double peak = 1e-12;
+        for (size_t i = begin; i < begin + period; ++i)
+            peak = std::max(peak, std::abs(x[i]));
+        return 20.0 * std::log10(peak);
+    };
+    for (const bool slam : {false, true})
+        for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 0}})
+        {
+            const auto processorWith = [&](int model)
+            {
+                auto processor = makeProcessor();
+                processor->seedRandomSources(1);
+                setPlain(*processor, "Comp Select", static_cast<float>(model));
+                setPlain(*processor, "Threshold", -10.0f);
+                setPlain(*processor, "Ratio", 4.0f);
+                setPlain(*processor, "Recovery", 4.0f);
+                setPlain(*processor, "Nuance Slam", slam ? 1.0f : 0.0f);
+                prepare(*processor, rate, block);
+                return processor;
+            };
+            const auto settled = run(*processorWith(to), sineFrom(rate, 1000.0, -18.0, 96000, 0), block)[0];
+            const double newLevel = peakDb(settled, settled.size() - period);
+
+            auto processor = processorWith(from);
+            size_t at = 0;
+            const auto play = [&](size_t length)
+            {
+                auto out = run(*processor, sineFrom(rate, 1000.0, -18.0, length, at), block)[0];
+                at += length;
+                return out;
+            };
+            const auto before = play(48 * block);
+            const double oldLevel = peakDb(before, before.size() - period);
+            setPlain(*processor, "Comp Enable", 0.0f);
+            play(94 * block);
+            setPlain(*processor, "Comp Select", static_cast<float>(to));
+            play(block);
+            setPlain(*processor, "Comp Enable", 1.0f);
+            const auto after = play(96000);
+
+            double lowest = 200.0;
+            for (size_t begin = 0; begin + period <= after.size(); begin += period)
+                lowest = std::min(lowest, peakDb(after, begin));
+            EXPECT_GE(lowest, std::min(oldLevel, newLevel) - 3.0)
+                << "SLAM " << slam << ", model " << from << " to " << to << " (old " << oldLevel << ", new " << newLevel
+                << " dBFS)";
+            EXPECT_NEAR(peakDb(after, after.size() - period), newLevel, 1.0) << "SLAM " << slam << ", to " << to;
+        }
+}
