@@ -289,13 +289,7 @@ TEST(CompressorChain, a_change_of_model_moves_the_level_from_the_old_models_to_t
     for (const auto& t : tones)
     {
         const auto period = static_cast<size_t>(std::ceil(rate / t.hz));
-        const auto peakDb = [&](const std::vector<double>& x, size_t begin)
-        {
-            double peak = 1e-12;
-            for (size_t i = begin; i < begin + period; ++i)
-                peak = std::max(peak, std::abs(x[i]));
-            return 20.0 * std::log10(peak);
-        };
+        const auto peakDb = [&](const std::vector<double>& x, size_t begin) { return windowPeakDb(x, begin, period); };
         const auto processorWith = [&](int model)
         {
             auto processor = makeProcessor();
@@ -354,13 +348,7 @@ TEST(CompressorChain, a_change_of_model_made_with_comp_in_off_resumes_without_a_
     constexpr double rate = 48000.0;
     constexpr int block = 512;
     const auto period = static_cast<size_t>(rate / 1000.0);
-    const auto peakDb = [&](const std::vector<double>& x, size_t begin)
-    {
-        double peak = 1e-12;
-        for (size_t i = begin; i < begin + period; ++i)
-            peak = std::max(peak, std::abs(x[i]));
-        return 20.0 * std::log10(peak);
-    };
+    const auto peakDb = [&](const std::vector<double>& x, size_t begin) { return windowPeakDb(x, begin, period); };
     for (const bool slam : {false, true})
         for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 0}})
         {

@@ -3106,12 +3106,7 @@ std::vector<Claim> claims()
                                                      {"Nuance Slam", slam ? 1.0f : 0.0f}};
                              const auto period = static_cast<size_t>(rate / hz);
                              const auto peakDb = [&](const std::vector<double>& x, size_t begin)
-                             {
-                                 double peak = 1e-12;
-                                 for (size_t n = begin; n < begin + period; ++n)
-                                     peak = std::max(peak, std::abs(x[n]));
-                                 return 20.0 * std::log10(peak);
-                             };
+                             { return windowPeakDb(x, begin, period); };
                              const auto settledDb = [&](float model)
                              {
                                  auto withModel = settings;

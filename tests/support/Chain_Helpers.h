@@ -3,6 +3,8 @@
 
 #include "support/Test_Helpers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace corvane_test
@@ -79,6 +81,15 @@ run(Kavo_Plugin_Template& processor, const std::vector<std::vector<double>>& inp
         }
     }
     return output;
+}
+
+// The peak of `length` samples of `signal` from `begin`, in dB (-240 dB for silence).
+inline double windowPeakDb(const std::vector<double>& signal, size_t begin, size_t length)
+{
+    double peak = 1e-12;
+    for (size_t i = begin; i < begin + length; ++i)
+        peak = std::max(peak, std::abs(signal[i]));
+    return 20.0 * std::log10(peak);
 }
 
 inline std::vector<std::vector<double>> impulse(int channels, int length, int at = 0)
