@@ -6,44 +6,69 @@
 #include FT_SYSTEM_H
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <optional>
 
 namespace corvane
 {
+// Who a regular file is and how it stood when it was read: a file changed since has another size, time or inode.
+struct File_Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+
+    explicit File_Identity(const struct stat& info)
+        : device(info.st_dev), inode(info.st_ino), size(info.st_size), modified(info.st_mtim), changed(info.st_ctim)
+    {
+    }
+
+    bool operator==(const File_Identity& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// A font file's bytes, read once from the descriptor they were judged on into memory of our own. FreeType reads a
+// face's tables in place from here for as long as the face lives, so nothing done to the file later (truncated,
+// rewritten in place, an I/O error on a network home) can reach a face: a mapping of the file would fault.
+struct Font_File_Bytes
+{
+    explicit Font_File_Bytes(const struct stat& info) : identity(info) {}
+
+    File_Identity identity;
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t size = 0;
+};
+
 namespace
 {
-// The stream a face reads from: a read-only mapping, which FreeType reads in place because the stream has no read
-// function (a read function would make it copy each table it loads). FreeType calls close when the face is done, and
-// also when FT_Open_Face fails after taking the stream; it never frees a stream it was handed, so the face's stream
-// frees itself on close.
-struct Mapped_Stream
+// The stream a face reads from: memory FreeType reads in place because the stream has no read function (a read
+// function would make it copy each table it loads). FreeType calls close when the face is done, and also when
+// FT_Open_Face fails after taking the stream; it never frees a stream it was handed, so the face's stream frees itself
+// on close. Faces of one collection opened in one scan share the bytes.
+struct Memory_Stream
 {
     FT_StreamRec rec{};
-    void* mapping = MAP_FAILED;
-    size_t mappedBytes = 0;
+    std::shared_ptr<const Font_File_Bytes> file;
     bool ownedByFace = false; // set once FT_Open_Face has succeeded, on the thread that opened it
-
-    ~Mapped_Stream() { unmap(); }
-
-    void unmap()
-    {
-        if (mapping != MAP_FAILED)
-            ::munmap(mapping, mappedBytes);
-        mapping = MAP_FAILED;
-        rec.base = nullptr;
-    }
 };
 
 void closeStream(FT_Stream stream)
 {
-    auto* owner = static_cast<Mapped_Stream*>(stream->descriptor.pointer);
-    owner->unmap();
+    auto* owner = static_cast<Memory_Stream*>(stream->descriptor.pointer);
+    owner->rec.base = nullptr;
+    owner->file.reset();
     if (owner->ownedByFace)
         delete owner;
 }
@@ -52,6 +77,9 @@ void closeStream(FT_Stream stream)
 // no face is being opened (glyphs loaded later, other libraries' faces).
 thread_local bool openingFace = false;
 thread_local size_t openBytesLeft = 0;
+
+// The scan running on this thread, which keeps the last file's bytes for its next face.
+thread_local Font_Folder_Scan* scanOnThisThread = nullptr;
 
 bool spend(long bytes)
 {
@@ -93,71 +121,109 @@ struct Open_Budget
     Open_Budget& operator=(const Open_Budget&) = delete;
 };
 
-juce::uint32 bigEndian(const unsigned char* bytes, int count)
+// The one way the checks read a font's bytes: big-endian fields at an offset from a base, within a range of the
+// bytes. Offsets and lengths come from the file and can be anything, so every sum is checked before it is used and a
+// field that does not lie wholly inside the range is absent; a range is clipped to the bytes it is cut from.
+class Font_Reader
 {
-    juce::uint32 value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
+  public:
+    Font_Reader(const unsigned char* bytes, juce::uint64 byteCount) : data(bytes), size(byteCount) {}
 
-// The bytes FreeType checks of the cmap subtable at `at`, which ends the table at `end` at the latest: the length the
-// subtable gives for itself. A format FreeType does not know it skips.
-juce::uint64 cmapSubtableBytes(const unsigned char* data, juce::uint64 at, juce::uint64 end)
-{
-    juce::uint64 declared = 0;
-    if (at + 8 <= end)
+    juce::uint64 length() const { return size; }
+
+    // Whether `count` bytes at base + offset lie inside the range.
+    bool holds(juce::uint64 base, juce::uint64 offset, juce::uint64 count) const
     {
-        switch (bigEndian(data + at, 2))
-        {
-        case 0:
-        case 2:
-        case 4:
-        case 6:
-            declared = bigEndian(data + at + 2, 2);
-            break;
-        case 8:
-        case 10:
-        case 12:
-        case 13:
-            declared = bigEndian(data + at + 4, 4);
-            break;
-        case 14:
-            declared = bigEndian(data + at + 2, 4);
-            break;
-        default:
-            break;
-        }
+        juce::uint64 at = 0;
+        return !__builtin_add_overflow(base, offset, &at) && at <= size && count <= size - at;
     }
-    return std::min(declared, end - at);
+
+    std::optional<juce::uint32> u16(juce::uint64 base, juce::uint64 offset = 0) const { return field(base, offset, 2); }
+
+    std::optional<juce::uint32> u32(juce::uint64 base, juce::uint64 offset = 0) const { return field(base, offset, 4); }
+
+    // The bytes from `at` for at most `count` bytes, as far as the range reaches: empty when `at` lies past it.
+    Font_Reader range(juce::uint64 at, juce::uint64 count) const
+    {
+        if (at > size)
+            return {data, 0};
+        return {data + at, std::min(count, size - at)};
+    }
+
+  private:
+    std::optional<juce::uint32> field(juce::uint64 base, juce::uint64 offset, int bytes) const
+    {
+        if (!holds(base, offset, juce::uint64(bytes)))
+            return std::nullopt;
+        juce::uint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | data[base + offset + juce::uint64(i)];
+        return value;
+    }
+
+    const unsigned char* data;
+    juce::uint64 size;
+};
+
+// The bytes FreeType checks of the subtable at `at` of a cmap: the length the subtable gives for itself, as far as the
+// table reaches. A format FreeType does not know it skips, and so does a subtable too short for its header.
+juce::uint64 cmapSubtableBytes(const Font_Reader& cmap, juce::uint64 at)
+{
+    if (!cmap.holds(at, 0, 8))
+        return 0;
+    std::optional<juce::uint32> declared;
+    switch (cmap.u16(at).value_or(0xFFFF))
+    {
+    case 0:
+    case 2:
+    case 4:
+    case 6:
+        declared = cmap.u16(at, 2);
+        break;
+    case 8:
+    case 10:
+    case 12:
+    case 13:
+        declared = cmap.u32(at, 4);
+        break;
+    case 14:
+        declared = cmap.u32(at, 2);
+        break;
+    default:
+        break;
+    }
+    return std::min<juce::uint64>(declared.value_or(0), cmap.length() - at);
 }
 
 // Whether FreeType's work on the cmap of the face whose table directory starts at `directory` stays within
 // Font_Max_Cmap_Work: it checks the subtable of every encoding record in turn, the same subtable as often as records
 // name it.
-bool cmapWithinBound(const unsigned char* data, size_t size, juce::uint64 directory)
+bool cmapWithinBound(const Font_Reader& font, juce::uint64 directory)
 {
-    const auto holds = [size](juce::uint64 offset, juce::uint64 bytes)
-    { return offset <= size && bytes <= size - offset; };
-    if (!holds(directory, 12))
+    const auto tables = font.u16(directory, 4);
+    if (!tables || !font.holds(directory, 0, 12))
         return true; // too short for FreeType to open
-    const auto tables = bigEndian(data + directory + 4, 2);
-    for (juce::uint64 t = 0; t < tables && holds(directory + 12 + 16 * t, 16); ++t)
+    for (juce::uint64 t = 0; t < *tables; ++t)
     {
-        const auto* entry = data + directory + 12 + 16 * t;
-        if (bigEndian(entry, 4) != 0x636D6170) // "cmap"
+        const auto entry = 12 + 16 * t;
+        const auto tag = font.u32(directory, entry);
+        const auto offset = font.u32(directory, entry + 8);
+        const auto length = font.u32(directory, entry + 12);
+        if (!tag || !offset || !length)
+            break;
+        if (*tag != 0x636D6170) // "cmap"
             continue;
-        const juce::uint64 offset = bigEndian(entry + 8, 4);
-        if (!holds(offset, 4))
-            continue;
-        const auto end = offset + std::min<juce::uint64>(bigEndian(entry + 12, 4), size - offset);
         // FreeType reads as many 8-byte records, after the 4-byte header, as the table holds.
-        const auto records = std::min<juce::uint64>(bigEndian(data + offset + 2, 2), (end - offset - 4) / 8);
+        const auto cmap = font.range(*offset, *length);
+        const auto declared = cmap.u16(0, 2);
+        if (!declared || cmap.length() < 4)
+            continue;
+        const auto records = std::min<juce::uint64>(*declared, (cmap.length() - 4) / 8);
         juce::uint64 work = 0;
         for (juce::uint64 r = 0; r < records; ++r)
         {
-            const auto subtable = offset + bigEndian(data + offset + 4 + 8 * r + 4, 4);
-            work += 8 + (subtable < end ? cmapSubtableBytes(data, subtable, end) : 0);
+            const auto subtable = cmap.u32(4 + 8 * r, 4);
+            work += 8 + (subtable ? cmapSubtableBytes(cmap, *subtable) : 0);
             if (work > Font_Max_Cmap_Work)
                 return false;
         }
@@ -171,45 +237,75 @@ bool cmapWithinBound(const unsigned char* data, size_t size, juce::uint64 direct
 // files hold is opened: sfnt fonts and collections, whose cmap is bounded here, and Type 1 fonts of at most
 // Font_Max_PostScript_Bytes. A WOFF font or a Mac resource, which FreeType would unpack in memory out of this check's
 // sight, is not.
-bool faceWithinBounds(const unsigned char* data, size_t size, FT_Long faceIndex)
+bool faceWithinBounds(const Font_Reader& font, FT_Long faceIndex)
 {
-    if (size < 4)
+    const auto signature = font.u32(0);
+    if (!signature)
         return false;
-    if ((data[0] == 0x80 && data[1] == 0x01) || (data[0] == '%' && data[1] == '!')) // PFB segment, PostScript text
-        return size <= static_cast<size_t>(Font_Max_PostScript_Bytes);
+    const auto lead = *signature >> 16;
+    if (lead == 0x8001 || lead == 0x2521) // PFB segment, PostScript text ("%!")
+        return font.length() <= juce::uint64(Font_Max_PostScript_Bytes);
 
-    const auto signature = bigEndian(data, 4);
-    if (signature == 0x74746366) // "ttcf"
+    if (*signature == 0x74746366) // "ttcf"
     {
         // The low 16 bits pick the face; the bits above, a named instance of it.
-        const auto entry = 12 + 4 * juce::uint64(faceIndex < 0 ? 0 : faceIndex & 0xFFFF);
-        return entry + 4 > size || cmapWithinBound(data, size, bigEndian(data + entry, 4));
+        const auto directory = font.u32(12, 4 * juce::uint64(faceIndex < 0 ? 0 : faceIndex & 0xFFFF));
+        return !directory || cmapWithinBound(font, *directory);
     }
-    const bool sfnt = signature == 0x00010000 || signature == 0x4F54544F || signature == 0x74727565 ||
-                      signature == 0x74797031; // TrueType, "OTTO", "true", "typ1"
-    return sfnt && cmapWithinBound(data, size, 0);
+    const bool sfnt = *signature == 0x00010000 || *signature == 0x4F54544F || *signature == 0x74727565 ||
+                      *signature == 0x74797031; // TrueType, "OTTO", "true", "typ1"
+    return sfnt && cmapWithinBound(font, 0);
 }
 
-// Maps the regular file of 1..maxBytes bytes that `path` names, judged on the one descriptor it is opened with;
-// MAP_FAILED for anything else. The mapping outlives the descriptor.
-void* mapFontFile(const juce::String& path, juce::int64 maxBytes, size_t& mappedBytes)
+// The bytes of the file the open descriptor `fd` reads, of which fstat said `info`: read until its size or the end,
+// whichever comes first (a file that shrank meanwhile gives what it still has). Null when nothing could be read or the
+// memory could not be had.
+std::shared_ptr<const Font_File_Bytes> readFontFile(int fd, const struct stat& info)
+{
+    const auto expected = static_cast<size_t>(info.st_size);
+    auto file = std::make_shared<Font_File_Bytes>(info);
+    file->bytes.reset(new (std::nothrow) unsigned char[expected]);
+    if (file->bytes == nullptr)
+        return nullptr;
+    while (file->size < expected)
+    {
+        const auto got = ::read(fd, file->bytes.get() + file->size, expected - file->size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        file->size += static_cast<size_t>(got);
+    }
+    return file->size > 0 ? file : nullptr;
+}
+
+// The bytes of the regular file of 1..maxBytes bytes that `path` names, judged on the one descriptor it is opened
+// with and read from it; null for anything else. A scan running on this thread hands back the bytes it read last when
+// the file is still as it was then.
+std::shared_ptr<const Font_File_Bytes> loadFontFile(const juce::String& path, juce::int64 maxBytes)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
     const auto fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return MAP_FAILED;
+        return nullptr;
 
     struct stat info
     {
     };
-    void* mapping = MAP_FAILED;
+    std::shared_ptr<const Font_File_Bytes> file;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= maxBytes)
     {
-        mappedBytes = static_cast<size_t>(info.st_size);
-        mapping = ::mmap(nullptr, mappedBytes, PROT_READ, MAP_PRIVATE, fd, 0);
+        auto* scan = scanOnThisThread;
+        if (scan != nullptr && scan->lastFile != nullptr && scan->lastFile->identity == File_Identity(info))
+            file = scan->lastFile;
+        else
+            file = readFontFile(fd, info);
+
+        if (scan != nullptr && file != nullptr)
+            scan->lastFile = file;
     }
     ::close(fd);
-    return mapping;
+    return file;
 }
 } // namespace
 
@@ -244,16 +340,16 @@ FT_Error openFontFace(FT_Library library, const juce::File& file, FT_Long faceIn
     if (!juce::File::isAbsolutePath(path))
         return FT_Err_Cannot_Open_Resource;
 
-    auto stream = std::make_unique<Mapped_Stream>();
-    stream->mapping = mapFontFile(path, maxBytes, stream->mappedBytes);
-    if (stream->mapping == MAP_FAILED)
+    auto stream = std::make_unique<Memory_Stream>();
+    stream->file = loadFontFile(path, maxBytes);
+    if (stream->file == nullptr)
         return FT_Err_Cannot_Open_Resource;
 
-    if (!faceWithinBounds(static_cast<const unsigned char*>(stream->mapping), stream->mappedBytes, faceIndex))
+    if (!faceWithinBounds(Font_Reader(stream->file->bytes.get(), stream->file->size), faceIndex))
         return FT_Err_Unknown_File_Format;
 
-    stream->rec.base = static_cast<unsigned char*>(stream->mapping);
-    stream->rec.size = static_cast<unsigned long>(stream->mappedBytes);
+    stream->rec.base = stream->file->bytes.get();
+    stream->rec.size = static_cast<unsigned long>(stream->file->size);
     stream->rec.descriptor.pointer = stream.get();
     stream->rec.read = nullptr;
     stream->rec.close = closeStream;
@@ -273,6 +369,16 @@ FT_Error openFontFace(FT_Library library, const juce::File& file, FT_Long faceIn
     }
     stream.release()->ownedByFace = true;
     return 0;
+}
+
+Font_Folder_Scan::Font_Folder_Scan() : previousScan(scanOnThisThread)
+{
+    scanOnThisThread = this;
+}
+
+Font_Folder_Scan::~Font_Folder_Scan()
+{
+    scanOnThisThread = previousScan;
 }
 
 juce::Array<juce::File> Font_Folder_Scan::filesBelow(const juce::File& folder)

@@ -1,6 +1,7 @@
-// The font list's opener and its walk: a file is judged on the descriptor it is opened with, never waited on, and
-// read in place from a mapping of that descriptor for as long as the face lives; a folder is walked once per scan
-// however it is named.
+// The font list's opener and its walk: a file is judged on the descriptor it is opened with, never waited on, and read
+// from it into memory of our own, which the face reads in place for as long as it lives, whatever becomes of the file;
+// every offset and length the checks take from a file is held to its bytes; a folder is walked once per scan however
+// it is named.
 #include "shared_constants/Font_Files.h"
 #include "support/Font_Fixtures.h"
 #include "support/Scratch_Folder.h"
@@ -41,7 +42,7 @@ class FontFiles : public ::testing::Test
     juce::File folder, font;
 };
 
-// Whether this process still maps the file: a face that is done, or that never opened, must leave no mapping behind.
+// Whether this process maps the file: a face reads its own copy, so no mapping of the file may be left behind.
 bool isMapped(const juce::File& file)
 {
     std::ifstream maps("/proc/self/maps");
@@ -224,8 +225,8 @@ class Counted_Library
 };
 } // namespace
 
-// 256 faces sharing one table directory whose table runs on over a 256 MB hole: a few kilobytes on disk. Read through
-// a stream, FreeType would allocate and fill the whole table at every face; from the mapping it reads in place.
+// 256 faces sharing one table directory whose table runs on over a 64 MB hole: a few kilobytes on disk. Read through a
+// stream, FreeType would allocate and fill the whole table at every face; from our copy of the file it reads in place.
 TEST_F(FontFiles, a_sparse_collection_whose_table_claims_the_whole_file_is_read_in_place)
 {
     const auto roboto = corvane_test::fileBytes(font);
@@ -250,7 +251,7 @@ TEST_F(FontFiles, a_sparse_collection_whose_table_claims_the_whole_file_is_read_
             EXPECT_LT(counted.allocatedBytes - before, size_t(1) << 20) << "face " << index;
             EXPECT_STREQ(face->family_name, "Roboto Mono");
             EXPECT_EQ(face->num_faces, corvane::Font_Max_Faces_Per_File);
-            // The glyph is read from the mapping after the face has opened.
+            // The glyph is read from the copy after the face has opened.
             EXPECT_EQ(FT_Load_Char(face, 'W', FT_LOAD_NO_SCALE), 0);
             EXPECT_GT(face->glyph->outline.n_points, 0);
             FT_Done_Face(face);
@@ -293,4 +294,150 @@ TEST_F(FontFiles, a_scan_walks_each_folder_once_however_it_is_named)
         EXPECT_EQ(scan.filesBelow(juce::File(c.path)).size(), c.files) << c.path;
         EXPECT_EQ(scan.filesBelow(juce::File(c.path)).size(), 0) << c.path;
     }
+}
+
+namespace
+{
+// An sfnt of one table, `tag` at `offset` with `length`, followed by `after`: the table directory and whatever the
+// file holds past it, for the checks that take offsets and lengths from the file.
+std::string oneTableFont(const char* tag, std::uint32_t offset, std::uint32_t length, const std::string& after)
+{
+    std::string bytes(28, '\0');
+    corvane_test::writeBigEndian32(bytes, 0, 0x00010000);
+    bytes[5] = 1;
+    bytes[7] = 0x10;
+    bytes.replace(12, 4, tag, 4);
+    corvane_test::writeBigEndian32(bytes, 20, offset);
+    corvane_test::writeBigEndian32(bytes, 24, length);
+    return bytes + after;
+}
+} // namespace
+
+// Offsets and lengths as a hostile or broken file gives them: a cmap shorter than its own header claiming 65,535
+// records (a 32-byte file that once had the check read half a megabyte past it), a table past the end, a length past
+// the end, a subtable offset that wraps, a collection whose face lies past the end. Each is refused without a read
+// outside the file's bytes (the address sanitizer build sees every byte read).
+TEST_F(FontFiles, offsets_and_lengths_a_file_gives_are_held_to_its_bytes)
+{
+    const std::string manyRecords("\0\0\xff\xff", 4);
+    std::string wrappingRecord("\0\0\0\x01\0\x03\0\x01\xff\xff\xff\xf8", 12);
+    std::string collection("ttcf\0\x01\0\0\0\0\0\x02\xff\xff\xff\xf0", 16);
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        FT_Long faceIndex = 0;
+    };
+    const Case cases[] = {
+        {"cmap of length 0", oneTableFont("cmap", 28, 0, manyRecords)},
+        {"cmap of length 1", oneTableFont("cmap", 28, 1, manyRecords)},
+        {"cmap of length 2", oneTableFont("cmap", 28, 2, manyRecords)},
+        {"cmap of length 3", oneTableFont("cmap", 28, 3, manyRecords)},
+        {"cmap of length 4", oneTableFont("cmap", 28, 4, manyRecords)},
+        {"cmap past the end", oneTableFont("cmap", 0xFFFFFFF0, 16, manyRecords)},
+        {"cmap at the end", oneTableFont("cmap", 32, 16, manyRecords)},
+        {"cmap longer than the file", oneTableFont("cmap", 28, 0xFFFFFFFF, manyRecords)},
+        {"subtable offset that wraps", oneTableFont("cmap", 28, 12, wrappingRecord)},
+        {"directory shorter than it says", oneTableFont("cmap", 28, 4, manyRecords).substr(0, 20)},
+        {"collection face past the end", collection, 0},
+        {"collection face index past the header", collection, 0xFFFF},
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile("broken.ttf");
+        ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
+        FT_Face face = nullptr;
+        EXPECT_NE(corvane::openFontFace(library, file, c.faceIndex, &face), 0) << c.what;
+        EXPECT_EQ(face, nullptr) << c.what;
+        if (face != nullptr)
+            FT_Done_Face(face);
+    }
+}
+
+// What the cmap check is for: FreeType checks the subtable each record names, so records that each name one large
+// subtable cost it their count times its length. A few such records open; past the bound the check refuses the face
+// before FreeType sees it, where FreeType alone would open it.
+TEST_F(FontFiles, a_cmap_whose_records_name_more_bytes_than_the_bound_is_refused_by_its_check)
+{
+    const auto roboto = corvane_test::fileBytes(font);
+    constexpr std::uint32_t subtableBytes = 1024 * 1024;
+    const auto bound = std::uint32_t(corvane::Font_Max_Cmap_Work / subtableBytes);
+
+    struct Case
+    {
+        std::uint32_t records;
+        FT_Error expected;
+    };
+    for (const auto& c : {Case{2, 0}, Case{bound - 1, 0}, Case{bound + 1, FT_Err_Unknown_File_Format}})
+    {
+        const auto file = folder.getChildFile("long-cmap.ttf");
+        const auto bytes = corvane_test::withLongCmapSubtable(roboto, c.records, subtableBytes);
+        ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        FT_Face face = nullptr;
+        EXPECT_EQ(corvane::openFontFace(library, file, 0, &face), c.expected) << c.records << " records";
+        if (face != nullptr)
+        {
+            EXPECT_GT(FT_Get_Char_Index(face, 'A'), 0u) << c.records << " records";
+            FT_Done_Face(face);
+        }
+    }
+}
+
+// A face lives on after its file has gone: a shorter font copied over it, a tool rewriting it in place, an I/O error
+// on a network home. The face keeps reading what it opened.
+TEST_F(FontFiles, a_face_keeps_its_glyphs_when_its_file_is_truncated_or_rewritten_in_place)
+{
+    for (const bool rewrite : {false, true})
+    {
+        SCOPED_TRACE(rewrite ? "rewritten" : "truncated");
+        const auto file = folder.getChildFile("changing.ttf");
+        ASSERT_TRUE(font.copyFileTo(file));
+        FT_Face face = nullptr;
+        ASSERT_EQ(corvane::openFontFace(library, file, 0, &face), 0);
+        ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), 0), 0);
+        if (rewrite)
+        {
+            ASSERT_TRUE(file.appendText("not a font any more"));
+        }
+
+        // Outlines and metrics are read when a glyph is loaded, long after the face was opened.
+        ASSERT_EQ(FT_Set_Char_Size(face, 0, 16 * 64, 72, 72), 0);
+        for (const FT_ULong character : {FT_ULong('W'), FT_ULong('g'), FT_ULong('0'), FT_ULong('~')})
+        {
+            EXPECT_EQ(FT_Load_Char(face, character, FT_LOAD_RENDER), 0) << character;
+            EXPECT_GT(face->glyph->outline.n_points, 0) << character;
+        }
+        FT_Done_Face(face);
+    }
+}
+
+// A scan keeps the last file's bytes for the next face, as a collection's faces are opened one after the other; a
+// file changed in between is read again.
+TEST_F(FontFiles, a_scan_reads_a_file_again_once_it_has_changed)
+{
+    const auto baloo = juce::File(CORVANE_FONT_DIR).getChildFile("Baloo2_700Bold.ttf");
+    ASSERT_TRUE(baloo.existsAsFile());
+    const auto file = folder.getChildFile("swapped.ttf");
+    ASSERT_TRUE(font.copyFileTo(file));
+
+    corvane::Font_Folder_Scan scan;
+    const auto familyOf = [&]
+    {
+        FT_Face face = nullptr;
+        if (corvane::openFontFace(library, file, 0, &face) != 0)
+            return std::string("(refused)");
+        std::string family = face->family_name != nullptr ? face->family_name : "";
+        FT_Done_Face(face);
+        return family;
+    };
+    EXPECT_EQ(familyOf(), "Roboto Mono");
+    EXPECT_EQ(familyOf(), "Roboto Mono");
+    const auto balooBytes = corvane_test::fileBytes(baloo);
+    {
+        // In place: the same inode, other bytes.
+        std::ofstream out(file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+        out.write(balooBytes.data(), std::streamsize(balooBytes.size()));
+    }
+    EXPECT_EQ(familyOf(), "Baloo 2");
 }

@@ -104,6 +104,42 @@ inline std::string withRepeatedCmapRecords(const std::string& font, std::uint32_
     return bytes;
 }
 
+// The single-face font `font` with its cmap replaced by one of `records` encoding records, every one naming one
+// format 12 subtable that maps 'A' to 'Z' and says it is `subtableBytes` long (zeros after its groups): FreeType checks
+// only its groups, but each record names that many bytes.
+inline std::string withLongCmapSubtable(const std::string& font, std::uint32_t records, std::uint32_t subtableBytes)
+{
+    const auto tables = (size_t(std::uint8_t(font[4])) << 8) | std::uint8_t(font[5]);
+    auto bytes = font;
+    bytes.resize((bytes.size() + 3) & ~size_t(3), '\0');
+    std::string cmap(4 + 8 * size_t(records), '\0');
+    cmap[2] = char(records >> 8);
+    cmap[3] = char(records & 0xFF);
+    for (size_t r = 0; r < records; ++r)
+    {
+        cmap[4 + 8 * r + 1] = 3; // Windows, Unicode full repertoire
+        cmap[4 + 8 * r + 3] = 10;
+        writeBigEndian32(cmap, 4 + 8 * r + 4, std::uint32_t(cmap.size()));
+    }
+    std::string subtable(std::max<size_t>(subtableBytes, 28), '\0');
+    subtable[1] = 12;
+    writeBigEndian32(subtable, 4, std::uint32_t(subtable.size()));
+    writeBigEndian32(subtable, 12, 1);
+    writeBigEndian32(subtable, 16, 'A');
+    writeBigEndian32(subtable, 20, 'Z');
+    writeBigEndian32(subtable, 24, 1);
+    cmap += subtable;
+    for (size_t t = 0; t < tables; ++t)
+    {
+        const auto entry = 12 + 16 * t;
+        if (font.compare(entry, 4, "cmap") != 0)
+            continue;
+        writeBigEndian32(bytes, entry + 8, std::uint32_t(bytes.size()));
+        writeBigEndian32(bytes, entry + 12, std::uint32_t(cmap.size()));
+    }
+    return bytes + cmap;
+}
+
 // Writes `bytes` to `file` and extends it to totalBytes with a hole: it reads as zeros and takes no room on disk.
 inline bool writeSparseFontFile(const juce::File& file, const std::string& bytes, juce::int64 totalBytes)
 {
