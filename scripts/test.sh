@@ -48,6 +48,20 @@ summary() {
 }
 trap summary EXIT
 
+# run_tests <build dir> <ctest arguments...>: runs ctest there (through the launcher in test_launcher, if any) and then
+# lists the slowest tests it ran, so that a run that grows shows which tests took its time.
+test_launcher=()
+run_tests() {
+    local dir="$1"
+    shift
+    local log="$dir/ctest-output.log"
+    local status=0
+    ${test_launcher[@]+"${test_launcher[@]}"} ctest --test-dir "$dir" --no-tests=error --output-on-failure "$@" | tee "$log" || status=$?
+    echo "slowest tests:"
+    grep -E '^ *[0-9]+/[0-9]+ +Test +#' "$log" | awk '{ printf "%10s s  %s\n", $(NF - 1), $4 }' | sort -rn | head -n 12 || true
+    return "$status"
+}
+
 stage "dependencies" "$root/scripts/install_deps.sh"
 
 # Our C++ files must be exactly as the repository's .clang-format lays them out (the forwarding headers of the VST2
@@ -64,7 +78,7 @@ build_plain() {
     cmake --build "$build" --parallel "$jobs"
 }
 stage "build" build_plain
-stage "tests" ctest --test-dir "$build" --no-tests=error --output-on-failure --parallel "$jobs"
+stage "tests" run_tests "$build" --parallel "$jobs"
 
 # Without address-space randomisation where the machine allows it: ThreadSanitizer refuses to start on kernels with
 # high randomisation entropy.
@@ -96,11 +110,12 @@ for sanitizer in thread address; do
         cmake --build "$sbuild" --target "${targets[@]}" --parallel "$jobs"
     }
     stage "$sanitizer build" build_sanitized
+    test_launcher=(${norandom[@]+"${norandom[@]}"})
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ASAN_OPTIONS="detect_leaks=1 abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-        stage "$sanitizer tests" "${norandom[@]}" ctest --test-dir "$sbuild" -L "$labels" --no-tests=error \
-        --output-on-failure --parallel "$jobs"
+        stage "$sanitizer tests" run_tests "$sbuild" -L "$labels" --parallel "$jobs"
+    test_launcher=()
 done
 
 # Every reader of outside input (preset files, bank archives, the options file, the plug-in state, the update reply)

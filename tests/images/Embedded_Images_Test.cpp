@@ -230,21 +230,36 @@ TEST(Embedded_Images, the_undo_arrow_turns_anticlockwise_and_the_redo_arrow_cloc
     EXPECT_EQ(plates, 4);
 }
 
-// The build ran the generator once; a second run must write the same bytes, and the plug-in must carry those bytes.
-TEST(Image_Generator, a_second_run_writes_the_same_bytes_the_build_embedded)
+// The build ran the generator once, in slices side by side; a second run of each slice must write the same bytes, and
+// the plug-in must carry those bytes. One test per slice, so that the slices run side by side here too.
+class Image_Generator : public ::testing::TestWithParam<int>
 {
+};
+
+TEST_P(Image_Generator, a_second_run_writes_the_same_bytes_the_build_embedded)
+{
+    const auto slice = juce::File(CORVANE_IMAGE_CODE_DIR).getChildFile("slice_" + juce::String(GetParam()) + ".txt");
+    auto names = juce::StringArray::fromLines(slice.loadFileAsString());
+    names.removeEmptyStrings();
+    ASSERT_FALSE(names.isEmpty()) << slice.getFullPathName();
     const auto manifest = loadManifest();
     juce::TemporaryFile folder;
     const auto output = folder.getFile();
+    ASSERT_TRUE(output.createDirectory());
     juce::ChildProcess generator;
-    ASSERT_TRUE(generator.start(juce::StringArray{CORVANE_IMAGE_GENERATOR, "generate", CORVANE_IMAGE_MANIFEST,
-                                                  CORVANE_FONT_DIR, output.getFullPathName()}));
+    ASSERT_TRUE(
+        generator.start(juce::StringArray{CORVANE_IMAGE_GENERATOR, "generate", CORVANE_IMAGE_MANIFEST, CORVANE_FONT_DIR,
+                                          output.getFullPathName(), slice.getFullPathName()}));
     const auto messages = generator.readAllProcessOutput();
     ASSERT_EQ(generator.getExitCode(), 0u) << messages;
 
+    int compared = 0;
     for (int i = 0; i < CorvaneImages::count; ++i)
     {
         const auto& e = manifest[(size_t)i];
+        if (!names.contains(e.name))
+            continue;
+        ++compared;
         juce::MemoryBlock again, built;
         ASSERT_TRUE(output.getChildFile(e.name + ".png").loadFileAsData(again)) << e.name;
         ASSERT_TRUE(juce::File(CORVANE_IMAGE_DIR).getChildFile(e.name + ".png").loadFileAsData(built)) << e.name;
@@ -252,6 +267,9 @@ TEST(Image_Generator, a_second_run_writes_the_same_bytes_the_build_embedded)
         const auto& d = CorvaneImages::data[i];
         EXPECT_TRUE(juce::MemoryBlock(d.pointer(), (size_t)d.size()) == built) << e.name << " embedded differs";
     }
+    EXPECT_EQ(compared, names.size()) << "a slice names a picture the manifest lacks";
     output.deleteRecursively();
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, Image_Generator, ::testing::Range(1, CORVANE_IMAGE_SLICES + 1));
 } // namespace

@@ -386,29 +386,35 @@ TEST(ContentInstaller, TheArchivesAreReproducedByteForByte)
     EXPECT_EQ(runArchiver(arguments, zip), juce::MemoryBlock(userGuideArchive().data, userGuideArchive().size));
 }
 
-// The build's own commands (guide_commands.json), run again into another file, write the same bytes.
-TEST(ContentInstaller, TheGuidesAreWrittenAgainByteForByte)
+// The build's own commands (guide_commands.json), run again into another file, write the same bytes. One test per
+// guide, so that the two run side by side.
+class GuideWriting : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(GuideWriting, TheGuidesAreWrittenAgainByteForByte)
 {
     const juce::File built(CORVANE_GUIDE_DIR);
     const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("guides");
     folder.createDirectory();
 
     const auto commands = juce::JSON::parse(juce::File(CORVANE_GUIDE_COMMANDS).loadFileAsString());
-    for (const auto* pdf : {"Corvane_User_Guide.pdf", "Corvane_User_Guide_Japanese.pdf"})
-    {
-        const auto* command = commands[pdf].getArray();
-        ASSERT_NE(command, nullptr) << pdf;
-        juce::StringArray arguments;
-        for (const auto& a : *command)
-            arguments.add(a.toString());
-        const auto out = folder.getChildFile(pdf);
-        arguments.addArray(juce::StringArray{"--out", out.getFullPathName()});
+    const auto* pdf = GetParam();
+    const auto* command = commands[pdf].getArray();
+    ASSERT_NE(command, nullptr) << pdf;
+    juce::StringArray arguments;
+    for (const auto& a : *command)
+        arguments.add(a.toString());
+    const auto out = folder.getChildFile(pdf);
+    arguments.addArray(juce::StringArray{"--out", out.getFullPathName()});
 
-        juce::ChildProcess child;
-        ASSERT_TRUE(child.start(arguments, 0)) << pdf;
-        ASSERT_TRUE(child.waitForProcessToFinish(180000)) << pdf;
-        EXPECT_EQ(child.getExitCode(), 0u) << pdf;
-        EXPECT_TRUE(out.hasIdenticalContentTo(built.getChildFile(pdf))) << pdf;
-    }
+    juce::ChildProcess child;
+    ASSERT_TRUE(child.start(arguments, 0)) << pdf;
+    ASSERT_TRUE(child.waitForProcessToFinish(180000)) << pdf;
+    EXPECT_EQ(child.getExitCode(), 0u) << pdf;
+    EXPECT_TRUE(out.hasIdenticalContentTo(built.getChildFile(pdf))) << pdf;
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, GuideWriting,
+                         ::testing::Values("Corvane_User_Guide.pdf", "Corvane_User_Guide_Japanese.pdf"));
 } // namespace

@@ -1,6 +1,8 @@
 // What the user guides say about the sound, measured through the processor with sine tones at 48 kHz. Each row is one
 // statement the guides make (level, gain, tone, harmonics, timing, noise, what a switch leaves in the path) and the
 // bound it promises; a row prints what it measured, so that the guides' figures can be checked against the product.
+// The rows are grouped by the guides' sections, one test each. They measure sound and start no threads of their own,
+// so they run in the Release build only, as a program of their own (label "claims").
 #include "presets/Content_Installer.h"
 #include "presets/Preset_Files.h"
 #include "support/Chain_Helpers.h"
@@ -83,7 +85,17 @@ std::complex<double> phasorAt(const std::vector<double>& x, double hz)
 struct Tone_Result
 {
     double gainDb; // the fundamental out against in
-    double thdDb;  // the harmonics below 20 kHz against the fundamental
+    double hz;
+    std::vector<double> left; // the output's left channel
+
+    // The harmonics below 20 kHz against the fundamental, in dB: on a bass tone hundreds of them, so only when asked.
+    double thdDb() const
+    {
+        double harmonics = 0.0;
+        for (int k = 2; k * hz < 20000.0; ++k)
+            harmonics += std::pow(amplitudeAt(left, k * hz), 2.0);
+        return 10.0 * std::log10(harmonics) - 20.0 * std::log10(amplitudeAt(left, hz));
+    }
 };
 
 // A steady tone through the strip: a second to settle (the compressors' recovery, the fades of the first block), then
@@ -91,13 +103,9 @@ struct Tone_Result
 Tone_Result measureTone(const Settings& settings, double dbfs, double hz)
 {
     auto processor = preparedProcessor(settings);
-    const auto out = run(*processor, sine(dbfs, hz, 1.5), block);
+    auto out = run(*processor, sine(dbfs, hz, 1.5), block);
     const double fundamental = amplitudeAt(out[0], hz);
-    double harmonics = 0.0;
-    for (int k = 2; k * hz < 20000.0; ++k)
-        harmonics += std::pow(amplitudeAt(out[0], k * hz), 2.0);
-    return {20.0 * std::log10(fundamental / peakAmplitude(dbfs)),
-            10.0 * std::log10(harmonics) - 20.0 * std::log10(fundamental)};
+    return {20.0 * std::log10(fundamental / peakAmplitude(dbfs)), hz, std::move(out[0])};
 }
 
 // The gain of a steady tone at `dbfs` through the strip prepared at `sampleRate`, over the last half second of 1.5.
@@ -320,8 +328,21 @@ Switch_Result switchAtRate(const char* id, float to, double sampleRate, int host
     return result;
 }
 
+// The guides' sections: each is one test, so that a failure names its section and the sections run side by side.
+enum class Section
+{
+    preamp,
+    compressor,
+    recovery,
+    equaliser,
+    flavors,
+    master,
+    switches
+};
+
 struct Claim
 {
+    Section section;
     const char* statement;
     std::function<void()> measure;
 };
@@ -338,7 +359,8 @@ std::vector<Claim> claims()
     std::vector<Claim> table;
 
     table.push_back(
-        {"The default setting plays within about 1.5 dB of the input up to -18 dBFS; hotter tones come out up to about "
+        {Section::preamp,
+         "The default setting plays within about 1.5 dB of the input up to -18 dBFS; hotter tones come out up to about "
          "4 dB lower at -6 dBFS and 8 dB lower at 0 dBFS",
          []
          {
@@ -355,25 +377,27 @@ std::vector<Claim> claims()
                  }
          }});
 
-    table.push_back({"DRIVE keeps the level within a few dB over its range, adding harmonics as it rises", []
-                     {
-                         double lastThd = -1000.0;
-                         for (const float drive : {-20.0f, 0.0f, 10.0f, 20.0f, 30.0f, 40.0f, 55.0f, 70.0f, 80.0f})
-                         {
-                             const auto r = measureTone({{"Preamp", drive}}, -18.0, 1000.0);
-                             report(("DRIVE " + std::to_string(static_cast<int>(drive)) + ": gain dB").c_str(),
-                                    r.gainDb);
-                             report(("DRIVE " + std::to_string(static_cast<int>(drive)) + ": THD dB").c_str(), r.thdDb);
-                             EXPECT_LE(std::abs(r.gainDb), 2.8) << drive;
-                             if (drive >= 10.0f)
-                             {
-                                 EXPECT_GT(r.thdDb, lastThd) << drive;
-                             }
-                             lastThd = r.thdDb;
-                         }
-                     }});
+    table.push_back(
+        {Section::preamp, "DRIVE keeps the level within a few dB over its range, adding harmonics as it rises",
+         []
+         {
+             double lastThd = -1000.0;
+             for (const float drive : {-20.0f, 0.0f, 10.0f, 20.0f, 30.0f, 40.0f, 55.0f, 70.0f, 80.0f})
+             {
+                 const auto r = measureTone({{"Preamp", drive}}, -18.0, 1000.0);
+                 report(("DRIVE " + std::to_string(static_cast<int>(drive)) + ": gain dB").c_str(), r.gainDb);
+                 report(("DRIVE " + std::to_string(static_cast<int>(drive)) + ": THD dB").c_str(), r.thdDb());
+                 EXPECT_LE(std::abs(r.gainDb), 2.8) << drive;
+                 if (drive >= 10.0f)
+                 {
+                     EXPECT_GT(r.thdDb(), lastThd) << drive;
+                 }
+                 lastThd = r.thdDb();
+             }
+         }});
 
-    table.push_back({"DRIVE keeps the level within a few dB at other levels and frequencies too", []
+    table.push_back({Section::preamp, "DRIVE keeps the level within a few dB at other levels and frequencies too",
+                     []
                      {
                          for (const auto& [hz, dbfs] :
                               {std::pair{1000.0, -30.0}, std::pair{100.0, -18.0}, std::pair{5000.0, -18.0}})
@@ -389,7 +413,8 @@ std::vector<Claim> claims()
                              }
                      }});
 
-    table.push_back({"TRIM moves the level dB for dB and sets how hard the preamp is hit", []
+    table.push_back({Section::preamp, "TRIM moves the level dB for dB and sets how hard the preamp is hit",
+                     []
                      {
                          const auto low = measureTone({{"Trim", -10.0f}}, -18.0, 1000.0);
                          const auto mid = measureTone({{"Trim", 0.0f}}, -18.0, 1000.0);
@@ -397,14 +422,15 @@ std::vector<Claim> claims()
                          const auto highRef = measureTone({{"Trim", 0.0f}}, -30.0, 1000.0);
                          report("TRIM -10 against 0 at -18 dBFS, dB", low.gainDb - mid.gainDb);
                          report("TRIM +10 against 0 at -30 dBFS, dB", high.gainDb - highRef.gainDb);
-                         report("THD at TRIM -10 / 0, dB", low.thdDb);
-                         report("THD at TRIM 0, dB", mid.thdDb);
+                         report("THD at TRIM -10 / 0, dB", low.thdDb());
+                         report("THD at TRIM 0, dB", mid.thdDb());
                          EXPECT_NEAR(low.gainDb - mid.gainDb, -10.0, 1.5);
                          EXPECT_NEAR(high.gainDb - highRef.gainDb, 10.0, 1.5);
-                         EXPECT_LT(low.thdDb, mid.thdDb);
+                         EXPECT_LT(low.thdDb(), mid.thdDb());
                      }});
 
-    table.push_back({"Raising DRIVE and lowering TRIM by the same amount loses level: it is no way to add colour at a "
+    table.push_back({Section::preamp,
+                     "Raising DRIVE and lowering TRIM by the same amount loses level: it is no way to add colour at a "
                      "steady level",
                      []
                      {
@@ -415,7 +441,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"MIC is barely louder than LINE at the default DRIVE but has more harmonics up to -18 dBFS: with 84 and Mod "
+        {Section::preamp,
+         "MIC is barely louder than LINE at the default DRIVE but has more harmonics up to -18 dBFS: with 84 and Mod "
          "the more, the hotter the signal, with 31 about the same amount; towards 0 dBFS the extra shrinks again",
          []
          {
@@ -423,8 +450,8 @@ std::vector<Claim> claims()
              {
                  const auto extra = [&](double dbfs)
                  {
-                     return measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, dbfs, 1000.0).thdDb -
-                            measureTone({{"Preamp Select", model}, {"LINE MIC", 0.0f}}, dbfs, 1000.0).thdDb;
+                     return measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, dbfs, 1000.0).thdDb() -
+                            measureTone({{"Preamp Select", model}, {"LINE MIC", 0.0f}}, dbfs, 1000.0).thdDb();
                  };
                  const double quiet = extra(-40.0), moderate = extra(-30.0), hot = extra(-12.0), full = extra(0.0);
                  const auto level = "model " + std::to_string(static_cast<int>(model)) + ": MIC - LINE harmonics at ";
@@ -447,17 +474,18 @@ std::vector<Claim> claims()
                  const auto mic = measureTone({{"Preamp Select", model}, {"LINE MIC", 1.0f}}, -18.0, 1000.0);
                  const auto name = "model " + std::to_string(static_cast<int>(model)) + ": ";
                  report((name + "MIC - LINE level, dB").c_str(), mic.gainDb - line.gainDb);
-                 report((name + "MIC - LINE harmonics, dB").c_str(), mic.thdDb - line.thdDb);
-                 report((name + "LINE THD, dB").c_str(), line.thdDb);
+                 report((name + "MIC - LINE harmonics, dB").c_str(), mic.thdDb() - line.thdDb());
+                 report((name + "LINE THD, dB").c_str(), line.thdDb());
                  EXPECT_GT(mic.gainDb - line.gainDb, 0.3) << model;
                  EXPECT_LT(mic.gainDb - line.gainDb, 0.9) << model;
-                 EXPECT_GT(mic.thdDb - line.thdDb, 8.0) << model;
-                 EXPECT_LT(mic.thdDb - line.thdDb, 16.0) << model;
+                 EXPECT_GT(mic.thdDb() - line.thdDb(), 8.0) << model;
+                 EXPECT_LT(mic.thdDb() - line.thdDb(), 16.0) << model;
              }
          }});
 
     table.push_back(
-        {"With COMP IN off a tone comes out 0.7 dB louder at -18 dBFS and, through the preamp's saturation, "
+        {Section::compressor,
+         "With COMP IN off a tone comes out 0.7 dB louder at -18 dBFS and, through the preamp's saturation, "
          "0.7 to 1 dB quieter at 0 dBFS; only POWER takes everything out",
          []
          {
@@ -474,22 +502,25 @@ std::vector<Claim> claims()
              EXPECT_GE(hot.gainDb, -1.1);
              EXPECT_GT(withoutPreamp.gainDb, 0.2) << "the loss at 0 dBFS is the preamp's";
              EXPECT_NEAR(off.gainDb, 0.0, 0.01);
-             EXPECT_LT(off.thdDb, -120.0);
+             EXPECT_LT(off.thdDb(), -120.0);
          }});
 
-    table.push_back({"With PREAMP IN, EQ IN and COMP IN all off, harmonics that grow with the level stay in the path",
+    table.push_back({Section::master,
+                     "With PREAMP IN, EQ IN and COMP IN all off, harmonics that grow with the level stay in the path",
                      []
                      {
                          const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};
-                         const double quiet = measureTone(allOff, -18.0, 1000.0).thdDb;
-                         const double hot = measureTone(allOff, 0.0, 1000.0).thdDb;
+                         const double quiet = measureTone(allOff, -18.0, 1000.0).thdDb();
+                         const double hot = measureTone(allOff, 0.0, 1000.0).thdDb();
                          report("THD at -18 dBFS, dB", quiet);
                          report("THD at 0 dBFS, dB", hot);
                          EXPECT_LT(quiet, hot);
                          EXPECT_NEAR(hot, -35.0, 3.0);
                      }});
 
-    table.push_back({"M-AIR lifts the top end, CRN-H brings the upper mids forward, both Consoles add low end", []
+    table.push_back({Section::flavors,
+                     "M-AIR lifts the top end, CRN-H brings the upper mids forward, both Consoles add low end",
+                     []
                      {
                          // Each flavor's level against None's at a quiet level, where no dynamics act.
                          const auto against = [](float flavor, double hz)
@@ -513,7 +544,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"Console1, Console2 and CRN-H soften the highs, Fake the very top", []
+        {Section::flavors, "Console1, Console2 and CRN-H soften the highs, Fake the very top",
+         []
          {
              struct Row
              {
@@ -536,7 +568,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"With Enable On the hiss is about -92 to -101 dBFS at CONDITION 50 % and -87 to -93 at 100 % over the flavors "
+        {Section::master,
+         "With Enable On the hiss is about -92 to -101 dBFS at CONDITION 50 % and -87 to -93 at 100 % over the flavors "
          "and equaliser models (about -96 and -90 with None), -105 dBFS or less at 0 %, and none with Enable Mute, at "
          "32, 48 and 96 kHz; rates without their own recording play the 48 kHz one",
          []
@@ -584,7 +617,9 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"OVERSAMPLING IN adds 3 samples to a delay of about 2 to 2.5 ms at every sample rate", []
+    table.push_back({Section::flavors,
+                     "OVERSAMPLING IN adds 3 samples to a delay of about 2 to 2.5 ms at every sample rate",
+                     []
                      {
                          for (const double sampleRate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0,
                                                          64000.0, 88200.0, 96000.0, 176400.0, 192000.0})
@@ -611,7 +646,9 @@ std::vector<Claim> claims()
         float to;
         double silentHigh, fullLow, fullHigh;
     };
-    table.push_back({"OVERSAMPLING, COMP ROUTING, the preamp model and LINE / MIC cut to silence and fade back in", []
+    table.push_back({Section::switches,
+                     "OVERSAMPLING, COMP ROUTING, the preamp model and LINE / MIC cut to silence and fade back in",
+                     []
                      {
                          for (const auto& row : {Switch_Row{"OVERSAMPLING", "OverSampling", 1.0f, 140.0, 200.0, 400.0},
                                                  Switch_Row{"COMP ROUTING", "Routing", 0.0f, 140.0, 200.0, 400.0},
@@ -636,18 +673,21 @@ std::vector<Claim> claims()
                          }
                      }});
 
-    table.push_back({"A restored setting that changes such a switch cuts and fades back in the same way", []
-                     {
-                         juce::MemoryBlock state;
-                         preparedProcessor({{"OverSampling", 1.0f}})->getStateInformation(state);
-                         const auto r = measureSwitch(
-                             defaults, [&](Kavo_Plugin_Template& p)
-                             { p.setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
-                         report("restored OVERSAMPLING: silent, ms", r.silentMs);
-                         EXPECT_GE(r.silentMs, 20.0);
-                     }});
+    table.push_back(
+        {Section::switches, "A restored setting that changes such a switch cuts and fades back in the same way",
+         []
+         {
+             juce::MemoryBlock state;
+             preparedProcessor({{"OverSampling", 1.0f}})->getStateInformation(state);
+             const auto r =
+                 measureSwitch(defaults, [&](Kavo_Plugin_Template& p)
+                               { p.setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
+             report("restored OVERSAMPLING: silent, ms", r.silentMs);
+             EXPECT_GE(r.silentMs, 20.0);
+         }});
 
-    table.push_back({"The compressor model and POWER switch at once, without a silence", []
+    table.push_back({Section::switches, "The compressor model and POWER switch at once, without a silence",
+                     []
                      {
                          for (const auto& [name, id, to] :
                               {std::tuple{"compressor model", "Comp Select", 1.0f}, std::tuple{"POWER", "Power", 0.0f}})
@@ -660,7 +700,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"DRIVE keeps the level within about 2 dB quieter to 5 dB louder at these tones up to -18 dBFS in every model; "
+        {Section::preamp,
+         "DRIVE keeps the level within about 2 dB quieter to 5 dB louder at these tones up to -18 dBFS in every model; "
          "hotter tones come out quieter as it nears the top",
          []
          {
@@ -689,7 +730,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The three preamp models share one frequency response; at moderate DRIVE 31 has the most harmonics, mostly "
+        {Section::preamp,
+         "The three preamp models share one frequency response; at moderate DRIVE 31 has the most harmonics, mostly "
          "the third above its default DRIVE, and Mod the fewest; pushed to the top, Mod saturates the hardest",
          []
          {
@@ -732,7 +774,7 @@ std::vector<Claim> claims()
              EXPECT_LT(std::abs(thirdDefault31 - secondDefault31), 2.0);
              EXPECT_GT(third20 - second20, 3.0);
              const auto total = [](float model, float drive) {
-                 return measureTone({{"Preamp Select", model}, {"Preamp", drive}}, -18.0, 1000.0).thdDb;
+                 return measureTone({{"Preamp Select", model}, {"Preamp", drive}}, -18.0, 1000.0).thdDb();
              };
              for (const float drive : {30.0f, 80.0f})
              {
@@ -753,7 +795,8 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"MIC keeps LINE's frequency response at the default DRIVE", []
+    table.push_back({Section::preamp, "MIC keeps LINE's frequency response at the default DRIVE",
+                     []
                      {
                          for (const float model : {0.0f, 1.0f, 2.0f})
                          {
@@ -773,7 +816,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"Up to -18 dBFS DRIVE keeps the level from about 2 dB quieter to 6 dB louder with LINE; with MIC from 7 dB "
+        {Section::preamp,
+         "Up to -18 dBFS DRIVE keeps the level from about 2 dB quieter to 6 dB louder with LINE; with MIC from 7 dB "
          "quieter to 10 dB louder at the top",
          []
          {
@@ -802,7 +846,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"At the default DRIVE MIC is at most about 1.5 dB louder than LINE up to -18 dBFS, and keeps LINE's "
+        {Section::preamp,
+         "At the default DRIVE MIC is at most about 1.5 dB louder than LINE up to -18 dBFS, and keeps LINE's "
          "frequency response at -40 dBFS too",
          []
          {
@@ -831,34 +876,36 @@ std::vector<Claim> claims()
              EXPECT_LT(highest, 1.5);
          }});
 
-    table.push_back({"THRESHOLD's scale is not dBFS: compression starts roughly 20 dB below the value shown", []
+    table.push_back(
+        {Section::compressor, "THRESHOLD's scale is not dBFS: compression starts roughly 20 dB below the value shown",
+         []
+         {
+             // Ratio 4:1; each threshold is checked 26 dB and 10 dB above the tone it should spare and
+             // the tone it should press.
+             for (const float model : {0.0f, 1.0f})
+                 for (const float threshold : {-20.0f, 10.0f})
+                 {
+                     const auto reduction = [&](double dbfs)
                      {
-                         // Ratio 4:1; each threshold is checked 26 dB and 10 dB above the tone it should spare and
-                         // the tone it should press.
-                         for (const float model : {0.0f, 1.0f})
-                             for (const float threshold : {-20.0f, 10.0f})
-                             {
-                                 const auto reduction = [&](double dbfs)
-                                 {
-                                     return measureTone(
-                                                {{"Comp Select", model}, {"Threshold", threshold}, {"Ratio", 3.0f}},
-                                                dbfs, 1000.0)
-                                                .gainDb -
-                                            measureTone({{"Comp Enable", 0.0f}}, dbfs, 1000.0).gainDb;
-                                 };
-                                 const double spared = reduction(static_cast<double>(threshold) - 26.0),
-                                              pressed = reduction(static_cast<double>(threshold) - 10.0);
-                                 const auto name = "model " + std::to_string(static_cast<int>(model)) + ", THRESHOLD " +
-                                                   std::to_string(static_cast<int>(threshold));
-                                 report((name + ": reduction 26 dB below, dB").c_str(), spared);
-                                 report((name + ": reduction 10 dB below, dB").c_str(), pressed);
-                                 EXPECT_GT(spared, -0.7) << name;
-                                 EXPECT_LT(pressed, -1.0) << name;
-                             }
-                     }});
+                         return measureTone({{"Comp Select", model}, {"Threshold", threshold}, {"Ratio", 3.0f}}, dbfs,
+                                            1000.0)
+                                    .gainDb -
+                                measureTone({{"Comp Enable", 0.0f}}, dbfs, 1000.0).gainDb;
+                     };
+                     const double spared = reduction(static_cast<double>(threshold) - 26.0),
+                                  pressed = reduction(static_cast<double>(threshold) - 10.0);
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", THRESHOLD " +
+                                       std::to_string(static_cast<int>(threshold));
+                     report((name + ": reduction 26 dB below, dB").c_str(), spared);
+                     report((name + ": reduction 10 dB below, dB").c_str(), pressed);
+                     EXPECT_GT(spared, -0.7) << name;
+                     EXPECT_LT(pressed, -1.0) << name;
+                 }
+         }});
 
     table.push_back(
-        {"HiQ narrows the mid band and lifts its centre a few decibels more than OFF; both still lift an octave "
+        {Section::equaliser,
+         "HiQ narrows the mid band and lifts its centre a few decibels more than OFF; both still lift an octave "
          "away",
          []
          {
@@ -885,7 +932,8 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"The hiss enters before TRIM: with TRIM and OUTPUT at 0 dB it is at its printed level; TRIM moves "
+    table.push_back({Section::master,
+                     "The hiss enters before TRIM: with TRIM and OUTPUT at 0 dB it is at its printed level; TRIM moves "
                      "it with the signal, a raised OUTPUT a little less",
                      []
                      {
@@ -900,7 +948,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"At 44.1 kHz and above, with every equaliser model and EQ IN on or off, Console1 takes about 1 to 2 dB off at "
+        {Section::flavors,
+         "At 44.1 kHz and above, with every equaliser model and EQ IN on or off, Console1 takes about 1 to 2 dB off at "
          "10 to 16 kHz, Console2 about 0.5 to 1.5 dB, and M-AIR lifts; at 32 kHz M-AIR does not lift 10 kHz",
          []
          {
@@ -942,7 +991,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The flavors' responses differ with the equaliser model, M-AIR lifting most with model 31 and least with "
+        {Section::flavors,
+         "The flavors' responses differ with the equaliser model, M-AIR lifting most with model 31 and least with "
          "MOD; with EQ IN off model 84's responses play whichever model is chosen",
          []
          {
@@ -966,7 +1016,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"PREAMP IN off leaves TRIM and DRIVE without effect; OUTPUT and MAKEUP move the level decibel for "
+        {Section::preamp,
+         "PREAMP IN off leaves TRIM and DRIVE without effect; OUTPUT and MAKEUP move the level decibel for "
          "decibel; MIX at Dry is the uncompressed signal; TRIM does not move the INPUT meter",
          []
          {
@@ -1003,7 +1054,9 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"An A/B switch that changes OVERSAMPLING cuts and fades back in as the switch itself does", []
+    table.push_back({Section::switches,
+                     "An A/B switch that changes OVERSAMPLING cuts and fades back in as the switch itself does",
+                     []
                      {
                          const auto r = measureSwitch(
                              defaults,
@@ -1021,7 +1074,8 @@ std::vector<Claim> claims()
                          EXPECT_GE(r.fullLevelMs, 200.0);
                      }});
 
-    table.push_back({"Within the cut of up to 0.3 s: at 8192-sample buffers every cut lasts about 170 ms and "
+    table.push_back({Section::switches,
+                     "Within the cut of up to 0.3 s: at 8192-sample buffers every cut lasts about 170 ms and "
                      "OVERSAMPLING's fade about 0.7 s",
                      []
                      {
@@ -1041,7 +1095,8 @@ std::vector<Claim> claims()
                          }
                      }});
 
-    table.push_back({"The flavors and the equaliser model shift CONDITION's scale: Fake and model MOD keep the hiss "
+    table.push_back({Section::master,
+                     "The flavors and the equaliser model shift CONDITION's scale: Fake and model MOD keep the hiss "
                      "off some way above 0 %, MOD only with EQ IN on, and CRN-H, Console2 and model 31 only slightly",
                      []
                      {
@@ -1074,7 +1129,9 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"An equaliser band set to OFF ignores its gain and leaves only the equaliser's own colour, under 1 dB", []
+        {Section::equaliser,
+         "An equaliser band set to OFF ignores its gain and leaves only the equaliser's own colour, under 1 dB",
+         []
          {
              for (const auto& [freqId, gainId, hz] :
                   {std::tuple{"Hi Freq", "Hi Gain", 12000.0}, std::tuple{"Mid Freq", "Mid Gain", 700.0},
@@ -1093,7 +1150,8 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"At flat settings equaliser model 31 softens the top end more than 84 and MOD", []
+    table.push_back({Section::equaliser, "At flat settings equaliser model 31 softens the top end more than 84 and MOD",
+                     []
                      {
                          const double bypassed = measureTone({{"EQ Enable", 0.0f}}, -40.0, 10000.0).gainDb;
                          const auto at10k = [&](float model) {
@@ -1109,7 +1167,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"A change of OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC cuts at once for up to about 0.3 s "
+        {Section::switches,
+         "A change of OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC cuts at once for up to about 0.3 s "
          "and "
          "comes back to full level within about a second, the preamp model and LINE / MIC within 0.3 s, at 32 to "
          "96 kHz and buffers of 64 to 8192 samples",
@@ -1134,7 +1193,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The latency is 2 ms, plus the flavor's response where there is one, plus 3 samples with OVERSAMPLING IN, and "
+        {Section::flavors,
+         "The latency is 2 ms, plus the flavor's response where there is one, plus 3 samples with OVERSAMPLING IN, and "
          "POWER off passes the input unchanged, delayed by exactly that",
          []
          {
@@ -1166,7 +1226,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Every flavor, None included, delays the sound by the same reported latency", []
+        {Section::flavors, "Every flavor, None included, delays the sound by the same reported latency",
+         []
          {
              for (const float flavor : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
              {
@@ -1184,7 +1245,8 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"PRE EQ puts the equaliser before the compressor, POST EQ after it", []
+    table.push_back({Section::equaliser, "PRE EQ puts the equaliser before the compressor, POST EQ after it",
+                     []
                      {
                          // A 12 dB boost at the tone: compressed with the tone when the equaliser comes first, kept
                          // whole when it shapes the compressor's result.
@@ -1205,7 +1267,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"Compressor 25's attack takes several milliseconds; 32 takes nine tenths of its reduction within a couple of "
+        {Section::recovery,
+         "Compressor 25's attack takes several milliseconds; 32 takes nine tenths of its reduction within a couple of "
          "milliseconds",
          []
          {
@@ -1225,7 +1288,8 @@ std::vector<Claim> claims()
                  }
          }});
 
-    table.push_back({"SLAM quickens the recovery at RECOVERY's fixed times, not with AUTO", []
+    table.push_back({Section::recovery, "SLAM quickens the recovery at RECOVERY's fixed times, not with AUTO",
+                     []
                      {
                          for (const float model : {0.0f, 1.0f})
                          {
@@ -1261,7 +1325,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"A higher RATIO reduces more; well above the threshold SLAM adds up to about 6 dB of reduction at 1.5:1 from "
+        {Section::compressor,
+         "A higher RATIO reduces more; well above the threshold SLAM adds up to about 6 dB of reduction at 1.5:1 from "
          "1 kHz up, less at each higher RATIO and hardly any at 6:1",
          []
          {
@@ -1298,7 +1363,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Lower thresholds compress more, and on a 0 dBFS tone at 1 kHz the GAIN REDUCTION needle reads the reduction "
+        {Section::compressor,
+         "Lower thresholds compress more, and on a 0 dBFS tone at 1 kHz the GAIN REDUCTION needle reads the reduction "
          "before MIX a little low, by up to a few decibels",
          []
          {
@@ -1349,7 +1415,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The output stage takes a fraction of a decibel off whatever the other switches do, more the hotter the "
+        {Section::master,
+         "The output stage takes a fraction of a decibel off whatever the other switches do, more the hotter the "
          "signal; with every IN off the strip plays about 0.6 dB louder than POWER off, 0.4 dB at 0 dBFS",
          []
          {
@@ -1382,7 +1449,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"OVERSAMPLING IN weakens the tones that 5 and 15 kHz notes' saturation folds back and the frequency "
+        {Section::master,
+         "OVERSAMPLING IN weakens the tones that 5 and 15 kHz notes' saturation folds back and the frequency "
          "response barely changes (within 0.35 dB)",
          []
          {
@@ -1430,7 +1498,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"AUTO lets go faster after short peaks than after sustained passages: model 25 within a few tens of "
+        {Section::recovery,
+         "AUTO lets go faster after short peaks than after sustained passages: model 25 within a few tens of "
          "milliseconds and within about a quarter of a second (with SLAM much more slowly, after deep reduction in up "
          "to about 2 s), model 32 in about 0.1 to 0.5 s, at any host block size; the fixed RECOVERY times let go ever "
          "more slowly",
@@ -1504,7 +1573,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"MAKEUP and OUTPUT move the level decibel for decibel; MIX at Dry gives the uncompressed level and "
+        {Section::compressor,
+         "MAKEUP and OUTPUT move the level decibel for decibel; MIX at Dry gives the uncompressed level and "
          "blends towards the compressed one",
          []
          {
@@ -1552,7 +1622,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Model 25 has a wide, soft knee, model 32 a hard one", []
+        {Section::compressor, "Model 25 has a wide, soft knee, model 32 a hard one",
+         []
          {
              // The knee runs from where the reduction starts (0.1 dB) to where each further decibel in
              // takes nine tenths of the reduction that it takes well above the threshold.
@@ -1578,28 +1649,30 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"A higher CONDITION makes the circuits respond less symmetrically: more even harmonics", []
-                     {
-                         for (const float drive : {0.0f, 30.0f})
-                         {
-                             double last = -1000.0;
-                             for (const float condition : {0.0f, 50.0f, 100.0f})
-                             {
-                                 auto processor = preparedProcessor({{"Condition", condition}, {"Preamp", drive}});
-                                 const auto out = run(*processor, sine(-18.0, 1000.0, 1.5), block);
-                                 const double second =
-                                     20.0 * std::log10(amplitudeAt(out[0], 2000.0) / amplitudeAt(out[0], 1000.0));
-                                 const auto name = "DRIVE " + std::to_string(static_cast<int>(drive)) + ", CONDITION " +
-                                                   std::to_string(static_cast<int>(condition));
-                                 report((name + ": second harmonic, dB").c_str(), second);
-                                 EXPECT_GT(second, last + 3.0) << name;
-                                 last = second;
-                             }
-                         }
-                     }});
+    table.push_back(
+        {Section::master, "A higher CONDITION makes the circuits respond less symmetrically: more even harmonics",
+         []
+         {
+             for (const float drive : {0.0f, 30.0f})
+             {
+                 double last = -1000.0;
+                 for (const float condition : {0.0f, 50.0f, 100.0f})
+                 {
+                     auto processor = preparedProcessor({{"Condition", condition}, {"Preamp", drive}});
+                     const auto out = run(*processor, sine(-18.0, 1000.0, 1.5), block);
+                     const double second = 20.0 * std::log10(amplitudeAt(out[0], 2000.0) / amplitudeAt(out[0], 1000.0));
+                     const auto name = "DRIVE " + std::to_string(static_cast<int>(drive)) + ", CONDITION " +
+                                       std::to_string(static_cast<int>(condition));
+                     report((name + ": second harmonic, dB").c_str(), second);
+                     EXPECT_GT(second, last + 3.0) << name;
+                     last = second;
+                 }
+             }
+         }});
 
     table.push_back(
-        {"The flavor and, with EQ IN on, the equaliser model shift CONDITION's scale, and the shifts add up: Console1 "
+        {Section::master,
+         "The flavor and, with EQ IN on, the equaliser model shift CONDITION's scale, and the shifts add up: Console1 "
          "and M-AIR raise it (+16, +10), Fake and MOD lower it (-14, -10), the others only slightly",
          []
          {
@@ -1653,7 +1726,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Enable Mute's drift moves the sound very slightly from block to block and Disable holds it still; with "
+        {Section::master,
+         "Enable Mute's drift moves the sound very slightly from block to block and Disable holds it still; with "
          "Disable the compressor sounds different",
          []
          {
@@ -1699,7 +1773,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The flavors' responses differ with the equaliser model, M-AIR's the most; with EQ IN off those of model 84 "
+        {Section::flavors,
+         "The flavors' responses differ with the equaliser model, M-AIR's the most; with EQ IN off those of model 84 "
          "play",
          []
          {
@@ -1741,7 +1816,8 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"TRIM moves the level decibel for decibel up to peaks of about -12 dBFS after it; hotter, the "
+    table.push_back({Section::preamp,
+                     "TRIM moves the level decibel for decibel up to peaks of about -12 dBFS after it; hotter, the "
                      "compressor holds it back",
                      []
                      {
@@ -1758,7 +1834,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"With LINE and tones at -18 dBFS or quieter, the preamp models' levels agree within 0.3 dB at the default "
+        {Section::preamp,
+         "With LINE and tones at -18 dBFS or quieter, the preamp models' levels agree within 0.3 dB at the default "
          "DRIVE and part by about 1 dB with more DRIVE",
          []
          {
@@ -1786,7 +1863,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Equaliser model 31's LOW PASS already takes 1 to 2 dB an octave below its frequency; the others' soften "
+        {Section::equaliser,
+         "Equaliser model 31's LOW PASS already takes 1 to 2 dB an octave below its frequency; the others' soften "
          "only above it, 3 to 5.5 dB down at it",
          []
          {
@@ -1814,7 +1892,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Within the cut of up to 0.3 s: at 44.1 kHz the cuts last up to about 190 ms and OVERSAMPLING's fade up to "
+        {Section::switches,
+         "Within the cut of up to 0.3 s: at 44.1 kHz the cuts last up to about 190 ms and OVERSAMPLING's fade up to "
          "about 0.75 s; the preamp's cut "
          "stays within 95 ms up to 4096 samples",
          []
@@ -1874,7 +1953,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"At DRIVE +80 a tone at -6 dBFS comes out 7 to 11 dB quieter between 100 Hz and 5 kHz, 8 to 10 dB "
+        {Section::preamp,
+         "At DRIVE +80 a tone at -6 dBFS comes out 7 to 11 dB quieter between 100 Hz and 5 kHz, 8 to 10 dB "
          "at 1 kHz",
          []
          {
@@ -1891,18 +1971,26 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"THRESHOLD's scale holds for a 1 kHz tone; with model 25 tones of 5 to 10 kHz are compressed from a few dB "
+        {Section::compressor,
+         "THRESHOLD's scale holds for a 1 kHz tone; with model 25 tones of 5 to 10 kHz are compressed from a few dB "
          "lower, bass tones from about 5 to 9 dB higher; with model 32 about 5 dB higher, bass tones 10 to 12 dB",
          []
          {
-             // The level, in 2 dB steps, from which the tone loses more than half a decibel.
-             const auto onset = [](float threshold, double hz, float model = 0.0f)
+             // The level, in 1 dB steps, from which the tone loses more than half a decibel. The uncompressed gain
+             // depends on the level and tone alone, so each is measured once.
+             std::map<std::pair<double, double>, double> uncompressed;
+             const auto onset = [&uncompressed](float threshold, double hz, float model = 0.0f)
              {
                  for (double dbfs = static_cast<double>(threshold) - 36.0; dbfs <= 0.0; dbfs += 1.0)
+                 {
+                     const auto key = std::pair{dbfs, hz};
+                     if (uncompressed.count(key) == 0)
+                         uncompressed[key] = measureTone({{"Comp Enable", 0.0f}}, dbfs, hz).gainDb;
                      if (measureTone({{"Comp Select", model}, {"Threshold", threshold}}, dbfs, hz).gainDb -
-                             measureTone({{"Comp Enable", 0.0f}}, dbfs, hz).gainDb <
+                             uncompressed[key] <
                          -0.5)
                          return dbfs;
+                 }
                  return 0.0;
              };
              for (const float threshold : {-20.0f, 10.0f})
@@ -1928,25 +2016,28 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back(
-        {"With every IN off and the flavor None the strip plays up to about 1.5 dB louder than POWER off", []
-         {
-             const Settings everyInOff{{"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}, {"Comp Enable", 0.0f}};
-             for (const double hz : {20.0, 30.0, 100.0, 1000.0, 10000.0, 15000.0})
-                 for (const double dbfs : {-60.0, -18.0, 0.0})
-                 {
-                     const double louder =
-                         measureTone(everyInOff, dbfs, hz).gainDb - measureTone({{"Power", 0.0f}}, dbfs, hz).gainDb;
-                     const auto name = std::to_string(static_cast<int>(hz)) + " Hz, " +
-                                       std::to_string(static_cast<int>(dbfs)) + " dBFS: every IN off - POWER off, dB";
-                     report(name.c_str(), louder);
-                     EXPECT_GE(louder, 0.0) << name;
-                     EXPECT_LE(louder, 1.5) << name;
-                 }
-         }});
+    table.push_back({Section::master,
+                     "With every IN off and the flavor None the strip plays up to about 1.5 dB louder than POWER off",
+                     []
+                     {
+                         const Settings everyInOff{{"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}, {"Comp Enable", 0.0f}};
+                         for (const double hz : {20.0, 30.0, 100.0, 1000.0, 10000.0, 15000.0})
+                             for (const double dbfs : {-60.0, -18.0, 0.0})
+                             {
+                                 const double louder = measureTone(everyInOff, dbfs, hz).gainDb -
+                                                       measureTone({{"Power", 0.0f}}, dbfs, hz).gainDb;
+                                 const auto name = std::to_string(static_cast<int>(hz)) + " Hz, " +
+                                                   std::to_string(static_cast<int>(dbfs)) +
+                                                   " dBFS: every IN off - POWER off, dB";
+                                 report(name.c_str(), louder);
+                                 EXPECT_GE(louder, 0.0) << name;
+                                 EXPECT_LE(louder, 1.5) << name;
+                             }
+                     }});
 
     table.push_back(
-        {"At +12 dB of MID gain the centre rises roughly 6 to 11 dB, less with OFF and at the higher MID frequencies "
+        {Section::equaliser,
+         "At +12 dB of MID gain the centre rises roughly 6 to 11 dB, less with OFF and at the higher MID frequencies "
          "(4.8 and 7.2 kHz)",
          []
          {
@@ -1968,7 +2059,8 @@ std::vector<Claim> claims()
                      }
          }});
 
-    table.push_back({"Near the threshold SLAM adds little: under 1.5 dB at the default THRESHOLD, even at RATIO 1.5:1",
+    table.push_back({Section::compressor,
+                     "Near the threshold SLAM adds little: under 1.5 dB at the default THRESHOLD, even at RATIO 1.5:1",
                      []
                      {
                          for (const float model : {0.0f, 1.0f})
@@ -1988,7 +2080,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"On deep bass around 60 Hz SLAM can undo the compression altogether", []
+        {Section::compressor, "On deep bass around 60 Hz SLAM can undo the compression altogether",
+         []
          {
              for (const float model : {0.0f, 1.0f})
              {
@@ -2010,7 +2103,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"After lighter reduction (THRESHOLD -10, RATIO 3:1) AUTO too lets go of a second's reduction within about a "
+        {Section::recovery,
+         "After lighter reduction (THRESHOLD -10, RATIO 3:1) AUTO too lets go of a second's reduction within about a "
          "quarter of a second with model 25 and in 0.1 to 0.5 s with model 32",
          []
          {
@@ -2032,27 +2126,29 @@ std::vector<Claim> claims()
              }
          }});
 
-    table.push_back({"The delay is about 2.3 to 2.5 ms at the flavors' rates and 2 to 2.1 ms at the others", []
-                     {
-                         for (const double other :
-                              {22050.0, 32000.0, 44100.0, 48000.0, 64000.0, 88200.0, 96000.0, 176400.0, 192000.0})
-                             for (const float oversampling : {0.0f, 1.0f})
-                             {
-                                 const bool flavorRate = other >= 44100.0;
-                                 const double ms =
-                                     1000.0 *
-                                     preparedProcessor({{"OverSampling", oversampling}}, other)->getLatencySamples() /
-                                     other;
-                                 const auto name = std::to_string(static_cast<int>(other)) + " Hz, OVERSAMPLING " +
-                                                   (oversampling > 0.5f ? "IN" : "BYPASS") + ": latency, ms";
-                                 report(name.c_str(), ms);
-                                 EXPECT_GE(ms, flavorRate ? 2.3 : 1.95) << name;
-                                 EXPECT_LE(ms, flavorRate ? 2.5 : 2.15) << name;
-                             }
-                     }});
+    table.push_back(
+        {Section::flavors, "The delay is about 2.3 to 2.5 ms at the flavors' rates and 2 to 2.1 ms at the others",
+         []
+         {
+             for (const double other :
+                  {22050.0, 32000.0, 44100.0, 48000.0, 64000.0, 88200.0, 96000.0, 176400.0, 192000.0})
+                 for (const float oversampling : {0.0f, 1.0f})
+                 {
+                     const bool flavorRate = other >= 44100.0;
+                     const double ms = 1000.0 *
+                                       preparedProcessor({{"OverSampling", oversampling}}, other)->getLatencySamples() /
+                                       other;
+                     const auto name = std::to_string(static_cast<int>(other)) + " Hz, OVERSAMPLING " +
+                                       (oversampling > 0.5f ? "IN" : "BYPASS") + ": latency, ms";
+                     report(name.c_str(), ms);
+                     EXPECT_GE(ms, flavorRate ? 2.3 : 1.95) << name;
+                     EXPECT_LE(ms, flavorRate ? 2.5 : 2.15) << name;
+                 }
+         }});
 
     table.push_back(
-        {"The hiss's printed levels hold at the default DRIVE with the flavor None; DRIVE +80 raises it about 3 dB "
+        {Section::master,
+         "The hiss's printed levels hold at the default DRIVE with the flavor None; DRIVE +80 raises it about 3 dB "
          "and the other flavors move it by up to 3 dB",
          []
          {
@@ -2077,7 +2173,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"TRIM +10 moves the level decibel for decibel up to about -12 dBFS after it at 1 kHz, 4 dB lower at 10 kHz "
+        {Section::preamp,
+         "TRIM +10 moves the level decibel for decibel up to about -12 dBFS after it at 1 kHz, 4 dB lower at 10 kHz "
          "and 5 dB higher at 100 Hz",
          []
          {
@@ -2104,7 +2201,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"At a rate with no recorded flavor response the flavors' tone filters still play, changing the level by "
+        {Section::flavors,
+         "At a rate with no recorded flavor response the flavors' tone filters still play, changing the level by "
          "less than a decibel from 60 Hz up and by up to about 2 dB below",
          []
          {
@@ -2129,7 +2227,8 @@ std::vector<Claim> claims()
              EXPECT_GT(widest, 0.2) << "the tone filters should still be heard";
          }});
 
-    table.push_back({"SLAM quickens each of RECOVERY's fixed times, for both models", []
+    table.push_back({Section::recovery, "SLAM quickens each of RECOVERY's fixed times, for both models",
+                     []
                      {
                          for (const float model : {0.0f, 1.0f})
                              for (const float setting : {0.0f, 1.0f, 2.0f, 3.0f})
@@ -2154,7 +2253,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"OVERSAMPLING IN weakens the folded-back tones of a 7 kHz note far more than those of 5 and 15 kHz: by 40 dB "
+        {Section::master,
+         "OVERSAMPLING IN weakens the folded-back tones of a 7 kHz note far more than those of 5 and 15 kHz: by 40 dB "
          "and more",
          []
          {
@@ -2179,7 +2279,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"MIC keeps LINE's response only up to -18 dBFS: hotter tones come out up to about 1.4 dB quieter than with "
+        {Section::preamp,
+         "MIC keeps LINE's response only up to -18 dBFS: hotter tones come out up to about 1.4 dB quieter than with "
          "LINE; TRIM then holds the level decibel for decibel only up to about 8 dB lower, and DRIVE +80 takes a "
          "-6 dBFS tone 10 to 15 dB down",
          []
@@ -2225,12 +2326,13 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The preamp table's order of harmonics holds with LINE at about -18 dBFS, not at -6 dBFS; there the models' "
+        {Section::preamp,
+         "The preamp table's order of harmonics holds with LINE at about -18 dBFS, not at -6 dBFS; there the models' "
          "levels part by about 2 dB at DRIVE +80",
          []
          {
              const auto thd = [](float model, double dbfs, float drive) {
-                 return measureTone({{"Preamp Select", model}, {"Preamp", drive}}, dbfs, 1000.0).thdDb;
+                 return measureTone({{"Preamp Select", model}, {"Preamp", drive}}, dbfs, 1000.0).thdDb();
              };
              EXPECT_GT(thd(1.0f, -18.0, 30.0f), thd(0.0f, -18.0, 30.0f) + 3.0);
              EXPECT_GT(thd(0.0f, -18.0, 30.0f), thd(2.0f, -18.0, 30.0f));
@@ -2253,39 +2355,42 @@ std::vector<Claim> claims()
              EXPECT_LT(high - low, 2.6);
          }});
 
-    table.push_back(
-        {"The GAIN REDUCTION needle reads a little low, by up to a few decibels, at 100 Hz and 5 kHz too", []
-         {
-             for (const float model : {0.0f, 1.0f})
-                 for (const double hz : {100.0, 5000.0})
-                 {
-                     const auto measure = [&](float mix, double& meterDb, double& wetShare)
+    table.push_back({Section::compressor,
+                     "The GAIN REDUCTION needle reads a little low, by up to a few decibels, at 100 Hz and 5 kHz too",
+                     []
                      {
-                         auto processor =
-                             preparedProcessor({{"Comp Select", model}, {"Threshold", -20.0f}, {"Comp Mix", mix}});
-                         processor->editorOpen = 1;
-                         const auto out = run(*processor, sine(0.0, hz, 1.5), block);
-                         double gain = 1.0;
-                         for (int i = 0; i < 64; ++i)
-                             gain = processor->grMeter->getMaxLevel();
-                         meterDb = -20.0 * std::log10(gain);
-                         wetShare = processor->compSection->wetScale;
-                         return phasorAt(out[0], hz);
-                     };
-                     double meterDb = 0.0, w = 1.0, unused = 0.0, unusedShare = 0.0;
-                     const auto full = measure(100.0f, meterDb, w);
-                     const auto dry = measure(0.0f, unused, unusedShare);
-                     const double drop = -20.0 * std::log10(std::abs((full - (1.0 - w) * dry) / w) / std::abs(dry));
-                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
-                                       std::to_string(static_cast<int>(hz)) + " Hz";
-                     report((name + ": the needle reads low by, dB").c_str(), drop - meterDb);
-                     EXPECT_GT(drop - meterDb, -1.0) << name;
-                     EXPECT_LT(drop - meterDb, 3.0) << name;
-                 }
-         }});
+                         for (const float model : {0.0f, 1.0f})
+                             for (const double hz : {100.0, 5000.0})
+                             {
+                                 const auto measure = [&](float mix, double& meterDb, double& wetShare)
+                                 {
+                                     auto processor = preparedProcessor(
+                                         {{"Comp Select", model}, {"Threshold", -20.0f}, {"Comp Mix", mix}});
+                                     processor->editorOpen = 1;
+                                     const auto out = run(*processor, sine(0.0, hz, 1.5), block);
+                                     double gain = 1.0;
+                                     for (int i = 0; i < 64; ++i)
+                                         gain = processor->grMeter->getMaxLevel();
+                                     meterDb = -20.0 * std::log10(gain);
+                                     wetShare = processor->compSection->wetScale;
+                                     return phasorAt(out[0], hz);
+                                 };
+                                 double meterDb = 0.0, w = 1.0, unused = 0.0, unusedShare = 0.0;
+                                 const auto full = measure(100.0f, meterDb, w);
+                                 const auto dry = measure(0.0f, unused, unusedShare);
+                                 const double drop =
+                                     -20.0 * std::log10(std::abs((full - (1.0 - w) * dry) / w) / std::abs(dry));
+                                 const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                                   std::to_string(static_cast<int>(hz)) + " Hz";
+                                 report((name + ": the needle reads low by, dB").c_str(), drop - meterDb);
+                                 EXPECT_GT(drop - meterDb, -1.0) << name;
+                                 EXPECT_LT(drop - meterDb, 3.0) << name;
+                             }
+                     }});
 
     table.push_back(
-        {"At a rate with no recorded flavor response M-AIR takes up to about 1.3 dB off the highs with equaliser model "
+        {Section::flavors,
+         "At a rate with no recorded flavor response M-AIR takes up to about 1.3 dB off the highs with equaliser model "
          "MOD, and CRN-H lifts 20 Hz by about 4 dB",
          []
          {
@@ -2304,7 +2409,9 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"With every IN off the level over POWER off holds for the flavor None; Console1 makes 100 Hz 1.5 dB louder", []
+        {Section::master,
+         "With every IN off the level over POWER off holds for the flavor None; Console1 makes 100 Hz 1.5 dB louder",
+         []
          {
              const Settings off{{"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}, {"Comp Enable", 0.0f}};
              auto console = off;
@@ -2316,7 +2423,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"POWER off passes the input unchanged, delayed by the reported latency, at every rate, buffer size and "
+        {Section::master,
+         "POWER off passes the input unchanged, delayed by the reported latency, at every rate, buffer size and "
          "layout",
          []
          {
@@ -2349,7 +2457,9 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The output stage takes a fraction of a decibel off with OUTPUT or MAKEUP at +20 dB or the flavor Console1", []
+        {Section::master,
+         "The output stage takes a fraction of a decibel off with OUTPUT or MAKEUP at +20 dB or the flavor Console1",
+         []
          {
              const auto share = [](const Settings& settings)
              {
@@ -2369,7 +2479,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Without a flavor response the delay stays within 2 to 2.1 ms from 22.05 kHz up, not below", []
+        {Section::flavors, "Without a flavor response the delay stays within 2 to 2.1 ms from 22.05 kHz up, not below",
+         []
          {
              for (const double other : {16000.0, 22050.0, 24000.0})
              {
@@ -2384,7 +2495,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"With EQ IN on, equaliser model 31 leaves about -124 dBFS of hiss at CONDITION 0 % with None; with model 84 "
+        {Section::master,
+         "With EQ IN on, equaliser model 31 leaves about -124 dBFS of hiss at CONDITION 0 % with None; with model 84 "
          "Console1 leaves about -106 and M-AIR about -108",
          []
          {
@@ -2406,7 +2518,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"An undo that changes OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC cuts and fades back in as "
+        {Section::switches,
+         "An undo that changes OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC cuts and fades back in as "
          "the switch itself does, at small and large buffers",
          []
          {
@@ -2451,7 +2564,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"OVERSAMPLING or COMP ROUTING changed together with the preamp model, as a preset load can, cuts for "
+        {Section::switches,
+         "OVERSAMPLING or COMP ROUTING changed together with the preamp model, as a preset load can, cuts for "
          "about 75 to 85 ms at 512 samples and 48 kHz, longer than either alone",
          []
          {
@@ -2495,7 +2609,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Fake and model MOD keep the hiss off some way above CONDITION 0 %, but the rest of the ageing changes the "
+        {Section::master,
+         "Fake and model MOD keep the hiss off some way above CONDITION 0 %, but the rest of the ageing changes the "
          "sound from 0 %",
          []
          {
@@ -2522,7 +2637,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The preamp model and LINE / MIC come back about 0.1 s after the change, or as the cut ends where it "
+        {Section::switches,
+         "The preamp model and LINE / MIC come back about 0.1 s after the change, or as the cut ends where it "
          "lasts longer",
          []
          {
@@ -2538,7 +2654,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Compressor 32's reduction arrives within a couple of milliseconds, then overshoots for a moment by up to "
+        {Section::recovery,
+         "Compressor 32's reduction arrives within a couple of milliseconds, then overshoots for a moment by up to "
          "several decibels and gives the extra back at the RECOVERY speed; model 25 does not overshoot",
          []
          {
@@ -2587,7 +2704,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The GAIN REDUCTION needle usually reads a little low, by up to a few decibels; at MIX Wet model 32's output "
+        {Section::compressor,
+         "The GAIN REDUCTION needle usually reads a little low, by up to a few decibels; at MIX Wet model 32's output "
          "drops up to a few decibels less than the needle shows on deep reduction",
          []
          {
@@ -2655,7 +2773,8 @@ std::vector<Claim> claims()
                  }
          }});
 
-    table.push_back({"SLAM quickens only RECOVERY's fixed times: with AUTO it makes model 25 let go no faster, and "
+    table.push_back({Section::recovery,
+                     "SLAM quickens only RECOVERY's fixed times: with AUTO it makes model 25 let go no faster, and "
                      "more slowly after "
                      "sustained reduction",
                      []
@@ -2676,7 +2795,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"THRESHOLD's scale: model 25 compresses a 1 kHz tone from about 20 dB below the value shown and 5 to 10 kHz "
+        {Section::compressor,
+         "THRESHOLD's scale: model 25 compresses a 1 kHz tone from about 20 dB below the value shown and 5 to 10 kHz "
          "from about 4 dB lower; model 32 starts about 4 dB higher and treats 5 to 10 kHz like 1 kHz",
          []
          {
@@ -2714,7 +2834,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"COMP IN off leaves a -18 dBFS tone as loud as with COMP IN on; at 0 dBFS it lifts the level the default "
+        {Section::compressor,
+         "COMP IN off leaves a -18 dBFS tone as loud as with COMP IN on; at 0 dBFS it lifts the level the default "
          "THRESHOLD takes off",
          []
          {
@@ -2732,7 +2853,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"From 44.1 kHz up every cut and fade keeps the troubleshooting figures at buffers of 16 to 8192 samples; at "
+        {Section::switches,
+         "From 44.1 kHz up every cut and fade keeps the troubleshooting figures at buffers of 16 to 8192 samples; at "
          "32 kHz they last longer",
          []
          {
@@ -2786,7 +2908,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"OVERSAMPLING IN weakens the folded-back tones by an amount that depends on the tone, level and DRIVE: "
+        {Section::master,
+         "OVERSAMPLING IN weakens the folded-back tones by an amount that depends on the tone, level and DRIVE: "
          "by tens of decibels on a driven 10 kHz tone, hardly at all on a 15 kHz tone at -18 dBFS and the default "
          "DRIVE",
          []
@@ -2822,7 +2945,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Loading a factory preset or redoing a change that switches OVERSAMPLING, the preamp model or LINE / MIC "
+        {Section::switches,
+         "Loading a factory preset or redoing a change that switches OVERSAMPLING, the preamp model or LINE / MIC "
          "cuts and fades back in as the switch itself does",
          []
          {
@@ -2873,7 +2997,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"Hotter tones come out up to about 2 dB quieter with MIC than with LINE, the most at the lowest frequencies",
+        {Section::preamp,
+         "Hotter tones come out up to about 2 dB quieter with MIC than with LINE, the most at the lowest frequencies",
          []
          {
              double most = 0.0;
@@ -2891,7 +3016,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"The preamp models agree within 0.3 dB with LINE at the default DRIVE up to -18 dBFS, and part by up to about "
+        {Section::preamp,
+         "The preamp models agree within 0.3 dB with LINE at the default DRIVE up to -18 dBFS, and part by up to about "
          "3 dB otherwise, 5 dB above -18 dBFS",
          []
          {
@@ -2929,7 +3055,8 @@ std::vector<Claim> claims()
              EXPECT_LT(hot, 5.8);
          }});
 
-    table.push_back({"Model 25's attack takes several milliseconds on deep and light reduction; with SLAM model 32's "
+    table.push_back({Section::recovery,
+                     "Model 25's attack takes several milliseconds on deep and light reduction; with SLAM model 32's "
                      "overshoot at RATIO 1.5:1 stays within several decibels and its 100ms recovery is quicker",
                      []
                      {
@@ -2979,7 +3106,8 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {"With POWER off a change of OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC still cuts the output "
+        {Section::switches,
+         "With POWER off a change of OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC still cuts the output "
          "briefly",
          []
          {
@@ -2996,7 +3124,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"EQ IN and the compressor model switch without a cut: a change of the compressor model moves the level from "
+        {Section::switches,
+         "EQ IN and the compressor model switch without a cut: a change of the compressor model moves the level from "
          "where the old model had it to where the new one settles, without a jump or a dip on the way, down within a "
          "few tens of milliseconds and up at about the RECOVERY speed; the equaliser's knobs glide",
          []
@@ -3086,7 +3215,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"On bass tones too a change of the compressor model moves the level from where the old model had it to where "
+        {Section::switches,
+         "On bass tones too a change of the compressor model moves the level from where the old model had it to where "
          "the new one settles, without a jump or a dip on the way",
          []
          {
@@ -3158,7 +3288,9 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"At 32 kHz the flavors shape the top end much less than at 44.1 kHz and above, and M-AIR does not lift it", []
+        {Section::flavors,
+         "At 32 kHz the flavors shape the top end much less than at 44.1 kHz and above, and M-AIR does not lift it",
+         []
          {
              // The tilt from 1 to 10 kHz against None's, for each flavor and equaliser model.
              const std::vector<std::pair<float, float>> models{{1.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 2.0f}, {0.0f, 0.0f}};
@@ -3189,7 +3321,8 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {"SLAM adds up to about 7.5 dB around 200 to 500 Hz at RATIO 1.5:1 and still up to a few decibels at 6:1; on "
+        {Section::compressor,
+         "SLAM adds up to about 7.5 dB around 200 to 500 Hz at RATIO 1.5:1 and still up to a few decibels at 6:1; on "
          "bass tones up to about 100 Hz it compresses less instead",
          []
          {
@@ -3234,12 +3367,29 @@ std::vector<Claim> claims()
 }
 } // namespace
 
-TEST(GuideClaims, every_statement_about_the_sound_holds_when_measured)
+class GuideClaims : public ::testing::TestWithParam<Section>
+{
+};
+
+TEST_P(GuideClaims, every_statement_about_the_sound_holds_when_measured)
 {
     for (const auto& claim : claims())
     {
+        if (claim.section != GetParam())
+            continue;
         SCOPED_TRACE(claim.statement);
         std::printf("  %s\n", claim.statement);
         claim.measure();
     }
 }
+
+std::string sectionName(const ::testing::TestParamInfo<Section>& info)
+{
+    constexpr const char* names[] = {"preamp", "compressor", "recovery", "equaliser", "flavors", "master", "switches"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, GuideClaims,
+                         ::testing::Values(Section::preamp, Section::compressor, Section::recovery, Section::equaliser,
+                                           Section::flavors, Section::master, Section::switches),
+                         sectionName);
