@@ -12,10 +12,21 @@ jobs="$(nproc)"
 run_started=$SECONDS
 stage_names=()
 stage_times=()
+stage_cpu=()
 current_stage=""
 
 duration() {
     printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
+}
+
+# The processor time, in whole seconds, that the finished commands of this shell have used (user and system): a stage's
+# share, against its wall time, tells how it would grow on a machine with fewer cores.
+children_cpu_seconds() {
+    # Fields 16 and 17 of the shell's own stat line (after the command name, which may hold spaces): its waited-for
+    # children's user and system time, in clock ticks.
+    local stat
+    stat=$(cat "/proc/$$/stat")
+    echo "${stat##*) }" | awk -v hz="$(getconf CLK_TCK)" '{ printf "%d\n", ($14 + $15) / hz }'
 }
 
 # stage <name> <command...>: runs one stage and reports its time.
@@ -25,19 +36,24 @@ stage() {
     current_stage="$name"
     echo "=== stage: $name"
     local started=$SECONDS
+    local cpu_before
+    cpu_before=$(children_cpu_seconds)
     "$@"
     local took=$((SECONDS - started))
+    local cpu=$(($(children_cpu_seconds) - cpu_before))
     stage_names+=("$name")
     stage_times+=("$took")
+    stage_cpu+=("$cpu")
     current_stage=""
-    echo "=== stage: $name took $(duration "$took") (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+    echo "=== stage: $name took $(duration "$took"), processor time $(duration "$cpu") (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 }
 
 summary() {
     local status=$?
     echo "=== stage times"
     for i in "${!stage_names[@]}"; do
-        printf '  %-32s %s\n' "${stage_names[$i]}" "$(duration "${stage_times[$i]}")"
+        printf '  %-32s %-9s processor time %s\n' "${stage_names[$i]}" "$(duration "${stage_times[$i]}")" \
+            "$(duration "${stage_cpu[$i]}")"
     done
     if [ -n "$current_stage" ]; then
         printf '  %-32s failed\n' "$current_stage"
