@@ -328,11 +328,27 @@ Switch_Result switchAtRate(const char* id, float to, double sampleRate, int host
     return result;
 }
 
+// A steady tone through the strip with the meters running: the GAIN REDUCTION needle's reading in dB, the
+// compressor's share of wet signal, and the tone's component at the output.
+std::complex<double> meteredPhasor(const Settings& settings, double dbfs, double hz, double& meterDb, double& wetShare)
+{
+    auto processor = preparedProcessor(settings);
+    processor->editorOpen = 1;
+    const auto out = run(*processor, sine(dbfs, hz, 1.5), block);
+    double gain = 1.0;
+    for (int i = 0; i < 64; ++i)
+        gain = processor->grMeter->getMaxLevel();
+    meterDb = -20.0 * std::log10(gain);
+    wetShare = processor->compSection->wetScale;
+    return phasorAt(out[0], hz);
+}
+
 // The guides' sections: each is one test, so that a failure names its section and the sections run side by side.
 enum class Section
 {
     preamp,
     compressor,
+    threshold,
     recovery,
     equaliser,
     flavors,
@@ -877,7 +893,7 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {Section::compressor, "THRESHOLD's scale is not dBFS: compression starts roughly 20 dB below the value shown",
+        {Section::threshold, "THRESHOLD's scale is not dBFS: compression starts roughly 20 dB below the value shown",
          []
          {
              // Ratio 4:1; each threshold is checked 26 dB and 10 dB above the tone it should spare and
@@ -1971,7 +1987,7 @@ std::vector<Claim> claims()
          }});
 
     table.push_back(
-        {Section::compressor,
+        {Section::threshold,
          "THRESHOLD's scale holds for a 1 kHz tone; with model 25 tones of 5 to 10 kHz are compressed from a few dB "
          "lower, bass tones from about 5 to 9 dB higher; with model 32 about 5 dB higher, bass tones 10 to 12 dB",
          []
@@ -2355,38 +2371,30 @@ std::vector<Claim> claims()
              EXPECT_LT(high - low, 2.6);
          }});
 
-    table.push_back({Section::compressor,
-                     "The GAIN REDUCTION needle reads a little low, by up to a few decibels, at 100 Hz and 5 kHz too",
-                     []
+    table.push_back(
+        {Section::compressor,
+         "The GAIN REDUCTION needle reads a little low, by up to a few decibels, at 100 Hz and 5 kHz too",
+         []
+         {
+             for (const float model : {0.0f, 1.0f})
+                 for (const double hz : {100.0, 5000.0})
+                 {
+                     const auto measure = [&](float mix, double& meterDb, double& wetShare)
                      {
-                         for (const float model : {0.0f, 1.0f})
-                             for (const double hz : {100.0, 5000.0})
-                             {
-                                 const auto measure = [&](float mix, double& meterDb, double& wetShare)
-                                 {
-                                     auto processor = preparedProcessor(
-                                         {{"Comp Select", model}, {"Threshold", -20.0f}, {"Comp Mix", mix}});
-                                     processor->editorOpen = 1;
-                                     const auto out = run(*processor, sine(0.0, hz, 1.5), block);
-                                     double gain = 1.0;
-                                     for (int i = 0; i < 64; ++i)
-                                         gain = processor->grMeter->getMaxLevel();
-                                     meterDb = -20.0 * std::log10(gain);
-                                     wetShare = processor->compSection->wetScale;
-                                     return phasorAt(out[0], hz);
-                                 };
-                                 double meterDb = 0.0, w = 1.0, unused = 0.0, unusedShare = 0.0;
-                                 const auto full = measure(100.0f, meterDb, w);
-                                 const auto dry = measure(0.0f, unused, unusedShare);
-                                 const double drop =
-                                     -20.0 * std::log10(std::abs((full - (1.0 - w) * dry) / w) / std::abs(dry));
-                                 const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
-                                                   std::to_string(static_cast<int>(hz)) + " Hz";
-                                 report((name + ": the needle reads low by, dB").c_str(), drop - meterDb);
-                                 EXPECT_GT(drop - meterDb, -1.0) << name;
-                                 EXPECT_LT(drop - meterDb, 3.0) << name;
-                             }
-                     }});
+                         return meteredPhasor({{"Comp Select", model}, {"Threshold", -20.0f}, {"Comp Mix", mix}}, 0.0,
+                                              hz, meterDb, wetShare);
+                     };
+                     double meterDb = 0.0, w = 1.0, unused = 0.0, unusedShare = 0.0;
+                     const auto full = measure(100.0f, meterDb, w);
+                     const auto dry = measure(0.0f, unused, unusedShare);
+                     const double drop = -20.0 * std::log10(std::abs((full - (1.0 - w) * dry) / w) / std::abs(dry));
+                     const auto name = "model " + std::to_string(static_cast<int>(model)) + ", " +
+                                       std::to_string(static_cast<int>(hz)) + " Hz";
+                     report((name + ": the needle reads low by, dB").c_str(), drop - meterDb);
+                     EXPECT_GT(drop - meterDb, -1.0) << name;
+                     EXPECT_LT(drop - meterDb, 3.0) << name;
+                 }
+         }});
 
     table.push_back(
         {Section::flavors,
@@ -2715,15 +2723,7 @@ std::vector<Claim> claims()
                  [](Settings settings, float mix, double dbfs, double hz, double& meterDb, double& wetShare)
              {
                  settings.push_back({"Comp Mix", mix});
-                 auto processor = preparedProcessor(settings);
-                 processor->editorOpen = 1;
-                 const auto out = run(*processor, sine(dbfs, hz, 1.5), block);
-                 double gain = 1.0;
-                 for (int i = 0; i < 64; ++i)
-                     gain = processor->grMeter->getMaxLevel();
-                 meterDb = -20.0 * std::log10(gain);
-                 wetShare = processor->compSection->wetScale;
-                 return phasorAt(out[0], hz);
+                 return meteredPhasor(settings, dbfs, hz, meterDb, wetShare);
              };
              for (const float model : {0.0f, 1.0f})
                  for (const float slam : {0.0f, 1.0f})
@@ -2795,7 +2795,7 @@ std::vector<Claim> claims()
                      }});
 
     table.push_back(
-        {Section::compressor,
+        {Section::threshold,
          "THRESHOLD's scale: model 25 compresses a 1 kHz tone from about 20 dB below the value shown and 5 to 10 kHz "
          "from about 4 dB lower; model 32 starts about 4 dB higher and treats 5 to 10 kHz like 1 kHz",
          []
@@ -3385,11 +3385,12 @@ TEST_P(GuideClaims, every_statement_about_the_sound_holds_when_measured)
 
 std::string sectionName(const ::testing::TestParamInfo<Section>& info)
 {
-    constexpr const char* names[] = {"preamp", "compressor", "recovery", "equaliser", "flavors", "master", "switches"};
+    constexpr const char* names[] = {"preamp",    "compressor", "threshold", "recovery",
+                                     "equaliser", "flavors",    "master",    "switches"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, GuideClaims,
-                         ::testing::Values(Section::preamp, Section::compressor, Section::recovery, Section::equaliser,
-                                           Section::flavors, Section::master, Section::switches),
+                         ::testing::Values(Section::preamp, Section::compressor, Section::threshold, Section::recovery,
+                                           Section::equaliser, Section::flavors, Section::master, Section::switches),
                          sectionName);
