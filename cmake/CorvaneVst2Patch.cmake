@@ -7,6 +7,10 @@
 # value the parameter keeps, as the VST3 client's copy does (cmake/CorvaneVst3Patch.cmake; the rule itself is
 # source/processor/Host_Input.h).
 #
+# A block longer than twice effSetBlockSize overran the temporary channel the client makes for a NULL or shared output,
+# and a NULL input was read: the copy processes any block in pieces of the prepared size on channels it made as it
+# resumed (below).
+#
 #   corvane_patch_vst2_client(<target>)
 #
 # Every replacement must find its text exactly once, or configuring fails: the patch can never silently stop applying

@@ -17,6 +17,9 @@
 #   write: the copy reads it within the buffer. A component connected to its controller through a host's proxies
 #   takes the number a message carries as the controller's address: the copy takes only one of this module's own
 #   controllers that said they wait for their component.
+# - Both files: a host block longer than the client was prepared for overran the buffer the block was copied into.
+#   The copies prepare for the block size a host announces brought within the plug-in's bounds and process any block
+#   in pieces of the prepared size (juce_VST3Common.h maps one piece of a host block at a time).
 #
 #   corvane_patch_vst3_client(<target>)
 #
