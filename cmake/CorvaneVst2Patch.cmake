@@ -7,6 +7,10 @@
 # value the parameter keeps, as the VST3 client's copy does (cmake/CorvaneVst3Patch.cmake; the rule itself is
 # source/processor/Host_Input.h).
 #
+# A block longer than twice effSetBlockSize overran the temporary channel the client makes for a NULL or shared output,
+# and a NULL input was read: the copy processes any block in pieces of the prepared size on channels it made as it
+# resumed (below).
+#
 #   corvane_patch_vst2_client(<target>)
 #
 # Every replacement must find its text exactly once, or configuring fails: the patch can never silently stop applying
@@ -58,6 +62,192 @@ corvane_juce_patch_replace(content "${source}" [=[
         param.sendValueChangedMessageToListeners (param.getValue());
     }
 ]=] "its VST 2.4 client still hands a host's parameter values to listeners unchecked")
+
+# --- Block lengths. The client copied a block of any length into the temporary channel it makes, on the audio thread,
+# for an output that a host hands as NULL or as another output's buffer, which holds twice the size of effSetBlockSize
+# (2^30 and more abort at the allocation, 0 holds nothing), and read a NULL input. The copy prepares for the size the
+# host sets brought within the plug-in's bounds (corvane::preparedBlockSize), makes the temporary channels as it
+# resumes, and processes a block of any length in pieces of the prepared size: a NULL input is silence, a NULL output
+# is processed and dropped, and several outputs on one buffer leave it what the last of them holds, as before.
+corvane_juce_patch_replace(content "${source}" [=[
+        blockSize = (int32) args.value;
+]=] [=[
+        blockSize = (int32) corvane::preparedBlockSize (args.value);
+]=] "its VST 2.4 client still takes effSetBlockSize's value as it comes")
+
+corvane_juce_patch_replace(content "${source}" [=[
+            processor->setRateAndBufferSizeDetails (currentRate, currentBlockSize);
+
+            deleteTempChannels();
+]=] [=[
+            processor->setRateAndBufferSizeDetails (currentRate, currentBlockSize);
+
+            deleteTempChannels();
+
+            // One piece of a block for every channel, whatever the host hands as outputs: the audio thread makes none.
+            const auto pieceChannels = jmax (1, processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
+            floatTempBuffers.processTempBuffer.setSize (pieceChannels, currentBlockSize);
+            doubleTempBuffers.processTempBuffer.setSize (pieceChannels, currentBlockSize);
+]=] "its VST 2.4 client still resumes without storage for a block's pieces")
+
+corvane_juce_patch_replace(content "${source}" [=[
+        {
+            const int numIn  = processor->getTotalNumInputChannels();
+            const int numOut = processor->getTotalNumOutputChannels();
+
+            const ScopedLock sl (processor->getCallbackLock());
+
+            if (processor->isSuspended())
+            {
+                for (int i = 0; i < numOut; ++i)
+                    if (outputs[i] != nullptr)
+                        FloatVectorOperations::clear (outputs[i], numSamples);
+            }
+            else
+            {
+                updateCallbackContextInfo();
+
+                int i;
+                for (i = 0; i < numOut; ++i)
+                {
+                    auto* chan = tmpBuffers.tempChannels.getUnchecked(i);
+
+                    if (chan == nullptr)
+                    {
+                        chan = outputs[i];
+
+                        bool bufferPointerReusedForOtherChannels = false;
+
+                        for (int j = i; --j >= 0;)
+                        {
+                            if (outputs[j] == chan)
+                            {
+                                bufferPointerReusedForOtherChannels = true;
+                                break;
+                            }
+                        }
+
+                        // if some output channels are disabled, some hosts supply the same buffer
+                        // for multiple channels or supply a nullptr - this buggers up our method
+                        // of copying the inputs over the outputs, so we need to create unique temp
+                        // buffers in this case..
+                        if (bufferPointerReusedForOtherChannels || chan == nullptr)
+                        {
+                            chan = new FloatType [(size_t) blockSize * 2];
+                            tmpBuffers.tempChannels.set (i, chan);
+                        }
+                    }
+
+                    if (i < numIn)
+                    {
+                        if (chan != inputs[i])
+                            memcpy (chan, inputs[i], (size_t) numSamples * sizeof (FloatType));
+                    }
+                    else
+                    {
+                        FloatVectorOperations::clear (chan, numSamples);
+                    }
+
+                    tmpBuffers.channels[i] = chan;
+                }
+
+                for (; i < numIn; ++i)
+                    tmpBuffers.channels[i] = inputs[i];
+
+                {
+                    const int numChannels = jmax (numIn, numOut);
+                    AudioBuffer<FloatType> chans (tmpBuffers.channels, isMidiEffect ? 0 : numChannels, numSamples);
+
+                    if (isBypassed && processor->getBypassParameter() == nullptr)
+                        processor->processBlockBypassed (chans, midiEvents);
+                    else
+                        processor->processBlock (chans, midiEvents);
+                }
+
+                // copy back any temp channels that may have been used..
+                for (i = 0; i < numOut; ++i)
+                    if (auto* chan = tmpBuffers.tempChannels.getUnchecked(i))
+                        if (auto* dest = outputs[i])
+                            memcpy (dest, chan, (size_t) numSamples * sizeof (FloatType));
+            }
+        }
+]=] [=[
+        {
+            const int numIn  = processor->getTotalNumInputChannels();
+            const int numOut = processor->getTotalNumOutputChannels();
+            const int numChannels = jmax (numIn, numOut);
+            auto& pieces = tmpBuffers.processTempBuffer;
+            const int pieceLength = pieces.getNumSamples();
+
+            // A host may hand no array at all, or NULL for a channel.
+            const auto input  = [inputs]  (int i) -> FloatType* { return inputs  != nullptr ? inputs[i]  : nullptr; };
+            const auto output = [outputs] (int i) -> FloatType* { return outputs != nullptr ? outputs[i] : nullptr; };
+
+            const ScopedLock sl (processor->getCallbackLock());
+
+            // Not resumed (suspended, or a layout changed since): nothing is prepared to process with.
+            if (processor->isSuspended() || tmpBuffers.channels == nullptr || pieceLength <= 0
+                || pieces.getNumChannels() < numChannels)
+            {
+                for (int i = 0; i < numOut; ++i)
+                    if (auto* out = output (i))
+                        FloatVectorOperations::clear (out, jmax (0, (int) numSamples));
+            }
+            else
+            {
+                // Every piece is handed the block's MIDI events as they are: this plug-in takes and makes no MIDI.
+                static_assert (! JucePlugin_WantsMidiInput && ! JucePlugin_ProducesMidiOutput && ! JucePlugin_IsMidiEffect,
+                               "a block processed in pieces would need its MIDI events split among them");
+
+                updateCallbackContextInfo();
+
+                for (int start = 0; start < numSamples; start += pieceLength)
+                {
+                    const int length = jmin (pieceLength, (int) numSamples - start);
+
+                    // The processor works in place on the outputs. An output that is NULL or that an earlier output
+                    // also uses, and an input without an output, work on one of the client's channels instead, copied
+                    // out after the piece.
+                    for (int i = 0; i < numChannels; ++i)
+                    {
+                        auto* out = i < numOut ? output (i) : nullptr;
+                        bool own = out == nullptr;
+
+                        for (int j = i; --j >= 0 && ! own;)
+                            own = output (j) == out;
+
+                        auto* chan = own ? pieces.getWritePointer (i) : out + start;
+
+                        auto* in = i < numIn ? input (i) : nullptr;
+
+                        if (in == nullptr)
+                            FloatVectorOperations::clear (chan, length);
+                        else if (chan != in + start)
+                            std::memmove (chan, in + start, (size_t) length * sizeof (FloatType));
+
+                        tmpBuffers.channels[i] = chan;
+                    }
+
+                    {
+                        AudioBuffer<FloatType> chans (tmpBuffers.channels, isMidiEffect ? 0 : numChannels, length);
+
+                        if (isBypassed && processor->getBypassParameter() == nullptr)
+                            processor->processBlockBypassed (chans, midiEvents);
+                        else
+                            processor->processBlock (chans, midiEvents);
+                    }
+
+                    for (int i = 0; i < numOut; ++i)
+                        if (auto* out = output (i))
+                            if (tmpBuffers.channels[i] != out + start)
+                                std::memcpy (out + start, tmpBuffers.channels[i], (size_t) length * sizeof (FloatType));
+
+                    if ((int) numSamples - start <= pieceLength)
+                        break;
+                }
+            }
+        }
+]=] "its VST 2.4 client still processes a host block in one piece")
 
 set(CORVANE_VST2_PATCHED_WRAPPER "${CORVANE_VST2_PATCH_DIR}/juce_audio_plugin_client/juce_VST_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST2_PATCHED_WRAPPER}")

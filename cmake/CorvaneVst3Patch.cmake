@@ -17,6 +17,9 @@
 #   write: the copy reads it within the buffer. A component connected to its controller through a host's proxies
 #   takes the number a message carries as the controller's address: the copy takes only one of this module's own
 #   controllers that said they wait for their component.
+# - Both files: a host block longer than the client was prepared for overran the buffer the block was copied into.
+#   The copies prepare for the block size a host announces brought within the plug-in's bounds and process any block
+#   in pieces of the prepared size (juce_VST3Common.h maps one piece of a host block at a time).
 #
 #   corvane_patch_vst3_client(<target>)
 #
@@ -35,6 +38,177 @@ corvane_juce_patch_replace(content "${source}"
     "const auto mapping = map[busIndex];"
     "const auto& mapping = map[busIndex];"
     "its VST3 client still copies the channel mapping on every process call")
+
+# The client's scratch buffer holds the block size the client was prepared for, and JUCE 7.0.5 copies a whole host
+# block into it: the mapper and the remapped buffer take one piece of a host block instead (`start` and `length`), which
+# the client keeps within the prepared size (process in juce_VST3_Wrapper.cpp, below). A bus with a negative channel
+# count ends the buses a host handed over, as one without channels does.
+corvane_juce_patch_replace(content "${source}" [=[
+        return getAudioBusPointer (detail::Tag<FloatType>{}, buf) == nullptr && buf.numChannels > 0;
+]=] [=[
+        return (getAudioBusPointer (detail::Tag<FloatType>{}, buf) == nullptr && buf.numChannels > 0) || buf.numChannels < 0;
+]=] "its VST3 client still counts a host's buses up to the first without channel pointers")
+
+corvane_juce_patch_replace(content "${source}" [=[
+    AudioBuffer<FloatType> getMappedBuffer (Steinberg::Vst::ProcessData& data,
+                                            const std::vector<DynamicChannelMapping>& inputMap,
+                                            const std::vector<DynamicChannelMapping>& outputMap)
+    {
+        scratchBuffer.clear();
+        channels.clear();
+
+        const auto usedChannels = countUsedClientChannels (inputMap, outputMap);
+
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstInputs = countValidBuses<FloatType> (data.inputs, data.numInputs);
+
+        if (! validateLayouts<FloatType> (data.inputs, data.inputs + vstInputs, inputMap))
+            return getBlankBuffer (usedChannels, (int) data.numSamples);
+
+        setUpInputChannels (data, (size_t) vstInputs, scratchBuffer, inputMap,  channels);
+        setUpOutputChannels (scratchBuffer, outputMap, channels);
+
+        const auto channelPtr = channels.empty() ? scratchBuffer.getArrayOfWritePointers()
+                                                 : channels.data();
+
+        return { channelPtr, (int) channels.size(), (int) data.numSamples };
+    }
+
+private:
+    static void setUpInputChannels (Steinberg::Vst::ProcessData& data,
+                                    size_t vstInputs,
+]=] [=[
+    // The samples from `start` to `start + length` of the host's block; `length` is at most the prepared size.
+    AudioBuffer<FloatType> getMappedBuffer (Steinberg::Vst::ProcessData& data,
+                                            const std::vector<DynamicChannelMapping>& inputMap,
+                                            const std::vector<DynamicChannelMapping>& outputMap,
+                                            int start,
+                                            int length)
+    {
+        scratchBuffer.clear();
+        channels.clear();
+
+        const auto usedChannels = countUsedClientChannels (inputMap, outputMap);
+
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstInputs = countValidBuses<FloatType> (data.inputs, data.numInputs);
+
+        if (! validateLayouts<FloatType> (data.inputs, data.inputs + vstInputs, inputMap))
+            return getBlankBuffer (usedChannels, length);
+
+        setUpInputChannels (data, (size_t) vstInputs, start, length, scratchBuffer, inputMap,  channels);
+        setUpOutputChannels (scratchBuffer, outputMap, channels);
+
+        const auto channelPtr = channels.empty() ? scratchBuffer.getArrayOfWritePointers()
+                                                 : channels.data();
+
+        return { channelPtr, (int) channels.size(), length };
+    }
+
+private:
+    static void setUpInputChannels (Steinberg::Vst::ProcessData& data,
+                                    size_t vstInputs,
+                                    int start,
+                                    int length,
+]=] "its VST3 client still maps a whole host block into its scratch buffer")
+
+corvane_juce_patch_replace(content "${source}" [=[
+                    FloatVectorOperations::copy (channels[(size_t) mapping.getJuceChannelForVst3Channel ((int) channelIndex) + originalSize],
+                                                 busPtr[channelIndex],
+                                                 (size_t) data.numSamples);
+                }
+            }
+            else
+            {
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                    FloatVectorOperations::clear (channels[originalSize + channelIndex], (size_t) data.numSamples);
+]=] [=[
+                    FloatVectorOperations::copy (channels[(size_t) mapping.getJuceChannelForVst3Channel ((int) channelIndex) + originalSize],
+                                                 busPtr[channelIndex] + start,
+                                                 (size_t) length);
+                }
+            }
+            else
+            {
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                    FloatVectorOperations::clear (channels[originalSize + channelIndex], (size_t) length);
+]=] "its VST3 client still copies a whole host block's inputs into its scratch buffer")
+
+corvane_juce_patch_replace(content "${source}" [=[
+    ClientRemappedBuffer (ClientBufferMapperData<FloatType>& mapperData,
+                          const std::vector<DynamicChannelMapping>* inputMapIn,
+                          const std::vector<DynamicChannelMapping>* outputMapIn,
+                          Steinberg::Vst::ProcessData& hostData)
+        : buffer (mapperData.getMappedBuffer (hostData, *inputMapIn, *outputMapIn)),
+          outputMap (outputMapIn),
+          data (hostData)
+    {}
+
+    ClientRemappedBuffer (ClientBufferMapper& mapperIn, Steinberg::Vst::ProcessData& hostData)
+        : ClientRemappedBuffer (mapperIn.getData (detail::Tag<FloatType>{}),
+                                &mapperIn.getInputMap(),
+                                &mapperIn.getOutputMap(),
+                                hostData)
+    {}
+]=] [=[
+    // One piece of the host's block, from `startIn`, `lengthIn` samples long (the whole block without them).
+    ClientRemappedBuffer (ClientBufferMapperData<FloatType>& mapperData,
+                          const std::vector<DynamicChannelMapping>* inputMapIn,
+                          const std::vector<DynamicChannelMapping>* outputMapIn,
+                          Steinberg::Vst::ProcessData& hostData,
+                          int startIn = 0,
+                          int lengthIn = -1)
+        : start (startIn),
+          length (lengthIn < 0 ? (int) hostData.numSamples : lengthIn),
+          buffer (mapperData.getMappedBuffer (hostData, *inputMapIn, *outputMapIn, start, length)),
+          outputMap (outputMapIn),
+          data (hostData)
+    {}
+
+    ClientRemappedBuffer (ClientBufferMapper& mapperIn, Steinberg::Vst::ProcessData& hostData, int startIn = 0, int lengthIn = -1)
+        : ClientRemappedBuffer (mapperIn.getData (detail::Tag<FloatType>{}),
+                                &mapperIn.getInputMap(),
+                                &mapperIn.getOutputMap(),
+                                hostData,
+                                startIn,
+                                lengthIn)
+    {}
+]=] "its VST3 client still remaps a whole host block at once")
+
+corvane_juce_patch_replace(content "${source}" [=[
+    AudioBuffer<FloatType> buffer;
+
+private:
+    void copyToHostOutputBuses (size_t vstOutputs) const
+]=] [=[
+    const int start, length;
+    AudioBuffer<FloatType> buffer;
+
+private:
+    void copyToHostOutputBuses (size_t vstOutputs) const
+]=] "its VST3 client's remapped buffer still holds only the buffer and the host's data")
+
+corvane_juce_patch_replace(content "${source}" [=[
+                        FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) data.numSamples);
+]=] [=[
+                        FloatVectorOperations::copy (hostChannel + start, buffer.getReadPointer ((int) juceChannel), (size_t) length);
+]=] "its VST3 client still copies a whole block to the host's outputs")
+
+corvane_juce_patch_replace(content "${source}" [=[
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
+]=] [=[
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        FloatVectorOperations::clear (hostChannel + start, (size_t) length);
+]=] "its VST3 client still clears a whole block of the host's inactive outputs")
+
+corvane_juce_patch_replace(content "${source}" [=[
+                if (ptr != nullptr)
+                    FloatVectorOperations::clear (ptr, (int) data.numSamples);
+]=] [=[
+                if (ptr != nullptr)
+                    FloatVectorOperations::clear (ptr + start, length);
+]=] "its VST3 client still clears a whole block of outputs it cannot map")
 corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCH_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
 
 # --- juce_VST3_Wrapper.cpp: compiled in place of the module's unit that includes it.
@@ -63,6 +237,150 @@ corvane_juce_patch_replace(content "${source}" [=[
 #include "processor/Host_Input.h"
 #include "processor/Vst3_State_Trailer.h"
 ]=] "its VST3 client still includes juce_VST3Common.h")
+
+# --- Block lengths: a host may send a longer block than it announced in setupProcessing (offline renders, a block size
+# changed without a new setup), or announce 0, 1 or 2^31 - 1. The client prepares for the announced size brought within
+# the plug-in's bounds (corvane::preparedBlockSize) and hands a longer block to the processor in pieces of that size,
+# each with the parameter changes the host placed in it; a block with a negative length or count, or a count of buses
+# without the buses, is refused.
+corvane_juce_patch_replace(content "${source}" [=[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (pluginInstance == nullptr)
+            return kResultFalse;
+]=] [=[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (pluginInstance == nullptr || preparedBlock <= 0)
+            return kResultFalse;
+
+        if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0
+            || (data.numInputs > 0 && data.inputs == nullptr) || (data.numOutputs > 0 && data.outputs == nullptr))
+            return kInvalidArgument;
+]=] "its VST3 client still processes whatever block a host describes")
+
+corvane_juce_patch_replace(content "${source}" [=[
+        midiBuffer.clear();
+
+        if (data.inputParameterChanges != nullptr)
+            processParameterChanges (*data.inputParameterChanges);
+]=] [=[
+        midiBuffer.clear();
+]=] "its VST3 client still applies a block's parameter changes before its MIDI input")
+
+corvane_juce_patch_replace(content "${source}" [=[
+        // If all of these are zero, the host is attempting to flush parameters without processing audio.
+        if (data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0)
+        {
+            if      (processSetup.symbolicSampleSize == Vst::kSample32) processAudio<float>  (data);
+            else if (processSetup.symbolicSampleSize == Vst::kSample64) processAudio<double> (data);
+            else jassertfalse;
+        }
+]=] [=[
+        // Every piece is handed the block's MIDI buffer as it is: this plug-in takes and makes no MIDI.
+        static_assert (! JucePlugin_WantsMidiInput && ! JucePlugin_ProducesMidiOutput,
+                       "a block processed in pieces would need its MIDI events split among them");
+
+        // If all of these are zero, the host is attempting to flush parameters without processing audio.
+        const auto withAudio = data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0;
+        const auto total = (int) data.numSamples;
+
+        for (int start = 0;; start += preparedBlock)
+        {
+            const auto length = jmin (preparedBlock, total - start);
+
+            if (data.inputParameterChanges != nullptr)
+                processParameterChanges (*data.inputParameterChanges, start, length, total);
+
+            if (withAudio)
+            {
+                if      (processSetup.symbolicSampleSize == Vst::kSample32) processAudio<float>  (data, start, length);
+                else if (processSetup.symbolicSampleSize == Vst::kSample64) processAudio<double> (data, start, length);
+                else jassertfalse;
+            }
+
+            if (total - start <= preparedBlock)
+                break;
+        }
+]=] "its VST3 client still processes a host block in one piece")
+
+corvane_juce_patch_replace(content "${source}" [=[
+    void processParameterChanges (Vst::IParameterChanges& paramChanges)
+    {
+]=] [=[
+    // The changes for the piece of a `blockLength` block from `pieceStart`, `pieceLength` samples long.
+    void processParameterChanges (Vst::IParameterChanges& paramChanges, int pieceStart, int pieceLength, int blockLength)
+    {
+]=] "its VST3 client still takes a block's parameter changes without its pieces")
+
+corvane_juce_patch_replace(content "${source}" [=[
+            return queue->getPoint (index, result.offsetSamples, result.value) == kResultTrue
+                   ? makeOptional (result)
+                   : nullopt;
+        };
+]=] [=[
+            return queue->getPoint (index, result.offsetSamples, result.value) == kResultTrue
+                   ? makeOptional (result)
+                   : nullopt;
+        };
+
+        // A parameter takes the last point the host placed in the piece, at the piece's start, as JUCE hands a whole
+        // block's last point on at the block's start; a point placed before the block belongs to its first piece, one
+        // past its end to its last.
+        const auto lastInPiece = [&] (Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 numPoints) -> Optional<ParamChangeInfo>
+        {
+            for (auto point = numPoints; --point >= 0;)
+            {
+                if (const auto change = getPointFromQueue (queue, point))
+                {
+                    const auto at = jlimit (0, jmax (0, blockLength - 1), (int) change->offsetSamples);
+
+                    if (at >= pieceStart && (at - pieceStart < pieceLength || blockLength - pieceStart <= pieceLength))
+                        return change;
+                }
+            }
+
+            return nullopt;
+        };
+]=] "its VST3 client still reads a queue's points as 7.0.5 does")
+
+corvane_juce_patch_replace(content "${source}" [=[
+                if (const auto change = getPointFromQueue (paramQueue, numPoints - 1))
+]=] [=[
+                if (const auto change = lastInPiece (paramQueue, numPoints))
+]=] "its VST3 client still takes each parameter's last point of a block")
+
+corvane_juce_patch_replace(content "${source}" [=[
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+    {
+        ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data };
+]=] [=[
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data, int start, int length)
+    {
+        ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data, start, length };
+]=] "its VST3 client still processes a whole host block at once")
+
+corvane_juce_patch_replace(content "${source}" [=[
+    void preparePlugin (double sampleRate, int bufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        auto& p = getPluginInstance();
+]=] [=[
+    void preparePlugin (double sampleRate, int bufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        bufferSize = corvane::preparedBlockSize (bufferSize);
+        preparedBlock = bufferSize;
+        auto& p = getPluginInstance();
+]=] "its VST3 client still prepares for the block size a host announces")
+
+corvane_juce_patch_replace(content "${source}" [=[
+    ClientBufferMapper bufferMapper;
+]=] [=[
+    ClientBufferMapper bufferMapper;
+    // The longest piece of a host block the client and the processor are prepared for.
+    int preparedBlock = 0;
+]=] "its VST3 client still keeps its buffer mapper as 7.0.5 does")
 
 # --- The state: our reader takes the frame and the tree, our processor says whether it took its state, and setState
 # answers the host with that.

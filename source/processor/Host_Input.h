@@ -24,6 +24,21 @@ template <typename Value> std::optional<Value> acceptedHostValue(Value value)
     return std::clamp(value, Value(0), Value(1));
 }
 
+// The block sizes the plug-in prepares for. A host's announced maximum is only a hint: hosts announce 0 or 1 and then
+// send hundreds of samples, render offline in longer blocks than they announced, or announce sizes no buffer can take.
+// The clients prepare for the announced size brought within these bounds and hand longer blocks to the processor in
+// pieces of the prepared size, so the size only decides how long a piece is. The upper bound covers the longest
+// buffers hosts offer (8,192 samples) twice over; the lower keeps a host that announced next to nothing from costing a
+// call per sample.
+inline constexpr int minPreparedBlock = 512;
+inline constexpr int maxPreparedBlock = 16384;
+
+// What the clients prepare for when a host announces `announced` samples (any value, negative too).
+constexpr int preparedBlockSize(std::int64_t announced)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(announced, minPreparedBlock, maxPreparedBlock));
+}
+
 // A host's UTF-16 text in a buffer of `capacity` units, as UTF-8. The text ends at the first zero unit or at the
 // buffer's end: hosts fill a whole String128 without a terminator, and nothing past the buffer is ever read. A unit
 // that is half of a surrogate pair without its other half becomes U+FFFD.

@@ -17,7 +17,8 @@ constexpr int maxFlavorLatency = 64;
 
 void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    const int maxBlock = juce::jmax(1, samplesPerBlock);
+    // Longer host blocks are processed in pieces of this size, so no announced size sizes a buffer beyond the bound.
+    const int maxBlock = juce::jlimit(1, corvane::maxPreparedBlock, samplesPerBlock);
     const int inputs = juce::jmin(maxChainChannels, mainInputChannels());
     const int outputs = getTotalNumOutputChannels();
     const int hostChannels = juce::jmax(getTotalNumInputChannels(), outputs, 1);

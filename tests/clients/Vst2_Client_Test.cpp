@@ -1,17 +1,25 @@
 // JUCE's VST 2.4 client as the plug-in ships it, driven in this process as a host drives it: what a parameter's
-// listeners (an editor's attachments) hear for a host's setParameter values.
+// listeners (an editor's attachments) hear for a host's setParameter values, and blocks of any length, on whatever
+// buffers a host hands.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The VST 2.4 interface, from the same forwarding headers the plug-in is built with.
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include "clients/Heard_Values.h"
+#include "processor/Host_Input.h"
+#include "processor/Kavo_Plugin_Template.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
@@ -71,5 +79,215 @@ TEST(Vst2Client, listeners_hear_the_value_each_parameter_keeps_from_set_paramete
     }
 
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+} // namespace
+
+namespace
+{
+// An effect opened, set to 48 kHz and `blockSize` samples (any value a host may pass) and resumed, its random draws
+// fixed, so that two instances set up alike process alike.
+class Vst2_Instance
+{
+  public:
+    explicit Vst2_Instance(intptr_t blockSize, bool doublePrecision = false)
+    {
+        effect = VSTPluginMain(hostCallback);
+        effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+        if (auto* plugin = dynamic_cast<Kavo_Plugin_Template*>(corvane_test::vst2ProcessorOf(effect)))
+            plugin->seedRandomSources(1);
+        if (doublePrecision)
+            effect->dispatcher(effect, effSetProcessPrecision, 0, kVstProcessPrecision64, nullptr, 0.0f);
+        effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        effect->dispatcher(effect, effSetBlockSize, 0, blockSize, nullptr, 0.0f);
+        // The saturation models draw their noise words from the C library's generator while preparing.
+        std::srand(1);
+        effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    }
+
+    ~Vst2_Instance()
+    {
+        effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    }
+
+    void process(float** inputs, float** outputs, int32_t numSamples)
+    {
+        effect->processReplacing(effect, inputs, outputs, numSamples);
+    }
+    void process(double** inputs, double** outputs, int32_t numSamples)
+    {
+        effect->processDoubleReplacing(effect, inputs, outputs, numSamples);
+    }
+
+    AEffect* effect = nullptr;
+};
+
+// The channels a host hands: two inputs and two outputs of its own, any of which an arrangement may replace.
+template <typename Sample> struct Host_Buffers
+{
+    explicit Host_Buffers(int length) : channels(4, std::vector<Sample>(static_cast<size_t>(length), Sample(7)))
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            channels[0][static_cast<size_t>(i)] = static_cast<Sample>(0.4 * std::sin(0.0311 * i));
+            channels[1][static_cast<size_t>(i)] = static_cast<Sample>(0.3 * std::sin(0.0173 * i));
+        }
+        inputs = {channels[0].data(), channels[1].data()};
+        outputs = {channels[2].data(), channels[3].data()};
+    }
+
+    // Processes the signal in host blocks of `block`, each given to the instance in calls of at most `call` samples.
+    void run(Vst2_Instance& instance, int block, int call, bool noInputArray = false)
+    {
+        const int length = static_cast<int>(channels[0].size());
+        for (int blockStart = 0; blockStart < length; blockStart += block)
+            for (int at = blockStart; at < std::min(length, blockStart + block); at += call)
+            {
+                auto offset = [at](Sample* channel) { return channel != nullptr ? channel + at : nullptr; };
+                Sample* in[]{offset(inputs[0]), offset(inputs[1])};
+                Sample* out[]{offset(outputs[0]), offset(outputs[1])};
+                instance.process(noInputArray ? nullptr : in, out,
+                                 std::min({call, length - at, blockStart + block - at}));
+            }
+    }
+
+    std::vector<std::vector<Sample>> channels;
+    std::array<Sample*, 2> inputs{}, outputs{};
+};
+
+template <typename Sample> bool finiteAndAudible(const std::vector<Sample>& channel)
+{
+    double energy = 0.0;
+    for (const auto v : channel)
+    {
+        if (!std::isfinite(static_cast<double>(v)))
+            return false;
+        energy += static_cast<double>(v) * static_cast<double>(v);
+    }
+    return energy > 1.0;
+}
+
+// Each way a host hands its buffers, in blocks far past the size it set, against separate buffers in the same blocks
+// cut at the prepared size: a NULL input is silence, a NULL output is processed and dropped, and outputs on one buffer
+// leave it what the last of them holds.
+template <typename Sample> void expectArrangementsAsPreparedBlocks(intptr_t blockSize, int block, bool doublePrecision)
+{
+    const int prepared = corvane::preparedBlockSize(blockSize);
+    enum class Hand
+    {
+        separate,
+        inPlace,
+        sharedOutput,
+        nullOutput,
+        nullInput,
+        noInputArray,
+    };
+    const std::pair<Hand, const char*> hands[]{{Hand::separate, "separate buffers"},
+                                               {Hand::inPlace, "in place"},
+                                               {Hand::sharedOutput, "outputs[1] == outputs[0]"},
+                                               {Hand::nullOutput, "outputs[1] == NULL"},
+                                               {Hand::nullInput, "inputs[1] == NULL"},
+                                               {Hand::noInputArray, "no input array"}};
+    for (const auto& [hand, name] : hands)
+    {
+        SCOPED_TRACE(name);
+        Vst2_Instance hosted(blockSize, doublePrecision), reference(blockSize, doublePrecision);
+        Host_Buffers<Sample> longBlocks(2 * block), preparedBlocks(2 * block);
+        if (hand == Hand::nullInput || hand == Hand::noInputArray)
+        {
+            std::fill(preparedBlocks.channels[1].begin(), preparedBlocks.channels[1].end(), Sample(0));
+            if (hand == Hand::noInputArray)
+                std::fill(preparedBlocks.channels[0].begin(), preparedBlocks.channels[0].end(), Sample(0));
+        }
+        switch (hand)
+        {
+        case Hand::inPlace:
+            longBlocks.outputs = longBlocks.inputs;
+            break;
+        case Hand::sharedOutput:
+            longBlocks.outputs[1] = longBlocks.outputs[0];
+            break;
+        case Hand::nullOutput:
+            longBlocks.outputs[1] = nullptr;
+            break;
+        case Hand::nullInput:
+            longBlocks.inputs[1] = nullptr;
+            break;
+        default:
+            break;
+        }
+        longBlocks.run(hosted, block, block, hand == Hand::noInputArray);
+        preparedBlocks.run(reference, block, prepared);
+
+        const auto& expected = preparedBlocks.channels;
+        const auto& got = longBlocks.channels;
+        switch (hand)
+        {
+        case Hand::inPlace:
+            EXPECT_TRUE(got[0] == expected[2] && got[1] == expected[3]);
+            break;
+        case Hand::sharedOutput:
+            EXPECT_TRUE(got[2] == expected[3]);
+            break;
+        case Hand::nullOutput:
+            EXPECT_TRUE(got[2] == expected[2]);
+            EXPECT_TRUE(std::all_of(got[3].begin(), got[3].end(), [](Sample v) { return v == Sample(7); }));
+            break;
+        default:
+            EXPECT_TRUE(got[2] == expected[2] && got[3] == expected[3]);
+            break;
+        }
+        // Silence in, silence out without an input array.
+        if (hand != Hand::noInputArray)
+        {
+            EXPECT_TRUE(finiteAndAudible(expected[2]));
+        }
+    }
+}
+
+TEST(Vst2ClientBlocks, a_block_of_any_length_on_any_buffers_gives_what_blocks_of_the_prepared_size_give)
+{
+    struct Case
+    {
+        const char* name;
+        intptr_t blockSize;
+        int block;
+        bool doublePrecision;
+    };
+    const Case cases[]{
+        {"block size 512, blocks of 4096", 512, 4096, false},
+        {"block size 512, blocks of 2048 in double", 512, 2048, true},
+        {"block size 0, blocks of 2048", 0, 2048, false},
+        {"block size 2^30, blocks of 40000", intptr_t{1} << 30, 40000, false},
+        {"block size 2^32 + 64, blocks of 4096", (intptr_t{1} << 32) + 64, 4096, false},
+    };
+    // JUCE's Linux clients stop their shared message thread with their last instance, and an instance made after that
+    // in the same process waits for it for ever: one instance lives through all the cases.
+    const Vst2_Instance keeper(512);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.doublePrecision)
+            expectArrangementsAsPreparedBlocks<double>(c.blockSize, c.block, true);
+        else
+            expectArrangementsAsPreparedBlocks<float>(c.blockSize, c.block, false);
+    }
+}
+
+TEST(Vst2ClientBlocks, lengths_and_arrays_no_host_should_send_write_nothing)
+{
+    Vst2_Instance instance(512);
+    Host_Buffers<float> buffers(512);
+    float* in[]{buffers.inputs[0], buffers.inputs[1]};
+    float* out[]{buffers.outputs[0], buffers.outputs[1]};
+    instance.process(in, out, -1);
+    instance.process(in, nullptr, 512);
+    instance.process(static_cast<float**>(nullptr), nullptr, 512);
+    EXPECT_TRUE(std::all_of(buffers.channels[2].begin(), buffers.channels[2].end(), [](float v) { return v == 7.0f; }));
+    EXPECT_TRUE(std::all_of(buffers.channels[3].begin(), buffers.channels[3].end(), [](float v) { return v == 7.0f; }));
+
+    Host_Buffers<float> after(2048);
+    after.run(instance, 2048, 2048);
+    EXPECT_TRUE(finiteAndAudible(after.channels[2]));
 }
 } // namespace

@@ -1,5 +1,6 @@
 // JUCE's VST3 client as the plug-in ships it, driven in this process as a host drives it: what a parameter's
-// listeners (an editor's attachments) hear for a host's values, and the host's text read within its buffers.
+// listeners (an editor's attachments) hear for a host's values, the host's text read within its buffers, and blocks of
+// any length a host sends.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The interfaces only: their code is compiled into this program with the client.
@@ -9,10 +10,13 @@
 #include "support/Vst3_Host_Objects.h"
 
 #include "clients/Heard_Values.h"
+#include "processor/Host_Input.h"
+#include "processor/Kavo_Plugin_Template.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -234,5 +238,324 @@ TEST_F(Vst3_Client, host_text_is_read_within_the_host_s_buffer)
     Vst::ParamValue value = -1.0;
     controller->getParamValueByString(ids.front(), typed.get(), value);
     EXPECT_TRUE(value >= 0.0 && value <= 1.0) << value;
+}
+} // namespace
+
+namespace
+{
+using namespace Steinberg;
+
+// A component and its controller, connected directly, the main buses on, set up for `announced` samples at 48 kHz
+// and processing. The random draws are fixed, so that two instances set up alike process alike.
+class Vst3_Instance
+{
+  public:
+    explicit Vst3_Instance(int32 announced, int32 precision = Vst::kSample32) : sampleSize(precision)
+    {
+        auto* factory = GetPluginFactory();
+        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+        {
+            PClassInfo info{};
+            if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
+        }
+        TUID controllerClass{};
+        component->initialize(&host);
+        component->getControllerClassId(controllerClass);
+        factory->createInstance(controllerClass, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+        factory->release();
+        controller->initialize(&host);
+        component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
+        controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
+        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&audio));
+        componentPoint->connect(controllerPoint);
+        controllerPoint->connect(componentPoint);
+        component->activateBus(Vst::kAudio, Vst::kInput, 0, true);
+        component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+        if (auto* plugin = dynamic_cast<Kavo_Plugin_Template*>(corvane_test::vst3ProcessorOf(component)))
+            plugin->seedRandomSources(1);
+        start(announced);
+    }
+
+    ~Vst3_Instance()
+    {
+        stop();
+        componentPoint->disconnect(controllerPoint);
+        controllerPoint->disconnect(componentPoint);
+        for (auto* unknown : std::initializer_list<FUnknown*>{audio, componentPoint, controllerPoint})
+            unknown->release();
+        controller->terminate();
+        controller->release();
+        component->terminate();
+        component->release();
+    }
+
+    // As a host changes its block size: stopped, set up again, started.
+    void announce(int32 announced)
+    {
+        stop();
+        start(announced);
+    }
+
+    // The controller's ID of the parameter called `name`.
+    Vst::ParamID idOf(const char* name)
+    {
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info{};
+            controller->getParameterInfo(i, info);
+            if (juce::String(juce::CharPointer_UTF16(
+                    reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title))) == name)
+                return info.id;
+        }
+        ADD_FAILURE() << "no parameter " << name;
+        return 0;
+    }
+
+    // One block of `numSamples` from `inputs` into `outputs` (pointers to two channels each).
+    template <typename Sample>
+    tresult process(Sample** inputs, Sample** outputs, int32 numSamples, Vst::IParameterChanges* changes = nullptr)
+    {
+        Vst::AudioBusBuffers in{}, out{};
+        in.numChannels = out.numChannels = 2;
+        if constexpr (std::is_same_v<Sample, double>)
+        {
+            in.channelBuffers64 = inputs;
+            out.channelBuffers64 = outputs;
+        }
+        else
+        {
+            in.channelBuffers32 = inputs;
+            out.channelBuffers32 = outputs;
+        }
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = sampleSize;
+        data.numSamples = numSamples;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        data.inputParameterChanges = changes;
+        return audio->process(data);
+    }
+
+    Vst::IAudioProcessor* audio = nullptr;
+
+  private:
+    void start(int32 announced)
+    {
+        Vst::ProcessSetup setup{Vst::kRealtime, sampleSize, announced, 48000.0};
+        audio->setupProcessing(setup);
+        // The saturation models draw their noise words from the C library's generator while preparing.
+        std::srand(1);
+        component->setActive(true);
+        audio->setProcessing(true);
+    }
+
+    void stop()
+    {
+        audio->setProcessing(false);
+        component->setActive(false);
+    }
+
+    int32 sampleSize;
+    corvane_test::vst3::Host_Application host;
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+
+// Two channels of a test signal, and room for what comes out.
+template <typename Sample> struct Stereo_Run
+{
+    explicit Stereo_Run(int length) : in(2, std::vector<Sample>(length)), out(2, std::vector<Sample>(length, 7))
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            in[0][i] = static_cast<Sample>(0.4 * std::sin(0.0311 * i));
+            in[1][i] = static_cast<Sample>(0.3 * std::sin(0.0173 * i));
+        }
+    }
+
+    // Processes the signal in host blocks of `block`, each given to the instance in calls of at most `call` samples.
+    tresult run(Vst3_Instance& instance, int block, int call)
+    {
+        tresult result = kResultTrue;
+        const int length = static_cast<int>(in[0].size());
+        for (int blockStart = 0; blockStart < length; blockStart += block)
+            for (int at = blockStart; at < std::min(length, blockStart + block); at += call)
+            {
+                Sample* inputs[]{in[0].data() + at, in[1].data() + at};
+                Sample* outputs[]{out[0].data() + at, out[1].data() + at};
+                const auto n = std::min({call, length - at, blockStart + block - at});
+                if (instance.process(inputs, outputs, n) != kResultTrue)
+                    result = kResultFalse;
+            }
+        return result;
+    }
+
+    bool finiteAndAudible() const
+    {
+        double energy = 0.0;
+        for (const auto& channel : out)
+            for (const auto v : channel)
+            {
+                if (!std::isfinite(static_cast<double>(v)))
+                    return false;
+                energy += static_cast<double>(v) * static_cast<double>(v);
+            }
+        return energy > 1.0;
+    }
+
+    std::vector<std::vector<Sample>> in, out;
+};
+
+struct Block_Case
+{
+    const char* name;
+    int32 announced;
+    int32 announcedAgain; // 0: set up once
+    int block;
+    bool doublePrecision;
+};
+
+// What the client prepares for; a block longer than it goes to the processor in pieces of this length, from the
+// block's start.
+int preparedFor(const Block_Case& c)
+{
+    return corvane::preparedBlockSize(c.announcedAgain != 0 ? c.announcedAgain : c.announced);
+}
+
+template <typename Sample> void expectSameAsPreparedBlocks(const Block_Case& c)
+{
+    const auto sampleSize = std::is_same_v<Sample, double> ? Vst::kSample64 : Vst::kSample32;
+    Vst3_Instance hosted(c.announced, sampleSize), reference(c.announced, sampleSize);
+    if (c.announcedAgain != 0)
+    {
+        hosted.announce(c.announcedAgain);
+        reference.announce(c.announcedAgain);
+    }
+    Stereo_Run<Sample> longBlocks(2 * c.block), preparedBlocks(2 * c.block);
+    EXPECT_EQ(longBlocks.run(hosted, c.block, c.block), kResultTrue);
+    EXPECT_EQ(preparedBlocks.run(reference, c.block, preparedFor(c)), kResultTrue);
+    EXPECT_TRUE(longBlocks.finiteAndAudible());
+    EXPECT_TRUE(longBlocks.out == preparedBlocks.out);
+}
+
+TEST(Vst3ClientBlocks, a_block_of_any_length_gives_what_blocks_of_the_prepared_size_give)
+{
+    const Block_Case cases[]{
+        {"set up for 512, blocks of 1024", 512, 0, 1024, false},
+        {"set up for 512, blocks of 4096", 512, 0, 4096, false},
+        {"set up for 512, blocks of 4096 in double", 512, 0, 4096, true},
+        {"set up for 0, blocks of 4096", 0, 0, 4096, false},
+        {"set up for 1, blocks of 2048", 1, 0, 2048, false},
+        {"set up for -1, blocks of 2048", -1, 0, 2048, false},
+        {"set up again for 64 while stopped, blocks of 4096", 512, 64, 4096, false},
+        {"set up for 2^30, blocks of 40000", 1 << 30, 0, 40000, false},
+        {"set up for 2^31 - 1, blocks of 4096", std::numeric_limits<int32>::max(), 0, 4096, false},
+    };
+    // JUCE's Linux clients stop their shared message thread with their last instance, and an instance made after that
+    // in the same process waits for it for ever: one instance lives through all the cases.
+    const Vst3_Instance keeper(512);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.doublePrecision)
+            expectSameAsPreparedBlocks<double>(c);
+        else
+            expectSameAsPreparedBlocks<float>(c);
+    }
+}
+
+TEST(Vst3ClientBlocks, parameter_changes_reach_the_piece_of_a_long_block_they_were_placed_in)
+{
+    using Point = corvane_test::vst3::Block_Changes::Point;
+    constexpr int block = 2048, piece = 512;
+    static_assert(corvane::preparedBlockSize(piece) == piece);
+    Vst3_Instance hosted(piece), reference(piece);
+    const auto gain = hosted.idOf("MasterGain"), trim = hosted.idOf("Trim");
+    ASSERT_EQ(gain, reference.idOf("MasterGain"));
+
+    // In one block of 2048, and where each point falls in blocks of the prepared size: a point before the block
+    // counts as the block's first, one past its end as its last.
+    auto longChanges = corvane_test::vst3::Block_Changes::withOffsets({{gain, 0, 0.9},
+                                                                       {gain, 700, 0.2},
+                                                                       {gain, 1500, 0.6},
+                                                                       {gain, 1600, 0.35},
+                                                                       {trim, -5, 0.8},
+                                                                       {trim, block + 100, 0.3}});
+    const std::vector<std::vector<Point>> byPiece{{{gain, 0, 0.9}, {trim, 0, 0.8}},
+                                                  {{gain, 700 - 512, 0.2}},
+                                                  {{gain, 1500 - 1024, 0.6}},
+                                                  {{gain, 1600 - 1536, 0.35}, {trim, piece - 1, 0.3}}};
+
+    Stereo_Run<float> longBlock(block), pieces(block);
+    float* inputs[]{longBlock.in[0].data(), longBlock.in[1].data()};
+    float* outputs[]{longBlock.out[0].data(), longBlock.out[1].data()};
+    EXPECT_EQ(hosted.process(inputs, outputs, block, &longChanges), kResultTrue);
+    for (int i = 0; i < block / piece; ++i)
+    {
+        auto changes = corvane_test::vst3::Block_Changes::withOffsets(byPiece[static_cast<size_t>(i)]);
+        float* in[]{pieces.in[0].data() + i * piece, pieces.in[1].data() + i * piece};
+        float* out[]{pieces.out[0].data() + i * piece, pieces.out[1].data() + i * piece};
+        EXPECT_EQ(reference.process(in, out, piece, &changes), kResultTrue);
+    }
+    EXPECT_TRUE(longBlock.finiteAndAudible());
+    EXPECT_TRUE(longBlock.out == pieces.out);
+}
+
+TEST(Vst3ClientBlocks, a_block_no_host_should_send_is_refused_and_the_next_one_processed)
+{
+    Vst3_Instance instance(512);
+    std::vector<float> channels(4 * 512, 7.0f);
+    float* inputs[]{channels.data(), channels.data() + 512};
+    float* outputs[]{channels.data() + 1024, channels.data() + 1536};
+    Vst::AudioBusBuffers in{}, out{}, negative{};
+    in.numChannels = out.numChannels = 2;
+    in.channelBuffers32 = inputs;
+    out.channelBuffers32 = outputs;
+    negative.numChannels = -1;
+    negative.channelBuffers32 = outputs;
+
+    struct Refused
+    {
+        const char* name;
+        std::function<void(Vst::ProcessData&)> spoil;
+        bool refused;
+    };
+    const Refused cases[]{
+        {"a length of -1", [](Vst::ProcessData& data) { data.numSamples = -1; }, true},
+        {"no input buses for a count of 1", [](Vst::ProcessData& data) { data.inputs = nullptr; }, true},
+        {"no output buses for a count of 1", [](Vst::ProcessData& data) { data.outputs = nullptr; }, true},
+        {"a count of -1 input buses", [](Vst::ProcessData& data) { data.numInputs = -1; }, true},
+        {"an output bus of -1 channels", [&](Vst::ProcessData& data) { data.outputs = &negative; }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::fill(channels.begin(), channels.end(), 7.0f);
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = 512;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        c.spoil(data);
+        const auto result = instance.audio->process(data);
+        if (c.refused)
+        {
+            EXPECT_NE(result, kResultTrue);
+        }
+        // Nothing is written to a block that is refused, nor to a bus that is not one.
+        EXPECT_TRUE(std::all_of(channels.begin(), channels.end(), [](float v) { return v == 7.0f; }));
+    }
+
+    Stereo_Run<float> after(2048);
+    EXPECT_EQ(after.run(instance, 2048, 2048), kResultTrue);
+    EXPECT_TRUE(after.finiteAndAudible());
 }
 } // namespace

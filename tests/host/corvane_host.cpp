@@ -123,7 +123,8 @@ void processAndCheck(Checker& checker, juce::AudioPluginInstance& plugin, const 
 }
 
 // Once the first block has run, a block must make no heap call on the processing thread: not with parameters
-// automated between blocks, not after a state restore. Blocks of the prepared size and shorter ones, as hosts send.
+// automated between blocks, not after a state restore. Blocks of the prepared size, shorter ones, and ones eight times
+// as long, which the clients take in pieces of the prepared size, as hosts send them.
 template <typename Sample>
 void allocationCheck(Checker& checker, juce::AudioPluginInstance& plugin, const juce::String& label)
 {
@@ -162,7 +163,7 @@ void allocationCheck(Checker& checker, juce::AudioPluginInstance& plugin, const 
                 plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         }
 
-        const int length = block % 7 == 3 ? 1 : block % 7 == 5 ? 37 : blockSize;
+        const int length = block % 7 == 3 ? 1 : block % 7 == 5 ? 37 : block % 7 == 6 ? 8 * blockSize : blockSize;
         buffer.setSize(2, length, false, false, true);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)

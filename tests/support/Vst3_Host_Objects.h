@@ -195,15 +195,32 @@ class Connection_Proxy : public Steinberg::Vst::IConnectionPoint
     Steinberg::Vst::IConnectionPoint& target;
 };
 
-// One value for each of a set of parameters at a block's first sample, as a host sends automation with a block.
-// Lives on the stack; the reference counts only guard the plug-in's calls.
+// A block's parameter changes as a host sends automation with a block: points at sample offsets, each parameter's in
+// one queue in the order given. Lives on the stack; the reference counts only guard the plug-in's calls.
 class Block_Changes : public Steinberg::Vst::IParameterChanges
 {
   public:
+    struct Point
+    {
+        Steinberg::Vst::ParamID id;
+        Steinberg::int32 offset;
+        double value;
+    };
+
+    // One value for each of a set of parameters at the block's first sample.
     explicit Block_Changes(const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& points)
     {
         for (const auto& [id, value] : points)
-            queues.push_back({id, value});
+            add({id, 0, value});
+    }
+
+    // Points at their offsets.
+    static Block_Changes withOffsets(const std::vector<Point>& points)
+    {
+        Block_Changes changes({});
+        for (const auto& point : points)
+            changes.add(point);
+        return changes;
     }
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
@@ -226,10 +243,23 @@ class Block_Changes : public Steinberg::Vst::IParameterChanges
     }
 
   private:
+    void add(const Point& point)
+    {
+        const auto found =
+            std::find_if(queues.begin(), queues.end(), [&](const Queue& queue) { return queue.id == point.id; });
+        if (found != queues.end())
+            found->points.push_back({point.offset, point.value});
+        else
+            queues.push_back({point.id, {{point.offset, point.value}}});
+    }
+
     class Queue : public Steinberg::Vst::IParamValueQueue
     {
       public:
-        Queue(Steinberg::Vst::ParamID parameter, double point) : id(parameter), value(point) {}
+        Queue(Steinberg::Vst::ParamID parameter, std::vector<std::pair<Steinberg::int32, double>> pointsIn)
+            : id(parameter), points(std::move(pointsIn))
+        {
+        }
 
         Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
         {
@@ -240,14 +270,14 @@ class Block_Changes : public Steinberg::Vst::IParameterChanges
         Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(points.size()); }
         Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& sampleOffset,
                                                Steinberg::Vst::ParamValue& point) override
         {
-            if (index != 0)
+            if (index < 0 || index >= getPointCount())
                 return Steinberg::kResultFalse;
-            sampleOffset = 0;
-            point = value;
+            sampleOffset = points[static_cast<size_t>(index)].first;
+            point = points[static_cast<size_t>(index)].second;
             return Steinberg::kResultTrue;
         }
         Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
@@ -255,9 +285,8 @@ class Block_Changes : public Steinberg::Vst::IParameterChanges
             return Steinberg::kResultFalse;
         }
 
-      private:
         Steinberg::Vst::ParamID id;
-        double value;
+        std::vector<std::pair<Steinberg::int32, double>> points;
     };
 
     std::vector<Queue> queues;
