@@ -23,7 +23,7 @@ extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
 namespace corvane_test
 {
 juce::AudioProcessor* vst3ProcessorOf(Steinberg::Vst::IComponent* component);
-}
+} // namespace corvane_test
 
 namespace
 {
@@ -90,6 +90,11 @@ class Vst3_Client : public ::testing::Test
             component->terminate();
             component->release();
         }
+        audio = nullptr;
+        componentPoint = controllerPoint = nullptr;
+        controller = nullptr;
+        component = nullptr;
+        processor = nullptr;
     }
 
     // One block of silence carrying `changes`.
@@ -235,4 +240,22 @@ TEST_F(Vst3_Client, host_text_is_read_within_the_host_s_buffer)
     controller->getParamValueByString(ids.front(), typed.get(), value);
     EXPECT_TRUE(value >= 0.0 && value <= 1.0) << value;
 }
+
+// A host that removes the plug-in and later adds it again: the second instance is made after everything of the first,
+// its message thread too, has gone.
+TEST_F(Vst3_Client, an_instance_made_after_the_last_one_went_works_as_the_first_did)
+{
+    TearDown();
+    SetUp();
+    ASSERT_NE(processor, nullptr);
+    corvane_test::vst3::Block_Changes none({});
+    process(none);
+    ViewRect rect{};
+    auto* view = controller->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getSize(&rect), kResultTrue);
+    EXPECT_GT(rect.getWidth(), 0);
+    view->release();
+}
+
 } // namespace
