@@ -59,6 +59,25 @@ corvane_juce_patch_replace(content "${source}" [=[
     }
 ]=] "its VST 2.4 client still hands a host's parameter values to listeners unchecked")
 
+# A host that removes the plug-in, or quits, with its window open sends effClose without effEditClose. JUCE's
+# handleClose then deletes the editor without the host-driven event loop that effEditClose holds: the editor's own
+# hold on that loop ends while its window is still being torn down, JUCE's message thread starts again and paints a
+# window that is being freed. The copy closes an open editor first, exactly as effEditClose does.
+corvane_juce_patch_replace(content "${source}" [=[
+    pointer_sized_int handleClose (VstOpCodeArguments)
+    {
+        // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
+        stopTimer();
+]=] [=[
+    pointer_sized_int handleClose (VstOpCodeArguments args)
+    {
+        // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
+        stopTimer();
+
+        if (editorComp != nullptr)
+            handleCloseEditor (args);
+]=] "its VST 2.4 client still closes without closing an open editor the way effEditClose does")
+
 set(CORVANE_VST2_PATCHED_WRAPPER "${CORVANE_VST2_PATCH_DIR}/juce_audio_plugin_client/juce_VST_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST2_PATCHED_WRAPPER}")
 unset(source)

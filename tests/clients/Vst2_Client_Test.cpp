@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
@@ -19,7 +23,8 @@ extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 namespace corvane_test
 {
 juce::AudioProcessor* vst2ProcessorOf(void* effect);
-}
+juce::Component* vst2EditorWindowOf(void* effect);
+} // namespace corvane_test
 
 namespace
 {
@@ -71,5 +76,49 @@ TEST(Vst2Client, listeners_hear_the_value_each_parameter_keeps_from_set_paramete
     }
 
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// Watches the window that holds the editor go, and whether that happens on the message thread: while it is torn down,
+// JUCE's own message thread must not run, or it paints a window that is being freed.
+struct Window_Watch : juce::ComponentListener
+{
+    void componentBeingDeleted(juce::Component&) override
+    {
+        deleted = true;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+
+    bool deleted = false, onMessageThread = false;
+};
+
+// A host that removes the plug-in, or quits, with its window open: effClose without effEditClose.
+TEST(Vst2Client, closing_with_the_editor_open_closes_the_editor_as_edit_close_does)
+{
+    auto* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(display, parent);
+    XFlush(display);
+
+    auto* effect = VSTPluginMain(hostCallback);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f), 1);
+    for (int i = 0; i < 10; ++i)
+    {
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto* window = corvane_test::vst2EditorWindowOf(effect);
+    ASSERT_NE(window, nullptr);
+    Window_Watch watch;
+    window->addComponentListener(&watch);
+
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_TRUE(watch.deleted);
+    EXPECT_TRUE(watch.onMessageThread);
+
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
 }
 } // namespace
