@@ -386,6 +386,19 @@ corvane_juce_patch_replace(content "${source}" [=[
         corvane::awaitingVst3Controllers().remove (this);
     }
 
+    // A reference for the component that takes this controller off the waiting list, taken under the list's lock
+    // (where this object cannot be freed): none once the count has reached zero, when the destructor is under way.
+    bool retainUnlessDestroyed() noexcept
+    {
+        auto count = __atomic_load_n (&refCount, __ATOMIC_ACQUIRE);
+
+        while (count > 0)
+            if (__atomic_compare_exchange_n (&refCount, &count, count + 1, true, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+                return true;
+
+        return false;
+    }
+
     //==============================================================================
     static const FUID iid;
 ]=] "its VST3 controller still has no destructor of its own")
@@ -440,13 +453,25 @@ corvane_juce_patch_replace(content "${source}" [=[
 
             if (attributes != nullptr && attributes->getInt ("JuceVST3EditController", value) == kResultTrue)
             {
-                const auto take = [this] (void* controller)
+                // Only a reference is taken under the list's lock: the one the smart pointer adopts below, and any
+                // it releases, are handled after the lock is gone, since a controller's destructor takes that lock.
+                JuceVST3EditController* taken = nullptr;
+                const auto retain = [&taken] (void* controller)
                 {
-                    juceVST3EditController = VSTComSmartPtr<JuceVST3EditController> { static_cast<JuceVST3EditController*> (controller) };
+                    auto* candidate = static_cast<JuceVST3EditController*> (controller);
+
+                    if (! candidate->retainUnlessDestroyed())
+                        return false;
+
+                    taken = candidate;
+                    return true;
                 };
 
-                if (corvane::awaitingVst3Controllers().take (value, take))
+                if (corvane::awaitingVst3Controllers().take (value, retain))
+                {
+                    juceVST3EditController = VSTComSmartPtr<JuceVST3EditController> { taken, false };
                     juceVST3EditController->setAudioProcessor (comPluginInstance);
+                }
             }
 ]=] "its VST3 component still takes a message's number for its controller's address")
 # The client's own bypass switch reads a host's typed text as JUCE's switches do: any text that starts with a non-zero
