@@ -78,6 +78,19 @@ corvane_juce_patch_replace(content "${source}" [=[
             handleCloseEditor (args);
 ]=] "its VST 2.4 client still closes without closing an open editor the way effEditClose does")
 
+# A host's content scale factor (effVendorSpecific) is taken only within the range real screens use: a huge one
+# would size the editor's window, and its backing image, past what X11 and the image's size arithmetic can take.
+corvane_juce_patch_replace(content "${source}" [=[
+    pointer_sized_int handleSetContentScaleFactor ([[maybe_unused]] float scale, [[maybe_unused]] bool force = false)
+    {
+]=] [=[
+    pointer_sized_int handleSetContentScaleFactor ([[maybe_unused]] float scale, [[maybe_unused]] bool force = false)
+    {
+        if (! corvane::acceptedHostScale (scale))
+            return 0;
+
+]=] "its VST 2.4 client still takes any content scale factor a host sends")
+
 set(CORVANE_VST2_PATCHED_WRAPPER "${CORVANE_VST2_PATCH_DIR}/juce_audio_plugin_client/juce_VST_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST2_PATCHED_WRAPPER}")
 unset(source)

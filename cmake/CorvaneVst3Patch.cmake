@@ -501,6 +501,97 @@ corvane_juce_patch_replace(content "${source}" [=[
             ownedBypassParameter.reset (new Typed_Bypass ("byps", "Bypass", false));
 ]=] "its VST3 client's bypass switch still reads any text starting with a non-zero number as On")
 
+# --- The editor's size as a host sets it. A content scale factor is taken only within the range real screens use, and a
+# size (onSize, checkSizeConstraint) only within the editor's own limits: JUCE takes any, and a huge one sizes the
+# window, and its backing image, past what X11 and the image's size arithmetic can take. A rect whose sides do not fit
+# an int is refused outright; onSize keeps the editor within its limits and refuses a size it had to change.
+corvane_juce_patch_replace(content "${source}" [=[
+        tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override
+        {
+]=] [=[
+        tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override
+        {
+            if (! corvane::acceptedHostScale (factor))
+                return kResultFalse;
+
+]=] "its VST3 client still takes any content scale factor a host sends")
+
+corvane_juce_patch_replace(content "${source}" [=[
+        tresult PLUGIN_API onSize (ViewRect* newSize) override
+        {
+            if (newSize != nullptr)
+            {
+                rect = convertFromHostBounds (*newSize);
+]=] [=[
+        // A host's rect whose width and height are positive and fit an int, so that nothing computed from it wraps.
+        static bool isSaneHostRect (const ViewRect& r)
+        {
+            const auto width = (int64) r.right - (int64) r.left;
+            const auto height = (int64) r.bottom - (int64) r.top;
+            return width > 0 && height > 0 && width <= std::numeric_limits<int32>::max() / 4
+                && height <= std::numeric_limits<int32>::max() / 4;
+        }
+
+        tresult PLUGIN_API onSize (ViewRect* newSize) override
+        {
+            if (newSize != nullptr && ! isSaneHostRect (*newSize))
+                return kResultFalse;
+
+            // The host's rect is only read: what is applied is the rect within the editor's limits.
+            auto sizeWithinLimits = kResultTrue;
+            ViewRect constrained;
+
+            if (newSize != nullptr && component != nullptr)
+            {
+                constrained = *newSize;
+
+                if (checkSizeConstraint (&constrained) != kResultTrue)
+                    return kResultFalse;
+
+                // A pixel either way is the rounding of the editor's aspect ratio, not a size past its limits.
+                if (std::abs (constrained.getWidth() - newSize->getWidth()) > 1
+                    || std::abs (constrained.getHeight() - newSize->getHeight()) > 1)
+                    sizeWithinLimits = kResultFalse;
+
+                newSize = &constrained;
+            }
+
+            if (newSize != nullptr)
+            {
+                rect = convertFromHostBounds (*newSize);
+]=] "its VST3 client still sizes its editor to any rect a host sends")
+
+corvane_juce_patch_replace(content "${source}" [=[
+                        if (auto* peer = component->getPeer())
+                            peer->updateBounds();
+                    }
+                }
+
+                return kResultTrue;
+            }
+]=] [=[
+                        if (auto* peer = component->getPeer())
+                            peer->updateBounds();
+                    }
+                }
+
+                return sizeWithinLimits;
+            }
+]=] "its VST3 client's onSize still answers every rect as taken")
+
+corvane_juce_patch_replace(content "${source}" [=[
+        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && component != nullptr)
+]=] [=[
+        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && ! isSaneHostRect (*rectToCheck))
+                return kResultFalse;
+
+            if (rectToCheck != nullptr && component != nullptr)
+]=] "its VST3 client still constrains any rect a host sends")
+
 set(CORVANE_VST3_PATCHED_WRAPPER "${CORVANE_VST3_PATCH_DIR}/juce_audio_plugin_client/juce_VST3_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCHED_WRAPPER}")
 unset(source)

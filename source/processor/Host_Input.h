@@ -24,6 +24,17 @@ template <typename Value> std::optional<Value> acceptedHostValue(Value value)
     return std::clamp(value, Value(0), Value(1));
 }
 
+// Content scale factors a host may set for the editor: the range real screens use. Beyond it the editor's window and
+// its backing image grow past what the window system's and the image's size arithmetic can take.
+inline constexpr double minHostScale = 1.0;
+inline constexpr double maxHostScale = 4.0;
+
+// Whether a host's content scale factor is taken (a NaN is not).
+template <typename Value> bool acceptedHostScale(Value scale)
+{
+    return scale >= Value(minHostScale) && scale <= Value(maxHostScale);
+}
+
 // A host's UTF-16 text in a buffer of `capacity` units, as UTF-8. The text ends at the first zero unit or at the
 // buffer's end: hosts fill a whole String128 without a terminator, and nothing past the buffer is ever read. A unit
 // that is half of a surrogate pair without its other half becomes U+FFFD.

@@ -78,6 +78,26 @@ TEST(Vst2Client, listeners_hear_the_value_each_parameter_keeps_from_set_paramete
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
+// The content scale factor a host sets through effVendorSpecific: only what real screens use is taken.
+TEST(Vst2Client, a_content_scale_factor_no_screen_uses_is_refused)
+{
+    auto* effect = VSTPluginMain(hostCallback);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    const auto setScale = [effect](float scale)
+    {
+        return effect->dispatcher(effect, effVendorSpecific,
+                                  static_cast<int32_t>(juce::ByteOrder::bigEndianInt("PreS")),
+                                  static_cast<intptr_t>(juce::ByteOrder::bigEndianInt("AeCs")), nullptr, scale);
+    };
+    for (const auto scale : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f,
+                             0.0f, 0.5f, 4.5f, 8.0f, 1000.0f})
+        EXPECT_EQ(setScale(scale), 0) << scale;
+    for (const auto scale : {1.0f, 1.5f, 2.0f, 4.0f})
+        EXPECT_EQ(setScale(scale), 1) << scale;
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
 // Watches the window that holds the editor go, and whether that happens on the message thread: while it is torn down,
 // JUCE's own message thread must not run, or it paints a window that is being freed.
 struct Window_Watch : juce::ComponentListener
