@@ -592,6 +592,29 @@ corvane_juce_patch_replace(content "${source}" [=[
             if (rectToCheck != nullptr && component != nullptr)
 ]=] "its VST3 client still constrains any rect a host sends")
 
+# --- A view that a host still has attached when it terminates the controller and releases the component showed an
+# editor of a processor already freed: the view knew the processor only by a reference. The copy's view holds the
+# processor for as long as it lives, so that its editor goes before the processor does.
+corvane_juce_patch_replace(content "${source}" [=[
+            : EditorView (&ec, nullptr),
+              owner (&ec),
+              pluginInstance (*p.get())
+]=] [=[
+            : EditorView (&ec, nullptr),
+              owner (&ec),
+              heldProcessor (&p),
+              pluginInstance (*p.get())
+]=] "its VST3 editor view still knows its processor only by a reference")
+
+corvane_juce_patch_replace(content "${source}" [=[
+        VSTComSmartPtr<JuceVST3EditController> owner;
+        AudioProcessor& pluginInstance;
+]=] [=[
+        VSTComSmartPtr<JuceVST3EditController> owner;
+        VSTComSmartPtr<JuceAudioProcessor> heldProcessor;
+        AudioProcessor& pluginInstance;
+]=] "its VST3 editor view still holds no reference to its processor")
+
 set(CORVANE_VST3_PATCHED_WRAPPER "${CORVANE_VST3_PATCH_DIR}/juce_audio_plugin_client/juce_VST3_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCHED_WRAPPER}")
 unset(source)

@@ -23,6 +23,7 @@ extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
 namespace corvane_test
 {
 juce::AudioProcessor* vst3ProcessorOf(Steinberg::Vst::IComponent* component);
+int vst3ProcessorReferences(Steinberg::Vst::IComponent* component);
 } // namespace corvane_test
 
 namespace
@@ -347,4 +348,15 @@ TEST_F(Vst3_View, the_editor_keeps_a_size_within_its_limits_whatever_scale_or_si
     EXPECT_NEAR(size().getHeight(), opened.getHeight(), 1);
 }
 
+// A host that terminates the controller and releases the component while the view is still open: the editor in the
+// view must not outlive the processor it shows.
+TEST_F(Vst3_View, a_view_holds_the_processor_its_editor_shows_until_the_view_goes)
+{
+    const auto withView = corvane_test::vst3ProcessorReferences(component);
+    view->release();
+    view = nullptr;
+    scaling->release();
+    scaling = nullptr;
+    EXPECT_EQ(corvane_test::vst3ProcessorReferences(component), withView - 1);
+}
 } // namespace
