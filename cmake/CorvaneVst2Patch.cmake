@@ -248,6 +248,37 @@ corvane_juce_patch_replace(content "${source}" [=[
             }
         }
 ]=] "its VST 2.4 client still processes a host block in one piece")
+# A host that removes the plug-in, or quits, with its window open sends effClose without effEditClose. JUCE's
+# handleClose then deletes the editor without the host-driven event loop that effEditClose holds: the editor's own
+# hold on that loop ends while its window is still being torn down, JUCE's message thread starts again and paints a
+# window that is being freed. The copy closes an open editor first, exactly as effEditClose does.
+corvane_juce_patch_replace(content "${source}" [=[
+    pointer_sized_int handleClose (VstOpCodeArguments)
+    {
+        // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
+        stopTimer();
+]=] [=[
+    pointer_sized_int handleClose (VstOpCodeArguments args)
+    {
+        // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
+        stopTimer();
+
+        if (editorComp != nullptr)
+            handleCloseEditor (args);
+]=] "its VST 2.4 client still closes without closing an open editor the way effEditClose does")
+
+# A host's content scale factor (effVendorSpecific) is taken only within the range real screens use: a huge one
+# would size the editor's window, and its backing image, past what X11 and the image's size arithmetic can take.
+corvane_juce_patch_replace(content "${source}" [=[
+    pointer_sized_int handleSetContentScaleFactor ([[maybe_unused]] float scale, [[maybe_unused]] bool force = false)
+    {
+]=] [=[
+    pointer_sized_int handleSetContentScaleFactor ([[maybe_unused]] float scale, [[maybe_unused]] bool force = false)
+    {
+        if (! corvane::acceptedHostScale (scale))
+            return 0;
+
+]=] "its VST 2.4 client still takes any content scale factor a host sends")
 
 set(CORVANE_VST2_PATCHED_WRAPPER "${CORVANE_VST2_PATCH_DIR}/juce_audio_plugin_client/juce_VST_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST2_PATCHED_WRAPPER}")

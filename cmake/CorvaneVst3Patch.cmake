@@ -704,6 +704,19 @@ corvane_juce_patch_replace(content "${source}" [=[
         corvane::awaitingVst3Controllers().remove (this);
     }
 
+    // A reference for the component that takes this controller off the waiting list, taken under the list's lock
+    // (where this object cannot be freed): none once the count has reached zero, when the destructor is under way.
+    bool retainUnlessDestroyed() noexcept
+    {
+        auto count = __atomic_load_n (&refCount, __ATOMIC_ACQUIRE);
+
+        while (count > 0)
+            if (__atomic_compare_exchange_n (&refCount, &count, count + 1, true, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+                return true;
+
+        return false;
+    }
+
     //==============================================================================
     static const FUID iid;
 ]=] "its VST3 controller still has no destructor of its own")
@@ -758,13 +771,25 @@ corvane_juce_patch_replace(content "${source}" [=[
 
             if (attributes != nullptr && attributes->getInt ("JuceVST3EditController", value) == kResultTrue)
             {
-                const auto take = [this] (void* controller)
+                // Only a reference is taken under the list's lock: the one the smart pointer adopts below, and any
+                // it releases, are handled after the lock is gone, since a controller's destructor takes that lock.
+                JuceVST3EditController* taken = nullptr;
+                const auto retain = [&taken] (void* controller)
                 {
-                    juceVST3EditController = VSTComSmartPtr<JuceVST3EditController> { static_cast<JuceVST3EditController*> (controller) };
+                    auto* candidate = static_cast<JuceVST3EditController*> (controller);
+
+                    if (! candidate->retainUnlessDestroyed())
+                        return false;
+
+                    taken = candidate;
+                    return true;
                 };
 
-                if (corvane::awaitingVst3Controllers().take (value, take))
+                if (corvane::awaitingVst3Controllers().take (value, retain))
+                {
+                    juceVST3EditController = VSTComSmartPtr<JuceVST3EditController> { taken, false };
                     juceVST3EditController->setAudioProcessor (comPluginInstance);
+                }
             }
 ]=] "its VST3 component still takes a message's number for its controller's address")
 # The client's own bypass switch reads a host's typed text as JUCE's switches do: any text that starts with a non-zero
@@ -793,6 +818,120 @@ corvane_juce_patch_replace(content "${source}" [=[
 
             ownedBypassParameter.reset (new Typed_Bypass ("byps", "Bypass", false));
 ]=] "its VST3 client's bypass switch still reads any text starting with a non-zero number as On")
+
+# --- The editor's size as a host sets it. A content scale factor is taken only within the range real screens use, and a
+# size (onSize, checkSizeConstraint) only within the editor's own limits: JUCE takes any, and a huge one sizes the
+# window, and its backing image, past what X11 and the image's size arithmetic can take. A rect whose sides do not fit
+# an int is refused outright; onSize keeps the editor within its limits and refuses a size it had to change.
+corvane_juce_patch_replace(content "${source}" [=[
+        tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override
+        {
+]=] [=[
+        tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override
+        {
+            if (! corvane::acceptedHostScale (factor))
+                return kResultFalse;
+
+]=] "its VST3 client still takes any content scale factor a host sends")
+
+corvane_juce_patch_replace(content "${source}" [=[
+        tresult PLUGIN_API onSize (ViewRect* newSize) override
+        {
+            if (newSize != nullptr)
+            {
+                rect = convertFromHostBounds (*newSize);
+]=] [=[
+        // A host's rect whose width and height are positive and fit an int, so that nothing computed from it wraps.
+        static bool isSaneHostRect (const ViewRect& r)
+        {
+            const auto width = (int64) r.right - (int64) r.left;
+            const auto height = (int64) r.bottom - (int64) r.top;
+            return width > 0 && height > 0 && width <= std::numeric_limits<int32>::max() / 4
+                && height <= std::numeric_limits<int32>::max() / 4;
+        }
+
+        tresult PLUGIN_API onSize (ViewRect* newSize) override
+        {
+            if (newSize != nullptr && ! isSaneHostRect (*newSize))
+                return kResultFalse;
+
+            // The host's rect is only read: what is applied is the rect within the editor's limits.
+            auto sizeWithinLimits = kResultTrue;
+            ViewRect constrained;
+
+            if (newSize != nullptr && component != nullptr)
+            {
+                constrained = *newSize;
+
+                if (checkSizeConstraint (&constrained) != kResultTrue)
+                    return kResultFalse;
+
+                // A pixel either way is the rounding of the editor's aspect ratio, not a size past its limits.
+                if (std::abs (constrained.getWidth() - newSize->getWidth()) > 1
+                    || std::abs (constrained.getHeight() - newSize->getHeight()) > 1)
+                    sizeWithinLimits = kResultFalse;
+
+                newSize = &constrained;
+            }
+
+            if (newSize != nullptr)
+            {
+                rect = convertFromHostBounds (*newSize);
+]=] "its VST3 client still sizes its editor to any rect a host sends")
+
+corvane_juce_patch_replace(content "${source}" [=[
+                        if (auto* peer = component->getPeer())
+                            peer->updateBounds();
+                    }
+                }
+
+                return kResultTrue;
+            }
+]=] [=[
+                        if (auto* peer = component->getPeer())
+                            peer->updateBounds();
+                    }
+                }
+
+                return sizeWithinLimits;
+            }
+]=] "its VST3 client's onSize still answers every rect as taken")
+
+corvane_juce_patch_replace(content "${source}" [=[
+        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && component != nullptr)
+]=] [=[
+        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && ! isSaneHostRect (*rectToCheck))
+                return kResultFalse;
+
+            if (rectToCheck != nullptr && component != nullptr)
+]=] "its VST3 client still constrains any rect a host sends")
+
+# --- A view that a host still has attached when it terminates the controller and releases the component showed an
+# editor of a processor already freed: the view knew the processor only by a reference. The copy's view holds the
+# processor for as long as it lives, so that its editor goes before the processor does.
+corvane_juce_patch_replace(content "${source}" [=[
+            : EditorView (&ec, nullptr),
+              owner (&ec),
+              pluginInstance (*p.get())
+]=] [=[
+            : EditorView (&ec, nullptr),
+              owner (&ec),
+              heldProcessor (&p),
+              pluginInstance (*p.get())
+]=] "its VST3 editor view still knows its processor only by a reference")
+
+corvane_juce_patch_replace(content "${source}" [=[
+        VSTComSmartPtr<JuceVST3EditController> owner;
+        AudioProcessor& pluginInstance;
+]=] [=[
+        VSTComSmartPtr<JuceVST3EditController> owner;
+        VSTComSmartPtr<JuceAudioProcessor> heldProcessor;
+        AudioProcessor& pluginInstance;
+]=] "its VST3 editor view still holds no reference to its processor")
 
 set(CORVANE_VST3_PATCHED_WRAPPER "${CORVANE_VST3_PATCH_DIR}/juce_audio_plugin_client/juce_VST3_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCHED_WRAPPER}")

@@ -39,6 +39,17 @@ constexpr int preparedBlockSize(std::int64_t announced)
     return static_cast<int>(std::clamp<std::int64_t>(announced, minPreparedBlock, maxPreparedBlock));
 }
 
+// Content scale factors a host may set for the editor: the range real screens use. Beyond it the editor's window and
+// its backing image grow past what the window system's and the image's size arithmetic can take.
+inline constexpr double minHostScale = 1.0;
+inline constexpr double maxHostScale = 4.0;
+
+// Whether a host's content scale factor is taken (a NaN is not).
+template <typename Value> bool acceptedHostScale(Value scale)
+{
+    return scale >= Value(minHostScale) && scale <= Value(maxHostScale);
+}
+
 // A host's UTF-16 text in a buffer of `capacity` units, as UTF-8. The text ends at the first zero unit or at the
 // buffer's end: hosts fill a whole String128 without a terminator, and nothing past the buffer is ever read. A unit
 // that is half of a surrogate pair without its other half becomes U+FFFD.
@@ -82,20 +93,23 @@ class Vst3_Awaiting_Controllers
 {
   public:
     void add(void* controller);
+    // A controller calls this before it is freed, so that nothing listed is ever freed memory.
     void remove(void* controller);
 
-    // The waiting controller whose address is `number`, handed to `use` while the list still holds it (so that a
-    // controller going away at the same time waits) and then taken off the list. False when none is.
-    template <typename Use> bool take(std::int64_t number, Use&& use)
+    // Hands the waiting controller whose address is `number` to `retain(controller)`, which takes a reference to it
+    // if it still has one (a controller whose count has reached zero is being destroyed and waits to remove itself)
+    // and says whether it did. Only then is it taken off the list and true returned; the caller owns that reference.
+    // `retain` runs under the list's lock, where no controller listed can be freed: it must only take a reference,
+    // never release one (a controller's destructor takes the same lock). False when no controller was taken.
+    template <typename Retain> bool take(std::int64_t number, Retain&& retain)
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const auto found =
             std::find_if(waiting.begin(), waiting.end(),
                          [number](void* controller)
                          { return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(controller)) == number; });
-        if (found == waiting.end())
+        if (found == waiting.end() || !retain(*found))
             return false;
-        use(*found);
         waiting.erase(found);
         return true;
     }

@@ -12,13 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <array>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,7 +31,8 @@ extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 namespace corvane_test
 {
 juce::AudioProcessor* vst2ProcessorOf(void* effect);
-}
+juce::Component* vst2EditorWindowOf(void* effect);
+} // namespace corvane_test
 
 namespace
 {
@@ -79,6 +84,70 @@ TEST(Vst2Client, listeners_hear_the_value_each_parameter_keeps_from_set_paramete
     }
 
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// The content scale factor a host sets through effVendorSpecific: only what real screens use is taken.
+TEST(Vst2Client, a_content_scale_factor_no_screen_uses_is_refused)
+{
+    auto* effect = VSTPluginMain(hostCallback);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    const auto setScale = [effect](float scale)
+    {
+        return effect->dispatcher(effect, effVendorSpecific,
+                                  static_cast<int32_t>(juce::ByteOrder::bigEndianInt("PreS")),
+                                  static_cast<intptr_t>(juce::ByteOrder::bigEndianInt("AeCs")), nullptr, scale);
+    };
+    for (const auto scale : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f,
+                             0.0f, 0.5f, 4.5f, 8.0f, 1000.0f})
+        EXPECT_EQ(setScale(scale), 0) << scale;
+    for (const auto scale : {1.0f, 1.5f, 2.0f, 4.0f})
+        EXPECT_EQ(setScale(scale), 1) << scale;
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// Watches the window that holds the editor go, and whether that happens on the message thread: while it is torn down,
+// JUCE's own message thread must not run, or it paints a window that is being freed.
+struct Window_Watch : juce::ComponentListener
+{
+    void componentBeingDeleted(juce::Component&) override
+    {
+        deleted = true;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+
+    bool deleted = false, onMessageThread = false;
+};
+
+// A host that removes the plug-in, or quits, with its window open: effClose without effEditClose.
+TEST(Vst2Client, closing_with_the_editor_open_closes_the_editor_as_edit_close_does)
+{
+    auto* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(display, parent);
+    XFlush(display);
+
+    auto* effect = VSTPluginMain(hostCallback);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f), 1);
+    for (int i = 0; i < 10; ++i)
+    {
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto* window = corvane_test::vst2EditorWindowOf(effect);
+    ASSERT_NE(window, nullptr);
+    Window_Watch watch;
+    window->addComponentListener(&watch);
+
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_TRUE(watch.deleted);
+    EXPECT_TRUE(watch.onMessageThread);
+
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
 }
 } // namespace
 

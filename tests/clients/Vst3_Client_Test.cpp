@@ -27,7 +27,8 @@ extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
 namespace corvane_test
 {
 juce::AudioProcessor* vst3ProcessorOf(Steinberg::Vst::IComponent* component);
-}
+int vst3ProcessorReferences(Steinberg::Vst::IComponent* component);
+} // namespace corvane_test
 
 namespace
 {
@@ -94,6 +95,11 @@ class Vst3_Client : public ::testing::Test
             component->terminate();
             component->release();
         }
+        audio = nullptr;
+        componentPoint = controllerPoint = nullptr;
+        controller = nullptr;
+        component = nullptr;
+        processor = nullptr;
     }
 
     // One block of silence carrying `changes`.
@@ -238,6 +244,124 @@ TEST_F(Vst3_Client, host_text_is_read_within_the_host_s_buffer)
     Vst::ParamValue value = -1.0;
     controller->getParamValueByString(ids.front(), typed.get(), value);
     EXPECT_TRUE(value >= 0.0 && value <= 1.0) << value;
+}
+
+// A host that removes the plug-in and later adds it again: the second instance is made after everything of the first,
+// its message thread too, has gone.
+TEST_F(Vst3_Client, an_instance_made_after_the_last_one_went_works_as_the_first_did)
+{
+    TearDown();
+    SetUp();
+    ASSERT_NE(processor, nullptr);
+    corvane_test::vst3::Block_Changes none({});
+    process(none);
+    ViewRect rect{};
+    auto* view = controller->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getSize(&rect), kResultTrue);
+    EXPECT_GT(rect.getWidth(), 0);
+    view->release();
+}
+
+// The editor's view, as a host sizes it before it opens the window.
+class Vst3_View : public Vst3_Client
+{
+  protected:
+    void SetUp() override
+    {
+        Vst3_Client::SetUp();
+        if (HasFatalFailure())
+            return;
+        view = controller->createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
+                  kResultOk);
+        auto* editor = processor->getActiveEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->getConstrainer(), nullptr);
+        maxWidth = editor->getConstrainer()->getMaximumWidth();
+        maxHeight = editor->getConstrainer()->getMaximumHeight();
+    }
+
+    void TearDown() override
+    {
+        if (scaling != nullptr)
+            scaling->release();
+        if (view != nullptr)
+            view->release();
+        Vst3_Client::TearDown();
+    }
+
+    ViewRect size()
+    {
+        ViewRect rect{};
+        EXPECT_EQ(view->getSize(&rect), kResultTrue);
+        return rect;
+    }
+
+    IPlugView* view = nullptr;
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    int maxWidth = 0, maxHeight = 0;
+};
+
+TEST_F(Vst3_View, the_editor_keeps_a_size_within_its_limits_whatever_scale_or_size_a_host_sets)
+{
+    // As on a host's UI thread, where the editor's timers do not run beside these calls.
+    const juce::MessageManagerLock lock;
+    const auto opened = size();
+
+    // Scale factors no screen uses are refused and change nothing; those real screens use are taken.
+    for (const auto scale : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f,
+                             0.0f, 0.5f, 4.5f, 8.0f, 1000.0f})
+    {
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(scaling->setContentScaleFactor(scale), kResultFalse);
+        const auto now = size();
+        EXPECT_EQ(now.getWidth(), opened.getWidth());
+        EXPECT_EQ(now.getHeight(), opened.getHeight());
+    }
+    for (const auto scale : {1.25f, 2.0f, 4.0f, 1.0f})
+        EXPECT_EQ(scaling->setContentScaleFactor(scale), kResultTrue) << scale;
+
+    // Sizes past the editor's limits, and rects that are no size at all or whose sides do not fit an int, are refused;
+    // the editor stays within its limits.
+    constexpr auto most = std::numeric_limits<int32>::max(), least = std::numeric_limits<int32>::min();
+    for (const auto& sent : {ViewRect{0, 0, 100000, 100000}, ViewRect{0, 0, maxWidth + 1, maxHeight + 1},
+                             ViewRect{least, least, most, most}, ViewRect{most - 10, 0, least, 10},
+                             ViewRect{0, 0, 0, 0}, ViewRect{0, 0, -600, -400}})
+    {
+        SCOPED_TRACE(std::to_string(sent.left) + " " + std::to_string(sent.top) + " " + std::to_string(sent.right) +
+                     " " + std::to_string(sent.bottom));
+        auto checked = sent;
+        const auto constrained = view->checkSizeConstraint(&checked);
+        EXPECT_TRUE(constrained == kResultFalse ||
+                    (checked.getWidth() <= maxWidth && checked.getHeight() <= maxHeight));
+        auto asked = sent;
+        EXPECT_EQ(view->onSize(&asked), kResultFalse);
+        EXPECT_EQ(asked.right, sent.right);
+        const auto now = size();
+        EXPECT_TRUE(now.getWidth() > 0 && now.getWidth() <= maxWidth && now.getHeight() > 0 &&
+                    now.getHeight() <= maxHeight)
+            << now.getWidth() << " x " << now.getHeight();
+    }
+
+    // A size within the limits is taken, give or take the pixel of the editor's aspect ratio.
+    ViewRect within{0, 0, opened.getWidth(), opened.getHeight()};
+    EXPECT_EQ(view->onSize(&within), kResultTrue);
+    EXPECT_NEAR(size().getWidth(), opened.getWidth(), 1);
+    EXPECT_NEAR(size().getHeight(), opened.getHeight(), 1);
+}
+
+// A host that terminates the controller and releases the component while the view is still open: the editor in the
+// view must not outlive the processor it shows.
+TEST_F(Vst3_View, a_view_holds_the_processor_its_editor_shows_until_the_view_goes)
+{
+    const auto withView = corvane_test::vst3ProcessorReferences(component);
+    view->release();
+    view = nullptr;
+    scaling->release();
+    scaling = nullptr;
+    EXPECT_EQ(corvane_test::vst3ProcessorReferences(component), withView - 1);
 }
 } // namespace
 

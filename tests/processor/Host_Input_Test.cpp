@@ -166,7 +166,12 @@ TEST(HostInput, a_message_s_number_only_selects_a_waiting_controller_of_the_modu
     const auto take = [&](std::int64_t number)
     {
         taken = nullptr;
-        return controllers.take(number, [&](void* controller) { taken = controller; });
+        return controllers.take(number,
+                                [&](void* controller)
+                                {
+                                    taken = controller;
+                                    return true;
+                                });
     };
     // Numbers a host or another plug-in may send: none is a listed controller, none is used.
     for (const std::int64_t number :
@@ -181,5 +186,48 @@ TEST(HostInput, a_message_s_number_only_selects_a_waiting_controller_of_the_modu
     EXPECT_FALSE(take(numberOf(&second)));
     controllers.remove(&first);
     EXPECT_FALSE(take(numberOf(&first)));
+}
+
+// A counted controller as the client's is: its destructor takes itself off the list.
+struct Counted_Controller
+{
+    explicit Counted_Controller(corvane::Vst3_Awaiting_Controllers& listIn) : list(listIn) { list.add(this); }
+    ~Counted_Controller() { list.remove(this); }
+
+    // What the client's controller does under the list's lock.
+    bool retainUnlessDestroyed()
+    {
+        if (count == 0)
+            return false;
+        ++count;
+        return true;
+    }
+
+    corvane::Vst3_Awaiting_Controllers& list;
+    int count = 1;
+};
+
+TEST(HostInput, a_controller_being_destroyed_is_not_handed_over)
+{
+    corvane::Vst3_Awaiting_Controllers controllers;
+    const auto numberOf = [](void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(p)); };
+    Counted_Controller dying(controllers), living(controllers);
+    const auto take = [&](Counted_Controller& controller)
+    {
+        return controllers.take(numberOf(&controller), [](void* listed)
+                                { return static_cast<Counted_Controller*>(listed)->retainUnlessDestroyed(); });
+    };
+
+    // Its last reference went, and its destructor waits for the list: no new reference brings it back.
+    dying.count = 0;
+    EXPECT_FALSE(take(dying));
+    EXPECT_FALSE(take(dying));
+    EXPECT_EQ(dying.count, 0);
+
+    // A living one is handed over with a reference of its own, once.
+    EXPECT_TRUE(take(living));
+    EXPECT_EQ(living.count, 2);
+    EXPECT_FALSE(take(living));
+    EXPECT_EQ(living.count, 2);
 }
 } // namespace

@@ -1,8 +1,8 @@
 // Test entry point: every test runs with HOME pointing at a fresh temporary folder of its own, and with JUCE's message
-// manager alive on the main thread, as a host would provide it. One home per test, not per process: a test that
-// installs, saves or deletes presets leaves nothing for the next one to find, so suites pass alone, together and in
-// any order. Suites that open windows on Xvfb also count X errors instead of dying of them: Xvfb has no window
-// manager, and some window properties JUCE sets fail there without harm.
+// manager alive on the main thread, as a host would provide it (except where the program holds a plug-in's clients).
+// One home per test, not per process: a test that installs, saves or deletes presets leaves nothing for the next one to
+// find, so suites pass alone, together and in any order. Suites that open windows on Xvfb also count X errors instead
+// of dying of them: Xvfb has no window manager, and some window properties JUCE sets fail there without harm.
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -68,10 +68,17 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(new Home_Per_Test(home));
 
     int result = 0;
+#ifdef CORVANE_TEST_PLUGIN_OWNS_JUCE
+    // The plug-in's clients compiled into this program: JUCE here is the plug-in's own, as it is inside a host, where
+    // it lives only while an instance does. A message manager kept alive across instances would outlive the message
+    // thread of the first one, which stops its dispatch for good, so that the next instance could post nothing.
+    result = RUN_ALL_TESTS();
+#else
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
         result = RUN_ALL_TESTS();
     }
+#endif
 
     juce::File(home).deleteRecursively();
     return result;
