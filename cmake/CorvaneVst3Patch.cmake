@@ -476,6 +476,16 @@ corvane_juce_patch_replace(content "${source}" [=[
             ownedBypassParameter.reset (new Typed_Bypass ("byps", "Bypass", false));
 ]=] "its VST3 client's bypass switch still reads any text starting with a non-zero number as On")
 
+# --- A sample rate the plug-in is not made for is refused where the host proposes it (processor/Host_Input.h).
+corvane_juce_patch_replace(content "${source}" [=[
+        ScopedInSetupProcessingSetter inSetupProcessingSetter (juceVST3EditController);
+]=] [=[
+        if (! corvane::acceptedSampleRate (newSetup.sampleRate))
+            return kResultFalse;
+
+        ScopedInSetupProcessingSetter inSetupProcessingSetter (juceVST3EditController);
+]=] "its VST3 client still takes any sample rate a host proposes")
+
 set(CORVANE_VST3_PATCHED_WRAPPER "${CORVANE_VST3_PATCH_DIR}/juce_audio_plugin_client/juce_VST3_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCHED_WRAPPER}")
 unset(source)

@@ -194,6 +194,32 @@ TEST_F(Vst3_Client, listeners_hear_the_value_each_parameter_keeps_from_the_contr
         }
 }
 
+// A sample rate the plug-in is not made for is refused where the host proposes it, and the host's activation then
+// prepares the plug-in at the last setup it accepted.
+TEST_F(Vst3_Client, sample_rates_outside_the_plug_in_s_range_are_refused_in_the_setup)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    component->setActive(false);
+    struct Proposal
+    {
+        double rate;
+        tresult answer;
+    };
+    const Proposal proposals[]{{8000.0, kResultTrue}, {-48000.0, kResultFalse}, {0.0, kResultFalse},
+                               {nan, kResultFalse},   {7999.0, kResultFalse},   {768001.0, kResultFalse},
+                               {1e9, kResultFalse},   {inf, kResultFalse},      {768000.0, kResultTrue},
+                               {1e12, kResultFalse}};
+    for (const auto& proposal : proposals)
+    {
+        SCOPED_TRACE(proposal.rate);
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, blockSize, proposal.rate};
+        EXPECT_EQ(audio->setupProcessing(setup), proposal.answer);
+    }
+    EXPECT_EQ(component->setActive(true), kResultOk);
+    EXPECT_EQ(processor->getSampleRate(), 768000.0);
+}
+
 TEST_F(Vst3_Client, host_text_is_read_within_the_host_s_buffer)
 {
     // The channel name, filled to the buffer's last unit as several published versions of the SDK's own attribute
