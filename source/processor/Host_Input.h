@@ -39,7 +39,8 @@ inline bool acceptedSampleRate(double rate)
 
 // A host's UTF-16 text in a buffer of `capacity` units, as UTF-8. The text ends at the first zero unit or at the
 // buffer's end: hosts fill a whole String128 without a terminator, and nothing past the buffer is ever read. A unit
-// that is half of a surrogate pair without its other half becomes U+FFFD.
+// that is half of a surrogate pair without its other half becomes U+FFFD, by the one rule of
+// shared_constants/Utf8_Text.h.
 std::string hostText(const char16_t* units, size_t capacity);
 
 // Reads up to `count` bytes into `destination` through `read(to, count)`, which returns the bytes one read of the
