@@ -932,6 +932,37 @@ corvane_juce_patch_replace(content "${source}" [=[
         VSTComSmartPtr<JuceAudioProcessor> heldProcessor;
         AudioProcessor& pluginInstance;
 ]=] "its VST3 editor view still holds no reference to its processor")
+# --- A sample rate the plug-in is not made for is refused where the host proposes it (processor/Host_Input.h).
+corvane_juce_patch_replace(content "${source}" [=[
+        ScopedInSetupProcessingSetter inSetupProcessingSetter (juceVST3EditController);
+]=] [=[
+        if (! corvane::acceptedSampleRate (newSetup.sampleRate))
+            return kResultFalse;
+
+        ScopedInSetupProcessingSetter inSetupProcessingSetter (juceVST3EditController);
+]=] "its VST3 client still takes any sample rate a host proposes")
+
+# --- The SDK's controller looks a parameter's index up with std::vector::at, so an index a host sends outside the list
+# throws out of the interface: the copy's controller answers it with kInvalidArgument.
+corvane_juce_patch_replace(content "${source}" [=[
+    tresult PLUGIN_API getUnitInfo (Steinberg::int32 unitIndex, Vst::UnitInfo& info) override
+    {
+        if (audioProcessor != nullptr)
+            return audioProcessor->getUnitInfo (unitIndex, info);
+]=] [=[
+    tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Vst::ParameterInfo& info) override
+    {
+        if (! isPositiveAndBelow (paramIndex, parameters.getParameterCount()))
+            return kInvalidArgument;
+
+        return EditController::getParameterInfo (paramIndex, info);
+    }
+
+    tresult PLUGIN_API getUnitInfo (Steinberg::int32 unitIndex, Vst::UnitInfo& info) override
+    {
+        if (audioProcessor != nullptr)
+            return audioProcessor->getUnitInfo (unitIndex, info);
+]=] "its VST3 controller still looks a host's parameter index up unchecked")
 
 set(CORVANE_VST3_PATCHED_WRAPPER "${CORVANE_VST3_PATCH_DIR}/juce_audio_plugin_client/juce_VST3_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST3_PATCHED_WRAPPER}")

@@ -10,6 +10,17 @@
 
 namespace corvane
 {
+const std::vector<const char*>& presetSettingIds()
+{
+    static const std::vector<const char*> ids = []
+    {
+        std::vector<const char*> all(ParamId::All.begin(), ParamId::All.end());
+        all.push_back(ParamId::Gain_Reduction);
+        return all;
+    }();
+    return ids;
+}
+
 juce::String makePresetInfoText(const juce::String& name)
 {
     return "Preset Name" + name;
@@ -27,9 +38,9 @@ juce::String makePresetText(const juce::String& name, const juce::String& versio
         settingsObject->setProperty(setting.id, setting.value);
 
     auto root = std::make_unique<juce::DynamicObject>();
-    root->setProperty("Info", makePresetInfoText(name));
-    root->setProperty("Corvane", versionText);
-    root->setProperty("settings", juce::var(settingsObject.release()));
+    root->setProperty(Preset_Keys::Info, makePresetInfoText(name));
+    root->setProperty(Preset_Keys::Version, versionText);
+    root->setProperty(Preset_Keys::Settings, juce::var(settingsObject.release()));
 
     return juce::JSON::toString(juce::var(root.release()));
 }
@@ -96,14 +107,13 @@ std::optional<Preset_Settings> parsePresetSettings(const juce::String& text)
 
 namespace
 {
-// The members of a preset document and the parameter IDs its settings may hold; a setting of any other name could
-// set nothing anyway.
+// What the writer writes: the members of a preset document and the IDs of its settings.
 const Known_Names& presetNames()
 {
     static const Known_Names names = []
     {
-        std::vector<const char*> all{"Info", "Corvane", "settings"};
-        all.insert(all.end(), ParamId::All.begin(), ParamId::All.end());
+        std::vector<const char*> all{Preset_Keys::Info, Preset_Keys::Version, Preset_Keys::Settings};
+        all.insert(all.end(), presetSettingIds().begin(), presetSettingIds().end());
         return Known_Names::of(all);
     }();
     return names;
@@ -117,7 +127,7 @@ std::optional<Preset_Settings> parsePresetSettings(const void* data, size_t size
     if (root == nullptr)
         return std::nullopt;
 
-    auto* settings = root->getProperty("settings").getDynamicObject();
+    auto* settings = root->getProperty(Preset_Keys::Settings).getDynamicObject();
     if (settings == nullptr)
         return std::nullopt;
 

@@ -23,6 +23,19 @@ using Preset_Settings = std::vector<Preset_Setting>;
 // Preset files are small; anything larger than this is not one of ours and is not read.
 inline constexpr juce::int64 Preset_Max_File_Bytes = 64 * 1024;
 
+// The preset document's member names, each spelled here only: the writer writes them, and the reader knows them and
+// presetSettingIds() and no other names (stored files rely on every one of them: never rename a member).
+namespace Preset_Keys
+{
+inline constexpr const char* Info = "Info";
+inline constexpr const char* Version = "Corvane";
+inline constexpr const char* Settings = "settings";
+} // namespace Preset_Keys
+
+// The IDs the plug-in writes in "settings", in the order it writes them: every parameter's, the tree's in host order
+// and then the "Gain Reduction" meter's.
+const std::vector<const char*>& presetSettingIds();
+
 // "Preset Name" followed by the name, with no separator: the value of the member "Info".
 juce::String makePresetInfoText(const juce::String& name);
 

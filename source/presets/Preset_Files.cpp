@@ -119,10 +119,16 @@ juce::File userPresetFileFor(const juce::String& typedName)
 
 Preset_Settings currentPresetSettings(juce::AudioProcessor& processor)
 {
+    // The IDs the document's reader knows, in their order.
     Preset_Settings settings;
-    for (auto* parameter : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
-            settings.push_back({withId->paramID, static_cast<double>(withId->getValue())});
+    for (const auto* id : presetSettingIds())
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
+                withId != nullptr && withId->paramID == id)
+            {
+                settings.push_back({withId->paramID, static_cast<double>(withId->getValue())});
+                break;
+            }
     return settings;
 }
 

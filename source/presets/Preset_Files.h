@@ -35,7 +35,7 @@ juce::String offeredPresetName(const juce::String& currentName);
 // stays part of it), inside the user preset folder. An empty File when the name is refused.
 juce::File userPresetFileFor(const juce::String& typedName);
 
-// The settings of every parameter that has an ID, in the processor's order, with their live normalised values.
+// The settings of the parameters presetSettingIds() names, in its order, with their live normalised values.
 Preset_Settings currentPresetSettings(juce::AudioProcessor& processor);
 
 // Saves the live values as a user preset named by the typed name. Returns the file written, or an empty File when the

@@ -50,9 +50,23 @@ template <typename Value> bool acceptedHostScale(Value scale)
     return scale >= Value(minHostScale) && scale <= Value(maxHostScale);
 }
 
+// The sample rates the plug-in prepares for: every rate hosts run at. The delay lines and the compressor's history
+// are sized by the rate, so a rate far above the range takes memory without bound (an infinite one never finishes
+// sizing them), and a rate that is not positive makes every block non-finite. A rate outside the range, or not a
+// number, is refused: the VST3 client answers setupProcessing with kResultFalse, and whichever client passes it on,
+// the plug-in stays unprepared and its blocks come out silent.
+inline constexpr double minSampleRate = 8000.0;
+inline constexpr double maxSampleRate = 768000.0;
+
+inline bool acceptedSampleRate(double rate)
+{
+    return rate >= minSampleRate && rate <= maxSampleRate;
+}
+
 // A host's UTF-16 text in a buffer of `capacity` units, as UTF-8. The text ends at the first zero unit or at the
 // buffer's end: hosts fill a whole String128 without a terminator, and nothing past the buffer is ever read. A unit
-// that is half of a surrogate pair without its other half becomes U+FFFD.
+// that is half of a surrogate pair without its other half becomes U+FFFD, by the one rule of
+// shared_constants/Utf8_Text.h.
 std::string hostText(const char16_t* units, size_t capacity);
 
 // Reads up to `count` bytes into `destination` through `read(to, count)`, which returns the bytes one read of the

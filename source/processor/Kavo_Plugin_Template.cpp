@@ -104,22 +104,22 @@ int Kavo_Plugin_Template::formatCodeFor(WrapperType type) noexcept
 
 void Kavo_Plugin_Template::writeInitialBrowserProperties()
 {
-    namespace ids = corvane::Browser_Ids;
     auto state = valueTreeState.state;
-
-    state.setProperty(ids::Undo_PatchSelect_Factory_A, -1, nullptr);
-    state.setProperty(ids::Undo_PatchSelect_Factory_B, -1, nullptr);
-    state.setProperty(ids::Undo_PatchSelect_User_A, -1, nullptr);
-    state.setProperty(ids::Undo_PatchSelect_User_B, -1, nullptr);
-    state.setProperty(ids::Undo_Factory_or_UserA, 0, nullptr);
-    state.setProperty(ids::Undo_Factory_or_UserB, 0, nullptr);
-    state.setProperty(ids::Undo_Change_AB, 0, nullptr);
-    state.setProperty(ids::Undo_PatchName_Factory_A, "Default", nullptr);
-    state.setProperty(ids::Undo_PatchName_User_A, "Default", nullptr);
-    state.setProperty(ids::Undo_PatchName_Factory_B, "Default", nullptr);
-    state.setProperty(ids::Undo_PatchName_User_B, "Default", nullptr);
-    state.setProperty(ids::Patch_Edit_A, 0, nullptr);
-    state.setProperty(ids::Patch_Edit_B, 0, nullptr);
+    for (const auto& property : corvane::Browser_Property_Table)
+    {
+        switch (property.value)
+        {
+        case corvane::Browser_Value::Row:
+            state.setProperty(*property.id, -1, nullptr);
+            break;
+        case corvane::Browser_Value::Number:
+            state.setProperty(*property.id, 0, nullptr);
+            break;
+        case corvane::Browser_Value::Name:
+            state.setProperty(*property.id, "Default", nullptr);
+            break;
+        }
+    }
 }
 
 void Kavo_Plugin_Template::addParameterListeners()

@@ -295,6 +295,9 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
 
     // Prepared shape (processing stopped writes, audio thread reads).
     double preparedRate = 0.0;
+    // The host's last rate was refused (prepareToPlay): blocks come out silent rather than untouched, as they pass
+    // before any preparation.
+    bool sampleRateRefused = false;
     int preparedBlockSize = 0;
     int preparedInputs = 0;
     int preparedOutputs = 0;

@@ -52,7 +52,11 @@ void convertChannels(const juce::AudioBuffer<From>& from, int fromStart, juce::A
 void Kavo_Plugin_Template::processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
     if (preparedBlockSize == 0)
+    {
+        if (sampleRateRefused)
+            buffer.clear();
         return;
+    }
 
     processInPieces(buffer);
 }
@@ -77,7 +81,11 @@ void Kavo_Plugin_Template::processInPieces(juce::AudioBuffer<double>& buffer)
 void Kavo_Plugin_Template::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     if (preparedBlockSize == 0)
+    {
+        if (sampleRateRefused)
+            buffer.clear();
         return;
+    }
 
     const int channels = juce::jmin(buffer.getNumChannels(), floatPathBuffer.getNumChannels());
     for (int ch = channels; ch < buffer.getNumChannels(); ++ch)
@@ -106,7 +114,11 @@ void Kavo_Plugin_Template::processBlockBypassed(juce::AudioBuffer<float>& buffer
 template <typename Sample> void Kavo_Plugin_Template::processBypassed(juce::AudioBuffer<Sample>& buffer)
 {
     if (preparedBlockSize == 0)
+    {
+        if (sampleRateRefused)
+            buffer.clear();
         return;
+    }
 
     if (editorOpen.load() == 1)
     {

@@ -5,6 +5,8 @@
 
 #include "processor/Kavo_Plugin_Template_Stages.h"
 
+#include "processor/Host_Input.h"
+
 #include <cmath>
 
 namespace
@@ -17,6 +19,15 @@ constexpr int maxFlavorLatency = 64;
 
 void Kavo_Plugin_Template::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
+    // The stages are sized and voiced for the rate: for one they are not made for, nothing is prepared, and what was
+    // prepared for an earlier rate is not used at this one.
+    sampleRateRefused = !corvane::acceptedSampleRate(sampleRate);
+    if (sampleRateRefused)
+    {
+        preparedBlockSize = 0;
+        return;
+    }
+
     // Longer host blocks are processed in pieces of this size, so no announced size sizes a buffer beyond the bound.
     const int maxBlock = juce::jlimit(1, corvane::maxPreparedBlock, samplesPerBlock);
     const int inputs = juce::jmin(maxChainChannels, mainInputChannels());

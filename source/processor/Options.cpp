@@ -25,25 +25,42 @@ juce::File optionsFile()
     return folder == juce::File() ? juce::File() : folder.getChildFile("Def.Corvane_Setup");
 }
 
+const std::vector<const char*>& optionKeys()
+{
+    static const std::vector<const char*> keys = []
+    {
+        namespace keys = Option_Keys;
+        std::vector<const char*> all{keys::Resize_Scale,   keys::Slider_Weight,      keys::Meter_Scale,
+                                     keys::Material_Click, keys::Anime_OnOff,        keys::Step1_OnOff,
+                                     keys::Step2_OnOff,    keys::Update_Check_OnOff, keys::Change_Meter};
+        for (size_t entry = 0; entry < Options_Lock_Count; ++entry)
+            all.push_back(Preset_Lock_Table[entry].optionsKey);
+        all.push_back(keys::Lock_Check);
+        return all;
+    }();
+    return keys;
+}
+
 juce::String optionsFileText(const Kavo_Plugin_Template& processor)
 {
+    namespace keys = Option_Keys;
     auto* object = new juce::DynamicObject();
     const auto set = [object](const char* key, const juce::var& value) { object->setProperty(key, value); };
 
-    set("Option_Resize_Scale", (double)processor.resizeScale);
+    set(keys::Resize_Scale, (double)processor.resizeScale);
     // The process-wide values themselves: the options menu's knobs have narrower ranges than the file, and another
     // editor's knob may hold a stale value.
-    set("Option_Slider_Weight", juce::String(sliderWeight, 0));
-    set("Option_Meter_Scale", juce::String((double)meterScale, 0));
-    set("Option_Material_Click", materialClick);
-    set("Option_Anime_OnOff", animeOnOff);
-    set("Option_Step1_OnOff", step1OnOff);
-    set("Option_Step2_OnOff", step2OnOff);
-    set("Option_Update_Check_OnOff", updateCheckOnOff);
-    set("Option_Change_Meter", processor.changeMeter);
-    for (size_t entry = 0; entry < 7; ++entry)
+    set(keys::Slider_Weight, juce::String(sliderWeight, 0));
+    set(keys::Meter_Scale, juce::String((double)meterScale, 0));
+    set(keys::Material_Click, materialClick);
+    set(keys::Anime_OnOff, animeOnOff);
+    set(keys::Step1_OnOff, step1OnOff);
+    set(keys::Step2_OnOff, step2OnOff);
+    set(keys::Update_Check_OnOff, updateCheckOnOff);
+    set(keys::Change_Meter, processor.changeMeter);
+    for (size_t entry = 0; entry < Options_Lock_Count; ++entry)
         set(Preset_Lock_Table[entry].optionsKey, processor.presetLoadLocks[entry]);
-    set("Lock_Check", processor.lockCheck);
+    set(keys::Lock_Check, processor.lockCheck);
 
     const auto text = juce::JSON::toString(juce::var(object), false, 15);
     return text.replace("\r\n", "\n").replace("\n", "\r\n");
@@ -61,20 +78,10 @@ bool writeOptionsFile(const Kavo_Plugin_Template& processor)
 
 namespace
 {
-// Every key the options file may hold; the file's other members are read past.
+// The keys the writer writes; the file's other members are read past.
 const corvane::Known_Names& optionNames()
 {
-    static const corvane::Known_Names names = []
-    {
-        std::vector<const char*> all{"Option_Resize_Scale", "Option_Slider_Weight",
-                                     "Option_Meter_Scale",  "Option_Material_Click",
-                                     "Option_Anime_OnOff",  "Option_Step1_OnOff",
-                                     "Option_Step2_OnOff",  "Option_Update_Check_OnOff",
-                                     "Option_Change_Meter", "Lock_Check"};
-        for (const auto& entry : corvane::Preset_Lock_Table)
-            all.push_back(entry.optionsKey);
-        return corvane::Known_Names::of(all);
-    }();
+    static const corvane::Known_Names names = corvane::Known_Names::of(corvane::optionKeys());
     return names;
 }
 
@@ -158,20 +165,20 @@ void Kavo_Plugin_Template::loadOptions()
             return name == nullptr ? juce::var() : object->getProperty(*name);
         };
 
-        resizeScale = singlePrecisionOption(numberOption(get("Option_Resize_Scale")));
-        sliderWeight = numberOption(get("Option_Slider_Weight"));
-        meterScale = singlePrecisionOption(numberOption(get("Option_Meter_Scale")));
-        materialClick = switchOption(get("Option_Material_Click"));
-        animeOnOff = switchOption(get("Option_Anime_OnOff"));
-        step1OnOff = switchOption(get("Option_Step1_OnOff"));
-        step2OnOff = switchOption(get("Option_Step2_OnOff"));
-        const auto updateCheck = get("Option_Update_Check_OnOff");
+        namespace keys = Option_Keys;
+        resizeScale = singlePrecisionOption(numberOption(get(keys::Resize_Scale)));
+        sliderWeight = numberOption(get(keys::Slider_Weight));
+        meterScale = singlePrecisionOption(numberOption(get(keys::Meter_Scale)));
+        materialClick = switchOption(get(keys::Material_Click));
+        animeOnOff = switchOption(get(keys::Anime_OnOff));
+        step1OnOff = switchOption(get(keys::Step1_OnOff));
+        step2OnOff = switchOption(get(keys::Step2_OnOff));
+        const auto updateCheck = get(keys::Update_Check_OnOff);
         updateCheckOnOff = updateCheck.isVoid() || switchOption(updateCheck);
-        changeMeter = switchOption(get("Option_Change_Meter"));
-        for (int entry = 1; entry <= 7; ++entry)
-            presetLoadLocks[static_cast<size_t>(entry - 1)] =
-                switchOption(get(Preset_Lock_Table[static_cast<size_t>(entry - 1)].optionsKey));
-        lockCheck = switchOption(get("Lock_Check"));
+        changeMeter = switchOption(get(keys::Change_Meter));
+        for (size_t entry = 0; entry < Options_Lock_Count; ++entry)
+            presetLoadLocks[entry] = switchOption(get(Preset_Lock_Table[entry].optionsKey));
+        lockCheck = switchOption(get(keys::Lock_Check));
 
         if (!inRange(resizeScale, 0.3f, 5.0f))
             resizeScale = defaultUiScale;
@@ -191,7 +198,7 @@ void Kavo_Plugin_Template::loadOptions()
     step2OnOff = false;
     updateCheckOnOff = true;
     changeMeter = false;
-    for (int entry = 1; entry <= 7; ++entry)
-        presetLoadLocks[static_cast<size_t>(entry - 1)] = false;
+    for (size_t entry = 0; entry < Options_Lock_Count; ++entry)
+        presetLoadLocks[entry] = false;
     lockCheck = false;
 }

@@ -23,17 +23,9 @@ static_assert(Browser_Property_Count <= readerLimits.maxAttributesPerElement);
 // The byte cap of a browser property, or 0 for an attribute the root does not own.
 size_t propertyCap(const juce::String& name)
 {
-    namespace ids = Browser_Ids;
-    for (const auto* id : {&ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A, &ids::Undo_PatchName_Factory_B,
-                           &ids::Undo_PatchName_User_B})
-        if (id->toString() == name)
-            return Max_Browser_Name_Bytes;
-    for (const auto* id :
-         {&ids::Patch_Edit_A, &ids::Patch_Edit_B, &ids::Undo_PatchSelect_Factory_A, &ids::Undo_PatchSelect_Factory_B,
-          &ids::Undo_PatchSelect_User_A, &ids::Undo_PatchSelect_User_B, &ids::Undo_Factory_or_UserA,
-          &ids::Undo_Factory_or_UserB, &ids::Undo_Change_AB})
-        if (id->toString() == name)
-            return Max_Browser_Number_Bytes;
+    for (const auto& property : Browser_Property_Table)
+        if (property.id->toString() == name)
+            return property.value == Browser_Value::Name ? Max_Browser_Name_Bytes : Max_Browser_Number_Bytes;
     return 0;
 }
 } // namespace
@@ -42,14 +34,9 @@ const Known_Names& stateNames()
 {
     static const Known_Names names = []
     {
-        namespace ids = Browser_Ids;
-        std::vector<juce::String> all{ParamId::State_Type, "PARAM", "id", "value"};
-        for (const auto* id : {&ids::Patch_Edit_A, &ids::Patch_Edit_B, &ids::Undo_PatchSelect_Factory_A,
-                               &ids::Undo_PatchSelect_Factory_B, &ids::Undo_PatchSelect_User_A,
-                               &ids::Undo_PatchSelect_User_B, &ids::Undo_Factory_or_UserA, &ids::Undo_Factory_or_UserB,
-                               &ids::Undo_Change_AB, &ids::Undo_PatchName_Factory_A, &ids::Undo_PatchName_User_A,
-                               &ids::Undo_PatchName_Factory_B, &ids::Undo_PatchName_User_B})
-            all.push_back(id->toString());
+        std::vector<juce::String> all{ParamId::State_Type, State_Param_Tag, State_Param_Id, State_Param_Value};
+        for (const auto& property : Browser_Property_Table)
+            all.push_back(property.id->toString());
         return Known_Names::of(all);
     }();
     return names;
@@ -71,9 +58,9 @@ std::unique_ptr<juce::XmlElement> ownedStateXml(const juce::XmlElement& xml)
     }
 
     // The parameter tree takes a parameter's value from the first child with its ID; later ones never counted.
-    static const juce::Identifier idAttribute("id"), valueAttribute("value");
+    static const juce::Identifier idAttribute(State_Param_Id), valueAttribute(State_Param_Value);
     std::bitset<ParamId::Tree_Parameter_Count> seen;
-    for (const auto* child : xml.getChildWithTagNameIterator("PARAM"))
+    for (const auto* child : xml.getChildWithTagNameIterator(State_Param_Tag))
     {
         const auto id = child->getStringAttribute(idAttribute);
         const auto index = ParamId::indexOf(id.toStdString());
@@ -81,7 +68,7 @@ std::unique_ptr<juce::XmlElement> ownedStateXml(const juce::XmlElement& xml)
             continue;
         seen.set(static_cast<size_t>(index));
 
-        auto* param = owned->createNewChildElement("PARAM");
+        auto* param = owned->createNewChildElement(State_Param_Tag);
         param->setAttribute(idAttribute, id);
         if (child->hasAttribute(valueAttribute.toString()))
             param->setAttribute(valueAttribute, child->getStringAttribute(valueAttribute));

@@ -17,6 +17,11 @@ inline constexpr size_t Max_Browser_Name_Bytes = 1024;
 // Rows, slots and flags are short numbers; the text of a row may move from slot B to slot A as it is.
 inline constexpr size_t Max_Browser_Number_Bytes = 32;
 
+// The names of the parameters' elements in a state, as JUCE's parameter tree writes them.
+inline constexpr const char* State_Param_Tag = "PARAM";
+inline constexpr const char* State_Param_Id = "id";
+inline constexpr const char* State_Param_Value = "value";
+
 // A copy of `xml` (its tag kept) with only the browser properties within their length (in UTF-8 bytes) and the first
 // "PARAM" child of each parameter ID, with its "id" and its "value" when it has one. Attributes and children keep their
 // order, so a state we saved passes unchanged.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iomanip>
 #include <limits>
 #include <locale>
@@ -123,6 +124,29 @@ struct Bool_Value
 };
 template struct Stored_Value_Access<Bool_Value, &juce::AudioParameterBool::value>;
 
+// The text functions, named the same way, for getText overrides that format as JUCE's own do.
+struct Float_Text
+{
+    using Member = std::function<juce::String(float, int)> juce::AudioParameterFloat::*;
+    friend Member storedValue(Float_Text);
+};
+template struct Stored_Value_Access<Float_Text, &juce::AudioParameterFloat::stringFromValueFunction>;
+
+struct Choice_Text
+{
+    using Member = std::function<juce::String(int, int)> juce::AudioParameterChoice::*;
+    friend Member storedValue(Choice_Text);
+};
+template struct Stored_Value_Access<Choice_Text, &juce::AudioParameterChoice::stringFromIndexFunction>;
+
+// A host may ask for the text of a value that is not a number (a VST3 host's getParamStringByValue): JUCE's ranges
+// hand a NaN on to the text functions ("nandB", "nan%") and, for a choice, into a conversion to an index. Such a
+// value shows the default's text, as typed text that is not a number gives the default.
+float shownValue(const juce::AudioProcessorParameter& parameter, float normalised)
+{
+    return std::isnan(normalised) ? parameter.getDefaultValue() : normalised;
+}
+
 // Typed text for a parameter of a few states: one of the texts it shows (case and blanks aside), or its index. Any
 // other text is no state: JUCE would read it as the first choice, or as On when it starts with a non-zero number.
 std::optional<int> typedIndex(const juce::StringArray& shown, const juce::String& text)
@@ -143,6 +167,11 @@ class Checked_Float : public juce::AudioParameterFloat
     using AudioParameterFloat::AudioParameterFloat;
 
   private:
+    juce::String getText(float normalised, int maximumLength) const override
+    {
+        return (this->*storedValue(Float_Text{}))(convertFrom0to1(shownValue(*this, normalised)), maximumLength);
+    }
+
     void setValue(float newValue) override
     {
         if (const auto accepted = corvane::acceptedHostValue(newValue))
@@ -159,6 +188,12 @@ class Checked_Choice final : public juce::AudioParameterChoice
     using AudioParameterChoice::AudioParameterChoice;
 
   private:
+    juce::String getText(float normalised, int maximumLength) const override
+    {
+        const auto index = static_cast<int>(convertFrom0to1(shownValue(*this, normalised)));
+        return (this->*storedValue(Choice_Text{}))(index, maximumLength);
+    }
+
     void setValue(float newValue) override
     {
         if (const auto accepted = corvane::acceptedHostValue(newValue))

@@ -111,4 +111,20 @@ const juce::Identifier Undo_PatchName_User_A{"Undo_PatchName_User_A"};
 const juce::Identifier Undo_PatchName_Factory_B{"Undo_PatchName_Factory_B"};
 const juce::Identifier Undo_PatchName_User_B{"Undo_PatchName_User_B"};
 } // namespace Browser_Ids
+
+const std::array<Browser_Property, Browser_Property_Count> Browser_Property_Table{{
+    {&Browser_Ids::Undo_PatchSelect_Factory_A, Browser_Value::Row},
+    {&Browser_Ids::Undo_PatchSelect_Factory_B, Browser_Value::Row},
+    {&Browser_Ids::Undo_PatchSelect_User_A, Browser_Value::Row},
+    {&Browser_Ids::Undo_PatchSelect_User_B, Browser_Value::Row},
+    {&Browser_Ids::Undo_Factory_or_UserA, Browser_Value::Number},
+    {&Browser_Ids::Undo_Factory_or_UserB, Browser_Value::Number},
+    {&Browser_Ids::Undo_Change_AB, Browser_Value::Number},
+    {&Browser_Ids::Undo_PatchName_Factory_A, Browser_Value::Name},
+    {&Browser_Ids::Undo_PatchName_User_A, Browser_Value::Name},
+    {&Browser_Ids::Undo_PatchName_Factory_B, Browser_Value::Name},
+    {&Browser_Ids::Undo_PatchName_User_B, Browser_Value::Name},
+    {&Browser_Ids::Patch_Edit_A, Browser_Value::Number},
+    {&Browser_Ids::Patch_Edit_B, Browser_Value::Number},
+}};
 } // namespace corvane

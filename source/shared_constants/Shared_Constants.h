@@ -106,4 +106,22 @@ extern const juce::Identifier Undo_PatchName_User_B;
 } // namespace Browser_Ids
 
 inline constexpr int Browser_Property_Count = 13;
+
+// What a browser property holds: the value a fresh state holds, and how long its text may be in a state we read.
+enum class Browser_Value
+{
+    Row,    // a list row, -1 for none
+    Number, // a slot, a flag or an edit mark, 0
+    Name,   // a preset name, "Default"
+};
+
+struct Browser_Property
+{
+    const juce::Identifier* id;
+    Browser_Value value;
+};
+
+// Every browser property, in the order the processor writes them into a fresh state (a saved state keeps that order):
+// the state reader keeps these and no others.
+extern const std::array<Browser_Property, Browser_Property_Count> Browser_Property_Table;
 } // namespace corvane

@@ -400,14 +400,18 @@ std::unique_ptr<Latest_Version_Info> LatestVersionCheckerAndUpdater::fetchLatest
     return parseLatestVersionReply(body.getData(), body.getSize());
 }
 
+const Latest_Version_Keys& latestVersionKeys()
+{
+    static const Latest_Version_Keys keys{Update_Product_Key, Update_Product_Key + "-Notes",
+                                          Update_Product_Key + "-" + LatestVersionCheckerAndUpdater::getPlatformTag(),
+                                          "new-release"};
+    return keys;
+}
+
 std::unique_ptr<Latest_Version_Info> parseLatestVersionReply(const void* data, size_t size)
 {
-    // The reply's four members; whatever else a server sends is read past.
-    const auto versionKey = Update_Product_Key;
-    const auto notesKey = Update_Product_Key + "-Notes";
-    const auto downloadKey = Update_Product_Key + "-" + LatestVersionCheckerAndUpdater::getPlatformTag();
-    const auto releaseKey = juce::String("new-release");
-    static const Known_Names names{versionKey, notesKey, downloadKey, releaseKey};
+    const auto& keys = latestVersionKeys();
+    static const Known_Names names{keys.version, keys.notes, keys.downloadUrl, keys.newRelease};
 
     const auto parsed = parseOutsideJson(data, size, names);
     auto* object = parsed.getDynamicObject();
@@ -420,11 +424,11 @@ std::unique_ptr<Latest_Version_Info> parseLatestVersionReply(const void* data, s
         return name == nullptr ? juce::String() : object->getProperty(*name).toString();
     };
 
-    auto version = text(versionKey);
+    auto version = text(keys.version);
     if (version.isEmpty())
         return nullptr;
 
-    return std::make_unique<Latest_Version_Info>(std::move(version), text(notesKey), text(downloadKey),
-                                                 text(releaseKey));
+    return std::make_unique<Latest_Version_Info>(std::move(version), text(keys.notes), text(keys.downloadUrl),
+                                                 text(keys.newRelease));
 }
 } // namespace corvane

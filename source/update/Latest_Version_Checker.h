@@ -50,6 +50,17 @@ struct Latest_Version_Info
     juce::String newRelease;
 };
 
+// The members of the server's version document this build takes, each named here only: the document is written by
+// the server, not by us, so this one table is what the reader and its tests use. Everything else is read past.
+struct Latest_Version_Keys
+{
+    juce::String version;     // this product's key
+    juce::String notes;       // the key with "-Notes"
+    juce::String downloadUrl; // the key with "-" and getPlatformTag()
+    juce::String newRelease;
+};
+const Latest_Version_Keys& latestVersionKeys();
+
 // The server's version document (JSON, read by the bounded reader), or null when it is not one: not an object, or no
 // version for this product. The platform's link and the other texts may be empty.
 std::unique_ptr<Latest_Version_Info> parseLatestVersionReply(const void* data, size_t size);

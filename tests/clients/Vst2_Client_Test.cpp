@@ -88,6 +88,9 @@ TEST(Vst2Client, listeners_hear_the_value_each_parameter_keeps_from_set_paramete
 
 // The content scale factor a host sets through effVendorSpecific: only what real screens use is taken.
 TEST(Vst2Client, a_content_scale_factor_no_screen_uses_is_refused)
+// VST 2.4 has no way to refuse a sample rate: at one the plug-in is not made for it stays unprepared when the host
+// resumes it, and its blocks come out silent, until a rate it is made for.
+TEST(Vst2Client, a_sample_rate_outside_the_plug_in_s_range_leaves_it_silent)
 {
     auto* effect = VSTPluginMain(hostCallback);
     ASSERT_NE(effect, nullptr);
@@ -358,5 +361,47 @@ TEST(Vst2ClientBlocks, lengths_and_arrays_no_host_should_send_write_nothing)
     Host_Buffers<float> after(2048);
     after.run(instance, 2048, 2048);
     EXPECT_TRUE(finiteAndAudible(after.channels[2]));
+    constexpr int block = 256;
+    const auto play = [effect]
+    {
+        std::vector<float> channels(4 * block);
+        for (int i = 0; i < block; ++i)
+            channels[static_cast<size_t>(i)] = channels[static_cast<size_t>(block + i)] =
+                0.25f * static_cast<float>(std::sin(0.13 * i));
+        float* inputs[]{channels.data(), channels.data() + block};
+        float* outputs[]{channels.data() + 2 * block, channels.data() + 3 * block};
+        float peak = 0.0f;
+        bool finite = true;
+        for (int round = 0; round < 8; ++round)
+        {
+            effect->processReplacing(effect, inputs, outputs, block);
+            for (int i = 2 * block; i < 4 * block; ++i)
+            {
+                finite = finite && std::isfinite(channels[static_cast<size_t>(i)]);
+                peak = std::max(peak, std::abs(channels[static_cast<size_t>(i)]));
+            }
+        }
+        return finite ? peak : std::numeric_limits<float>::quiet_NaN();
+    };
+    const auto runAt = [&](float rate)
+    {
+        effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, rate);
+        effect->dispatcher(effect, effSetBlockSize, 0, block, nullptr, 0.0f);
+        effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+        const auto peak = play();
+        effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+        return peak;
+    };
+
+    EXPECT_GT(runAt(48000.0f), 0.01f);
+    for (const float rate : {-48000.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 1.0e9f, 1.0e12f,
+                             std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE(std::to_string(rate));
+        EXPECT_EQ(runAt(rate), 0.0f);
+    }
+    EXPECT_GT(runAt(48000.0f), 0.01f);
+
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 } // namespace

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
@@ -202,6 +203,59 @@ TEST_F(Vst3_Client, listeners_hear_the_value_each_parameter_keeps_from_the_contr
                 EXPECT_FALSE(listener.heard.empty());
             }
         }
+}
+
+// A sample rate the plug-in is not made for is refused where the host proposes it, and the host's activation then
+// prepares the plug-in at the last setup it accepted.
+TEST_F(Vst3_Client, sample_rates_outside_the_plug_in_s_range_are_refused_in_the_setup)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    component->setActive(false);
+    struct Proposal
+    {
+        double rate;
+        tresult answer;
+    };
+    const Proposal proposals[]{{8000.0, kResultTrue}, {-48000.0, kResultFalse}, {0.0, kResultFalse},
+                               {nan, kResultFalse},   {7999.0, kResultFalse},   {768001.0, kResultFalse},
+                               {1e9, kResultFalse},   {inf, kResultFalse},      {768000.0, kResultTrue},
+                               {1e12, kResultFalse}};
+    for (const auto& proposal : proposals)
+    {
+        SCOPED_TRACE(proposal.rate);
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, blockSize, proposal.rate};
+        EXPECT_EQ(audio->setupProcessing(setup), proposal.answer);
+    }
+    EXPECT_EQ(component->setActive(true), kResultOk);
+    EXPECT_EQ(processor->getSampleRate(), 768000.0);
+}
+
+// Parameter indices outside the list are refused, and a value that is not a number shows the default's text.
+TEST_F(Vst3_Client, parameter_queries_outside_the_list_or_the_numbers_are_answered_without_throwing)
+{
+    const int32 count = controller->getParameterCount();
+    for (const int32 index :
+         {-1, count, count + 1, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()})
+    {
+        SCOPED_TRACE(index);
+        Vst::ParameterInfo info{};
+        tresult answer = kResultOk;
+        EXPECT_NO_THROW(answer = controller->getParameterInfo(index, info));
+        EXPECT_EQ(answer, kInvalidArgument);
+    }
+
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
+        SCOPED_TRACE(i);
+        Vst::String128 shown{}, atDefault{};
+        ASSERT_EQ(controller->getParamStringByValue(info.id, std::numeric_limits<double>::quiet_NaN(), shown),
+                  kResultOk);
+        ASSERT_EQ(controller->getParamStringByValue(info.id, info.defaultNormalizedValue, atDefault), kResultOk);
+        EXPECT_EQ(std::u16string(shown), std::u16string(atDefault));
+    }
 }
 
 TEST_F(Vst3_Client, host_text_is_read_within_the_host_s_buffer)

@@ -209,6 +209,32 @@ TEST(PresetFile, ExportForcesThePresetExtension)
     EXPECT_FALSE(writePresetFile(*processor, folder.getChildFile("missing/x.txt")));
 }
 
+// The document's reader keeps every setting its writer writes: a preset with every parameter away from its default,
+// the meter's reading too, reads back with every setting, in the order written, at the value written.
+TEST(PresetFile, EverySettingTheWriterWritesIsReadBack)
+{
+    auto processor = makeProcessor();
+    for (auto* p : processor->getParameters())
+        p->setValueNotifyingHost(p->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+    storeGainReduction(*processor->gainReductionParameter, 0.4f);
+
+    const auto written = currentPresetSettings(*processor);
+    const auto fresh = currentPresetSettings(*makeProcessor());
+    ASSERT_EQ(written.size(), static_cast<size_t>(processor->getParameters().size()));
+    ASSERT_EQ(fresh.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_NE(written[i].value, fresh[i].value) << written[i].id;
+
+    const auto read = parsePresetSettings(makePresetText("All Moved", makePresetVersionText("1.0.7"), written));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        EXPECT_EQ((*read)[i].id, written[i].id);
+        EXPECT_NEAR((*read)[i].value, written[i].value, 1e-12) << written[i].id;
+    }
+}
+
 TEST(PresetLoad, ASavedPresetRestoresEveryParameterAndFillsTheInfo)
 {
     auto processor = makeProcessor();

@@ -1,5 +1,6 @@
 // Faults found by driving the built plug-ins as a host does: the level after a project reload with
-// OverSampling IN, the Analog Flavor and EQ switches while playing, and the output dynamics' timing with oversampling.
+// OverSampling IN, the Analog Flavor and EQ switches while playing, the output dynamics' timing with oversampling,
+// and sample rates no host should send.
 
 #include "support/Chain_Helpers.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <vector>
 
 using namespace corvane_test;
@@ -227,5 +229,59 @@ TEST(OutputDynamics, follow_one_programme_the_same_way_with_oversampling_in_and_
     std::cout << "[ figures  ] largest gain difference " << worst << " dB over a " << range << " dB trajectory"
               << std::endl;
     EXPECT_LE(worst, 0.05 * range);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Sample rates no host should send: the plug-in neither throws, nor hangs, nor takes memory without bound, and stays
+// unprepared, its blocks silent on every path, even after an earlier preparation at a rate it is made for; the rates
+// at the edges of its range are prepared as any other.
+
+TEST(SampleRates, outside_the_range_leave_the_plug_in_unprepared_and_silent)
+{
+    constexpr int block = 512;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double rate;
+        bool prepared;
+    };
+    const Case cases[]{{-48000.0, false}, {0.0, false},     {nan, false},      {7999.0, false},
+                       {8000.0, true},    {768000.0, true}, {768001.0, false}, {1e9, false},
+                       {1e12, false},     {inf, false},     {-inf, false}};
+    const auto programme = sine(8 * block, 48000.0, 997.0, 0.25);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        auto processor = makeProcessor();
+        prepare(*processor, 48000.0, block);
+        ASSERT_NO_THROW(prepare(*processor, c.rate, block));
+        for (const auto path : {Path::Double, Path::Float, Path::Bypassed})
+        {
+            const auto output = run(*processor, programme, block, path);
+            bool finite = true;
+            bool silent = true;
+            for (const auto& channel : output)
+                for (const auto v : channel)
+                {
+                    finite = finite && std::isfinite(v);
+                    silent = silent && v == 0.0;
+                }
+            EXPECT_TRUE(finite) << static_cast<int>(path);
+            if (c.prepared)
+            {
+                EXPECT_GT(peak(output), 0.01) << static_cast<int>(path);
+            }
+            else
+            {
+                EXPECT_TRUE(silent) << static_cast<int>(path);
+            }
+        }
+
+        // A rate it is made for prepares it again.
+        prepare(*processor, 48000.0, block);
+        EXPECT_GT(peak(run(*processor, programme, block)), 0.01);
+    }
 }
 } // namespace

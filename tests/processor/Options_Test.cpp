@@ -161,6 +161,41 @@ TEST_F(OptionsFile, every_key_is_read_into_its_target)
     EXPECT_TRUE(processor->lockCheck);
 }
 
+// The file's reader keeps every key its writer writes: options saved with every value away from its default read back
+// into another instance with every value as it was saved.
+TEST_F(OptionsFile, every_option_the_writer_writes_is_read_back)
+{
+    processor->resizeScale = 2.5f;
+    corvane::sliderWeight = 1.7;
+    corvane::meterScale = -7.0f;
+    corvane::materialClick = true;
+    corvane::animeOnOff = true;
+    corvane::step1OnOff = true;
+    corvane::step2OnOff = true;
+    corvane::updateCheckOnOff = false;
+    processor->changeMeter = true;
+    for (size_t i = 0; i < 7; ++i)
+        processor->presetLoadLocks[i] = true;
+    processor->lockCheck = true;
+    ASSERT_TRUE(corvane::writeOptionsFile(*processor));
+
+    resetGlobals();
+    auto other = makeProcessor();
+    other->loadOptions();
+    EXPECT_FLOAT_EQ(other->resizeScale, 2.5f);
+    EXPECT_DOUBLE_EQ(corvane::sliderWeight, 1.7);
+    EXPECT_FLOAT_EQ(corvane::meterScale, -7.0f);
+    EXPECT_TRUE(corvane::materialClick);
+    EXPECT_TRUE(corvane::animeOnOff);
+    EXPECT_TRUE(corvane::step1OnOff);
+    EXPECT_TRUE(corvane::step2OnOff);
+    EXPECT_FALSE(corvane::updateCheckOnOff);
+    EXPECT_TRUE(other->changeMeter);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_TRUE(other->presetLoadLocks[i]) << corvane::Preset_Lock_Table[i].optionsKey;
+    EXPECT_TRUE(other->lockCheck);
+}
+
 struct RangeCase
 {
     const char* json;

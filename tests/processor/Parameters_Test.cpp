@@ -220,6 +220,21 @@ TEST(ParameterSetWhole, a_host_cannot_write_the_meter)
     }
 }
 
+// A host may ask for the text of a value that is not a number: every parameter, the meter too, shows its default's
+// text, never a NaN's, and the infinities show the ends of the range.
+TEST(ParameterSetWhole, the_text_of_a_value_that_is_not_a_number_is_the_default_s)
+{
+    auto processor = makeProcessor();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (auto* p : processor->getParameters())
+    {
+        SCOPED_TRACE(p->getName(100).toStdString());
+        EXPECT_EQ(p->getText(std::numeric_limits<float>::quiet_NaN(), 128), p->getText(p->getDefaultValue(), 128));
+        EXPECT_EQ(p->getText(inf, 128), p->getText(1.0f, 128));
+        EXPECT_EQ(p->getText(-inf, 128), p->getText(0.0f, 128));
+    }
+}
+
 // What a host reads back is what the saved state holds and a fresh instance restores: a switch or a stepped control
 // reads back on its step, never the raw value the host wrote.
 TEST(ParameterSetWhole, every_parameter_reads_back_the_value_a_restore_gives)

@@ -126,6 +126,55 @@ TEST(PluginState, every_parameter_round_trips_through_a_second_instance_even_whe
     EXPECT_FALSE(destination->undoManager.canUndo());
 }
 
+// The state's reader keeps every name its writer writes: a state with every parameter and every browser property away
+// from a fresh instance's reads back, through the reader's list of names, as the same XML, attribute for attribute.
+TEST(PluginState, the_reader_keeps_every_field_the_writer_writes)
+{
+    auto source = makeProcessor();
+    moveEveryParameter(*source, 4321);
+    // Each property the writer writes moves away from what a fresh instance holds: a name to another name, a number
+    // to another number.
+    auto& state = source->valueTreeState.state;
+    for (int i = 0; i < state.getNumProperties(); ++i)
+    {
+        const auto name = state.getPropertyName(i);
+        const auto before = state[name].toString();
+        const juce::var moved = before.containsOnly("-0123456789")
+                                    ? juce::var(i + 1)
+                                    : juce::var(juce::String::fromUTF8("Name \xc3\xa9 ") + juce::String(i));
+        state.setProperty(name, moved, nullptr);
+    }
+
+    // What the writer wrote, read by JUCE's reader, which keeps every name.
+    const auto xmlOf = [](const juce::MemoryBlock& blob)
+    { return juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize())); };
+    const auto blob = saveState(*source);
+    const auto written = xmlOf(blob);
+    const auto fresh = xmlOf(saveState(*makeProcessor()));
+    ASSERT_TRUE(written != nullptr && fresh != nullptr);
+
+    // Every field is away from a fresh state's, and the writer wrote the 13 browser properties and one element per
+    // parameter.
+    ASSERT_EQ(written->getNumAttributes(), corvane::Browser_Property_Count);
+    for (int i = 0; i < written->getNumAttributes(); ++i)
+        EXPECT_NE(written->getAttributeValue(i), fresh->getStringAttribute(written->getAttributeName(i)))
+            << written->getAttributeName(i);
+    ASSERT_EQ(written->getNumChildElements(), ParamId::Tree_Parameter_Count);
+    for (const auto* child : written->getChildIterator())
+    {
+        const auto* before = fresh->getChildByAttribute("id", child->getStringAttribute("id"));
+        ASSERT_NE(before, nullptr);
+        EXPECT_NE(child->getStringAttribute("value"), before->getStringAttribute("value"))
+            << child->getStringAttribute("id");
+    }
+
+    const auto read = corvane::readStateXml(blob.getData(), blob.getSize(), corvane::stateNames());
+    ASSERT_NE(read, nullptr);
+    const auto kept = corvane::ownedStateXml(*read);
+    EXPECT_TRUE(kept->isEquivalentTo(written.get(), false)) << kept->toString().toStdString() << "\n"
+                                                            << written->toString().toStdString();
+}
+
 const juce::Identifier* const browserIds[] = {&ids::Patch_Edit_A,
                                               &ids::Patch_Edit_B,
                                               &ids::Undo_PatchSelect_Factory_A,

@@ -24,12 +24,18 @@ namespace
 // connecting, in the reserved ".example" domain, which never resolves.
 constexpr const char* goodLink = "https://www.kelmora.com/get/Corvane-linux.tar.gz";
 
+juce::String member(const juce::String& key, const juce::String& value)
+{
+    return juce::JSON::toString(key) + ": " + juce::JSON::toString(value);
+}
+
 juce::String versionDocument(const juce::String& version, const juce::String& link = goodLink)
 {
-    juce::String doc = "{\"corvane1\": \"" + version + "\", \"corvane1-Notes\": \"fixes\"";
+    const auto& keys = latestVersionKeys();
+    juce::String doc = "{" + member(keys.version, version) + ", " + member(keys.notes, "fixes");
     if (link.isNotEmpty())
-        doc << ", \"corvane1-linux\": \"" << link << "\"";
-    return doc + ", \"new-release\": \"\", \"other\": [1, 2]}";
+        doc << ", " << member(keys.downloadUrl, link);
+    return doc + ", " + member(keys.newRelease, "") + ", \"other\": [1, 2]}";
 }
 
 class Update_Check : public ::testing::Test
@@ -99,6 +105,25 @@ TEST(Update_Version_Order, ComparesTheFirstThreePartsNumerically)
         EXPECT_EQ(Latest_Version_Info(c.reply, {}, {}, {}).isNewerThanCurrent(), c.newer) << c.reply;
     }
     EXPECT_EQ(Version_String, "1.0.7");
+}
+
+// The reply's table names this product's four members, and each of them is read into its field.
+TEST(Update_Reply, EveryMemberOfTheTableIsRead)
+{
+    const auto& keys = latestVersionKeys();
+    EXPECT_EQ(keys.version, "corvane1");
+    EXPECT_EQ(keys.notes, "corvane1-Notes");
+    EXPECT_EQ(keys.downloadUrl, "corvane1-linux");
+    EXPECT_EQ(keys.newRelease, "new-release");
+
+    const auto text = "{" + member(keys.version, "2.0.1") + ", " + member(keys.notes, "notes") + ", " +
+                      member(keys.downloadUrl, goodLink) + ", " + member(keys.newRelease, "soon") + "}";
+    const auto info = parseLatestVersionReply(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->version, "2.0.1");
+    EXPECT_EQ(info->notes, "notes");
+    EXPECT_EQ(info->downloadUrl, goodLink);
+    EXPECT_EQ(info->newRelease, "soon");
 }
 
 // What a reply's version becomes once read: the text the comparison sees, or no reply at all.
