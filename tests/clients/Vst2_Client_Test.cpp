@@ -88,9 +88,6 @@ TEST(Vst2Client, listeners_hear_the_value_each_parameter_keeps_from_set_paramete
 
 // The content scale factor a host sets through effVendorSpecific: only what real screens use is taken.
 TEST(Vst2Client, a_content_scale_factor_no_screen_uses_is_refused)
-// VST 2.4 has no way to refuse a sample rate: at one the plug-in is not made for it stays unprepared when the host
-// resumes it, and its blocks come out silent, until a rate it is made for.
-TEST(Vst2Client, a_sample_rate_outside_the_plug_in_s_range_leaves_it_silent)
 {
     auto* effect = VSTPluginMain(hostCallback);
     ASSERT_NE(effect, nullptr);
@@ -361,6 +358,15 @@ TEST(Vst2ClientBlocks, lengths_and_arrays_no_host_should_send_write_nothing)
     Host_Buffers<float> after(2048);
     after.run(instance, 2048, 2048);
     EXPECT_TRUE(finiteAndAudible(after.channels[2]));
+}
+
+// VST 2.4 has no way to refuse a sample rate: at one the plug-in is not made for it stays unprepared when the host
+// resumes it, and its blocks come out silent, until a rate it is made for.
+TEST(Vst2Client, a_sample_rate_outside_the_plug_in_s_range_leaves_it_silent)
+{
+    auto* effect = VSTPluginMain(hostCallback);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     constexpr int block = 256;
     const auto play = [effect]
     {
