@@ -96,6 +96,15 @@ struct Tone_Result
             harmonics += std::pow(amplitudeAt(left, k * hz), 2.0);
         return 10.0 * std::log10(harmonics) - 20.0 * std::log10(amplitudeAt(left, hz));
     }
+
+    // The harmonics from the second to `highest` against the fundamental, in dB.
+    double harmonicsDb(int highest) const
+    {
+        double harmonics = 0.0;
+        for (int k = 2; k <= highest; ++k)
+            harmonics += std::pow(amplitudeAt(left, k * hz), 2.0);
+        return 10.0 * std::log10(harmonics) - 20.0 * std::log10(amplitudeAt(left, hz));
+    }
 };
 
 // A steady tone through the strip: a second to settle (the compressors' recovery, the fades of the first block), then
@@ -505,18 +514,39 @@ std::vector<Claim> claims()
              EXPECT_LT(off.thdDb(), -120.0);
          }});
 
-    table.push_back({Section::master,
-                     "With PREAMP IN, EQ IN and COMP IN all off, harmonics that grow with the level stay in the path",
-                     []
-                     {
-                         const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};
-                         const double quiet = measureTone(allOff, -18.0, 1000.0).thdDb();
-                         const double hot = measureTone(allOff, 0.0, 1000.0).thdDb();
-                         report("THD at -18 dBFS, dB", quiet);
-                         report("THD at 0 dBFS, dB", hot);
-                         EXPECT_LT(quiet, hot);
-                         EXPECT_NEAR(hot, -35.0, 3.0);
-                     }});
+    table.push_back(
+        {Section::master,
+         "With PREAMP IN, EQ IN and COMP IN all off and the flavor None, harmonics that grow with the level and with "
+         "CONDITION stay in the path: with a 1 kHz tone at 0 dBFS about 75 dB below it at CONDITION 0 %, 35 dB at 50 % "
+         "and 27 dB at 100 %, where the level also drops by about 1.2 dB from -30 to 0 dBFS",
+         []
+         {
+             const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};
+             const double quiet = measureTone(allOff, -18.0, 1000.0).thdDb();
+             const double hot = measureTone(allOff, 0.0, 1000.0).thdDb();
+             report("THD at -18 dBFS, dB", quiet);
+             report("THD at 0 dBFS, dB", hot);
+             EXPECT_LT(quiet, hot);
+             EXPECT_NEAR(hot, -35.0, 3.0);
+             double last = -400.0;
+             for (const auto& [condition, expected] :
+                  {std::pair{0.0f, -75.0}, std::pair{50.0f, -34.5}, std::pair{100.0f, -27.0}})
+             {
+                 Settings settings = allOff;
+                 settings.push_back({"Condition", condition});
+                 const double harmonics = measureTone(settings, 0.0, 1000.0).harmonicsDb(9);
+                 const auto name = "CONDITION " + std::to_string(static_cast<int>(condition)) + " %";
+                 report((name + ", 0 dBFS: harmonics 2 to 9, dB").c_str(), harmonics);
+                 EXPECT_NEAR(harmonics, expected, 2.0) << name;
+                 EXPECT_GT(harmonics, last) << name;
+                 last = harmonics;
+             }
+             Settings worn = allOff;
+             worn.push_back({"Condition", 100.0f});
+             const double drop = measureTone(worn, -30.0, 1000.0).gainDb - measureTone(worn, 0.0, 1000.0).gainDb;
+             report("CONDITION 100 %: level drop from -30 to 0 dBFS, dB", drop);
+             EXPECT_NEAR(drop, 1.2, 0.25);
+         }});
 
     table.push_back({Section::flavors,
                      "M-AIR lifts the top end, CRN-H brings the upper mids forward, both Consoles add low end",
