@@ -213,6 +213,21 @@ double settlingMs(const Kavo_Plugin_Template& processor, const std::vector<doubl
     return 1000.0 * static_cast<double>(out.size()) / rate;
 }
 
+// How long the output of a level step at `stepSeconds` takes, from the step, to stay within `db` of its level at the
+// end.
+double withinDbMs(const Kavo_Plugin_Template& processor, const std::vector<double>& out, double db,
+                  double stepSeconds = 1.0)
+{
+    const auto step = static_cast<size_t>(stepSeconds * rate) + static_cast<size_t>(processor.getLatencySamples());
+    const auto cycle = static_cast<size_t>(rate / 1000.0);
+    const double last = cycleDbfs(out, out.size() - cycle);
+    size_t outside = step;
+    for (size_t i = step; i + cycle < out.size(); i += 4)
+        if (std::abs(cycleDbfs(out, i) - last) > db)
+            outside = i + 4;
+    return 1000.0 * static_cast<double>(outside - step) / rate;
+}
+
 // Follows `out` in windows of `window` samples against its last window, the steady level: how many windows pass
 // before it is back above -100 dB of that level, and how many before it stays within 1 dB of it.
 std::pair<double, double> silentAndFullWindows(const std::vector<double>& out, size_t window)
@@ -1529,6 +1544,44 @@ std::vector<Claim> claims()
 
     table.push_back(
         {Section::recovery,
+         "RECOVERY's times are about model 25's at RATIO 4:1: model 32 takes about 2 to 2.5 times as long as model 25 "
+         "to give back 90 % of the reduction, 2 to 3 times the time shown, and at 1500ms about 4 s to come within a "
+         "decibel",
+         []
+         {
+             const std::pair<float, double> settings[] = {{0.0f, 100.0}, {1.0f, 400.0}, {2.0f, 800.0}, {3.0f, 1500.0}};
+             for (const auto& [setting, printed] : settings)
+             {
+                 const auto recovery = [setting = setting](float model)
+                 {
+                     auto processor = preparedProcessor(
+                         {{"Comp Select", model}, {"Recovery", setting}, {"Threshold", -20.0f}, {"Ratio", 3.0f}});
+                     const auto out = run(*processor, levelStep(-6.0, -40.0, 6.0), block);
+                     return std::pair{settlingMs(*processor, out[0], 0.9), withinDbMs(*processor, out[0], 1.0)};
+                 };
+                 const auto [ninety25, within25] = recovery(0.0f);
+                 const auto [ninety32, within32] = recovery(1.0f);
+                 const auto name = "RECOVERY " + std::to_string(static_cast<int>(printed)) + "ms";
+                 report((name + ", model 25: 90 % back after, ms").c_str(), ninety25);
+                 report((name + ", model 32: 90 % back after, ms").c_str(), ninety32);
+                 report((name + ", model 32: within 1 dB after, ms").c_str(), within32);
+                 report((name + ": model 32 over model 25").c_str(), ninety32 / ninety25);
+                 report((name + ": model 32 over the time shown").c_str(), ninety32 / printed);
+                 EXPECT_NEAR(ninety25, printed, 0.25 * printed) << name;
+                 EXPECT_GE(ninety32 / ninety25, 1.85) << name;
+                 EXPECT_LE(ninety32 / ninety25, 2.6) << name;
+                 EXPECT_GE(ninety32 / printed, 2.0) << name;
+                 EXPECT_LE(ninety32 / printed, 3.1) << name;
+                 if (printed == 1500.0)
+                 {
+                     EXPECT_GT(within32, 3500.0);
+                     EXPECT_LT(within32, 4500.0);
+                 }
+             }
+         }});
+
+    table.push_back(
+        {Section::recovery,
          "AUTO lets go faster after short peaks than after sustained passages: model 25 within a few tens of "
          "milliseconds and within about a quarter of a second (with SLAM much more slowly, after deep reduction in up "
          "to about 2 s), model 32 in about 0.1 to 0.5 s, at any host block size; the fixed RECOVERY times let go ever "
@@ -2686,7 +2739,7 @@ std::vector<Claim> claims()
     table.push_back(
         {Section::recovery,
          "Compressor 32's reduction arrives within a couple of milliseconds, then overshoots for a moment by up to "
-         "several decibels and gives the extra back at the RECOVERY speed; model 25 does not overshoot",
+         "several decibels and gives the extra back as it recovers; model 25 does not overshoot",
          []
          {
              for (const float model : {0.0f, 1.0f})
@@ -3157,7 +3210,7 @@ std::vector<Claim> claims()
         {Section::switches,
          "EQ IN and the compressor model switch without a cut: a change of the compressor model moves the level from "
          "where the old model had it to where the new one settles, without a jump or a dip on the way, down within a "
-         "few tens of milliseconds and up at about the RECOVERY speed; the equaliser's knobs glide",
+         "few tens of milliseconds and up as the new model recovers; the equaliser's knobs glide",
          []
          {
              for (const auto& [from, to] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}})
