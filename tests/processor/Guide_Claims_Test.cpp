@@ -189,10 +189,10 @@ double cycleDbfs(const std::vector<double>& x, size_t from)
     return 10.0 * std::log10(2.0 * sum / static_cast<double>(length) + 1e-30);
 }
 
-// A 1 kHz tone at -40 dBFS for a second, a burst at -6 dBFS for `seconds`, then -40 dBFS again for three seconds.
-std::vector<std::vector<double>> burst(double seconds)
+// A 1 kHz tone at -40 dBFS for a second, a burst at `dbfs` for `seconds`, then -40 dBFS again for three seconds.
+std::vector<std::vector<double>> burst(double seconds, double dbfs = -6.0)
 {
-    auto out = levelStep(-40.0, -6.0, seconds);
+    auto out = levelStep(-40.0, dbfs, seconds);
     const auto rest = sine(-40.0, 1000.0, 3.0, static_cast<long>(out[0].size()));
     for (size_t c = 0; c < out.size(); ++c)
         out[c].insert(out[c].end(), rest[c].begin(), rest[c].end());
@@ -1582,7 +1582,7 @@ std::vector<Claim> claims()
 
     table.push_back(
         {Section::recovery,
-         "AUTO lets go faster after short peaks than after sustained passages: model 25 within a few tens of "
+         "AUTO lets go faster after short peaks than after sustained passages: model 25 within about 60 to 80 "
          "milliseconds and within about a quarter of a second (with SLAM much more slowly, after deep reduction in up "
          "to about 2 s), model 32 in about 0.1 to 0.5 s, at any host block size; the fixed RECOVERY times let go ever "
          "more slowly",
@@ -1613,6 +1613,25 @@ std::vector<Claim> claims()
                  EXPECT_GE(afterPassage, longLow) << name;
                  EXPECT_LE(afterPassage, longHigh) << name;
                  EXPECT_GT(afterPassage, 1.3 * afterPeak) << name;
+                 if (model == 0.0f)
+                 {
+                     // Model 25's short peaks, from just over the threshold to full scale.
+                     for (const double peak : {-20.0, -10.0, 0.0})
+                     {
+                         auto processor =
+                             preparedProcessor({{"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
+                         const auto out = run(*processor, burst(0.02, peak), block);
+                         const double ninety = settlingMs(*processor, out[0], 0.9, 1.02);
+                         const double within = withinDbMs(*processor, out[0], 1.0, 1.02);
+                         const auto at = name + ", AUTO, 20 ms at " + std::to_string(static_cast<int>(peak)) + " dBFS";
+                         report((at + ": 90 % back after, ms").c_str(), ninety);
+                         report((at + ": within 1 dB after, ms").c_str(), within);
+                         EXPECT_GE(ninety, 45.0) << at;
+                         EXPECT_LE(ninety, 70.0) << at;
+                         EXPECT_GE(within, 55.0) << at;
+                         EXPECT_LE(within, 90.0) << at;
+                     }
+                 }
                  for (const int hostBlock : {64, 2048, 8192})
                  {
                      const double other = recovery(model, 4.0f, 1.0, 0.0f, hostBlock);
