@@ -1216,24 +1216,32 @@ std::vector<Claim> claims()
          "A change of OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC cuts at once for up to about 0.3 s "
          "and "
          "comes back to full level within about a second, the preamp model and LINE / MIC within 0.3 s, at 32 to "
-         "96 kHz and buffers of 64 to 8192 samples",
+         "96 kHz and buffers of 64 to 8192 samples; a cut lasts at least a large buffer, so that at 22.05 kHz with "
+         "8192 samples it lasts about 0.37 s and OVERSAMPLING and COMP ROUTING come back after about 1.1 s",
          []
          {
-             for (const double sampleRate : {32000.0, 44100.0, 48000.0, 96000.0})
+             for (const double sampleRate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0})
                  for (const int hostBlock : {64, 512, 4096, 8192})
-                     for (const auto& [id, to, fullHigh] :
-                          {std::tuple{"OverSampling", 1.0f, 1100.0}, std::tuple{"Routing", 0.0f, 1100.0},
-                           std::tuple{"Preamp Select", 1.0f, 300.0}, std::tuple{"LINE MIC", 1.0f, 300.0}})
+                     for (const auto& [id, to, fullHigh, fullHighAt22] :
+                          {std::tuple{"OverSampling", 1.0f, 1100.0, 1150.0},
+                           std::tuple{"Routing", 0.0f, 1100.0, 1150.0}, std::tuple{"Preamp Select", 1.0f, 300.0, 400.0},
+                           std::tuple{"LINE MIC", 1.0f, 300.0, 400.0}})
                      {
                          const auto r = switchAtRate(id, to, sampleRate, hostBlock);
                          const auto name = std::string(id) + ", " + std::to_string(static_cast<int>(sampleRate)) +
                                            " Hz, block " + std::to_string(hostBlock);
                          report((name + ": silent, ms").c_str(), r.silentMs);
                          report((name + ": back to full level, ms").c_str(), r.fullLevelMs);
+                         const bool lowRate = sampleRate < 30000.0;
+                         const double bufferMs = 1000.0 * hostBlock / sampleRate;
                          EXPECT_LT(r.firstAfterDb, -20.0) << name << ": it was not cut at once";
-                         EXPECT_LE(r.silentMs, 300.0) << name;
+                         EXPECT_LE(r.silentMs, lowRate ? 400.0 : 300.0) << name;
                          EXPECT_GE(r.fullLevelMs, r.silentMs) << name;
-                         EXPECT_LE(r.fullLevelMs, fullHigh) << name;
+                         EXPECT_LE(r.fullLevelMs, lowRate ? fullHighAt22 : fullHigh) << name;
+                         if (hostBlock >= 4096)
+                         {
+                             EXPECT_GE(r.silentMs, bufferMs - 2.0) << name << ": the cut ends within the buffer";
+                         }
                      }
          }});
 
