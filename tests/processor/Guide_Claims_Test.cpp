@@ -96,6 +96,15 @@ struct Tone_Result
             harmonics += std::pow(amplitudeAt(left, k * hz), 2.0);
         return 10.0 * std::log10(harmonics) - 20.0 * std::log10(amplitudeAt(left, hz));
     }
+
+    // The harmonics from the second to `highest` against the fundamental, in dB.
+    double harmonicsDb(int highest) const
+    {
+        double harmonics = 0.0;
+        for (int k = 2; k <= highest; ++k)
+            harmonics += std::pow(amplitudeAt(left, k * hz), 2.0);
+        return 10.0 * std::log10(harmonics) - 20.0 * std::log10(amplitudeAt(left, hz));
+    }
 };
 
 // A steady tone through the strip: a second to settle (the compressors' recovery, the fades of the first block), then
@@ -180,10 +189,10 @@ double cycleDbfs(const std::vector<double>& x, size_t from)
     return 10.0 * std::log10(2.0 * sum / static_cast<double>(length) + 1e-30);
 }
 
-// A 1 kHz tone at -40 dBFS for a second, a burst at -6 dBFS for `seconds`, then -40 dBFS again for three seconds.
-std::vector<std::vector<double>> burst(double seconds)
+// A 1 kHz tone at -40 dBFS for a second, a burst at `dbfs` for `seconds`, then -40 dBFS again for three seconds.
+std::vector<std::vector<double>> burst(double seconds, double dbfs = -6.0)
 {
-    auto out = levelStep(-40.0, -6.0, seconds);
+    auto out = levelStep(-40.0, dbfs, seconds);
     const auto rest = sine(-40.0, 1000.0, 3.0, static_cast<long>(out[0].size()));
     for (size_t c = 0; c < out.size(); ++c)
         out[c].insert(out[c].end(), rest[c].begin(), rest[c].end());
@@ -202,6 +211,21 @@ double settlingMs(const Kavo_Plugin_Template& processor, const std::vector<doubl
         if (std::abs(cycleDbfs(out, i) - first) >= fraction * std::abs(last - first))
             return 1000.0 * static_cast<double>(i - step) / rate;
     return 1000.0 * static_cast<double>(out.size()) / rate;
+}
+
+// How long the output of a level step at `stepSeconds` takes, from the step, to stay within `db` of its level at the
+// end.
+double withinDbMs(const Kavo_Plugin_Template& processor, const std::vector<double>& out, double db,
+                  double stepSeconds = 1.0)
+{
+    const auto step = static_cast<size_t>(stepSeconds * rate) + static_cast<size_t>(processor.getLatencySamples());
+    const auto cycle = static_cast<size_t>(rate / 1000.0);
+    const double last = cycleDbfs(out, out.size() - cycle);
+    size_t outside = step;
+    for (size_t i = step; i + cycle < out.size(); i += 4)
+        if (std::abs(cycleDbfs(out, i) - last) > db)
+            outside = i + 4;
+    return 1000.0 * static_cast<double>(outside - step) / rate;
 }
 
 // Follows `out` in windows of `window` samples against its last window, the steady level: how many windows pass
@@ -521,18 +545,39 @@ std::vector<Claim> claims()
              EXPECT_LT(off.thdDb(), -120.0);
          }});
 
-    table.push_back({Section::master,
-                     "With PREAMP IN, EQ IN and COMP IN all off, harmonics that grow with the level stay in the path",
-                     []
-                     {
-                         const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};
-                         const double quiet = measureTone(allOff, -18.0, 1000.0).thdDb();
-                         const double hot = measureTone(allOff, 0.0, 1000.0).thdDb();
-                         report("THD at -18 dBFS, dB", quiet);
-                         report("THD at 0 dBFS, dB", hot);
-                         EXPECT_LT(quiet, hot);
-                         EXPECT_NEAR(hot, -35.0, 3.0);
-                     }});
+    table.push_back(
+        {Section::master,
+         "With PREAMP IN, EQ IN and COMP IN all off and the flavor None, harmonics that grow with the level and with "
+         "CONDITION stay in the path: with a 1 kHz tone at 0 dBFS about 75 dB below it at CONDITION 0 %, 35 dB at 50 % "
+         "and 27 dB at 100 %, where the level also drops by about 1.2 dB from -30 to 0 dBFS",
+         []
+         {
+             const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};
+             const double quiet = measureTone(allOff, -18.0, 1000.0).thdDb();
+             const double hot = measureTone(allOff, 0.0, 1000.0).thdDb();
+             report("THD at -18 dBFS, dB", quiet);
+             report("THD at 0 dBFS, dB", hot);
+             EXPECT_LT(quiet, hot);
+             EXPECT_NEAR(hot, -35.0, 3.0);
+             double last = -400.0;
+             for (const auto& [condition, expected] :
+                  {std::pair{0.0f, -75.0}, std::pair{50.0f, -34.5}, std::pair{100.0f, -27.0}})
+             {
+                 Settings settings = allOff;
+                 settings.push_back({"Condition", condition});
+                 const double harmonics = measureTone(settings, 0.0, 1000.0).harmonicsDb(9);
+                 const auto name = "CONDITION " + std::to_string(static_cast<int>(condition)) + " %";
+                 report((name + ", 0 dBFS: harmonics 2 to 9, dB").c_str(), harmonics);
+                 EXPECT_NEAR(harmonics, expected, 2.0) << name;
+                 EXPECT_GT(harmonics, last) << name;
+                 last = harmonics;
+             }
+             Settings worn = allOff;
+             worn.push_back({"Condition", 100.0f});
+             const double drop = measureTone(worn, -30.0, 1000.0).gainDb - measureTone(worn, 0.0, 1000.0).gainDb;
+             report("CONDITION 100 %: level drop from -30 to 0 dBFS, dB", drop);
+             EXPECT_NEAR(drop, 1.2, 0.25);
+         }});
 
     table.push_back({Section::flavors,
                      "M-AIR lifts the top end, CRN-H brings the upper mids forward, both Consoles add low end",
@@ -1187,24 +1232,32 @@ std::vector<Claim> claims()
          "A change of OVERSAMPLING, COMP ROUTING, the preamp model or LINE / MIC cuts at once for up to about 0.3 s "
          "and "
          "comes back to full level within about a second, the preamp model and LINE / MIC within 0.3 s, at 32 to "
-         "96 kHz and buffers of 64 to 8192 samples",
+         "96 kHz and buffers of 64 to 8192 samples; a cut lasts at least a large buffer, so that at 22.05 kHz with "
+         "8192 samples it lasts about 0.37 s and OVERSAMPLING and COMP ROUTING come back after about 1.1 s",
          []
          {
-             for (const double sampleRate : {32000.0, 44100.0, 48000.0, 96000.0})
+             for (const double sampleRate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0})
                  for (const int hostBlock : {64, 512, 4096, 8192})
-                     for (const auto& [id, to, fullHigh] :
-                          {std::tuple{"OverSampling", 1.0f, 1100.0}, std::tuple{"Routing", 0.0f, 1100.0},
-                           std::tuple{"Preamp Select", 1.0f, 300.0}, std::tuple{"LINE MIC", 1.0f, 300.0}})
+                     for (const auto& [id, to, fullHigh, fullHighAt22] :
+                          {std::tuple{"OverSampling", 1.0f, 1100.0, 1150.0},
+                           std::tuple{"Routing", 0.0f, 1100.0, 1150.0}, std::tuple{"Preamp Select", 1.0f, 300.0, 400.0},
+                           std::tuple{"LINE MIC", 1.0f, 300.0, 400.0}})
                      {
                          const auto r = switchAtRate(id, to, sampleRate, hostBlock);
                          const auto name = std::string(id) + ", " + std::to_string(static_cast<int>(sampleRate)) +
                                            " Hz, block " + std::to_string(hostBlock);
                          report((name + ": silent, ms").c_str(), r.silentMs);
                          report((name + ": back to full level, ms").c_str(), r.fullLevelMs);
+                         const bool lowRate = sampleRate < 30000.0;
+                         const double bufferMs = 1000.0 * hostBlock / sampleRate;
                          EXPECT_LT(r.firstAfterDb, -20.0) << name << ": it was not cut at once";
-                         EXPECT_LE(r.silentMs, 300.0) << name;
+                         EXPECT_LE(r.silentMs, lowRate ? 400.0 : 300.0) << name;
                          EXPECT_GE(r.fullLevelMs, r.silentMs) << name;
-                         EXPECT_LE(r.fullLevelMs, fullHigh) << name;
+                         EXPECT_LE(r.fullLevelMs, lowRate ? fullHighAt22 : fullHigh) << name;
+                         if (hostBlock >= 4096)
+                         {
+                             EXPECT_GE(r.silentMs, bufferMs - 2.0) << name << ": the cut ends within the buffer";
+                         }
                      }
          }});
 
@@ -1515,7 +1568,45 @@ std::vector<Claim> claims()
 
     table.push_back(
         {Section::recovery,
-         "AUTO lets go faster after short peaks than after sustained passages: model 25 within a few tens of "
+         "RECOVERY's times are about model 25's at RATIO 4:1: model 32 takes about 2 to 2.5 times as long as model 25 "
+         "to give back 90 % of the reduction, 2 to 3 times the time shown, and at 1500ms about 4 s to come within a "
+         "decibel",
+         []
+         {
+             const std::pair<float, double> settings[] = {{0.0f, 100.0}, {1.0f, 400.0}, {2.0f, 800.0}, {3.0f, 1500.0}};
+             for (const auto& [setting, printed] : settings)
+             {
+                 const auto recovery = [setting = setting](float model)
+                 {
+                     auto processor = preparedProcessor(
+                         {{"Comp Select", model}, {"Recovery", setting}, {"Threshold", -20.0f}, {"Ratio", 3.0f}});
+                     const auto out = run(*processor, levelStep(-6.0, -40.0, 6.0), block);
+                     return std::pair{settlingMs(*processor, out[0], 0.9), withinDbMs(*processor, out[0], 1.0)};
+                 };
+                 const auto [ninety25, within25] = recovery(0.0f);
+                 const auto [ninety32, within32] = recovery(1.0f);
+                 const auto name = "RECOVERY " + std::to_string(static_cast<int>(printed)) + "ms";
+                 report((name + ", model 25: 90 % back after, ms").c_str(), ninety25);
+                 report((name + ", model 32: 90 % back after, ms").c_str(), ninety32);
+                 report((name + ", model 32: within 1 dB after, ms").c_str(), within32);
+                 report((name + ": model 32 over model 25").c_str(), ninety32 / ninety25);
+                 report((name + ": model 32 over the time shown").c_str(), ninety32 / printed);
+                 EXPECT_NEAR(ninety25, printed, 0.25 * printed) << name;
+                 EXPECT_GE(ninety32 / ninety25, 1.85) << name;
+                 EXPECT_LE(ninety32 / ninety25, 2.6) << name;
+                 EXPECT_GE(ninety32 / printed, 2.0) << name;
+                 EXPECT_LE(ninety32 / printed, 3.1) << name;
+                 if (printed == 1500.0)
+                 {
+                     EXPECT_GT(within32, 3500.0);
+                     EXPECT_LT(within32, 4500.0);
+                 }
+             }
+         }});
+
+    table.push_back(
+        {Section::recovery,
+         "AUTO lets go faster after short peaks than after sustained passages: model 25 within about 60 to 80 "
          "milliseconds and within about a quarter of a second (with SLAM much more slowly, after deep reduction in up "
          "to about 2 s), model 32 in about 0.1 to 0.5 s, at any host block size; the fixed RECOVERY times let go ever "
          "more slowly",
@@ -1546,6 +1637,25 @@ std::vector<Claim> claims()
                  EXPECT_GE(afterPassage, longLow) << name;
                  EXPECT_LE(afterPassage, longHigh) << name;
                  EXPECT_GT(afterPassage, 1.3 * afterPeak) << name;
+                 if (model == 0.0f)
+                 {
+                     // Model 25's short peaks, from just over the threshold to full scale.
+                     for (const double peak : {-20.0, -10.0, 0.0})
+                     {
+                         auto processor =
+                             preparedProcessor({{"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", 4.0f}});
+                         const auto out = run(*processor, burst(0.02, peak), block);
+                         const double ninety = settlingMs(*processor, out[0], 0.9, 1.02);
+                         const double within = withinDbMs(*processor, out[0], 1.0, 1.02);
+                         const auto at = name + ", AUTO, 20 ms at " + std::to_string(static_cast<int>(peak)) + " dBFS";
+                         report((at + ": 90 % back after, ms").c_str(), ninety);
+                         report((at + ": within 1 dB after, ms").c_str(), within);
+                         EXPECT_GE(ninety, 45.0) << at;
+                         EXPECT_LE(ninety, 70.0) << at;
+                         EXPECT_GE(within, 55.0) << at;
+                         EXPECT_LE(within, 90.0) << at;
+                     }
+                 }
                  for (const int hostBlock : {64, 2048, 8192})
                  {
                      const double other = recovery(model, 4.0f, 1.0, 0.0f, hostBlock);
@@ -2664,7 +2774,7 @@ std::vector<Claim> claims()
     table.push_back(
         {Section::recovery,
          "Compressor 32's reduction arrives within a couple of milliseconds, then overshoots for a moment by up to "
-         "several decibels and gives the extra back at the RECOVERY speed; model 25 does not overshoot",
+         "several decibels and gives the extra back as it recovers; model 25 does not overshoot",
          []
          {
              for (const float model : {0.0f, 1.0f})
@@ -3127,7 +3237,7 @@ std::vector<Claim> claims()
         {Section::switches,
          "EQ IN and the compressor model switch without a cut: a change of the compressor model moves the level from "
          "where the old model had it to where the new one settles, without a jump or a dip on the way, down within a "
-         "few tens of milliseconds and up at about the RECOVERY speed; the equaliser's knobs glide",
+         "few tens of milliseconds and up as the new model recovers; the equaliser's knobs glide",
          []
          {
              for (const auto& [from, to] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}})
