@@ -2102,21 +2102,37 @@ std::vector<Claim> claims()
          "lower, bass tones from about 5 to 9 dB higher; with model 32 about 5 dB higher, bass tones 10 to 12 dB",
          []
          {
-             // The level, in 1 dB steps, from which the tone loses more than half a decibel. The uncompressed gain
-             // depends on the level and tone alone, so each is measured once.
+             // The level, in 1 dB steps, from which the tone loses more than half a decibel. The loss only grows
+             // with the level, so the search walks in 4 dB strides and then back through the last stride in 1 dB
+             // steps. The uncompressed gain depends on the level and tone alone, so each is measured once.
              std::map<std::pair<double, double>, double> uncompressed;
              const auto onset = [&uncompressed](float threshold, double hz, float model = 0.0f)
              {
-                 for (double dbfs = static_cast<double>(threshold) - 36.0; dbfs <= 0.0; dbfs += 1.0)
+                 const auto compressed = [&](double dbfs)
                  {
                      const auto key = std::pair{dbfs, hz};
                      if (uncompressed.count(key) == 0)
                          uncompressed[key] = measureTone({{"Comp Enable", 0.0f}}, dbfs, hz).gainDb;
-                     if (measureTone({{"Comp Select", model}, {"Threshold", threshold}}, dbfs, hz).gainDb -
-                             uncompressed[key] <
-                         -0.5)
+                     return measureTone({{"Comp Select", model}, {"Threshold", threshold}}, dbfs, hz).gainDb -
+                                uncompressed[key] <
+                            -0.5;
+                 };
+                 const double lowest = static_cast<double>(threshold) - 36.0;
+                 double below = lowest - 1.0; // the highest level known to keep the tone
+                 for (double dbfs = lowest; dbfs <= 0.0; dbfs += 4.0)
+                 {
+                     if (compressed(dbfs))
+                     {
+                         for (double step = below + 1.0; step < dbfs; step += 1.0)
+                             if (compressed(step))
+                                 return step;
                          return dbfs;
+                     }
+                     below = dbfs;
                  }
+                 for (double step = below + 1.0; step <= 0.0; step += 1.0)
+                     if (compressed(step))
+                         return step;
                  return 0.0;
              };
              for (const float threshold : {-20.0f, 10.0f})
