@@ -1568,7 +1568,7 @@ std::vector<Claim> claims()
 
     table.push_back(
         {Section::recovery,
-         "RECOVERY's times are about model 25's at RATIO 4:1: model 32 takes about 2 to 2.5 times as long as model 25 "
+         "RECOVERY's times are about model 25's at RATIO 4:1: model 32 takes 1.9 to 2.5 times as long as model 25 "
          "to give back 90 % of the reduction, 2 to 3 times the time shown, and at 1500ms about 4 s to come within a "
          "decibel",
          []
@@ -1592,10 +1592,11 @@ std::vector<Claim> claims()
                  report((name + ": model 32 over model 25").c_str(), ninety32 / ninety25);
                  report((name + ": model 32 over the time shown").c_str(), ninety32 / printed);
                  EXPECT_NEAR(ninety25, printed, 0.25 * printed) << name;
-                 EXPECT_GE(ninety32 / ninety25, 1.85) << name;
-                 EXPECT_LE(ninety32 / ninety25, 2.6) << name;
+                 // The guides print these bounds: 1.9 at 800ms, 2.5 at 100ms.
+                 EXPECT_GE(ninety32 / ninety25, 1.9) << name;
+                 EXPECT_LE(ninety32 / ninety25, 2.5) << name;
                  EXPECT_GE(ninety32 / printed, 2.0) << name;
-                 EXPECT_LE(ninety32 / printed, 3.1) << name;
+                 EXPECT_LE(ninety32 / printed, 3.0) << name;
                  if (printed == 1500.0)
                  {
                      EXPECT_GT(within32, 3500.0);
