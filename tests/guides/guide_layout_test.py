@@ -158,75 +158,27 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
                     found.append("p. %d: a line of its own: %r" % (number, line))
         return found
 
-    # A katakana word of more characters than this may be broken where keeping it whole would leave the line above
-    # short, when each part keeps at least KATAKANA_PART of them.
-    LONG_KATAKANA = 6
-    KATAKANA_PART = 3
     KATAKANA_RUN = re.compile(r"[\u30a1-\u30fa\u30fc]+")
     KATAKANA_AT_END = re.compile(r"[\u30a1-\u30fa\u30fc]+$")
-    # The least part of its measure a line fills when a katakana word begins the next line of its paragraph.
-    SHORTEST_LINE = 0.8
 
-    def word_faults(self, pages):
-        """Words broken between a full line and the line that goes on with its paragraph: pages of positioned lines
-        (x0, y0, x1, y1, text)."""
+    def word_faults(self, pages, texts):
+        """Katakana words broken across two lines, and Latin words parted from their particles: pages of positioned
+        lines (x0, y0, x1, y1, text). Every line is checked, however full: a line and the one right under it that
+        starts where it starts belong to one paragraph when the katakana at the end of the one and at the start of the
+        other, run together, are one word of `texts` (a label over its entry's text is not)."""
+        texts = [squeeze(t) for t in texts]
         found = []
         for number, page in enumerate(pages[1:], 2):
-            for line, after in continued_lines(page):
+            for line, after in lines_and_next(page):
                 if self.KATAKANA.match(line[-1:]) and self.KATAKANA.match(after[:1]):
                     head = self.KATAKANA_AT_END.search(line).group()
                     tail = self.KATAKANA_RUN.match(after).group()
-                    if len(head + tail) <= self.LONG_KATAKANA or min(len(head), len(tail)) < self.KATAKANA_PART:
+                    if any(head + tail in t for t in texts):
                         found.append("p. %d: a katakana word broken: %r / %r" % (number, line, after))
+            for line, after in continued_lines(page):
                 if self.LATIN_AT_END.search(line) and self.PARTICLE_AT_START.match(after):
                     found.append("p. %d: a particle parted from its word: %r / %r" % (number, line, after))
         return found
-
-    def short_lines(self, pages, texts):
-        """Lines of a paragraph that a katakana word follows on the next and that fill less than SHORTEST_LINE of
-        their measure (the furthest any line beginning where they begin reaches on the page). A paragraph's lines are
-        told from the label, the values and the text that a callout's entry sets one under another by the text: two
-        lines belong to one paragraph when what they print, run together, is part of one of `texts`."""
-        texts = ["".join(t.split()) for t in texts]
-        found = []
-        for number, page in enumerate(pages[1:], 2):
-            reach = {}
-            for x0, _, x1, _, _ in page:
-                reach[round(x0)] = max(reach.get(round(x0), 0.0), x1)
-            for (x0, y0, x1, y1, line), (nx0, ny0, _, _, after) in zip(page, page[1:]):
-                joined = "".join((line + after).split())
-                if abs(nx0 - x0) >= 3 or not 0 <= ny0 - y1 < 0.8 * (y1 - y0) or not self.KATAKANA.match(after[:1]):
-                    continue
-                filled = (x1 - x0) / (reach[round(x0)] - x0)
-                if filled < self.SHORTEST_LINE and any(joined in t for t in texts):
-                    found.append("p. %d: a line %.0f %% full: %r / %r" % (number, 100 * filled, line, after))
-        return found
-
-    def test_no_line_ends_short_before_a_katakana_word(self):
-        # Japanese lines may break between almost any two characters: a line that ends well short of its measure
-        # because the katakana word after it was moved down whole leaves a gap in the column's right edge.
-        meta, chapters = geometry().parse(os.path.join(TOOLS, "guide_ja.txt"), True)
-        texts = []
-        for chapter in chapters:
-            for block in chapter["blocks"]:
-                if block[0] in ("p", "tip", "h2"):
-                    texts.append(block[1])
-                elif block[0] == "bullets":
-                    texts += block[1]
-                elif block[0] in ("picture", "row"):
-                    texts += [block[2]] + ([e[2] for e in block[3]] if block[0] == "picture" else [])
-                elif block[0] == "table":
-                    texts += [cell for row in block[1] for cell in row]
-        pages = pdf_reading.positioned_lines(os.path.join(GUIDES, "Corvane_User_Guide_Japanese.pdf"))
-        self.assertEqual(self.short_lines(pages, texts), [])
-
-    def test_the_short_line_check_sees_a_ragged_paragraph_only(self):
-        text = "あいうえおかきくけこさしすせそゲインリダクションメーターの針が振れます。"
-        lines = [(50, 100, 400, 110, "あいうえおかきくけこさしすせそ"), (50, 115, 500, 125, "ゲインリダクションメーターの"),
-                 (50, 130, 120, 140, "針が振れます。"),
-                 # An entry's label over its text, a short line of its own.
-                 (50, 200, 90, 210, "LOAD"), (50, 215, 500, 225, "ゲインリダクションメーターの")]
-        self.assertEqual(len(self.short_lines([[], lines], [text])), 1, self.short_lines([[], lines], [text]))
 
     def test_no_value_leaves_its_unit_and_no_paragraph_ends_on_a_scrap(self):
         for name in PDFS:
@@ -236,7 +188,8 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
     def test_no_word_is_broken_across_lines(self):
         for name in PDFS:
             with self.subTest(pdf=name):
-                self.assertEqual(self.word_faults(pdf_reading.positioned_lines(os.path.join(GUIDES, name))), [])
+                self.assertEqual(self.word_faults(pdf_reading.positioned_lines(os.path.join(GUIDES, name)),
+                                                  source_texts(name)), [])
 
     def test_the_check_sees_each_fault(self):
         pages = [[], ["steps of 0.1 dB \u00b7 default 0", "dB", "the band out.", "compress more", "it.",
@@ -246,31 +199,167 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
                       "Flavor \u3068\u3001EQ", "\u306e IN \u304c", "0 dB", "\u3067\u3059\u3002"]]
         self.assertEqual(len(self.faults(pages)), 6, self.faults(pages))
 
-    def test_the_word_check_lets_a_long_katakana_word_break_only_into_parts_of_three(self):
-        def para(*texts):
-            return [(50, 100 + 15 * i, 450 if i + 1 < len(texts) else 100, 110 + 15 * i, t)
+    def test_the_word_check_sees_a_katakana_word_broken_anywhere(self):
+        def para(*texts, right=450):
+            return [(50, 100 + 15 * i, right if i + 1 < len(texts) else 100, 110 + 15 * i, t)
                     for i, t in enumerate(texts)]
 
-        cases = [(para("あいうファクトリー", "プリセットです。"), 0), (para("あいうファク", "トリープリセットです。"), 0),
-                 (para("あいうファ", "クトリープリセットです。"), 1), (para("あいうプリセッ", "トです。"), 1)]
+        text = "あいうファクトリープリセットです。"
+        # A compound written as one ("ファクトリープリセット") is one word too.
+        cases = [(para("あいうファクトリー", "プリセットです。"), 1), (para("あいうファク", "トリープリセットです。"), 1),
+                 (para("あいうファ", "クトリープリセットです。"), 1), (para("あいう", "ファクトリープリセットです。"), 0),
+                 # However short the line it ends: a short line is no excuse.
+                 (para("あいうファク", "トリープリセットです。", right=90), 1)]
+        # A cell of a table, with the cell beside it listed between its lines.
+        cases.append(([(50, 100, 150, 110, "あいうファク"), (200, 100, 400, 110, "かきく"), (50, 115, 150, 125, "トリープリセットです。")], 1))
         for page, faults in cases:
             with self.subTest(page=page):
-                self.assertEqual(len(self.word_faults([[], page])), faults)
+                self.assertEqual(len(self.word_faults([[], page], [text])), faults)
 
     def test_the_word_check_sees_each_fault_within_a_paragraph_only(self):
         def para(x, y, *texts, width=400.0):
             return [(x, y + 15 * i, x + (width if i + 1 < len(texts) else 100.0), y + 15 * i + 10, t)
                     for i, t in enumerate(texts)]
 
+        texts = ["\u305a\u308c\u306f 4 \u30dd\u30a4\u30f3\u30c8\u4ee5\u4e0b\u3002",
+                 "Flavor \u3068\u3001EQ \u306e IN \u304c\u30aa\u30f3\u3002", "\u30d7\u30ea\u30bb\u30c3\u30c8",
+                 "\u30d7\u30ea\u30bb\u30c3\u30c8\u30d0\u30fc\u3067\u3059\u3002",
+                 "\u30ed\u30c3\u30af", "\u30ed\u30c3\u30af\u30d1\u30cd\u30eb"]
         page = (para(50, 100, "\u305a\u308c\u306f 4 \u30dd\u30a4\u30f3", "\u30c8\u4ee5\u4e0b\u3002") +
                 para(50, 200, "Flavor \u3068\u3001EQ", "\u306e IN \u304c\u30aa\u30f3\u3002") +
-                # A heading and the line under it, a short line and the next, side-by-side cells: no paragraph.
+                # A heading and the line under it, a label over its text, side-by-side cells: no paragraph.
                 para(50, 300, "\u30d7\u30ea\u30bb\u30c3\u30c8", width=60.0) +
                 [(50, 330, 150, 340, "\u30d7\u30ea\u30bb\u30c3\u30c8\u30d0\u30fc")] +
                 para(50, 400, "\u30ed\u30c3\u30af", "\u30ed\u30c3\u30af\u30d1\u30cd\u30eb", width=30.0) +
                 [(50, 500, 90, 510, "\u30e2\u30c7\u30eb"), (150, 500, 230, 510, "\u30ad\u30e3\u30e9")])
-        self.assertEqual(len(self.word_faults([[], page])), 2, self.word_faults([[], page]))
+        self.assertEqual(len(self.word_faults([[], page], texts)), 2, self.word_faults([[], page], texts))
 
+    # A value parted from what it belongs to: a number at a line's end and its unit or counter at the next line's
+    # start ("-18" / "dBFS", "8192" / "サンプル"), a range's start and its end ("10 to" / "12 dB", "5〜" / "9 dB", "10" /
+    # "to 12 dB"), and 「約」 at the end of a line, whatever follows.
+    VALUE_AT_END = re.compile(r"(?:[-+\u2212]?\d+(?:[.,]\d+)?%?|\u6570[\u5341\u767e\u5343]?)$")
+    VALUE_UNIT_AT_START = re.compile(
+        r"^(?:dBFS|dB|ms|milliseconds?|seconds?|s|kHz|Hz|%|samples?|points?|times|x|decibels?|percent|bits?|"
+        r"octaves?)(?![A-Za-z])|^(?:\u30b5\u30f3\u30d7\u30eb|\u30dd\u30a4\u30f3\u30c8|\u30df\u30ea\u79d2|"
+        r"\u30d3\u30c3\u30c8|[\u79d2\u500d\u5272\u56de\u500b\u3064\u7d44\u7a2e])")
+    RANGE_START_AT_END = re.compile(r"\d\s*(?:to|[\u301c\uff5e])$")
+    NUMBER_AT_START = re.compile(r"^[-+\u2212]?\d")
+    RANGE_END_AT_START = re.compile(r"^(?:to\s+[-+\u2212]?\d|[\u301c\uff5e])")
+
+    def value_faults(self, pages):
+        """Values parted across two lines: pages of positioned lines (x0, y0, x1, y1, text)."""
+        found = []
+        for number, page in enumerate(pages[1:], 2):
+            found += ["p. %d: \u7d04 ends a line: %r" % (number, ln[4]) for ln in page if ln[4].rstrip().endswith("\u7d04")]
+            for line, after in lines_and_next(page):
+                line, after = line.strip(), after.strip()
+                if self.VALUE_AT_END.search(line) and (self.VALUE_UNIT_AT_START.match(after) or
+                                                         self.RANGE_END_AT_START.match(after)):
+                    found.append("p. %d: a value parted: %r / %r" % (number, line, after))
+                elif self.RANGE_START_AT_END.search(line) and self.NUMBER_AT_START.match(after):
+                    found.append("p. %d: a range parted: %r / %r" % (number, line, after))
+        return found
+
+    def test_no_value_range_or_about_parts_from_what_it_belongs_to(self):
+        for name in PDFS:
+            with self.subTest(pdf=name):
+                self.assertEqual(self.value_faults(pdf_reading.positioned_lines(os.path.join(GUIDES, name))), [])
+
+    def test_the_value_check_sees_each_fault(self):
+        cases = [
+            (["peaks at -18", "dBFS and below"], 1), (["from 10 to", "12 dB"], 1), (["from 10", "to 12 dB"], 1),
+            (["lets go in 60 to 80", "milliseconds"], 1), (["\u7d04 5\u301c", "9 dB"], 1), (["\u3067\u7d04", "4 dB"], 1),
+            (["\u7d04", "\u534a\u5206"], 1), (["8192", "\u30b5\u30f3\u30d7\u30eb\u306e"], 1),
+            (["\u30e2\u30c7\u30eb 32 \u306f 2", "\u500d"], 1), (["takes 2", "times as long"], 1),
+            # Whole values, and a number that ends a sentence of its own.
+            (["peaks at -18 dBFS", "and below"], 0), (["the model 32", "takes twice as long"], 0),
+            (["\u7d04 5\u301c9 dB", "\u4e0b\u304c\u308a"], 0), (["at 44.1 kHz, 20 at 48", "and 27 at 64"], 0),
+        ]
+        for lines, faults in cases:
+            page = [(50, 100 + 15 * i, 400, 110 + 15 * i, t) for i, t in enumerate(lines)]
+            with self.subTest(lines=lines):
+                self.assertEqual(len(self.value_faults([[], page])), faults, self.value_faults([[], page]))
+        # A table's cell goes on under its line, whatever poppler lists between (the cell beside it).
+        page = [(50, 100, 150, 110, "\u3067\u30af\u30ea\u30c3\u30af 8192"), (200, 100, 400, 110, "\u3042\u3044"),
+                (50, 115, 150, 125, "\u30b5\u30f3\u30d7\u30eb")]
+        self.assertEqual(len(self.value_faults([[], page])), 1)
+
+    def widows(self, pages, texts, frame):
+        """Pages that open with the last line of a paragraph begun on the page before: pages of positioned lines,
+        `texts` the paragraphs' texts, `frame` the text frame's top and bottom. The page's first line ends a paragraph
+        that the last line of the page before goes on with when the two, run together, end one of `texts`."""
+        texts = [squeeze(t) for t in texts]
+        top, bottom = frame
+        body = [[ln for ln in page if top <= (ln[1] + ln[3]) / 2 <= bottom] for page in pages]
+        found = []
+        for number in range(2, len(body)):
+            before, page = body[number - 1], body[number]
+            if not before or not page or abs(page[0][0] - before[-1][0]) >= 3:
+                continue
+            last, first = before[-1][4], page[0][4]
+            if any(t.endswith(squeeze(last + first)) for t in texts):
+                found.append("p. %d opens with the end of a paragraph: %r / %r" % (number + 1, last, first))
+        return found
+
+    def test_no_page_opens_with_a_paragraphs_last_line(self):
+        g = geometry()
+        for name in PDFS:
+            with self.subTest(pdf=name):
+                pages = pdf_reading.positioned_lines(os.path.join(GUIDES, name))
+                self.assertEqual(self.widows(pages, source_texts(name), (g.MARGIN_TOP, g.PAGE_H - g.MARGIN_BOTTOM)),
+                                 [])
+
+    def test_the_widow_check_sees_a_paragraphs_tail_only(self):
+        text, other = "\u3042" * 20 + "\u307e\u307e\u3067\u3059\u3002", "\u5225\u306e\u6bb5\u843d\u3002"
+
+        def page(*lines, x=50):
+            return [(x, 80 + 15 * i, 300, 90 + 15 * i, t) for i, t in enumerate(lines)]
+
+        def foot(line, x=50):
+            return [(x, 700, 450, 710, line)]
+
+        cases = [
+            ([page("\u3042" * 10), foot("\u3042" * 10), page("\u307e\u307e\u3067\u3059\u3002", other)], 1),
+            # Two lines carried over, a page that opens with a paragraph of its own, and a line in another column.
+            ([page("\u3042" * 10), foot("\u3042" * 5), page("\u3042" * 5, "\u307e\u307e\u3067\u3059\u3002")], 0),
+            ([page("\u3042" * 10), foot("\u3042" * 10), page(other)], 0),
+            ([page("\u3042" * 10), foot("\u3042" * 10, x=300), page("\u307e\u307e\u3067\u3059\u3002")], 0),
+        ]
+        for pages, faults in cases:
+            with self.subTest(pages=pages):
+                self.assertEqual(len(self.widows([[]] + pages, [text, other], (50, 750))), faults)
+
+
+def source_texts(pdf_name):
+    """The texts a guide sets as paragraphs, table cells and entries, from its source."""
+    source = {"Corvane_User_Guide.pdf": "guide_en.txt", "Corvane_User_Guide_Japanese.pdf": "guide_ja.txt"}[pdf_name]
+    _, chapters = geometry().parse(os.path.join(TOOLS, source), source.endswith("_ja.txt"))
+    texts = []
+    for chapter in chapters:
+        for block in chapter["blocks"]:
+            if block[0] in ("p", "tip", "h2"):
+                texts.append(block[1])
+            elif block[0] == "bullets":
+                texts += block[1]
+            elif block[0] in ("picture", "row"):
+                texts += [block[2]] + ([e[2] for e in block[3]] if block[0] == "picture" else [])
+            elif block[0] == "table":
+                texts += [cell for row in block[1] for cell in row]
+    return texts
+
+
+def lines_and_next(page):
+    """(line, next) text pairs of every line and the line its text goes on in: the one right under it that starts
+    where it starts, whatever poppler lists between (a table's cell goes on under its line, with the cell beside it
+    listed between; a callout's number stands beside its entry, not over it)."""
+    pairs = []
+    for x0, y0, x1, y1, text in page:
+        # Latin boxes reach the font's whole height: a line's box may overlap the next one's.
+        under = [ln for ln in page if abs(ln[0] - x0) < 3 and ln[1] > y0 + 0.5 * (y1 - y0) and
+                 ln[1] - y1 < 0.8 * (y1 - y0)]
+        if under:
+            pairs.append((text, min(under, key=lambda ln: ln[1])[4]))
+    return pairs
 
 
 def continued_lines(page):

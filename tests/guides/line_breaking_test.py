@@ -51,27 +51,56 @@ class BreakLines(unittest.TestCase):
             with self.subTest(text=text, width=width):
                 self.assertEqual(lines(text, width), expected)
 
-    def test_a_long_katakana_word_breaks_rather_than_leave_a_short_line(self):
+    def test_a_katakana_word_of_any_length_stays_whole(self):
         cases = [
-            # Moved down whole, the word would leave the line above at 10 of 17: it breaks where one of the words it
-            # is made of ends.
-            ("あいうえおかきくけこファクトリープリセットです", 17, ["あいうえおかきくけこファクトリー", "プリセットです"]),
-            # The word fits and the comma after it does not.
+            # Moved down whole, the word leaves the line above at 10 of 17: a short line rather than a broken word.
+            ("あいうえおかきくけこファクトリープリセットです", 17, ["あいうえおかきくけこ", "ファクトリープリセットです"]),
+            # The word fits and the comma after it does not: the word moves down with its comma.
             ("あいうえおかきくけこさしすせファクトリープリセット、です", 25,
-             ["あいうえおかきくけこさしすせファクトリー", "プリセット、です"]),
-            # With no such place that fills the line, at the last place that fits.
-            ("あいうえおかきくファクトリープリセットです", 12, ["あいうえおかきくファクト", "リープリセットです"]),
-            # A short word moves down whole, as does a long one when the line above is full enough without it.
-            ("あいうえおかきくけこプリセットです", 13, ["あいうえおかきくけこ", "プリセットです"]),
-            ("あいうえおかきくけこさしファクトリープリセット", 15, ["あいうえおかきくけこさし", "ファクトリープリセット"]),
-            # Each part keeps three characters: no place here leaves three on the line.
-            ("あいうえおかきくけこファクトリープリセット", 12, ["あいうえおかきくけこ", "ファクトリープリセット"]),
-            # Never before a mark that may not begin a line.
-            ("あいうえおかきくけこファクトリープリセット", 15, ["あいうえおかきくけこファクト", "リープリセット"]),
+             ["あいうえおかきくけこさしすせ", "ファクトリープリセット、です"]),
+            ("あいうえおかきくファクトリープリセットです", 12, ["あいうえおかきく", "ファクトリープリセット", "です"]),
+            ("あいうえおかきくけこサチュレーションです", 12, ["あいうえおかきくけこ", "サチュレーションです"]),
+            ("あいうえおかきくけこクリックノイズ", 13, ["あいうえおかきくけこ", "クリックノイズ"]),
         ]
         for text, width, expected in cases:
             with self.subTest(text=text, width=width):
                 self.assertEqual(lines(text, width), expected)
+
+    def test_a_value_stays_with_its_unit_its_range_and_its_about(self):
+        def bound(text, width, cjk=True):
+            return lines(line_breaking.bind(text, cjk), width)
+
+        cases = [
+            # A unit or counter after a number, with or without a space.
+            ("あいうえ 8192 サンプル", 10, ["あいうえ", "8192\u00a0サンプル"]),
+            ("あいうえ8192サンプル", 10, ["あいうえ", "8192サンプル"]),
+            ("あいうえお -18 dBFS", 10, ["あいうえお", "-18\u00a0dBFS"]),
+            ("あいうえお 2 倍です", 8, ["あいうえお", "2\u00a0倍です"]),
+            # A range's two ends, with or without spaces around its mark, and 「約」 with its number.
+            ("あいうえお約 5〜9 dB", 10, ["あいうえお", "約\u00a05〜9\u00a0dB"]),
+            ("あいうえおか約5〜9 dB", 10, ["あいうえおか", "約5〜9\u00a0dB"]),
+            ("あいうえ約 2 〜 2.5 倍", 12, ["あいうえ", "約\u00a02\u00a0〜\u00a02.5\u00a0倍"]),
+            ("あいうえおかきく約 4 秒", 10, ["あいうえおかきく", "約\u00a04\u00a0秒"]),
+        ]
+        for text, width, expected in cases:
+            with self.subTest(text=text, width=width):
+                self.assertEqual(bound(text, width), expected)
+
+    def test_bind_ties_the_spaces_inside_english_values(self):
+        cases = [
+            ("at -18 dBFS", "at -18\u00a0dBFS"),
+            ("from 10 to 12 dB", "from 10\u00a0to\u00a012\u00a0dB"),
+            ("within 60 to 80 milliseconds", "within 60\u00a0to\u00a080\u00a0milliseconds"),
+            ("takes 2 to 2.5 times as long", "takes 2\u00a0to\u00a02.5\u00a0times as long"),
+            ("from 100ms to 1500ms", "from 100ms\u00a0to\u00a01500ms"),
+            ("between -40 and -10 dBFS", "between -40\u00a0and\u00a0-10\u00a0dBFS"),
+            # "and" between values that are not one range, and numbers without units, stay free.
+            ("27 at 64 and 64 at 192 kHz", "27 at 64 and 64 at 192\u00a0kHz"),
+            ("model 32 takes", "model 32 takes"),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(line_breaking.bind(text, False), expected)
 
     def test_a_paragraph_never_ends_on_a_lone_character(self):
         cases = [

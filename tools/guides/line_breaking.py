@@ -1,4 +1,5 @@
-"""Line breaking for Japanese text mixed with Latin words and numbers.
+"""Line breaking for Japanese text mixed with Latin words and numbers, and the ties that hold a value together in
+either language.
 
 Breaks fall between two characters where at least one is Japanese (or after a space), never inside a Latin word or a
 number, never inside a katakana word or a number word ("数十"), never between a Latin word and the particle after it,
@@ -7,10 +8,13 @@ prolonged-sound mark) and never after one that may not end it (opening brackets)
 the widths the PDF draws, so no line is wider than its measure: a character that may not begin a line moves down
 with the one before it rather than hanging in the margin.
 
-A long katakana word ("ゲインリダクションメーター") is the exception: moved down whole it can leave the line above
-visibly short, a gap in the right edge of the column that reads worse than the word broken. Such a word is broken
-where the line would otherwise end short, with a few of its characters on either side.
+A katakana word of any length moves down whole: a line left short reads better than a word read as two.
+
+A value stays with what it belongs to: a number with its unit or counter ("-18 dBFS", "8192 サンプル", "2 倍"), a range
+with both its ends ("10 to 12 dB", "5〜9 dB") and 「約」 with the number it qualifies. bind() ties the spaces inside
+such a value in the text of both languages; the rules below keep the Japanese ones that have no space whole.
 """
+import re
 import unicodedata
 
 CANNOT_START = set(
@@ -23,11 +27,10 @@ NO_BREAK = set("\u00a0\u202f\u2060")
 # A paragraph's last line holds at least this many characters besides its closing marks: a single kana and its full
 # stop alone on a line read as an accident.
 SHORTEST_LAST_LINE = 2
-# A katakana word of more characters than this may be broken, where keeping it whole would leave the line above
-# filled to less than SHORT_LINE of its measure; each part then keeps at least KATAKANA_PART characters.
-LONG_KATAKANA = 6
-SHORT_LINE = 0.8
-KATAKANA_PART = 3
+# The marks that join the two ends of a Japanese range ("5〜9 dB").
+RANGE_MARKS = set("〜～")
+# The word "about" that a Japanese value may begin with: it never ends a line.
+ABOUT = "約"
 
 
 def is_wide(ch):
@@ -50,6 +53,14 @@ def is_hiragana(ch):
 
 def is_latin(ch):
     return ch != "" and ch.isascii() and ch.isalnum()
+
+
+def is_digit(ch):
+    return ch != "" and "0" <= ch <= "9"
+
+
+# The signs a value may begin with.
+SIGNS = set("-+\u2212")
 
 
 # The characters of the number words a value may be written in ("数十", "数百"), read as one word.
@@ -77,6 +88,12 @@ def may_break_between(before, after, before_space="", after_next=""):
     if is_katakana(before) and is_katakana(after):
         return False
     if before in NUMBER_WORD and after in NUMBER_WORD:
+        return False
+    # A number and the Japanese counter or unit written right after it ("8192サンプル", "2倍"); a range's mark and
+    # its end; 「約」 and its number.
+    if is_digit(before) and is_wide(after):
+        return False
+    if (before in RANGE_MARKS or before == ABOUT) and (is_digit(after) or after in SIGNS):
         return False
     if is_space(before):
         # A particle belongs to the Latin word before it ("EQ の IN"): it never begins a line of its own.
@@ -111,7 +128,6 @@ def break_lines(chars, widths, max_widths, forced=()):
         limit = max_widths[min(len(lines), len(max_widths) - 1)]
         used = 0.0
         last_break = None  # end index of the line if it breaks at the last opportunity seen
-        last_break_width = 0.0
         i = start
         end = None
         while i < n:
@@ -122,8 +138,6 @@ def break_lines(chars, widths, max_widths, forced=()):
             if used + w > limit + 1e-6 and not (is_space(chars[i]) and chars[i] not in NO_BREAK) and i > start:
                 if last_break is not None:
                     end = last_break
-                    if last_break_width < SHORT_LINE * limit:
-                        end = _katakana_break(chars, widths, start, last_break, i, limit) or end
                 else:
                     # One word wider than the line: broken where the rules allow, else anywhere.
                     end = i
@@ -135,44 +149,13 @@ def break_lines(chars, widths, max_widths, forced=()):
             used += w
             i += 1
             if i < n and may_break_at(chars, i):
-                last_break, last_break_width = i, used
+                last_break = i
         if end is None:
             end = n
         lines.append((start, end))
         start = end
     _lengthen_last_lines(chars, widths, max_widths, forced, lines)
     return [(s, e, _width(chars, widths, s, e)) for s, e in lines]
-
-
-def _katakana_run(chars, i):
-    """The katakana word around chars[i]: (first, end) indices, or None."""
-    if i >= len(chars) or not is_katakana(chars[i]):
-        return None
-    first, end = i, i + 1
-    while first > 0 and is_katakana(chars[first - 1]):
-        first -= 1
-    while end < len(chars) and is_katakana(chars[end]):
-        end += 1
-    return first, end
-
-
-def _katakana_break(chars, widths, start, last_break, overflow, limit):
-    """Where a line from `start`, which overflows at chars[overflow] and could otherwise end only at `last_break`,
-    ends inside the long katakana word that overflows it; None when there is no such word or place. Of the places
-    that fit, the last after a prolonged-sound mark or ン (where the words a compound is made of mostly end) that
-    still fills the line, else the last."""
-    # The word itself may fit and the mark after it not ("プリセット、").
-    run = next((_katakana_run(chars, k) for k in range(min(overflow, len(chars) - 1), last_break - 1, -1)
-                if is_katakana(chars[k])), None)
-    if run is None or run[0] < last_break or run[1] - run[0] <= LONG_KATAKANA:
-        return None
-    first, end = run
-    places = [j for j in range(first + KATAKANA_PART, min(overflow, end - KATAKANA_PART) + 1)
-              if chars[j] not in CANNOT_START and chars[j - 1] not in CANNOT_END]
-    if not places:
-        return None
-    joints = [j for j in places if chars[j - 1] in "ーン" and _width(chars, widths, start, j) >= SHORT_LINE * limit]
-    return (joints or places)[-1]
 
 
 def _width(chars, widths, start, end):
@@ -204,3 +187,34 @@ def _lengthen_last_lines(chars, widths, max_widths, forced, lines):
             if len(_visible(chars, j, end)) >= SHORTEST_LAST_LINE:
                 lines[k - 1], lines[k] = (prev_start, j), (j, end)
                 break
+
+
+NBSP = "\u00a0"
+# The units a number is written with in the guides' Latin text (both languages), as whole words.
+LATIN_UNITS = (r"(?:dBFS|dB|ms|milliseconds?|seconds?|s|kHz|Hz|%|samples?|points?|x|times|decibels?|percent|bits?|"
+               r"octaves?|semitones?)(?![A-Za-z0-9])")
+NUMBER = r"[-+\u2212]?\d+(?:\.\d+)?"
+# Where a value ends: its last digit, a number word's last character ("数十") or a unit written against it ("800ms").
+_VALUE_END = r"(?:(?<=\d)|(?<=[\u6570\u5341\u767e\u5343])|(?<=ms)|(?<=dB)|(?<=Hz)|(?<=%))"
+_UNIT_AFTER_VALUE = re.compile(r"(?<=[\d\u6570\u5341\u767e\u5343]) (?=" + LATIN_UNITS + ")")
+_WIDE_AFTER_NUMBER = re.compile(r"(?<=\d) (?=(.))")
+_RANGE = re.compile(_VALUE_END + r" (to|and) (?=" + NUMBER + ")")
+_RANGE_MARK = re.compile(r"(?<=[\d\u6570\u5341\u767e\u5343])([ \u00a0]?[\u301c\uff5e]) (?=" + NUMBER + ")")
+_ABOUT = re.compile("\u7d04 (?=" + NUMBER + ")")
+
+
+def bind(text, cjk):
+    """`text` with no-break spaces wherever a space sits inside a value: between a number and its unit, between the
+    ends of a range and what joins them ("10 to 12 dB", "2 〜 2.5 倍"), and after 「約」 before its number. In Japanese a
+    number also keeps the counter or word after it ("8192 サンプル", "2 倍", "3 つ")."""
+    text = _UNIT_AFTER_VALUE.sub(NBSP, text)
+    if cjk:
+        text = _WIDE_AFTER_NUMBER.sub(lambda m: NBSP if is_wide(m.group(1)) and m.group(1) not in CANNOT_END else " ",
+                                      text)
+        text = _ABOUT.sub("\u7d04" + NBSP, text)
+        text = _RANGE_MARK.sub(lambda m: m.group(1) + NBSP, text)
+    # "and" joins two values only where the second has its unit: "between -40 and -10 dBFS", not "60 at 176.4 and 64
+    # at 192 kHz".
+    return _RANGE.sub(lambda m: NBSP + m.group(1) + NBSP
+                      if m.group(1) == "to" or re.match(NUMBER + NBSP + "?" + LATIN_UNITS, text[m.end():]) else m.group(0),
+                      text)

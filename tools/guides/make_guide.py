@@ -140,19 +140,17 @@ paragraph_module.wordSplit = cjk_word_split
 
 
 NBSP = "\u00a0"
-# A number and the unit after it (with or without a space between), which a line must never part; in Japanese a
-# number may also be a word ("数十 ms", "数 dB").
-VALUE_UNIT = re.compile(r"(?<=[\d\u6570\u5341\u767e\u5343]) "
-                        r"(?=(?:dB|ms|kHz|Hz|%|samples?|points?|x)(?![A-Za-z])|\u30dd\u30a4\u30f3\u30c8)")
 # Readers lose the thread on a paragraph whose last line is one short word: the last word this short keeps the one
 # before it company.
 SHORT_LAST_WORD = 7
 
 
 def typeset(text, cjk):
-    """`text` with the no-break spaces the page needs: between a value and its unit, and in English before a short
-    last word. (Japanese paragraphs keep their last lines long enough in line_breaking.)"""
-    text = VALUE_UNIT.sub(NBSP, text)
+    """`text` with the no-break spaces the page needs: inside a value (line_breaking.bind), and in English before a
+    short last word. (Japanese paragraphs keep their last lines long enough in line_breaking.)"""
+    import line_breaking
+
+    text = line_breaking.bind(text, cjk)
     if not cjk:
         head, space, last = text.rstrip().rpartition(" ")
         if space and head and len(last) < SHORT_LAST_WORD:
@@ -237,8 +235,9 @@ def make_styles(f, cjk):
     body_size, leading = (9.2, 15.2) if cjk else (10.2, 14.6)
 
     def style(name, **kw):
+        # A paragraph's last line never opens a page alone (a widow): the page before gives it a line's company.
         base = dict(fontName=f.body, bulletFontName=f.body, fontSize=body_size, leading=leading, textColor=INK,
-                    wordWrap=wrap)
+                    wordWrap=wrap, allowWidows=0)
         base.update(kw)
         return ParagraphStyle(name, **base)
 
