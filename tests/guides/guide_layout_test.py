@@ -593,6 +593,39 @@ def face(rect):
     return [rect[0] + dx, rect[1] + dy, rect[2] - dx, rect[3] - dy]
 
 
+# Points of room a dot or a line keeps from what it must not touch, beyond its own reach: nearer, it seems to touch
+# it (a pixel or so of a page seen at 110 dpi).
+ROOM = 0.8
+
+
+def encloses(outer, inner, slack=1.0):
+    return (outer[0] <= inner[0] + slack and outer[1] <= inner[1] + slack and outer[2] >= inner[2] - slack and
+            outer[3] >= inner[3] - slack)
+
+
+def controls_in_the_way(picture, drawn, callout):
+    """(box, drawn part) on the page of every control the picture shows that the callout's line and dot must keep
+    clear of: all but its own control, one around it, and the key of a group on whose face its dot lies. A knob is
+    drawn in the middle of its box, which holds its scale. The meters count as well, numbered or not (the line to the
+    model buttons that runs along the gain-reduction meter's frame), and so do the level meters' bases, down to the
+    strip's foot."""
+    own, end = callout["control"], callout["leader"][2:]
+    found = []
+    for control in drawn.get("controls", []):
+        box = on_page(picture, drawn, control["box"])
+        if encloses(box, own) or (encloses(own, box) and inside(end, face(box))):
+            continue
+        found.append((box, face(box) if control.get("knob") else box))
+    for meter in drawn.get("meters", []):
+        box = on_page(picture, drawn, meter["box"])
+        if not encloses(box, own) and not (encloses(own, box) and inside(end, face(box))):
+            found.append((box, box))
+        if meter["key"] in ("meter:input", "meter:output"):
+            base = on_page(picture, drawn, [meter["box"][0], meter["box"][3], meter["box"][2], drawn["height"]])
+            found.append((base, base))
+    return found
+
+
 class NoLineCrossesAnotherControl(unittest.TestCase):
     # A line that runs over another control's face (the MID gain knob on the way to the Q switch beside it) or
     # reaches a meter the guide does not number (the INPUT meter beside the preamp) points at two things at once and
@@ -618,6 +651,46 @@ class NoLineCrossesAnotherControl(unittest.TestCase):
                             faults.append("%s: %d's line reaches the meter %s" % (where, n, key))
             with self.subTest(pdf=name):
                 self.assertEqual(faults, [])
+
+    def test_no_line_or_dot_comes_near_a_control_it_does_not_point_at(self):
+        # Every control the strip shows counts, numbered or not, each key of a group on its own: a line to a section
+        # that runs over its IN key, or one to the model buttons that crosses Mod on its way to 84, points at both.
+        for name, record, drawn in numbered_pictures(self):
+            faults = []
+            for picture in record["pictures"]:
+                where = "%s p. %d" % (picture["name"], picture["page"])
+                for n, callout in enumerate(picture["callouts"], 1):
+                    start, end = callout["leader"][:2], callout["leader"][2:]
+                    for box, shown in controls_in_the_way(picture, drawn[picture["name"]], callout):
+                        what = "the control at %.1f, %.1f - %.1f, %.1f" % tuple(box)
+                        if near_box(end, shown, callout["dot"] + ROOM):
+                            faults.append("%s: %d's dot touches %s" % (where, n, what))
+                        elif segment_near_box(start, end, shown, callout["line"] + ROOM):
+                            faults.append("%s: %d's line crosses or grazes %s" % (where, n, what))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+    def test_the_check_tells_the_key_pointed_at_from_the_keys_passed(self):
+        picture = {"image": [0.0, 0.0, 100.0, 100.0]}
+        drawn = {"width": 100, "height": 100, "controls": [
+            {"box": [10, 10, 20, 20]}, {"box": [30, 10, 40, 20]}, {"box": [50, 10, 60, 20]},  # a group of three keys
+            {"box": [10, 40, 40, 70], "knob": True}]}
+        group = {"control": [10.0, 10.0, 60.0, 20.0], "leader": [100.0, 15.0, 35.0, 15.0], "dot": 2.6, "line": 1.3}
+        self.assertEqual([b for b, _ in controls_in_the_way(picture, drawn, group)],
+                         [[10.0, 10.0, 20.0, 20.0], [50.0, 10.0, 60.0, 20.0], [10.0, 40.0, 40.0, 70.0]])
+        # The line from the right crosses the third key on its way to the second.
+        crossed = [b for b, shown in controls_in_the_way(picture, drawn, group)
+                   if segment_near_box(group["leader"][:2], group["leader"][2:], shown, group["line"] + ROOM)]
+        self.assertEqual(crossed, [[50.0, 10.0, 60.0, 20.0]])
+        # A knob's box holds its scale: only its face counts, and a line may pass the rim of its box.
+        knob = [shown for b, shown in controls_in_the_way(picture, drawn, group) if b[1] == 40.0][0]
+        self.assertEqual(knob, [17.5, 47.5, 32.5, 62.5])
+
+    def test_the_strip_knows_its_controls(self):
+        # Without them the test above passes on anything: the strip shows dozens of keys and knobs.
+        for name, record, drawn in numbered_pictures(self):
+            with self.subTest(pdf=name):
+                self.assertGreaterEqual(len(drawn["strip"].get("controls", [])), 30)
 
     def test_the_strip_knows_its_meters(self):
         # Without them the test above cannot see a line on a meter: the strip shows the level meters either side.
@@ -733,6 +806,26 @@ class NoMarkCoversAPrintedWord(unittest.TestCase):
             with self.subTest(pdf=name):
                 self.assertEqual(faults, [])
 
+    def test_no_dot_or_line_comes_near_a_word(self):
+        # A dot that keeps off a word by less than a pixel reads as lying on it (on the options key's three bars, on
+        # the end of EXPORT, on the padlock), and a line that runs between two rows of the preset list by as little
+        # reads as underlining them.
+        for name, record, drawn in numbered_pictures(self):
+            faults = []
+            for picture in record["pictures"]:
+                where = "%s p. %d" % (picture["name"], picture["page"])
+                words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
+                for n, callout in enumerate(picture["callouts"], 1):
+                    start, end = callout["leader"][:2], callout["leader"][2:]
+                    for word in words:
+                        box = "word at %.1f, %.1f - %.1f, %.1f" % tuple(word)
+                        if near_box(end, word, callout["dot"] + ROOM):
+                            faults.append("%s: %d's dot touches the %s" % (where, n, box))
+                        elif segment_near_box(start, end, word, callout["line"] + ROOM):
+                            faults.append("%s: %d's line grazes the %s" % (where, n, box))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
     def test_no_dot_sits_in_the_gap_between_two_legends_of_a_row(self):
         # A dot between AUTO and MANUAL points at both: it belongs beside one of them, or clear of the row.
         for name, record, drawn in numbered_pictures(self):
@@ -762,6 +855,26 @@ class NoMarkCoversAPrintedWord(unittest.TestCase):
         self.assertTrue(segment_near_box((0.0, 0.0), (40.0, 26.0), word, 1.3))
         self.assertFalse(segment_near_box((0.0, 20.0), (40.0, 20.0), word, 1.3))
         self.assertTrue(segment_near_box((0.0, 17.0), (40.0, 17.0), word, 1.3))
+
+
+class TheNumbersStandApart(unittest.TestCase):
+    # Two numbers side by side with a hair between them read as one crowded mark ("7 5" under the options): each keeps
+    # at least a badge's radius of room from the next.
+    GAP = 7.0
+
+    def test_no_two_numbers_of_a_picture_crowd_each_other(self):
+        for name, record, _ in numbered_pictures(self):
+            faults = []
+            for picture in record["pictures"]:
+                badges = [(c.get("number", n), c["badge"]) for n, c in enumerate(picture["callouts"], 1)]
+                for i, (n, a) in enumerate(badges):
+                    for m, b in badges[i + 1:]:
+                        gap = max(b[0] - a[2], a[0] - b[2], b[1] - a[3], a[1] - b[3])
+                        if gap < self.GAP:
+                            faults.append("%s p. %d: %d and %d %.1f points apart" % (
+                                picture["name"], picture["page"], n, m, gap))
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
 
 
 class SectionsSetPictureAndListSideBySide(unittest.TestCase):

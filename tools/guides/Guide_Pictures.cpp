@@ -767,6 +767,33 @@ class Renderer
         return shown;
     }
 
+    // The boxes of the buttons, knobs, boxes and fields that show in `area` (editor coordinates), each with whether
+    // it is a knob.
+    std::vector<std::pair<juce::Rectangle<int>, bool>> controlsIn(juce::Rectangle<int> area) const
+    {
+        std::vector<std::pair<juce::Rectangle<int>, bool>> found;
+        const std::function<void(const juce::Component&)> walk = [&](const juce::Component& c)
+        {
+            if (!c.isShowing())
+                return;
+            const bool control = dynamic_cast<const juce::Button*>(&c) != nullptr ||
+                                 dynamic_cast<const juce::Slider*>(&c) != nullptr ||
+                                 dynamic_cast<const juce::ComboBox*>(&c) != nullptr ||
+                                 dynamic_cast<const juce::TextEditor*>(&c) != nullptr;
+            if (control)
+            {
+                const auto box = areaOf(c);
+                if (box.intersects(area))
+                    found.emplace_back(box, dynamic_cast<const juce::Slider*>(&c) != nullptr);
+                return;
+            }
+            for (const auto* child : c.getChildren())
+                walk(*child);
+        };
+        walk(*editor);
+        return found;
+    }
+
     juce::Rectangle<int> areaOf(const juce::Component& c) const
     {
         return editor->getLocalArea(c.getParentComponent(), c.getBounds());
@@ -1156,6 +1183,23 @@ class Renderer
                 shownMeters.add(juce::var(meter));
             }
 
+        // Every control the strip shows, each key of a group (a model's button) on its own: a line that runs over
+        // one points at it as much as at its own. The menus and the browser cover the strip: their pictures have none.
+        juce::Array<juce::var> controls;
+        if (stripShown)
+            for (const auto& [shown, knob] : controlsIn(area))
+            {
+                const auto box = (shown.getIntersection(area).toFloat() - area.getPosition().toFloat()) * scale;
+                juce::Array<juce::var> corners;
+                for (const float v : {box.getX(), box.getY(), box.getRight(), box.getBottom()})
+                    corners.add(std::round(v * 10.0f) / 10.0f);
+                auto* control = new juce::DynamicObject();
+                control->setProperty("box", corners);
+                // A knob's box holds its scale around the face; a key's is the key.
+                control->setProperty("knob", knob);
+                controls.add(juce::var(control));
+            }
+
         juce::Array<juce::var> words;
         for (const auto& box : wordsIn(area, scale))
         {
@@ -1176,6 +1220,8 @@ class Renderer
         entry->setProperty("words", words);
         // The meters the picture shows, each with its key and box (x0, y0, x1, y1 in the picture's pixels).
         entry->setProperty("meters", shownMeters);
+        // The controls it shows, numbered or not: each with its box (x0, y0, x1, y1 in the picture's pixels).
+        entry->setProperty("controls", controls);
         // Whether a preset list was open behind what the picture shows.
         entry->setProperty("presetListOpen", presetListOpen());
         for (const auto& [key, value] : extraFacts)

@@ -396,9 +396,10 @@ class Badge(Flowable):
 
 
 BADGE_R = 7.2
-# A badge's reach with its shadow, and the room between two badges side by side.
+# A badge's reach with its shadow, and the room between two badges side by side: a badge's radius, or the two read as
+# one crowded mark.
 BADGE_REACH = BADGE_R + 1.4
-BADGE_PITCH = 2 * BADGE_REACH + 1
+BADGE_PITCH = 2 * BADGE_REACH + BADGE_R + 0.5
 # The band beside a picture that holds its numbers, clear of the picture itself.
 GUTTER = 2 * BADGE_R + 6
 # The dot at a line's end and how far it and the line (with its shadow) reach from their middles.
@@ -529,7 +530,33 @@ def unnumbered_controls(entry):
     """The boxes of what the picture shows that a mark must leave in sight besides its words, and that no line may
     cross: the meters that the guide does not number here (pixels, x0, y0, x1, y1)."""
     numbered = {m["key"] for m in entry.get("callouts", [])}
-    return [m["box"] for m in entry.get("meters", []) if m["key"] not in numbered]
+    # The level meters stand on a base down to the foot of the strip, which reads as part of them.
+    return [m["box"][:3] + [entry["height"]] if m["key"] in LEVEL_METERS else m["box"]
+            for m in entry.get("meters", []) if m["key"] not in numbered]
+
+
+LEVEL_METERS = ("meter:input", "meter:output")
+
+
+def control_parts(entry):
+    """The controls and meters the picture shows, numbered or not, each key of a group (a model's button) on its own,
+    as (box, drawn) pairs in pixels: a knob is drawn in the middle of its box, which holds its scale too."""
+    return ([(tuple(c["box"]), face(c["box"]) if c.get("knob") else tuple(c["box"])) for c in entry.get("controls", [])] +
+            [(tuple(m["box"]), tuple(m["box"])) for m in entry.get("meters", [])])
+
+
+def _encloses(outer, inner, slack=1.5):
+    return (outer[0] <= inner[0] + slack and outer[1] <= inner[1] + slack and outer[2] >= inner[2] - slack and
+            outer[3] >= inner[3] - slack)
+
+
+def parts_in_the_way(parts, own, point):
+    """What a line to `point` in the control `own` and its dot must keep clear of, of `parts` (control_parts, in the
+    same coordinates as `own`): every control but `own` itself, one around it, and the key of a group (own) on whose
+    face the point lies (at its rim the line would run over the key to a dot beside it). The keys of a section or a
+    group that the line passes on its way are in the way."""
+    return [drawn for box, drawn in parts
+            if not _encloses(box, own) and not (_encloses(own, box) and box_reaches(face(box), point[0], point[1], 1e-6))]
 
 
 def grid(box, reach):
@@ -540,7 +567,7 @@ def grid(box, reach):
             for i in range(steps_x + 1) for j in range(steps_y + 1)]
 
 
-def plan_leaders(marks, words, w, h, scale, meters=(), bands=("left", "right", "top", "bottom")):
+def plan_leaders(marks, words, w, h, scale, meters=(), bands=("left", "right", "top", "bottom"), parts=()):
     """For each control, the side of the picture its number goes to, where along that side, and where its line ends
     (pixels of the picture, y down): an end inside the control (or beside its words, word_row), off every other
     control, every meter and every word,
@@ -565,8 +592,9 @@ def plan_leaders(marks, words, w, h, scale, meters=(), bands=("left", "right", "
             x0, y0, x1, y1 = max(area[0], 0), area[1], min(area[2], w), area[3]
             cx, cy = row[2], (row[1] + row[3]) / 2
         near = [b for b in words if b[0] < x1 + dot and x0 - dot < b[2] and b[1] < y1 + dot and y0 - dot < b[3]]
+        own = (x0, y0, x1, y1)
         ends = [(tx, ty) for tx, ty in grid((x0, y0, x1, y1), dot)
-                if not any(box_reaches(o, tx, ty, dot) for o in others + near)]
+                if not any(box_reaches(o, tx, ty, dot) for o in others + near + parts_in_the_way(parts, own, (tx, ty)))]
         middle = face((x0, y0, x1, y1))
         ends.sort(key=lambda e: (not box_reaches(middle, e[0], e[1], 1e-6), (e[0] - cx) ** 2 + (e[1] - cy) ** 2))
         first = choose_side(mark, [o for o in marks if o is not mark], w, h)
@@ -576,12 +604,26 @@ def plan_leaders(marks, words, w, h, scale, meters=(), bands=("left", "right", "
         first = sides[0]
         # Each side's nearest clean end; a side further down the order must bring its end a good deal nearer.
         plan, best = None, None
+        # A section holds controls of its own: its line ends just inside its edge, beside its foot's legends, where it
+        # points at the section and at none of them; the sections' lines are then all short and alike.
+        section = sum(1 for box, _ in parts if _encloses(own, box)) >= 2
+        if section and "bottom" in sides:
+            # The strip's sections carry their names and IN keys at their feet.
+            sides = ["bottom"] + [sd for sd in sides if sd != "bottom"]
         for rank, side in enumerate(sides):
+            if section:
+                edge = {"left": lambda e: e[0] - x0, "right": lambda e: x1 - e[0], "top": lambda e: e[1] - y0,
+                        "bottom": lambda e: y1 - e[1]}[side]
+                along = (lambda e: abs(e[1] - cy)) if side in ("left", "right") else (lambda e: abs(e[0] - cx))
+                ends = sorted(ends, key=lambda e: (round(edge(e) * scale / 3), along(e)))
             for tx, ty in ends:
                 out = {"left": (0, ty), "right": (w, ty), "top": (tx, 0), "bottom": (tx, h)}[side]
-                if not any(segment_meets_box(out, (tx, ty), b, line) for b in words + crossed):
+                if not any(segment_meets_box(out, (tx, ty), b, line) for b in
+                           words + crossed + parts_in_the_way(parts, own, (tx, ty))):
                     score = (not box_reaches(middle, tx, ty, 1e-6),
                              ((tx - cx) ** 2 + (ty - cy) ** 2) ** 0.5 + rank * SIDE_PENALTY / scale)
+                    if section:
+                        score = (rank, edge((tx, ty)), along((tx, ty)))
                     if best is None or score < best:
                         plan, best = (side, ty if side in ("left", "right") else tx, (tx, ty)), score
                     break
@@ -603,7 +645,8 @@ class Picture(Flowable):
         w, h = entry["width"], entry["height"]
         self.marks = entry["callouts"] if numbered else []
         plans = plan_leaders(self.marks, entry.get("words", []), w, h, min(max_w / w, max_h / h, 0.5),
-                             unnumbered_controls(entry), BANDS.get(entry["name"], ("left", "right", "top", "bottom")))
+                             unnumbered_controls(entry), BANDS.get(entry["name"], ("left", "right", "top", "bottom")),
+                             control_parts(entry))
         self.sides = [p[0] for p in plans]
         self.rows = [word_row((m["x"], m["y"], m["x"] + m["w"], m["y"] + m["h"]), entry.get("words", []))
                      for m in self.marks]
@@ -707,6 +750,13 @@ class Picture(Flowable):
         # A line may pass the rim of another control's box, never its face nor a meter.
         crossed = [face(o) for o in others] + meters
         others += meters
+        own = (x0, y0, x1, y1)
+        parts = [(box, drawn) for box, drawn in zip(*[self.flowable_rects([p[k] for p in control_parts(self.entry)])
+                                                      for k in (0, 1)])]
+
+        def in_the_way(point):
+            return parts_in_the_way(parts, own, point)
+
         cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
         if beside_words and self.rows[index] is not None:
             row = self.flowable_rects([self.rows[index]])[0]
@@ -723,8 +773,9 @@ class Picture(Flowable):
         px, py = self.planned[index]
         planned = (self.image_x + px * self.scale, self.image_y + self.image_h - py * self.scale)
         if (x0 + margin <= planned[0] <= x1 - margin and y0 + margin <= planned[1] <= y1 - margin and
-                not any(box_reaches(o, *planned, margin) for o in others) and
+                not any(box_reaches(o, *planned, margin) for o in others + in_the_way(planned)) and
                 not any(segment_meets_box(start, planned, o, LINE_REACH) for o in crossed) and
+                not any(segment_meets_box(start, planned, o, LINE_REACH + CLEARANCE) for o in in_the_way(planned)) and
                 not any(box_reaches(w, *planned, margin) or
                         segment_meets_box(start, planned, w, LINE_REACH + clearance) for w in words) and
                 not between_words(words, *planned, margin, (x0, y0, x1, y1))):
@@ -734,13 +785,17 @@ class Picture(Flowable):
         # Places a point or so apart: finer than any gap between two words a dot could sit in.
         steps_x = min(60, max(2, int((x1 - x0) / 1.2)))
         steps_y = min(60, max(2, int((y1 - y0) / 1.2)))
+        # A key too small to hold a dot clear of its icon holds it at its rim, the dot reaching past its edge.
+        inset = min(margin, 0.5)
         for i in range(steps_x + 1):
-            tx = x0 + margin + (x1 - x0 - 2 * margin) * i / steps_x
+            tx = x0 + inset + (x1 - x0 - 2 * inset) * i / steps_x
             for j in range(steps_y + 1):
-                ty = y0 + margin + (y1 - y0 - 2 * margin) * j / steps_y
-                if any(box_reaches(o, tx, ty, margin) for o in others):
+                ty = y0 + inset + (y1 - y0 - 2 * inset) * j / steps_y
+                way = in_the_way((tx, ty))
+                if any(box_reaches(o, tx, ty, margin) for o in others + way):
                     continue
                 hits = sum(1 for o in crossed if segment_meets_box(start, (tx, ty), o, LINE_REACH))
+                hits += sum(1 for o in way if segment_meets_box(start, (tx, ty), o, LINE_REACH + CLEARANCE))
                 for w in words:
                     if box_reaches(w, tx, ty, margin) or segment_meets_box(start, (tx, ty), w, LINE_REACH + clearance):
                         hits += 1
@@ -767,8 +822,9 @@ class Picture(Flowable):
         ends, dots = [], []
         self.placed = []
         for i, side in enumerate(self.sides):
-            # Room to spare where there is some; where there is none, a plain fit and then a smaller dot.
-            for dot, clearance in ((DOT_R, CLEARANCE), (DOT_R, 0.0), (SMALL_DOT_R, 0.0)):
+            # Room to spare where there is some; where there is none, a smaller dot. A dot or a line nearer to a word
+            # than that room seems to lie on it.
+            for dot, clearance in ((DOT_R, CLEARANCE), (SMALL_DOT_R, CLEARANCE)):
                 end, hits = self.move_badge(i, side, places, dot, clearance)
                 if not hits:
                     break

@@ -330,6 +330,8 @@ void drawMenu(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         const bool down = n.endsWith("_down");
         const auto key = b.reduced(5.0f);
         lampKey(g, key, amber, down, down, {}, font);
+        // The turning arrow is what the key shows: a reader must see it, as the other keys' icons.
+        const Art_Marks::Icon icon(g);
         juce::Path arc;
         const auto c = key.getCentre();
         arc.addCentredArc(c.x, c.y, 12.0f, 12.0f, 0.0f, 0.6f, 5.4f, true);

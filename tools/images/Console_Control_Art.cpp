@@ -355,6 +355,8 @@ void drawPresetBar(juce::Graphics& g, const Entry& e, int, const Fonts& fonts)
         const auto colour = on ? amber : cream.withAlpha(0.8f);
         if (on)
             glow(g, c, 26.0f, amber, 0.5f);
+        // The padlock is what the key shows: a reader must see it, as the other keys' icons.
+        const Art_Marks::Icon icon(g);
         juce::Path shackle;
         shackle.addCentredArc(c.x, c.y - 12.0f, 10.0f, 11.0f, 0.0f, -juce::MathConstants<float>::halfPi,
                               juce::MathConstants<float>::halfPi, true);
