@@ -18,7 +18,11 @@ endif()
 option(CORVANE_EMBED_IMAGES "Generate and embed the editor's images" ${CORVANE_EMBED_IMAGES_DEFAULT})
 
 set(CORVANE_IMAGE_MANIFEST "${CMAKE_CURRENT_SOURCE_DIR}/resources/images/manifest.csv")
-set(CORVANE_IMAGE_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated_images")
+if(CORVANE_GENERATED_FROM STREQUAL "")
+    set(CORVANE_IMAGE_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated_images")
+else()
+    set(CORVANE_IMAGE_DIR "${CORVANE_FROM_IMAGE_DIR}")
+endif()
 set(CORVANE_IMAGE_CODE_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated_image_code")
 # Processes the generator runs side by side; the largest pictures are spread over them.
 set(CORVANE_IMAGE_SLICES 4)
@@ -169,7 +173,17 @@ set(CORVANE_ART_SOURCES
     "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Panel_Art.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Console_Browser_Art.cpp")
 
-if(CORVANE_EMBED_IMAGES)
+if(CORVANE_EMBED_IMAGES AND NOT CORVANE_GENERATED_FROM STREQUAL "")
+    # The plain build's generator and its pictures (CMakeLists.txt).
+    add_executable(corvane_image_generator IMPORTED GLOBAL)
+    set_target_properties(corvane_image_generator PROPERTIES IMPORTED_LOCATION "${CORVANE_FROM_IMAGE_GENERATOR}")
+    foreach(file IN LISTS image_files)
+        if(NOT EXISTS "${file}")
+            message(FATAL_ERROR "${file} is missing: build the plain build (CORVANE_GENERATED_FROM) first")
+        endif()
+    endforeach()
+    add_custom_target(corvane_generated_images)
+elseif(CORVANE_EMBED_IMAGES)
     # The generator is a host tool; it draws with JUCE's software renderer and the embedded fonts.
     find_package(ZLIB REQUIRED)
     set(CORVANE_IMAGE_TOOL_SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Image_Generator.cpp" ${CORVANE_ART_SOURCES})
@@ -193,7 +207,11 @@ if(CORVANE_EMBED_IMAGES)
             COMMENT "Generating editor images (${slice} of ${CORVANE_IMAGE_SLICES})"
             VERBATIM)
     endforeach()
+    # One target owns the generating commands, so parallel builds never run a slice twice.
+    add_custom_target(corvane_generated_images DEPENDS ${image_files})
+endif()
 
+if(CORVANE_EMBED_IMAGES)
     enable_language(ASM)
     configure_file("${CMAKE_CURRENT_SOURCE_DIR}/tools/images/Corvane_Images.S.in"
         "${CORVANE_IMAGE_CODE_DIR}/Corvane_Images.S" @ONLY)
@@ -201,8 +219,6 @@ if(CORVANE_EMBED_IMAGES)
     # for ASM: a cache keyed on the source text would miss a changed picture.)
     set_source_files_properties("${CORVANE_IMAGE_CODE_DIR}/Corvane_Images.S" PROPERTIES OBJECT_DEPENDS "${image_files}")
     target_sources(corvane_images PRIVATE "${CORVANE_IMAGE_CODE_DIR}/Corvane_Images.S")
-    # One target owns the generating commands, so parallel builds never run a slice twice.
-    add_custom_target(corvane_generated_images DEPENDS ${image_files})
     add_dependencies(corvane_images corvane_generated_images)
 
     # One command for the contact sheet: pages of every picture, scaled down with its name.

@@ -19,36 +19,39 @@ else()
     set(CORVANE_JUCE_TOOLS_HOST OFF)
 endif()
 
-add_library(corvane_juce_tools STATIC)
-target_link_libraries(corvane_juce_tools
-    PRIVATE
-        juce::juce_audio_processors
-    PUBLIC
-        juce::juce_recommended_config_flags)
-target_compile_definitions(corvane_juce_tools
-    PUBLIC
-        JUCE_STANDALONE_APPLICATION=1
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0)
-if(CORVANE_JUCE_TOOLS_HOST)
-    if(TARGET juce_vst2_sdk)
-        target_link_libraries(corvane_juce_tools PRIVATE juce_vst2_sdk)
-    endif()
-    target_include_directories(corvane_juce_tools PRIVATE "${CORVANE_VST2_SHIM}")
+# A build that takes its tools from a plain build (CORVANE_GENERATED_FROM) and hosts no plug-in has nothing to link it.
+if(CORVANE_GENERATED_FROM STREQUAL "" OR CORVANE_JUCE_TOOLS_HOST)
+    add_library(corvane_juce_tools STATIC)
+    target_link_libraries(corvane_juce_tools
+        PRIVATE
+            juce::juce_audio_processors
+        PUBLIC
+            juce::juce_recommended_config_flags)
     target_compile_definitions(corvane_juce_tools
         PUBLIC
-            JUCE_PLUGINHOST_VST3=1
-            JUCE_PLUGINHOST_VST=1
-            JUCE_PLUGINHOST_LADSPA=0
-            JUCE_PLUGINHOST_LV2=0
-            JUCE_MODAL_LOOPS_PERMITTED=1
-            JUCE_USE_FLAC=0
-            JUCE_USE_OGGVORBIS=0)
-    corvane_quiet_fst(corvane_juce_tools)
+            JUCE_STANDALONE_APPLICATION=1
+            JUCE_WEB_BROWSER=0
+            JUCE_USE_CURL=0
+            JUCE_DISPLAY_SPLASH_SCREEN=0)
+    if(CORVANE_JUCE_TOOLS_HOST)
+        if(TARGET juce_vst2_sdk)
+            target_link_libraries(corvane_juce_tools PRIVATE juce_vst2_sdk)
+        endif()
+        target_include_directories(corvane_juce_tools PRIVATE "${CORVANE_VST2_SHIM}")
+        target_compile_definitions(corvane_juce_tools
+            PUBLIC
+                JUCE_PLUGINHOST_VST3=1
+                JUCE_PLUGINHOST_VST=1
+                JUCE_PLUGINHOST_LADSPA=0
+                JUCE_PLUGINHOST_LV2=0
+                JUCE_MODAL_LOOPS_PERMITTED=1
+                JUCE_USE_FLAC=0
+                JUCE_USE_OGGVORBIS=0)
+        corvane_quiet_fst(corvane_juce_tools)
+    endif()
+    target_include_directories(corvane_juce_tools INTERFACE $<TARGET_PROPERTY:corvane_juce_tools,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(corvane_juce_tools INTERFACE $<TARGET_PROPERTY:corvane_juce_tools,COMPILE_DEFINITIONS>)
 endif()
-target_include_directories(corvane_juce_tools INTERFACE $<TARGET_PROPERTY:corvane_juce_tools,INCLUDE_DIRECTORIES>)
-target_compile_definitions(corvane_juce_tools INTERFACE $<TARGET_PROPERTY:corvane_juce_tools,COMPILE_DEFINITIONS>)
 
 # A target starts with the folder's options, the sanitizers' among them; the build tools drop those.
 function(corvane_drop_sanitizers target)
@@ -62,4 +65,6 @@ function(corvane_drop_sanitizers target)
 endfunction()
 
 # The library is dropped from the sanitizers here; the programs drop their own.
-corvane_drop_sanitizers(corvane_juce_tools)
+if(TARGET corvane_juce_tools)
+    corvane_drop_sanitizers(corvane_juce_tools)
+endif()

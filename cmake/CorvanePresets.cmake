@@ -4,6 +4,16 @@
 #
 #   tools/presets: Factory_Presets.h (the 72 presets' values) and Content_Archiver.cpp (writes them with the preset
 #                  writer and zips them; also zips the guides), deterministic: fixed entry times and order.
+if(NOT CORVANE_GENERATED_FROM STREQUAL "")
+    # Taken from the plain build (CMakeLists.txt): its archiver, for the tests that run it again, and its archive.
+    add_executable(corvane_content_archiver IMPORTED GLOBAL)
+    set_target_properties(corvane_content_archiver PROPERTIES IMPORTED_LOCATION "${CORVANE_FROM_ARCHIVER}")
+    set(CORVANE_PRESET_CONTENT_DIR "${CORVANE_FROM_PRESET_CONTENT_DIR}")
+    set(CORVANE_FACTORY_PRESETS_ZIP "${CORVANE_PRESET_CONTENT_DIR}/Corvane_Factory_Presets.zip")
+    set(CORVANE_PRESET_CONTENT "${CORVANE_FACTORY_PRESETS_ZIP}")
+    return()
+endif()
+
 set(CORVANE_PRESET_CONTENT_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated_content")
 set(CORVANE_FACTORY_PRESETS_ZIP "${CORVANE_PRESET_CONTENT_DIR}/Corvane_Factory_Presets.zip")
 set(CORVANE_PRESET_CONTENT "${CORVANE_FACTORY_PRESETS_ZIP}")

@@ -24,7 +24,11 @@ endforeach()
 
 # Audio content: the "Analog Flavor" impulse responses and the analogue noise recordings, written into the build tree
 # by tools/Content_Generator.cpp at build time (tools/README.md describes their design).
-set(CORVANE_CONTENT_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated_content")
+if(CORVANE_GENERATED_FROM STREQUAL "")
+    set(CORVANE_CONTENT_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated_content")
+else()
+    set(CORVANE_CONTENT_DIR "${CORVANE_FROM_CONTENT_DIR}")
+endif()
 set(CORVANE_CONTENT)
 foreach(rate 44100 48000 64000 88200 96000 176400 192000)
     foreach(model 0 1 2)
@@ -38,27 +42,29 @@ foreach(rate 22050 32000 44100 48000 64000 88200 96000 176400 192000)
 endforeach()
 
 # The generator is a host tool: no sanitizer, whatever the build; it only has to run.
-add_executable(corvane_content_generator "${CMAKE_CURRENT_SOURCE_DIR}/tools/Content_Generator.cpp")
-target_include_directories(corvane_content_generator PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
-target_compile_options(corvane_content_generator PRIVATE -O2 -fno-sanitize=all)
-target_link_options(corvane_content_generator PRIVATE -fno-sanitize=all)
+if(CORVANE_GENERATED_FROM STREQUAL "")
+    add_executable(corvane_content_generator "${CMAKE_CURRENT_SOURCE_DIR}/tools/Content_Generator.cpp")
+    target_include_directories(corvane_content_generator PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
+    target_compile_options(corvane_content_generator PRIVATE -O2 -fno-sanitize=all)
+    target_link_options(corvane_content_generator PRIVATE -fno-sanitize=all)
 
-add_custom_command(
-    OUTPUT ${CORVANE_CONTENT}
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CORVANE_CONTENT_DIR}"
-    COMMAND corvane_content_generator "${CORVANE_CONTENT_DIR}"
-    DEPENDS corvane_content_generator
-    COMMENT "Generating impulse responses and noise recordings"
-    VERBATIM)
+    add_custom_command(
+        OUTPUT ${CORVANE_CONTENT}
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${CORVANE_CONTENT_DIR}"
+        COMMAND corvane_content_generator "${CORVANE_CONTENT_DIR}"
+        DEPENDS corvane_content_generator
+        COMMENT "Generating impulse responses and noise recordings"
+        VERBATIM)
 
-# juce_add_binary_data checks at configure time that its inputs exist; empty placeholders satisfy the check and are
-# older than the generator, so the first build replaces them.
-file(MAKE_DIRECTORY "${CORVANE_CONTENT_DIR}")
-foreach(item IN LISTS CORVANE_CONTENT)
-    if(NOT EXISTS "${item}")
-        file(WRITE "${item}" "")
-    endif()
-endforeach()
+    # juce_add_binary_data checks at configure time that its inputs exist; empty placeholders satisfy the check and are
+    # older than the generator, so the first build replaces them.
+    file(MAKE_DIRECTORY "${CORVANE_CONTENT_DIR}")
+    foreach(item IN LISTS CORVANE_CONTENT)
+        if(NOT EXISTS "${item}")
+            file(WRITE "${item}" "")
+        endif()
+    endforeach()
+endif()
 
 juce_add_binary_data(corvane_binary_data
     HEADER_NAME Corvane_BinaryData.h

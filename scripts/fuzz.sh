@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets of the readers of outside input (built by scripts/test.sh into build-fuzz/, or by hand as the
-# README says), each from the committed seed corpus in tests/fuzz/corpus/<target>/ plus what earlier runs found, and
+# Runs the fuzz targets of the readers of outside input (built by scripts/test.sh into build-address/, or by hand into
+# another folder as the README says: CORVANE_FUZZ_BUILD_DIR), each from the committed seed corpus in
+# tests/fuzz/corpus/<target>/ plus what earlier runs found, and
 # with the dictionary tests/fuzz/<target>.dict when there is one.
 #
 #   scripts/fuzz.sh [seconds] [target...]
@@ -8,11 +9,11 @@
 # seconds: how long each target runs (default 60). Targets: preset_document bank_archive options_file plugin_state
 # update_reply vst3_state folder_listing utf8_text font_file (default: all, side by side). Any crash, leak, sanitizer
 # report, input slower than 10 s or process above 2 GB fails the run; the input that did it is kept in
-# build-fuzz/artifacts/.
+# <build folder>/artifacts/.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-fbuild="${CORVANE_FUZZ_BUILD_DIR:-${CORVANE_BUILD_DIR:-$root/build}-fuzz}"
+fbuild="${CORVANE_FUZZ_BUILD_DIR:-${CORVANE_BUILD_DIR:-$root/build}-address}"
 seconds="${1:-60}"
 shift || true
 targets=("$@")

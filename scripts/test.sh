@@ -108,21 +108,29 @@ fi
 # the compact filmstrips), the editor tests (under Xvfb: the decoding workers, the needle strips handed over to the
 # message thread, the filmstrip and image caches, and under AddressSanitizer the editor opened and closed again and
 # again leaking nothing; ThreadSanitizer runs the editor tests that put the decoding threads to work).
-# Only the targets these tests run are built (no plug-ins, guide pictures or benchmark). Any report fails the run.
+# Only the targets these tests run are built (no plug-ins, guide pictures or benchmark), and the build tools and what
+# they make (pictures, impulse responses, presets, guides) come from the plain build above. Any report fails the run.
 # AddressSanitizer also runs the plug-in clients' in-process tests: a read past a host's buffer shows only there.
+# The address build is clang's, and makes the fuzz targets too (below), so that the shared code is compiled once for
+# both; warnings fail the plain build, which is GCC's, so clang's own are not made errors here.
 sanitizer_targets=(corvane_tests corvane_image_tests corvane_editor_tests)
 sanitizer_labels="unit|images|editor"
 for sanitizer in thread address; do
     sbuild="$build-$sanitizer"
     targets=("${sanitizer_targets[@]}")
     labels="$sanitizer_labels"
+    compiler=()
+    options=()
     if [ "$sanitizer" = address ]; then
-        targets+=(corvane_vst3_client_tests corvane_vst2_client_tests)
+        targets+=(corvane_vst3_client_tests corvane_vst2_client_tests corvane_fuzz_targets)
         labels="$labels|clients"
+        compiler=(CC=clang-14 CXX=clang++-14)
+        options=(-DCORVANE_WERROR=OFF)
     fi
     build_sanitized() {
-        cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE="$sanitizer" \
-            -DCORVANE_UPDATE_SERVER=
+        env ${compiler[@]+"${compiler[@]}"} cmake -S "$root" -B "$sbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCORVANE_SANITIZE="$sanitizer" -DCORVANE_UPDATE_SERVER= -DCORVANE_GENERATED_FROM="$build" \
+            ${options[@]+"${options[@]}"}
         cmake --build "$sbuild" --target "${targets[@]}" --parallel "$jobs"
     }
     stage "$sanitizer build" build_sanitized
@@ -134,16 +142,9 @@ for sanitizer in thread address; do
     test_launcher=()
 done
 
-# Every reader of outside input (preset files, bank archives, the options file, the plug-in state, the update reply)
-# under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, built with clang, from the committed seeds, a
-# bounded time each (CORVANE_FUZZ_SECONDS, default 60; the targets run side by side). Any crash, leak, hang or memory
-# blow-up fails the run. The fuzz build makes only the targets: no pictures, guides, tests or benchmark.
-fbuild="$build-fuzz"
-build_fuzz() {
-    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCORVANE_SANITIZE=fuzzer -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=OFF \
-        -DCORVANE_UPDATE_SERVER=
-    cmake --build "$fbuild" --target corvane_fuzz_targets --parallel "$jobs"
-}
-stage "fuzz build" build_fuzz
-CORVANE_FUZZ_BUILD_DIR="$fbuild" stage "fuzz run" "${norandom[@]}" "$root/scripts/fuzz.sh" "${CORVANE_FUZZ_SECONDS:-60}"
+# Every reader of outside input (preset files, bank archives, the options file, the plug-in state, the VST3 state, the
+# update reply, folder listings, fonts, host text) under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer,
+# built in the address build above, from the committed seeds, a bounded time each (CORVANE_FUZZ_SECONDS, default 60;
+# the targets run side by side). Any crash, leak, hang or memory blow-up fails the run.
+CORVANE_FUZZ_BUILD_DIR="$build-address" stage "fuzz run" "${norandom[@]}" "$root/scripts/fuzz.sh" \
+    "${CORVANE_FUZZ_SECONDS:-60}"

@@ -194,7 +194,8 @@ TEST(UserGuideContent, TheGuidesKeepToTheGlossary)
 }
 
 // The PDFs as the build wrote them: a document outline (the reader's contents), the version of the product, and where
-// the build draws the guides' pictures (not the sanitizer builds), the pictures of the editor.
+// the build has the guides' pictures (a plain build draws them; a sanitizer build without one to take them from has
+// none), the pictures of the editor.
 TEST(UserGuideContent, TheBuiltGuidesCarryAnOutlineTheVersionAndThePictures)
 {
     const juce::File built(CORVANE_GUIDE_DIR);
@@ -229,7 +230,7 @@ TEST(UserGuideContent, TheBuiltGuidesCarryAnOutlineTheVersionAndThePictures)
                                      "the panels and the menu";
         }
     }
-    // Without the editor's pictures (the sanitizer builds) the frames that stand in for them lay the pages out
+    // Without the editor's pictures the frames that stand in for them lay the pages out
     // differently; the shipped guides have the pictures.
     if (CORVANE_GUIDES_HAVE_PICTURES)
     {

@@ -4,6 +4,7 @@
 #include "presets/Content_Installer.h"
 #include "presets/Preset_Files.h"
 #include "shared_constants/User_Folders.h"
+#include "support/Sanitized.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,6 @@
 #include <functional>
 #include <set>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CORVANE_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define CORVANE_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace
 {
@@ -53,7 +46,7 @@ Child_Outcome inChild(const std::function<std::string()>& body)
     {
         ::close(channel[0]);
         ::alarm(5);
-#ifndef CORVANE_TEST_SANITIZED
+#if !CORVANE_TEST_SANITIZED
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         const auto bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (512u << 20);

@@ -1,14 +1,11 @@
 #include "support/Allocation_Counter.h"
+#include "support/Sanitized.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CORVANE_COUNT_MALLOC 0
-#else
-#define CORVANE_COUNT_MALLOC 1
-#endif
+#define CORVANE_COUNT_MALLOC (!CORVANE_TEST_SANITIZED)
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "support/Lock_Counter.h"
+#include "support/Sanitized.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -7,11 +8,7 @@
 #include <atomic>
 #include <ctime>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CORVANE_COUNT_LOCKS 0
-#else
-#define CORVANE_COUNT_LOCKS 1
-#endif
+#define CORVANE_COUNT_LOCKS (!CORVANE_TEST_SANITIZED)
 
 namespace
 {
