@@ -784,25 +784,31 @@ class TheOptionsPrintReadably(unittest.TestCase):
                 self.assertEqual(pages["options_left"], pages["options_right"])
 
 
+def marks_near_words(test, room, dot_fault, line_fault):
+    """For each guide, the dots and leader lines that come within `room` of a word the picture program saw drawn."""
+    for name, record, drawn in numbered_pictures(test):
+        faults = []
+        for picture in record["pictures"]:
+            where = "%s p. %d" % (picture["name"], picture["page"])
+            words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
+            for n, callout in enumerate(picture["callouts"], 1):
+                start, end = callout["leader"][:2], callout["leader"][2:]
+                for word in words:
+                    box = "word at %.1f, %.1f - %.1f, %.1f" % tuple(word)
+                    if near_box(end, word, callout["dot"] + room):
+                        faults.append("%s: %d's dot %s the %s" % (where, n, dot_fault, box))
+                    elif segment_near_box(start, end, word, callout["line"] + room):
+                        faults.append("%s: %d's line %s the %s" % (where, n, line_fault, box))
+        yield name, faults
+
+
 class NoMarkCoversAPrintedWord(unittest.TestCase):
     maxDiff = None
 
     # The words are those the picture program saw drawn: the legends printed in the art and the text the components
     # draw (preset names, the list's entries, the version).
     def test_no_dot_or_line_lies_on_a_word_of_the_picture(self):
-        for name, record, drawn in numbered_pictures(self):
-            faults = []
-            for picture in record["pictures"]:
-                where = "%s p. %d" % (picture["name"], picture["page"])
-                words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
-                for n, callout in enumerate(picture["callouts"], 1):
-                    start, end = callout["leader"][:2], callout["leader"][2:]
-                    for word in words:
-                        box = "word at %.1f, %.1f - %.1f, %.1f" % tuple(word)
-                        if near_box(end, word, callout["dot"]):
-                            faults.append("%s: %d's dot covers the %s" % (where, n, box))
-                        elif segment_near_box(start, end, word, callout["line"]):
-                            faults.append("%s: %d's line crosses the %s" % (where, n, box))
+        for name, faults in marks_near_words(self, 0, "covers", "crosses"):
             with self.subTest(pdf=name):
                 self.assertEqual(faults, [])
 
@@ -810,19 +816,7 @@ class NoMarkCoversAPrintedWord(unittest.TestCase):
         # A dot that keeps off a word by less than a pixel reads as lying on it (on the options key's three bars, on
         # the end of EXPORT, on the padlock), and a line that runs between two rows of the preset list by as little
         # reads as underlining them.
-        for name, record, drawn in numbered_pictures(self):
-            faults = []
-            for picture in record["pictures"]:
-                where = "%s p. %d" % (picture["name"], picture["page"])
-                words = [on_page(picture, drawn[picture["name"]], w) for w in drawn[picture["name"]]["words"]]
-                for n, callout in enumerate(picture["callouts"], 1):
-                    start, end = callout["leader"][:2], callout["leader"][2:]
-                    for word in words:
-                        box = "word at %.1f, %.1f - %.1f, %.1f" % tuple(word)
-                        if near_box(end, word, callout["dot"] + ROOM):
-                            faults.append("%s: %d's dot touches the %s" % (where, n, box))
-                        elif segment_near_box(start, end, word, callout["line"] + ROOM):
-                            faults.append("%s: %d's line grazes the %s" % (where, n, box))
+        for name, faults in marks_near_words(self, ROOM, "touches", "grazes"):
             with self.subTest(pdf=name):
                 self.assertEqual(faults, [])
 
