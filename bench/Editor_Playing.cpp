@@ -3,7 +3,8 @@
 // 1 kHz sine at -12 dBFS, so the meters move), and the CPU time of the message thread, where the editor paints, over
 // ten seconds of wall time. Four loads: a silent input with nothing touched (no meter moves: the window at rest),
 // nothing touched, Threshold automated every block (a slow sweep of 400 blocks, and a brisk one of about 126 blocks,
-// 1.3 s), the ten continuous knobs swept briskly, every parameter automated every block. Also the process's peak
+// 1.3 s), the ten continuous knobs swept briskly (and the nine but Condition, whose aged overlay covers the sections:
+// each of its values changes every pixel there), every parameter automated every block. Also the process's peak
 // resident memory. Not a timed test: a measurement of the machine it runs on.
 //
 // The floor: the same host playing silence with an empty window of the editor's size on screen in place of the
@@ -14,7 +15,7 @@
 //
 //     corvane_editor_playing --vst3 <Corvane.vst3> --vst2 <Corvane.so> [--results <RESULTS.md>] [--seconds 10]
 //     corvane_editor_playing --case --format VST3|VST --plugin <path> --scale 1|0.8
-//                            --automate none|threshold|threshold-brisk|knobs|all
+//                            --automate none|threshold|threshold-brisk|knobs|knobs-but-condition|all
 //                            [--silence] [--empty-window]
 //
 // Needs a display of 1920 x 1080 (scripts/bench.sh runs it under xvfb-run). The window's size comes from the options
@@ -75,6 +76,7 @@ enum class Automation
     threshold,
     thresholdBrisk,
     knobs,
+    knobsButCondition,
     all
 };
 
@@ -98,14 +100,16 @@ class Player
         : plugin(instance), silent(silentInput)
     {
         buffer.setSize(2, blockSize);
-        brisk = automation == Automation::thresholdBrisk || automation == Automation::knobs;
+        brisk = automation == Automation::thresholdBrisk || automation == Automation::knobs ||
+                automation == Automation::knobsButCondition;
         for (auto* parameter : plugin.getParameters())
         {
             const auto name = parameter->getName(64);
             if (automation == Automation::all ||
                 ((automation == Automation::threshold || automation == Automation::thresholdBrisk) &&
                  name == "Threshold") ||
-                (automation == Automation::knobs && isContinuousKnob(name)))
+                (automation == Automation::knobs && isContinuousKnob(name)) ||
+                (automation == Automation::knobsButCondition && isContinuousKnob(name) && name != "Condition"))
                 automated.push_back(parameter);
         }
     }
@@ -215,11 +219,12 @@ int runCase(const juce::StringArray& args)
     const double scale = argumentAfter(args, "--scale", "1").getDoubleValue();
     const double seconds = argumentAfter(args, "--seconds", "10").getDoubleValue();
     const auto automateName = argumentAfter(args, "--automate", "none");
-    const auto automation = automateName == "all"               ? Automation::all
-                            : automateName == "threshold"       ? Automation::threshold
-                            : automateName == "threshold-brisk" ? Automation::thresholdBrisk
-                            : automateName == "knobs"           ? Automation::knobs
-                                                                : Automation::none;
+    const auto automation = automateName == "all"                   ? Automation::all
+                            : automateName == "threshold"           ? Automation::threshold
+                            : automateName == "threshold-brisk"     ? Automation::thresholdBrisk
+                            : automateName == "knobs"               ? Automation::knobs
+                            : automateName == "knobs-but-condition" ? Automation::knobsButCondition
+                                                                    : Automation::none;
 
     const auto home = makeHome(scale);
     int result = 1;
@@ -251,7 +256,9 @@ int runCase(const juce::StringArray& args)
                 editor->setBounds(size);
             }
             const bool foundAll =
-                automation != Automation::knobs || player.automatedCount() == std::size(continuousKnobs);
+                (automation != Automation::knobs || player.automatedCount() == std::size(continuousKnobs)) &&
+                (automation != Automation::knobsButCondition ||
+                 player.automatedCount() == std::size(continuousKnobs) - 1);
             if (!foundAll)
                 std::fprintf(stderr, "only %zu of the ten knobs found\n", player.automatedCount());
             if (editor != nullptr && (automation == Automation::none || player.automatesAny()) && foundAll)
@@ -365,7 +372,8 @@ int runAll(const juce::StringArray& args, const juce::String& self)
     bool allOk = true;
     for (const auto& [format, plugin] : {std::pair<juce::String, juce::String>{"VST3", vst3}, {"VST", vst2}})
         for (const double scale : {1.0, 0.8})
-            for (const char* automate : {"floor", "silence", "none", "threshold", "threshold-brisk", "knobs", "all"})
+            for (const char* automate :
+                 {"floor", "silence", "none", "threshold", "threshold-brisk", "knobs", "knobs-but-condition", "all"})
             {
                 const auto r = runChild(self, format, plugin, scale, automate, seconds);
                 allOk = allOk && r.ok;
@@ -377,7 +385,9 @@ int runAll(const juce::StringArray& args, const juce::String& self)
                                               : juce::String(automate) == "threshold"       ? "Threshold"
                                               : juce::String(automate) == "threshold-brisk" ? "Threshold, brisk sweep"
                                               : juce::String(automate) == "knobs" ? "the ten continuous knobs, brisk"
-                                                                                  : "every parameter") +
+                                              : juce::String(automate) == "knobs-but-condition"
+                                                  ? "the same but Condition (nine knobs)"
+                                                  : "every parameter") +
                                  " | " + juce::String(r.messageShare * 100.0, 1) + " % | " +
                                  juce::String(r.othersShare * 100.0, 1) + " % | " +
                                  juce::String(juce::roundToInt(r.peakRss / (1024.0 * 1024.0))) + " MB | " +

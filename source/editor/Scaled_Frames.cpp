@@ -8,9 +8,9 @@ namespace corvane
 {
 namespace
 {
-// About three knobs' strips whole at the default size: a sweep over every knob at once keeps the frames it visits,
-// and the editor's memory stays within its budget whatever is automated.
-constexpr std::size_t defaultBudget = 20u * 1024u * 1024u;
+// About half of the frames of the ten continuous knobs at the default size: a host sweeping all of them at once makes
+// some frames again, and the editor's memory stays within its budget whatever is automated.
+constexpr std::size_t defaultBudget = 16u * 1024u * 1024u;
 
 std::size_t bytesOf(const juce::Image& image)
 {
