@@ -2,7 +2,9 @@
 // JUCE's hosting), its editor on screen, an audio thread feeding real-time paced blocks of 512 samples at 48 kHz (a
 // 1 kHz sine at -12 dBFS, so the meters move), and the CPU time of the message thread, where the editor paints, over
 // ten seconds of wall time. Four loads: a silent input with nothing touched (no meter moves: the window at rest),
-// nothing touched, Threshold automated every block, every parameter automated every block. Also the process's peak
+// nothing touched, Threshold automated every block (a slow sweep of 400 blocks, and a brisk one of about 126 blocks,
+// 1.3 s), the ten continuous knobs swept briskly (and the nine but Condition, whose aged overlay covers the sections:
+// each of its values changes every pixel there), every parameter automated every block. Also the process's peak
 // resident memory. Not a timed test: a measurement of the machine it runs on.
 //
 // The floor: the same host playing silence with an empty window of the editor's size on screen in place of the
@@ -12,7 +14,8 @@
 // Each case runs in a process of its own (so the peak memory is that case's):
 //
 //     corvane_editor_playing --vst3 <Corvane.vst3> --vst2 <Corvane.so> [--results <RESULTS.md>] [--seconds 10]
-//     corvane_editor_playing --case --format VST3|VST --plugin <path> --scale 1|0.8 --automate none|threshold|all
+//     corvane_editor_playing --case --format VST3|VST --plugin <path> --scale 1|0.8
+//                            --automate none|threshold|threshold-brisk|knobs|knobs-but-condition|all
 //                            [--silence] [--empty-window]
 //
 // Needs a display of 1920 x 1080 (scripts/bench.sh runs it under xvfb-run). The window's size comes from the options
@@ -71,8 +74,23 @@ enum class Automation
 {
     none,
     threshold,
+    thresholdBrisk,
+    knobs,
+    knobsButCondition,
     all
 };
+
+// The continuous knobs a mix automates most: every one turns its filmstrip at each new value.
+const char* const continuousKnobs[] = {"Trim",     "Preamp",   "Threshold", "Gain Makeup", "Comp Mix",
+                                       "Low Gain", "Mid Gain", "Hi Gain",   "Condition",   "MasterGain"};
+
+bool isContinuousKnob(const juce::String& name)
+{
+    for (const auto* knob : continuousKnobs)
+        if (name == knob)
+            return true;
+    return false;
+}
 
 // Plays paced blocks until told to stop, automating as asked; its own CPU time is taken off the process's.
 class Player
@@ -82,13 +100,21 @@ class Player
         : plugin(instance), silent(silentInput)
     {
         buffer.setSize(2, blockSize);
+        brisk = automation == Automation::thresholdBrisk || automation == Automation::knobs ||
+                automation == Automation::knobsButCondition;
         for (auto* parameter : plugin.getParameters())
         {
+            const auto name = parameter->getName(64);
             if (automation == Automation::all ||
-                (automation == Automation::threshold && parameter->getName(64) == "Threshold"))
+                ((automation == Automation::threshold || automation == Automation::thresholdBrisk) &&
+                 name == "Threshold") ||
+                (automation == Automation::knobs && isContinuousKnob(name)) ||
+                (automation == Automation::knobsButCondition && isContinuousKnob(name) && name != "Condition"))
                 automated.push_back(parameter);
         }
     }
+
+    size_t automatedCount() const { return automated.size(); }
 
     bool automatesAny() const { return !automated.empty(); }
 
@@ -126,10 +152,15 @@ class Player
             }
             phase = std::fmod(phase, 2.0 * juce::MathConstants<double>::pi);
 
-            // A slow sweep over most of each parameter's range, as drawn automation would move it.
-            const auto value = (float)(0.5 + 0.4 * std::sin(2.0 * juce::MathConstants<double>::pi * block / 400.0));
-            for (auto* parameter : automated)
-                parameter->setValue(value);
+            // A sweep over most of each parameter's range, as drawn automation would move it: slow (400 blocks, 4.3 s)
+            // or brisk (0.05 radian a block, 1.3 s); in the brisk one each knob has a phase of its own, so that the
+            // knobs do not all land on a new frame in the same block.
+            for (size_t i = 0; i < automated.size(); ++i)
+            {
+                const double angle = brisk ? 0.05 * (double)block + 0.6 * (double)i
+                                           : 2.0 * juce::MathConstants<double>::pi * (double)block / 400.0;
+                automated[i]->setValue((float)(0.5 + 0.4 * std::sin(angle)));
+            }
             ++block;
 
             plugin.processBlock(buffer, midi);
@@ -144,6 +175,7 @@ class Player
 
     juce::AudioPluginInstance& plugin;
     const bool silent;
+    bool brisk = false;
     std::vector<juce::AudioProcessorParameter*> automated;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -187,9 +219,12 @@ int runCase(const juce::StringArray& args)
     const double scale = argumentAfter(args, "--scale", "1").getDoubleValue();
     const double seconds = argumentAfter(args, "--seconds", "10").getDoubleValue();
     const auto automateName = argumentAfter(args, "--automate", "none");
-    const auto automation = automateName == "all"         ? Automation::all
-                            : automateName == "threshold" ? Automation::threshold
-                                                          : Automation::none;
+    const auto automation = automateName == "all"                   ? Automation::all
+                            : automateName == "threshold"           ? Automation::threshold
+                            : automateName == "threshold-brisk"     ? Automation::thresholdBrisk
+                            : automateName == "knobs"               ? Automation::knobs
+                            : automateName == "knobs-but-condition" ? Automation::knobsButCondition
+                                                                    : Automation::none;
 
     const auto home = makeHome(scale);
     int result = 1;
@@ -220,7 +255,13 @@ int runCase(const juce::StringArray& args)
                 editor = std::make_unique<Empty_Window>();
                 editor->setBounds(size);
             }
-            if (editor != nullptr && (automation == Automation::none || player.automatesAny()))
+            const bool foundAll =
+                (automation != Automation::knobs || player.automatedCount() == std::size(continuousKnobs)) &&
+                (automation != Automation::knobsButCondition ||
+                 player.automatedCount() == std::size(continuousKnobs) - 1);
+            if (!foundAll)
+                std::fprintf(stderr, "only %zu of the ten knobs found\n", player.automatedCount());
+            if (editor != nullptr && (automation == Automation::none || player.automatesAny()) && foundAll)
             {
                 editor->addToDesktop(0);
                 editor->setVisible(true);
@@ -331,17 +372,22 @@ int runAll(const juce::StringArray& args, const juce::String& self)
     bool allOk = true;
     for (const auto& [format, plugin] : {std::pair<juce::String, juce::String>{"VST3", vst3}, {"VST", vst2}})
         for (const double scale : {1.0, 0.8})
-            for (const char* automate : {"floor", "silence", "none", "threshold", "all"})
+            for (const char* automate :
+                 {"floor", "silence", "none", "threshold", "threshold-brisk", "knobs", "knobs-but-condition", "all"})
             {
                 const auto r = runChild(self, format, plugin, scale, automate, seconds);
                 allOk = allOk && r.ok;
                 const auto row = "| " + juce::String(format == "VST" ? "VST2" : "VST3") + " | " +
                                  juce::String(r.width) + " x " + juce::String(r.height) + " | " +
                                  juce::String(juce::String(automate) == "floor" ? "floor: an empty window, silent input"
-                                              : juce::String(automate) == "silence"   ? "nothing, silent input"
-                                              : juce::String(automate) == "none"      ? "nothing"
-                                              : juce::String(automate) == "threshold" ? "Threshold"
-                                                                                      : "every parameter") +
+                                              : juce::String(automate) == "silence"         ? "nothing, silent input"
+                                              : juce::String(automate) == "none"            ? "nothing"
+                                              : juce::String(automate) == "threshold"       ? "Threshold"
+                                              : juce::String(automate) == "threshold-brisk" ? "Threshold, brisk sweep"
+                                              : juce::String(automate) == "knobs" ? "the ten continuous knobs, brisk"
+                                              : juce::String(automate) == "knobs-but-condition"
+                                                  ? "the same but Condition (nine knobs)"
+                                                  : "every parameter") +
                                  " | " + juce::String(r.messageShare * 100.0, 1) + " % | " +
                                  juce::String(r.othersShare * 100.0, 1) + " % | " +
                                  juce::String(juce::roundToInt(r.peakRss / (1024.0 * 1024.0))) + " MB | " +

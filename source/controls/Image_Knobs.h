@@ -3,24 +3,37 @@
 // the owning knob sets them up. Message thread only.
 #pragma once
 
+#include "editor/Scaled_Frames.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-class Multi_Image_Knob : public juce::Slider
+// The filmstrip knob draws a frame made beforehand at the size it is shown (corvane::Scaled_Frames), as one blit, and
+// repaints only when the frame it shows changes: a host moving the value within one frame repaints nothing. Both
+// come from the knob's own CachedComponentImage, which stands in for the component's paint and answers its repaints.
+class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
 {
   public:
-    Multi_Image_Knob() = default;
+    Multi_Image_Knob();
     ~Multi_Image_Knob() override;
 
     // Call after the slider's range is final and whenever the strip changes; does not repaint.
     void setFilmstrip(const juce::Image& newStrip, int frames, bool isHorizontal);
     // The draw size for the editor scale `scale`; repaints.
     void updateDrawSize(float scale);
-    // The frame of the current value; repaints only when repaintPending is set.
+    // The frame of the current value; repaints when that frame differs from the one shown, or when repaintPending is
+    // set.
     void updateFrame();
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // The frame shown, at the size and display scale it is drawn (invalid before the knob has a size and a strip).
+    const juce::Image& shownFrame() const { return shown; }
+    int shownFrameIndex() const { return shownIndex; }
+    // Paints that had to resample the strip because no frame was ready at the display's scale (tests).
+    int resampledPaints() const { return resampledPaintCount; }
 
     juce::Image strip;
     int frameCount = 0;
@@ -33,6 +46,25 @@ class Multi_Image_Knob : public juce::Slider
     int drawWidth = 0, drawHeight = 0;
     double linearFactor = 1.0;
     bool repaintPending = false;
+
+  private:
+    friend class Knob_Frame_Blit;
+    int frameForValue();
+    // Brings the shown frame up to the value, the strip and the size; true when what the knob shows changed.
+    bool refreshShownFrame();
+    // Asked by every repaint of the knob: whether it has to reach the screen.
+    bool takeRepaint();
+    void drawShownFrame(juce::Graphics& g);
+    void handleAsyncUpdate() override;
+    float estimatedPixelScale() const;
+
+    std::shared_ptr<corvane::Scaled_Frames> scaledFrames;
+    juce::Image shown;
+    int shownIndex = -1;
+    float pixelScale = 1.0f;
+    bool layoutChanged = true;
+    bool repaintWanted = true;
+    int resampledPaintCount = 0;
 };
 
 std::unique_ptr<Multi_Image_Knob> makeMultiImageKnob(int drawMargin);

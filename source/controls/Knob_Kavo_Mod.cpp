@@ -10,7 +10,7 @@
 
 Knob_Kavo_Mod::Knob_Kavo_Mod(Kavo_Plugin_Template& p, const juce::String& id, int factor, float labelFontSize,
                              int delayMs, int drawMargin)
-    : knob(makeMultiImageKnob(drawMargin)), labelBackground(std::make_unique<juce::ImageComponent>()),
+    : knob(makeMultiImageKnob(drawMargin)), labelBackground(std::make_unique<Value_Plate>()),
       valueLabel(makeCustomLabel(labelFontSize)), overlay(Knob_Support::makeOverlay()), processor(p)
 {
     parameterID = id;
@@ -35,7 +35,6 @@ Knob_Kavo_Mod::Knob_Kavo_Mod(Kavo_Plugin_Template& p, const juce::String& id, in
 
     addMouseListener(this, true);
     setPaintingIsUnclipped(true);
-    labelBackground->setBufferedToImage(true);
 }
 
 Knob_Kavo_Mod::~Knob_Kavo_Mod()
@@ -79,6 +78,7 @@ void Knob_Kavo_Mod::setValueLabelImage(const juce::Image& plate, float plateX, f
     const int width = (int)((float)labelImage.getWidth() * plateImageScale * scale + offset);
     const int height = (int)((float)labelImage.getHeight() * plateImageScale * scale + offset);
     labelBackground->setBounds((int)(plateX * scale + offset), (int)(plateY * scale + offset), width, height);
+    labelBackground->prepare();
     valueLabel->setFont(
         corvane::Font_URW_Form_Bold.getFont().withHeight(corvane::labelFaceHeight(valueLabel->fontSize * scale)));
     valueLabel->setBounds((int)(labelX * scale + offset), (int)(labelY * scale + offset), width, height);
@@ -119,8 +119,7 @@ void Knob_Kavo_Mod::updateDragSensitivity()
 
 void Knob_Kavo_Mod::enableImageBuffering()
 {
-    if (knob->getCachedComponentImage() == nullptr)
-        knob->setBufferedToImage(true);
+    // The knob draws a frame made at its shown size from the start (Multi_Image_Knob): nothing to buffer.
     bufferingWanted = true;
 }
 
@@ -241,8 +240,6 @@ void Knob_Kavo_Mod::sliderDragStarted(juce::Slider* slider)
 {
     if (slider != knob.get())
         return;
-    if (bufferingWanted)
-        knob->setBufferedToImage(false);
     if (writesLabel())
         showValueOnDragStart(*knob, *valueLabel, *labelBackground);
     hoverShown = wheelShown = false;
@@ -255,8 +252,6 @@ void Knob_Kavo_Mod::sliderDragEnded(juce::Slider* slider)
 {
     if (slider != knob.get())
         return;
-    if (bufferingWanted && knob->getCachedComponentImage() == nullptr)
-        knob->setBufferedToImage(true);
     stopTimerIfState(2);
 }
 

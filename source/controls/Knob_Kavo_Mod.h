@@ -58,7 +58,7 @@ class Knob_Kavo_Mod : public Knob_Kavo_Basic,
 
     bool bufferingWanted = false;
     std::unique_ptr<Multi_Image_Knob> knob;
-    std::unique_ptr<juce::ImageComponent> labelBackground;
+    std::unique_ptr<Value_Plate> labelBackground;
     std::unique_ptr<CustomLabel> valueLabel;
     std::unique_ptr<juce::Label> overlay;
     int designX = 1, designY = 1;

@@ -109,8 +109,7 @@ void Knob_Kavo_Simple::updateDragSensitivity()
 
 void Knob_Kavo_Simple::enableImageBuffering()
 {
-    if (knob->getCachedComponentImage() == nullptr)
-        knob->setBufferedToImage(true);
+    // The knob draws a frame made at its shown size from the start (Multi_Image_Knob): nothing to buffer.
     bufferingWanted = true;
 }
 
@@ -150,18 +149,9 @@ void Knob_Kavo_Simple::sliderValueChanged(juce::Slider* slider)
     resetArmed = !knob->isMouseButtonDown();
 }
 
-void Knob_Kavo_Simple::sliderDragStarted(juce::Slider* slider)
-{
-    if (slider == knob.get() && dropBufferWhileDragging && bufferingWanted)
-        knob->setBufferedToImage(false);
-}
+void Knob_Kavo_Simple::sliderDragStarted(juce::Slider*) {}
 
-void Knob_Kavo_Simple::sliderDragEnded(juce::Slider* slider)
-{
-    if (slider == knob.get() && dropBufferWhileDragging && bufferingWanted &&
-        knob->getCachedComponentImage() == nullptr)
-        knob->setBufferedToImage(true);
-}
+void Knob_Kavo_Simple::sliderDragEnded(juce::Slider*) {}
 
 std::unique_ptr<Knob_Kavo_Simple> makeKnobSimple(Kavo_Plugin_Template& processor, const juce::String& parameterID,
                                                  int dragFactor)

@@ -3,6 +3,8 @@
 #include "shared_constants/Label_Face.h"
 #include "shared_constants/Shared_Constants.h"
 
+#include <cmath>
+
 LabelLookAndFeel::LabelLookAndFeel()
 {
     setColour(juce::Label::textColourId, juce::Colour(0xFFC0C0C0));
@@ -126,6 +128,57 @@ juce::TextEditor* CustomLabel::createEditorComponent()
     copyColourIfSpecified(*this, *textEditor, backgroundWhenEditingColourId, juce::TextEditor::backgroundColourId);
     copyColourIfSpecified(*this, *textEditor, outlineWhenEditingColourId, juce::TextEditor::focusedOutlineColourId);
     return textEditor;
+}
+
+Value_Plate::Value_Plate() = default;
+
+Value_Plate::~Value_Plate()
+{
+    cancelPendingUpdate();
+}
+
+void Value_Plate::prepare()
+{
+    const auto& picture = getImage();
+    corvane::Scaled_Frames::Layout layout;
+    layout.frameCount = 1;
+    layout.componentSize = layout.drawSize = {getWidth(), getHeight()};
+    layout.pixelScale = pixelScale;
+    scaled = corvane::Scaled_Frames::of(picture, layout);
+    shown = scaled != nullptr ? scaled->frame(0) : juce::Image();
+    preparedFrom = picture;
+}
+
+void Value_Plate::resized()
+{
+    prepare();
+}
+
+void Value_Plate::paint(juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (shown.isValid() && scaled != nullptr && preparedFrom == getImage() && scale == pixelScale &&
+        scaled->layout().componentSize == juce::Point<int>(getWidth(), getHeight()))
+    {
+        g.setOpacity(1.0f);
+        g.drawImageTransformed(shown, juce::AffineTransform::scale((float)getWidth() / (float)shown.getWidth(),
+                                                                   (float)getHeight() / (float)shown.getHeight()));
+        return;
+    }
+    // Not ready for this scale or picture: JUCE's own resampling this once, the picture made after the paint.
+    ++resampledPaintCount;
+    juce::ImageComponent::paint(g);
+    if (scale > 0.0f && std::isfinite(scale))
+    {
+        pixelScale = scale;
+        triggerAsyncUpdate();
+    }
+}
+
+void Value_Plate::handleAsyncUpdate()
+{
+    prepare();
+    repaint();
 }
 
 std::unique_ptr<CustomLabel> makeCustomLabel(float fontSize)

@@ -4,6 +4,8 @@
 // and hides is the knob's business (Knob_Kavo_Mod). Message thread only.
 #pragma once
 
+#include "editor/Scaled_Frames.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -25,6 +27,34 @@ class Clear_Label : public juce::Label
 {
   public:
     void paint(juce::Graphics& g) override;
+};
+
+// The pop-up's plate: its picture stretched to the plate's bounds, made at that size (and the display's scale) when the
+// plate gets its picture or its size, shared with every plate of the same picture and size, and drawn as one blit.
+class Value_Plate : public juce::ImageComponent, private juce::AsyncUpdater
+{
+  public:
+    Value_Plate();
+    ~Value_Plate() override;
+
+    // Makes the picture for the current image and size; call after setImage (a new size makes it by itself).
+    void prepare();
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // The picture drawn, at the display's pixels (tests).
+    const juce::Image& shownPicture() const { return shown; }
+    // Paints that had to resample because no picture was ready for the display's scale (tests).
+    int resampledPaints() const { return resampledPaintCount; }
+
+  private:
+    void handleAsyncUpdate() override;
+
+    std::shared_ptr<corvane::Scaled_Frames> scaled;
+    juce::Image shown, preparedFrom;
+    float pixelScale = 1.0f;
+    int resampledPaintCount = 0;
 };
 
 class Center_TextEditor : public juce::TextEditor, public juce::ComponentListener, public juce::TextEditor::Listener

@@ -11,6 +11,7 @@
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
 #include "processor/Parameters.h"
+#include "support/Picture_Checks.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,36 @@ TEST_F(Knob_Window, HidingThePopUpWithItsEditorOpenJudgesTheTypedText)
     }
 }
 
+TEST(Filmstrip_Knob, makes_its_frames_again_for_another_display_scale)
+{
+    // Off screen, so that only these pictures paint it: a window on a display of another scale would paint it too.
+    auto filmstripKnob = makeMultiImageKnob(0);
+    auto& filmstrip = *filmstripKnob;
+    filmstrip.setRange(0.0, 120.0, 1.0);
+    filmstrip.setValue(37.0, juce::dontSendNotification);
+    filmstrip.setFilmstrip(fetchImage(CorvaneImages::Id::master_gain_strip), 121, false);
+    filmstrip.setBounds(0, 0, 80, 74); // shrunk from 100 x 93, as at the smaller window sizes
+    filmstrip.updateDrawSize(1.0f);
+    filmstrip.updateFrame();
+    ASSERT_TRUE(filmstrip.shownFrame().isValid());
+    EXPECT_EQ(filmstrip.shownFrameIndex(), 37);
+    EXPECT_EQ(filmstrip.shownFrame().getBounds(), filmstrip.getLocalBounds());
+    (void)filmstrip.createComponentSnapshot(filmstrip.getLocalBounds(), false, 1.0f);
+    EXPECT_EQ(filmstrip.resampledPaints(), 0) << "made for its size before its first paint";
+
+    // A display of twice the pixels: the first paint there resamples the strip, and the frames for that scale are
+    // made after it, not during it.
+    const auto first = filmstrip.createComponentSnapshot(filmstrip.getLocalBounds(), false, 2.0f);
+    EXPECT_EQ(filmstrip.resampledPaints(), 1);
+    EXPECT_EQ(filmstrip.shownFrame().getWidth(), 80);
+    ASSERT_TRUE(runMessagesUntil([&] { return filmstrip.shownFrame().getWidth() == 160; }, 2s));
+    EXPECT_EQ(filmstrip.shownFrame().getHeight(), 148);
+    const auto second = filmstrip.createComponentSnapshot(filmstrip.getLocalBounds(), false, 2.0f);
+    EXPECT_EQ(filmstrip.resampledPaints(), 1) << "later paints blit the frame made for the new scale";
+    EXPECT_EQ(corvane_test::differingPixels(first, second, first.getBounds(), 2), 0)
+        << "the blit shows what the resampling showed";
+}
+
 TEST_F(Knob_Window, SteppedKnobResetsAfterItsFirstArmingAndKeepsItsBufferOutOfDrags)
 {
     Knob_Kavo_Simple simple(processor, ParamId::Ratio, 300, 0);
@@ -340,7 +371,8 @@ TEST_F(Knob_Window, SteppedKnobResetsAfterItsFirstArmingAndKeepsItsBufferOutOfDr
 
     host.moveTo(centre);
     host.press(centre);
-    EXPECT_EQ(simple.knob->getCachedComponentImage(), nullptr) << "no buffer while dragging";
+    EXPECT_NE(simple.knob->getCachedComponentImage(), nullptr)
+        << "dragged or not, the knob blits the frame made for its size";
     host.dragTo(centre.translated(0, -160));
     host.release(centre.translated(0, -160));
     EXPECT_NE(simple.knob->getCachedComponentImage(), nullptr);

@@ -40,7 +40,8 @@ class Recording_Renderer : public juce::LowLevelGraphicsSoftwareRenderer
     using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
 
     int invisibleFills = 0;
-    std::vector<juce::Rectangle<int>> pictures; // the size of each picture drawn
+    std::vector<juce::Rectangle<int>> pictures;    // the size of each picture drawn
+    std::vector<juce::AffineTransform> transforms; // and the whole transform it was drawn through
 
     void fillRect(const juce::Rectangle<int>& r, bool replace) override
     {
@@ -66,6 +67,7 @@ class Recording_Renderer : public juce::LowLevelGraphicsSoftwareRenderer
     void drawImage(const juce::Image& image, const juce::AffineTransform& t) override
     {
         pictures.push_back(image.getBounds());
+        transforms.push_back(t.followedBy(stack->transform.getTransform()));
         juce::LowLevelGraphicsSoftwareRenderer::drawImage(image, t);
     }
 
@@ -160,6 +162,46 @@ TEST_F(Knob_Repaint, an_automated_value_repaints_only_the_knob_and_its_value_pop
         inEditor(*knob->knob).getUnion(inEditor(*knob->labelBackground)).getUnion(inEditor(*knob->valueLabel));
     for (const auto& area : region)
         EXPECT_TRUE(allowed.contains(area)) << area.toString() << " outside " << allowed.toString();
+}
+
+TEST_F(Knob_Repaint, a_value_within_the_knobs_frame_repaints_only_the_pop_up_text)
+{
+    // -4.0 and -4.1 dB fall on one frame of the strip (a frame every quarter dB): the knob looks the same, and only
+    // the pop-up's text changes.
+    automate(-4.0f);
+    const int frame = knob->knob->shownFrameIndex();
+    recorder->areas.clear();
+    automate(-4.1f);
+    ASSERT_EQ(knob->knob->shownFrameIndex(), frame);
+    const auto text = inEditor(*knob->valueLabel);
+    for (const auto& area : recorder->areas)
+        EXPECT_TRUE(text.contains(area)) << area.toString() << " outside the pop-up's text " << text.toString();
+
+    // A new frame repaints the knob's own bounds, and nothing around them.
+    recorder->areas.clear();
+    automate(-3.0f);
+    EXPECT_NE(knob->knob->shownFrameIndex(), frame);
+    const auto allowed = inEditor(*knob->knob).getUnion(text);
+    bool knobRepainted = false;
+    for (const auto& area : recorder->areas)
+    {
+        EXPECT_TRUE(allowed.contains(area)) << area.toString() << " outside " << allowed.toString();
+        knobRepainted = knobRepainted || area.intersects(inEditor(*knob->knob));
+    }
+    EXPECT_TRUE(knobRepainted);
+}
+
+TEST_F(Knob_Repaint, the_knob_and_its_pop_up_plate_are_drawn_without_resampling)
+{
+    auto* painted = paintOfOneChange();
+    ASSERT_NE(painted, nullptr);
+    // Every picture drawn into the repainted area is a blit: the knob's frame and the plate were made at the size
+    // they are shown, and the buffered layers are drawn at theirs.
+    for (size_t i = 0; i < painted->pictures.size(); ++i)
+        EXPECT_TRUE(painted->transforms[i].isOnlyTranslation())
+            << painted->pictures[i].toString() << " drawn through a scaling transform";
+    EXPECT_EQ(knob->knob->resampledPaints(), 0);
+    EXPECT_EQ(knob->labelBackground->resampledPaints(), 0);
 }
 
 TEST_F(Knob_Repaint, the_repainted_area_draws_no_invisible_fill)
