@@ -180,6 +180,45 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
                     found.append("p. %d: a particle parted from its word: %r / %r" % (number, line, after))
         return found
 
+    # Names read as one: a model and its number, legends and texts quoted from the screen, a key with its other name,
+    # typefaces, and every factory preset's name (taken from the presets' table).
+    NAMES = ["model 32", "model 25", "model 84", "model 31", "\u30e2\u30c7\u30eb 32", "\u30e2\u30c7\u30eb 25",
+             "USER PRESETS", "FACTORY PRESETS", "LINE / MIC", "CHECK NOW", "COMP ROUTING", "GAIN REDUCTION",
+             "RESTORE FACTORY", "LOAD LOCKS", "DOUBLE CLICK", "SINGLE CLICK", "Enter (Return)", "Analog Noise",
+             "Hide Analog Flavor Section", "No New Update", "No Internet Connect", "Baloo 2", "Roboto Mono"]
+
+    def preset_names(self, name):
+        source = "guide_ja.txt" if "Japanese" in name else "guide_en.txt"
+        _, chapters = geometry().parse(os.path.join(TOOLS, source), "Japanese" in name)
+        tables = [b[1] for c in chapters for b in c["blocks"] if b[0] == "table"]
+        presets = next(rows for rows in tables if any(r[-1] == "-Default-" for r in rows))
+        return [p for row in presets[1:] for p in row[-1].split(", ")]
+
+    def name_faults(self, pages, names):
+        """Names of `names` that a line ends in the middle of, its rest beginning the line under it."""
+        names = [squeeze(n) for n in names if " " in n or "\u00a0" in n]
+        found = []
+        for number, page in enumerate(pages, 1):
+            for line, after in lines_and_next(page) + continued_lines(page):
+                head, tail = squeeze(line), squeeze(after)
+                for name in names:
+                    if any(head.endswith(name[:k]) and tail.startswith(name[k:]) for k in range(1, len(name))):
+                        found.append("p. %d: %r / %r parts %r" % (number, line, after, name))
+        return sorted(set(found))
+
+    def test_no_name_is_broken_across_lines(self):
+        for name in PDFS:
+            with self.subTest(pdf=name):
+                self.assertEqual(self.name_faults(pdf_reading.positioned_lines(os.path.join(GUIDES, name)),
+                                                  self.NAMES + self.preset_names(name)), [])
+
+    def test_the_name_check_sees_a_name_parted_at_any_space(self):
+        line = lambda y, text: (60.0, y, 300.0, y + 10, text)  # noqa: E731
+        page = [line(100, "the list reads USER"), line(111, "PRESETS: click it"), line(122, "a preset Drum7 Bus"),
+                line(133, "Acoustic Kits, and model"), line(144, "32 keeps"), line(200, "model 25 is whole")]
+        self.assertEqual(len(self.name_faults([page], ["USER PRESETS", "Drum7 Bus Acoustic Kits", "model 32",
+                                                       "model 25"])), 3)
+
     def test_no_value_leaves_its_unit_and_no_paragraph_ends_on_a_scrap(self):
         for name in PDFS:
             with self.subTest(pdf=name):

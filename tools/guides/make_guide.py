@@ -1303,14 +1303,18 @@ def picture_row(names, caption, pictures, fonts, st, source):
 def data_table(rows, st, fonts):
     cjk = fonts.body != "LatinBody"
     head = [Paragraph(set_text(c, cjk), st["cellhead"]) for c in rows[0]]
-    body = [[Paragraph(set_text(c, cjk), st["cell"]) for c in r] for r in rows[1:]]
+    import line_breaking
+
+    # A cell that lists names (the factory presets) keeps each name on one line.
+    body = [[Paragraph(set_text(line_breaking.bind_list(c), cjk), st["cell"]) for c in r] for r in rows[1:]]
     widths = None
     if len(rows[0]) == 2:
         # A column of names is widened to hold its longest name on one line, where that name is short enough (an
         # option's name; a column of sentences keeps its quarter and wraps).
         style = st["cell"]
         pad = 12
-        widest = max(pdfmetrics.stringWidth(r[0], font, style.fontSize) for r in rows[1:] for font in (style.fontName, fonts.bold)) + pad + 1
+        widest = max(pdfmetrics.stringWidth(r[0], font, style.fontSize)
+                     for r in rows[1:] for font in (style.fontName, fonts.bold)) + pad + 1
         first = widest if FRAME_W * 0.24 < widest <= FRAME_W * 0.34 else FRAME_W * 0.24
         widths = [first, FRAME_W - first]
     table = Table([head] + body, colWidths=widths, hAlign="LEFT", repeatRows=1)
