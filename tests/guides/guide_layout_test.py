@@ -1051,5 +1051,39 @@ class PagesAreFullAndListsStayWithTheirPictures(unittest.TestCase):
                          ["menu p. 1: entry 6 (Reset) is not on its page"])
 
 
+def inconsistent_values(pages, cjk):
+    """Lines that write a value otherwise than the rest of the guide does: a space before a per cent sign ("0 %"); in
+    Japanese, spaces around a range's mark ("1.9 〜 2.5"), a range's mark with a word at one end only ("小さい〜 6 dB"),
+    and half-width brackets after a value ("0% (Dry)")."""
+    rules = [("a space before %", re.compile(r"\d %"))]
+    if cjk:
+        rules += [("spaces around \u301c", re.compile(r"[\w%] \u301c|\u301c [-+\d]")),
+                  ("\u301c after a word", re.compile(r"[\u3041-\u309f]\u301c")),
+                  ("a half-width bracket after a value", re.compile(r"[\d%] ?\([A-Za-z]"))]
+    faults = []
+    for number, page in enumerate(pages, 1):
+        for *_, text in page:
+            for what, rule in rules:
+                if rule.search(text):
+                    faults.append("p. %d: %s: %r" % (number, what, text))
+    return faults
+
+
+class TheGuidesWriteValuesOneWay(unittest.TestCase):
+    def test_percentages_ranges_and_brackets_are_written_alike(self):
+        for name in PDFS:
+            with self.subTest(pdf=name):
+                pages = pdf_reading.positioned_lines(os.path.join(GUIDES, name))
+                self.assertEqual(inconsistent_values(pages, "Japanese" in name), [])
+
+    def test_the_check_sees_each_way_of_writing_apart(self):
+        line = lambda text: (60.0, 100.0, 300.0, 110.0, text)  # noqa: E731
+        pages = [[line("at CONDITION 0 %, 35 dB"), line("\u305d\u306e 1.9 \u301c 2.5 \u500d"),
+                  line("\u5c0f\u3055\u3044\u301c 6 dB"), line("0% (Dry) \u301c"),
+                  line("\u305d\u306e 1.9\u301c2.5 \u500d\u3001\u7d04 60\u301c80 ms\u3001 0%\uff08Dry\uff09")]]
+        self.assertEqual(len(inconsistent_values(pages, True)), 5, inconsistent_values(pages, True))
+        self.assertEqual(len(inconsistent_values(pages, False)), 1)
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:])

@@ -64,6 +64,7 @@ WORDS = {
     "en": {
         "contents": "Contents",
         "range": "{lo} to {hi}",
+        "end": "{value} ({name})",
         "step": "steps of {step}",
         "default": "default {value}",
         "choices": "{items}",
@@ -75,7 +76,8 @@ WORDS = {
     },
     "ja": {
         "contents": "目次",
-        "range": "{lo} 〜 {hi}",
+        "range": "{lo}〜{hi}",
+        "end": "{value}（{name}）",
         "step": "{step} 刻み",
         "default": "初期値 {value}",
         "choices": "{items}",
@@ -357,8 +359,8 @@ def facts(parameter, words, f):
     lo, hi, unit = parameter["min"], parameter["max"], parameter.get("unit", "")
     space = "" if unit == "%" else " "
     ends = parameter.get("ends")
-    lo_text = ("%s (%s)" % (number(lo) + space + unit, ends[0])) if ends else signed(lo, lo) + space + unit
-    hi_text = ("%s (%s)" % (number(hi) + space + unit, ends[1])) if ends else signed(hi, lo) + space + unit
+    lo_text = words["end"].format(value=number(lo) + space + unit, name=ends[0]) if ends else signed(lo, lo) + space + unit
+    hi_text = words["end"].format(value=number(hi) + space + unit, name=ends[1]) if ends else signed(hi, lo) + space + unit
     text = words["range"].format(lo=lo_text, hi=hi_text)
     text += words["sep"] + words["step"].format(step=number(parameter["step"]) + space + unit)
     return text + words["sep"] + words["default"].format(value=signed(parameter["default"], lo) + space + unit)
