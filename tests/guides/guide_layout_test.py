@@ -180,6 +180,45 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
                     found.append("p. %d: a particle parted from its word: %r / %r" % (number, line, after))
         return found
 
+    # Names read as one: a model and its number, legends and texts quoted from the screen, a key with its other name,
+    # typefaces, and every factory preset's name (taken from the presets' table).
+    NAMES = ["model 32", "model 25", "model 84", "model 31", "\u30e2\u30c7\u30eb 32", "\u30e2\u30c7\u30eb 25",
+             "USER PRESETS", "FACTORY PRESETS", "LINE / MIC", "CHECK NOW", "COMP ROUTING", "GAIN REDUCTION",
+             "RESTORE FACTORY", "LOAD LOCKS", "DOUBLE CLICK", "SINGLE CLICK", "Enter (Return)", "Analog Noise",
+             "Hide Analog Flavor Section", "No New Update", "No Internet Connect", "Baloo 2", "Roboto Mono"]
+
+    def preset_names(self, name):
+        source = "guide_ja.txt" if "Japanese" in name else "guide_en.txt"
+        _, chapters = geometry().parse(os.path.join(TOOLS, source), "Japanese" in name)
+        tables = [b[1] for c in chapters for b in c["blocks"] if b[0] == "table"]
+        presets = next(rows for rows in tables if any(r[-1] == "-Default-" for r in rows))
+        return [p for row in presets[1:] for p in row[-1].split(", ")]
+
+    def name_faults(self, pages, names):
+        """Names of `names` that a line ends in the middle of, its rest beginning the line under it."""
+        names = [squeeze(n) for n in names if " " in n or "\u00a0" in n]
+        found = []
+        for number, page in enumerate(pages, 1):
+            for line, after in lines_and_next(page) + continued_lines(page):
+                head, tail = squeeze(line), squeeze(after)
+                for name in names:
+                    if any(head.endswith(name[:k]) and tail.startswith(name[k:]) for k in range(1, len(name))):
+                        found.append("p. %d: %r / %r parts %r" % (number, line, after, name))
+        return sorted(set(found))
+
+    def test_no_name_is_broken_across_lines(self):
+        for name in PDFS:
+            with self.subTest(pdf=name):
+                self.assertEqual(self.name_faults(pdf_reading.positioned_lines(os.path.join(GUIDES, name)),
+                                                  self.NAMES + self.preset_names(name)), [])
+
+    def test_the_name_check_sees_a_name_parted_at_any_space(self):
+        line = lambda y, text: (60.0, y, 300.0, y + 10, text)  # noqa: E731
+        page = [line(100, "the list reads USER"), line(111, "PRESETS: click it"), line(122, "a preset Drum7 Bus"),
+                line(133, "Acoustic Kits, and model"), line(144, "32 keeps"), line(200, "model 25 is whole")]
+        self.assertEqual(len(self.name_faults([page], ["USER PRESETS", "Drum7 Bus Acoustic Kits", "model 32",
+                                                       "model 25"])), 3)
+
     def test_no_value_leaves_its_unit_and_no_paragraph_ends_on_a_scrap(self):
         for name in PDFS:
             with self.subTest(pdf=name):
@@ -760,8 +799,8 @@ class ThePicturesShowWhatTheTextNames(unittest.TestCase):
 class TheOptionsPrintReadably(unittest.TestCase):
     # The options' legends are the smallest print of the editor (a lamp key's "MUTE" or "FINE"): at 3 to 4 points they
     # could not be read, and a dot beside them looked as if it lay on them. They print about as large as the panels'
-    # legends (the preset bar's and the delete panel's smallest, 5.2 and 5.5). The two halves of the options share a
-    # page in both languages, their lists running on where they must.
+    # legends (the preset bar's and the delete panel's smallest, 5.2 and 5.5). The two halves of the options follow
+    # one another, each on its own page with its own list, in both languages.
     SMALLEST_WORD = 4.8  # points, the height of a word's box (about 7 point type)
 
     def test_every_word_of_the_options_prints_large_enough(self):
@@ -777,11 +816,11 @@ class TheOptionsPrintReadably(unittest.TestCase):
             with self.subTest(pdf=name):
                 self.assertEqual(small, [])
 
-    def test_the_two_halves_of_the_options_share_a_page(self):
+    def test_the_two_halves_of_the_options_follow_one_another(self):
         for name, record, _ in numbered_pictures(self):
             pages = {p["name"]: p["page"] for p in record["pictures"]}
             with self.subTest(pdf=name):
-                self.assertEqual(pages["options_left"], pages["options_right"])
+                self.assertEqual(pages["options_right"] - pages["options_left"], 1)
 
 
 def marks_near_words(test, room, dot_fault, line_fault):
@@ -899,6 +938,151 @@ def overlap(a, b):
 def contains(rect, word):
     cx, cy = (word[0] + word[2]) / 2, (word[1] + word[3]) / 2
     return rect[0] <= cx <= rect[2] and rect[1] <= cy <= rect[3]
+
+
+def headings(pdf_name):
+    """The squeezed titles of a guide's chapters and of its sections, from its source."""
+    source = {"Corvane_User_Guide.pdf": "guide_en.txt", "Corvane_User_Guide_Japanese.pdf": "guide_ja.txt"}[pdf_name]
+    chapters, sections = set(), set()
+    with open(os.path.join(TOOLS, source), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(("## ", "##+ ")):
+                chapters.add(squeeze(line.split(" ", 1)[1]))
+            elif line.startswith("### "):
+                sections.add(squeeze(line.split(" ", 1)[1]))
+    return chapters, sections
+
+
+def page_fill(lines, pictures, page_number, frame):
+    """How far down the body `lines` (positioned_lines of one page) and the pictures printed on it reach, as a share
+    of the body's height."""
+    top, bottom = frame
+    lows = [y1 for _, y0, _, y1, _ in lines if top <= (y0 + y1) / 2 <= bottom]
+    lows += [p["image"][3] for p in pictures if p["page"] == page_number]
+    return (max(lows, default=top) - top) / (bottom - top)
+
+
+def half_empty_pages(pages, pictures, chapters, sections, frame):
+    """Pages of the body (from the first chapter's on) that fill less than half of it. A chapter's last page may end
+    short when it opens with a heading of its own; one that holds only the tail of the page before it (a tip, a
+    paragraph's end) looks unfinished."""
+    top, bottom = frame
+
+    def first_line(lines):
+        body = sorted((y0, squeeze(text)) for _, y0, _, y1, text in lines if top <= (y0 + y1) / 2 <= bottom)
+        return body[0][1] if body else ""
+
+    firsts = [first_line(lines) for lines in pages]
+    start = next(n for n, text in enumerate(firsts) if text in chapters)
+    faults = []
+    for n in range(start, len(pages)):
+        last_of_chapter = n + 1 == len(pages) or firsts[n + 1] in chapters
+        if last_of_chapter and firsts[n] in chapters | sections:
+            continue
+        fill = page_fill(pages[n], pictures, n + 1, frame)
+        if fill < 0.5:
+            faults.append("p. %d fills %d%% of its body, from %r" % (n + 1, round(100 * fill), firsts[n][:30]))
+    return faults
+
+
+def unquoted(text):
+    return re.sub("[\"“”「」]", "", squeeze(text))
+
+
+def lists_parted_from_their_pictures(pages, pictures, labels):
+    """The numbered entries whose label is not printed on the page of the picture that numbers them."""
+    faults = []
+    for picture in pictures:
+        if not picture["callouts"] or picture["name"] not in labels:
+            continue
+        page = unquoted("".join(text for *_, text in pages[picture["page"] - 1]))
+        for number, label in zip(range(picture["callouts"][0]["number"], 1000), labels[picture["name"]]):
+            if unquoted(label) not in page:
+                faults.append("%s p. %d: entry %d (%s) is not on its page" % (picture["name"], picture["page"],
+                                                                            number, label))
+    return faults
+
+
+class PagesAreFullAndListsStayWithTheirPictures(unittest.TestCase):
+    # A page of the body left more than half empty looks unfinished, unless it ends a chapter with a section of its
+    # own; a numbered list read on another page than its picture loses the numbers it names.
+
+    def guide(self, name):
+        path = os.path.join(GUIDES, name)
+        with open(path + ".callouts.json", encoding="utf-8") as f:
+            return pdf_reading.positioned_lines(path), json.load(f)["pictures"]
+
+    def test_no_page_is_more_than_half_empty_but_a_chapters_last(self):
+        g = geometry()
+        for name in PDFS:
+            pages, pictures = self.guide(name)
+            with self.subTest(pdf=name):
+                self.assertEqual(half_empty_pages(pages, pictures, *headings(name),
+                                                  (g.MARGIN_TOP, g.PAGE_H - g.MARGIN_BOTTOM)), [])
+
+    def test_every_numbered_list_is_on_the_page_of_its_picture(self):
+        for name in PDFS:
+            pages, pictures = self.guide(name)
+            source = "guide_ja.txt" if "Japanese" in name else "guide_en.txt"
+            _, chapters = geometry().parse(os.path.join(TOOLS, source), "Japanese" in name)
+            labels = {b[1]: [e[1] for e in b[3]] for c in chapters for b in c["blocks"] if b[0] == "picture" and b[3]}
+            with self.subTest(pdf=name):
+                self.assertEqual(lists_parted_from_their_pictures(pages, pictures, labels), [])
+
+    def test_the_checks_see_a_tail_page_and_a_parted_list(self):
+        frame = (100.0, 700.0)
+        line = lambda y, text: (60.0, y, 300.0, y + 10, text)  # noqa: E731
+        full = [line(100, "Compressor"), line(650, "end of a page")]
+        tail = [line(100, "the last lines of a paragraph")]
+        short_section = [line(100, "Where files live"), line(200, "a table")]
+        going_on = [line(100, "the text goes on"), line(650, "end of a page")]
+        pages = [full, tail, [line(100, "Equaliser"), line(200, "a short page")], going_on, short_section]
+        faults = half_empty_pages(pages, [], {"Compressor", "Equaliser"}, {"Wherefileslive"}, frame)
+        # The tail ends a chapter and is still found, and so is a short page within a chapter; the chapter's last
+        # page that opens with its own section is not, nor is a short page whose picture reaches down.
+        self.assertEqual([f.split(" fills")[0] for f in faults], ["p. 2", "p. 3"])
+        picture = {"page": 3, "image": [60, 100, 500, 600]}
+        self.assertEqual(len(half_empty_pages(pages, [picture], {"Compressor", "Equaliser"}, {"Wherefileslive"},
+                                              frame)), 1)
+        numbered = {"name": "menu", "page": 1, "callouts": [{"number": 5}, {"number": 6}]}
+        pages = [[line(100, "5 Hide \u201cAnalog\u201d"), line(110, "Flavor Section")], [line(100, "6 Reset")]]
+        self.assertEqual(lists_parted_from_their_pictures(pages, [numbered], {"menu": ['Hide "Analog" Flavor Section',
+                                                                                       "Reset"]}),
+                         ["menu p. 1: entry 6 (Reset) is not on its page"])
+
+
+def inconsistent_values(pages, cjk):
+    """Lines that write a value otherwise than the rest of the guide does: a space before a per cent sign ("0 %"); in
+    Japanese, spaces around a range's mark ("1.9 〜 2.5"), a range's mark with a word at one end only ("小さい〜 6 dB"),
+    and half-width brackets after a value ("0% (Dry)")."""
+    rules = [("a space before %", re.compile(r"\d %"))]
+    if cjk:
+        rules += [("spaces around \u301c", re.compile(r"[\w%] \u301c|\u301c [-+\d]")),
+                  ("\u301c after a word", re.compile(r"[\u3041-\u309f]\u301c")),
+                  ("a half-width bracket after a value", re.compile(r"[\d%] ?\([A-Za-z]"))]
+    faults = []
+    for number, page in enumerate(pages, 1):
+        for *_, text in page:
+            for what, rule in rules:
+                if rule.search(text):
+                    faults.append("p. %d: %s: %r" % (number, what, text))
+    return faults
+
+
+class TheGuidesWriteValuesOneWay(unittest.TestCase):
+    def test_percentages_ranges_and_brackets_are_written_alike(self):
+        for name in PDFS:
+            with self.subTest(pdf=name):
+                pages = pdf_reading.positioned_lines(os.path.join(GUIDES, name))
+                self.assertEqual(inconsistent_values(pages, "Japanese" in name), [])
+
+    def test_the_check_sees_each_way_of_writing_apart(self):
+        line = lambda text: (60.0, 100.0, 300.0, 110.0, text)  # noqa: E731
+        pages = [[line("at CONDITION 0 %, 35 dB"), line("\u305d\u306e 1.9 \u301c 2.5 \u500d"),
+                  line("\u5c0f\u3055\u3044\u301c 6 dB"), line("0% (Dry) \u301c"),
+                  line("\u305d\u306e 1.9\u301c2.5 \u500d\u3001\u7d04 60\u301c80 ms\u3001 0%\uff08Dry\uff09")]]
+        self.assertEqual(len(inconsistent_values(pages, True)), 5, inconsistent_values(pages, True))
+        self.assertEqual(len(inconsistent_values(pages, False)), 1)
 
 
 if __name__ == "__main__":

@@ -96,11 +96,56 @@ class BreakLines(unittest.TestCase):
             ("between -40 and -10 dBFS", "between -40\u00a0and\u00a0-10\u00a0dBFS"),
             # "and" between values that are not one range, and numbers without units, stay free.
             ("27 at 64 and 64 at 192 kHz", "27 at 64 and 64 at 192\u00a0kHz"),
-            ("model 32 takes", "model 32 takes"),
+            ("the 3 of them", "the 3 of them"),
         ]
         for text, expected in cases:
             with self.subTest(text=text):
                 self.assertEqual(line_breaking.bind(text, False), expected)
+
+    def test_bind_holds_names_whole(self):
+        nb = "\u00a0"
+        cases = [
+            # A model and its number.
+            ("with model 32 keeps", False, "with model" + nb + "32 keeps"),
+            ("models 84, 31 and Mod", False, "models" + nb + "84, 31 and Mod"),
+            ("\u30e2\u30c7\u30eb 32 \u306f", True, "\u30e2\u30c7\u30eb" + nb + "32" + nb + "\u306f"),
+            # Legends in capitals, alone or joined by a slash; a lone capital word or mixed case stays free.
+            ("reads USER PRESETS.", False, "reads USER" + nb + "PRESETS."),
+            ("LINE / MIC cuts", False, "LINE" + nb + "/" + nb + "MIC cuts"),
+            ("press CHECK NOW at once", False, "press CHECK" + nb + "NOW at once"),
+            ("MID Q and", False, "MID" + nb + "Q and"),
+            ("at MIX Wet model", False, "at MIX Wet model"),
+            # Texts quoted from the screen, in either language's marks, while short enough to fit a column.
+            ('"No New Update" means', False, '"No' + nb + "New" + nb + 'Update" means'),
+            ('"Hide Analog Flavor Section" in', False, '"Hide' + nb + "Analog" + nb + "Flavor" + nb + 'Section" in'),
+            ("\u300cAnalog Noise\u300d\u3092", True, "\u300cAnalog" + nb + "Noise\u300d\u3092"),
+            ('"Load parameters values from file" opens', False, '"Load parameters values from file" opens'),
+            # A key with its other name, and a typeface with its number; a number with its unit is a value.
+            ("press Enter (Return) or", False, "press Enter" + nb + "(Return) or"),
+            ("faces Baloo 2, Roboto", False, "faces Baloo" + nb + "2, Roboto"),
+            ("Step 2 dB", False, "Step 2" + nb + "dB"),
+        ]
+        for text, cjk, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(line_breaking.bind(text, cjk), expected)
+
+    def test_a_held_name_moves_down_whole(self):
+        # With each character one unit wide, a line of 16 would otherwise end inside the name.
+        text = line_breaking.bind("\u3042\u3044\u3046\u3048\u304a\u304b \u300cAnalog Noise\u300d\u3092", True)
+        self.assertEqual(lines(text, 16), ["\u3042\u3044\u3046\u3048\u304a\u304b",
+                                           "\u300cAnalog\u00a0Noise\u300d\u3092"])
+        text = line_breaking.bind("\u3042\u3044\u3046\u3048\u304a\u304b\u304d\u30e2\u30c7\u30eb 32", True)
+        self.assertEqual(lines(text, 9), ["\u3042\u3044\u3046\u3048\u304a\u304b\u304d",
+                                          "\u30e2\u30c7\u30eb\u00a032"])
+
+    def test_a_list_of_names_holds_each_name(self):
+        nb = "\u00a0"
+        self.assertEqual(line_breaking.bind_list("Drum7 Bus Acoustic Kits, Drum7 Bus Vintage Kits, -Default-"),
+                         "Drum7" + nb + "Bus" + nb + "Acoustic" + nb + "Kits, Drum7" + nb + "Bus" + nb + "Vintage" +
+                         nb + "Kits, -Default-")
+        # A sentence with commas is not a list of names.
+        self.assertEqual(line_breaking.bind_list("Warm, with softened highs, and more"),
+                         "Warm, with softened highs, and more")
 
     def test_a_paragraph_never_ends_on_a_lone_character(self):
         cases = [

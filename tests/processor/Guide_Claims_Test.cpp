@@ -548,8 +548,8 @@ std::vector<Claim> claims()
     table.push_back(
         {Section::master,
          "With PREAMP IN, EQ IN and COMP IN all off and the flavor None, harmonics that grow with the level and with "
-         "CONDITION stay in the path: with a 1 kHz tone at 0 dBFS about 75 dB below it at CONDITION 0 %, 35 dB at 50 % "
-         "and 27 dB at 100 %, where the level also drops by about 1.2 dB from -30 to 0 dBFS",
+         "CONDITION stay in the path: with a 1 kHz tone at 0 dBFS about 75 dB below it at CONDITION 0%, 35 dB at 50% "
+         "and 27 dB at 100%, where the level also drops by about 1.2 dB from -30 to 0 dBFS",
          []
          {
              const Settings allOff{{"Comp Enable", 0.0f}, {"Preamp Enable", 0.0f}, {"EQ Enable", 0.0f}};

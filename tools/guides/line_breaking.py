@@ -13,6 +13,11 @@ A katakana word of any length moves down whole: a line left short reads better t
 A value stays with what it belongs to: a number with its unit or counter ("-18 dBFS", "8192 サンプル", "2 倍"), a range
 with both its ends ("10 to 12 dB", "5〜9 dB") and 「約」 with the number it qualifies. bind() ties the spaces inside
 such a value in the text of both languages; the rules below keep the Japanese ones that have no space whole.
+
+A name stays whole too, when it is short enough to fit a line: a model and its number ("model 32"), a text quoted
+from the screen ("No New Update", 「Analog Noise」), a legend in capitals ("USER PRESETS", "LINE / MIC"), a key with
+its other name ("Enter (Return)"), a typeface with its number ("Baloo 2"), and each name of a list of names (the
+factory presets).
 """
 import re
 import unicodedata
@@ -203,10 +208,50 @@ _RANGE_MARK = re.compile(r"(?<=[\d\u6570\u5341\u767e\u5343])([ \u00a0]?[\u301c\u
 _ABOUT = re.compile("\u7d04 (?=" + NUMBER + ")")
 
 
+# The longest name held on one line, in characters: about a third of a body line, and less than the narrowest column
+# a name is set in (a numbered list beside its picture), so that a held name always fits.
+LONGEST_NAME = 26
+# A model's name and its number ("model 32", 「モデル 32」).
+_MODEL_NUMBER = re.compile(r"(?<![A-Za-z])([Mm]odels?|\u30e2\u30c7\u30eb) (?=\d)")
+# A text quoted from the screen, in quotation marks or Japanese corner brackets ("No New Update", 「Analog Noise」).
+_QUOTED = re.compile("(\"|\u201c|\u300c)([^\"\u201c\u201d\u300c\u300d]*? [^\"\u201c\u201d\u300c\u300d]*?)"
+                     "(\"|\u201d|\u300d)")
+# A legend printed in capitals, its words joined by spaces or a slash ("USER PRESETS", "LINE / MIC", "MID Q").
+_CAPITALS = re.compile(r"(?<![\w/])[A-Z][A-Z0-9]+(?:(?: | / )[A-Z][A-Z0-9]*)+(?![\w/])")
+# A key and its other name in brackets ("Enter (Return)"), and a typeface with its number ("Baloo 2").
+_KEY_ALIAS = re.compile(r"(?<![\w(])[A-Z][a-z]+ \([A-Z][a-z]+\)")
+_FACE_NUMBER = re.compile(r"(?<![\w.])[A-Z][a-z]+ \d(?![\d.:]|\u00a0| ?" + LATIN_UNITS + ")")
+
+
+def hold(name):
+    """`name` with no-break spaces in place of its spaces, where it is short enough to be held on one line."""
+    return name.replace(" ", NBSP) if len(name) <= LONGEST_NAME else name
+
+
+def bind_names(text):
+    """`text` with the names it quotes held whole: a model and its number, a text quoted from the screen, a legend in
+    capitals, a key with its other name and a typeface with its number, where each is short enough to fit a line."""
+    text = _MODEL_NUMBER.sub(lambda m: m.group(1) + NBSP, text)
+    text = _QUOTED.sub(lambda m: m.group(1) + hold(m.group(2)) + m.group(3), text)
+    for pattern in (_CAPITALS, _KEY_ALIAS, _FACE_NUMBER):
+        text = pattern.sub(lambda m: hold(m.group(0)), text)
+    return text
+
+
+def bind_list(text):
+    """A list of names set as one text ("Bass Amp, Bass DI, Bass Modern"): each name held whole, where every item
+    reads as a name (three or more, each beginning with a capital or a sign and short enough to fit)."""
+    items = text.split(", ")
+    if len(items) >= 3 and all(i and (i[0].isupper() or i[0] in "-+") and len(i) <= LONGEST_NAME for i in items):
+        return ", ".join(hold(i) for i in items)
+    return text
+
+
 def bind(text, cjk):
     """`text` with no-break spaces wherever a space sits inside a value: between a number and its unit, between the
     ends of a range and what joins them ("10 to 12 dB", "2 〜 2.5 倍"), and after 「約」 before its number. In Japanese a
     number also keeps the counter or word after it ("8192 サンプル", "2 倍", "3 つ")."""
+    text = bind_names(text)
     text = _UNIT_AFTER_VALUE.sub(NBSP, text)
     if cjk:
         text = _WIDE_AFTER_NUMBER.sub(lambda m: NBSP if is_wide(m.group(1)) and m.group(1) not in CANNOT_END else " ",

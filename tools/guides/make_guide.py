@@ -64,6 +64,7 @@ WORDS = {
     "en": {
         "contents": "Contents",
         "range": "{lo} to {hi}",
+        "end": "{value} ({name})",
         "step": "steps of {step}",
         "default": "default {value}",
         "choices": "{items}",
@@ -75,7 +76,8 @@ WORDS = {
     },
     "ja": {
         "contents": "目次",
-        "range": "{lo} 〜 {hi}",
+        "range": "{lo}〜{hi}",
+        "end": "{value}（{name}）",
         "step": "{step} 刻み",
         "default": "初期値 {value}",
         "choices": "{items}",
@@ -357,8 +359,8 @@ def facts(parameter, words, f):
     lo, hi, unit = parameter["min"], parameter["max"], parameter.get("unit", "")
     space = "" if unit == "%" else " "
     ends = parameter.get("ends")
-    lo_text = ("%s (%s)" % (number(lo) + space + unit, ends[0])) if ends else signed(lo, lo) + space + unit
-    hi_text = ("%s (%s)" % (number(hi) + space + unit, ends[1])) if ends else signed(hi, lo) + space + unit
+    lo_text = words["end"].format(value=number(lo) + space + unit, name=ends[0]) if ends else signed(lo, lo) + space + unit
+    hi_text = words["end"].format(value=number(hi) + space + unit, name=ends[1]) if ends else signed(hi, lo) + space + unit
     text = words["range"].format(lo=lo_text, hi=hi_text)
     text += words["sep"] + words["step"].format(step=number(parameter["step"]) + space + unit)
     return text + words["sep"] + words["default"].format(value=signed(parameter["default"], lo) + space + unit)
@@ -1187,17 +1189,21 @@ def entry_flowables(entries, picture, parameters, words, fonts, st, source, widt
 
 
 # Pictures printed lower than the usual half frame: the two halves of the options are cut from the menu so that its
-# small legends print larger, the width of the frame, and lower still they share a page.
-PICTURE_HEIGHTS = {"options_left": 0.42, "options_right": 0.42}
+# small legends print larger, the width of the frame, and low enough that each keeps its whole list on its page (the
+# right half shares its page with the defaults, so it prints a little lower, its legends still at 7 points or more).
+PICTURE_HEIGHTS = {"options_left": 0.42, "options_right": 0.385}
 # Pictures whose list may run on to the next page, kept with its first entry only: a whole list kept with them would
-# leave much of a page empty.
-LISTS_THAT_RUN_ON = {"options_left", "options_right"}
+# leave much of a page empty. None does now: a list parted from its picture is read without the numbers it names.
+LISTS_THAT_RUN_ON = set()
 # Pictures that fill the frame's width, whose numbers go above and below them only: a band at their side would take
 # its width from the picture and the size of its legends.
 BANDS = {"options_left": ("top", "bottom"), "options_right": ("top", "bottom")}
-# Pictures set one under the other, their lists after both and numbered on from the first picture's: the halves of
-# the options print too large for the first one's list to fit between them on one page.
-SET_TOGETHER = {"options_left": "options_right"}
+# Pictures set one under the other, their lists after both and numbered on from the first picture's. None is now:
+# a list set after both parts from the picture it explains.
+SET_TOGETHER = {}
+# Pictures numbered on from the picture before them, each with its own list: the halves of the options read as one
+# menu.
+NUMBERED_ON = {"options_right": "options_left"}
 
 
 def picture_block(name, caption, entries, pictures, parameters, words, fonts, st, source, first=1, list_later=False):
@@ -1238,7 +1244,7 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
     pic.keepWithNext = 1
     flow = [gap(4), pic, cap if cap else Spacer(1, 8)]
     if entries:
-        table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W)
+        table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W, first=first)
         if cap and name in LISTS_THAT_RUN_ON and len(entries) > 1:
             # The first entry stays with the picture; the others are a table of their own, laid out alike.
             cap.keepWithNext = 1
@@ -1260,7 +1266,7 @@ def upright(pictures, name):
 def picture_beside(name, caption, text, pictures, fonts, st, source):
     """An upright picture without numbers, its caption under it and `text` set beside it."""
     entry = pictures[name]
-    pic = Picture(entry, pictures.folder, FRAME_W * 0.42, FRAME_H * 0.62, fonts.display, False)
+    pic = Picture(entry, pictures.folder, FRAME_W * 0.36, FRAME_H * 0.62, fonts.display, False)
     column = [pic] + ([Paragraph(set_text(caption, fonts.body != "LatinBody"), st["caption"])] if caption else [])
     left = Table([[c] for c in column], colWidths=[pic.width], hAlign="LEFT")
     left.setStyle(TableStyle([("LEFTPADDING", (0, 0), (-1, -1), 0), ("RIGHTPADDING", (0, 0), (-1, -1), 0),
@@ -1285,7 +1291,7 @@ def picture_row(names, caption, pictures, fonts, st, source):
         entries.append(entry or {"name": name, "file": "", "width": 360, "height": 700, "callouts": []})
     spacing = 5 * mm
     # One height for all, as large as the width allows.
-    height = min(FRAME_H * 0.5, (FRAME_W - spacing * (len(entries) - 1)) / sum(e["width"] / e["height"] for e in entries))
+    height = min(FRAME_H * 0.44, (FRAME_W - spacing * (len(entries) - 1)) / sum(e["width"] / e["height"] for e in entries))
     cells = [Picture(e, pictures.folder, height * e["width"] / e["height"], height, fonts.display, False)
              for e in entries]
     widths = [c.width + (spacing if i + 1 < len(cells) else 0) for i, c in enumerate(cells)]
@@ -1299,10 +1305,20 @@ def picture_row(names, caption, pictures, fonts, st, source):
 def data_table(rows, st, fonts):
     cjk = fonts.body != "LatinBody"
     head = [Paragraph(set_text(c, cjk), st["cellhead"]) for c in rows[0]]
-    body = [[Paragraph(set_text(c, cjk), st["cell"]) for c in r] for r in rows[1:]]
+    import line_breaking
+
+    # A cell that lists names (the factory presets) keeps each name on one line.
+    body = [[Paragraph(set_text(line_breaking.bind_list(c), cjk), st["cell"]) for c in r] for r in rows[1:]]
     widths = None
     if len(rows[0]) == 2:
-        widths = [FRAME_W * 0.24, FRAME_W * 0.76]
+        # A column of names is widened to hold its longest name on one line, where that name is short enough (an
+        # option's name; a column of sentences keeps its quarter and wraps).
+        style = st["cell"]
+        pad = 12
+        widest = max(pdfmetrics.stringWidth(r[0], font, style.fontSize)
+                     for r in rows[1:] for font in (style.fontName, fonts.bold)) + pad + 1
+        first = widest if FRAME_W * 0.24 < widest <= FRAME_W * 0.34 else FRAME_W * 0.24
+        widths = [first, FRAME_W - first]
     table = Table([head] + body, colWidths=widths, hAlign="LEFT", repeatRows=1)
     table.setStyle(TableStyle([("BACKGROUND", (0, 0), (-1, 0), PANEL), ("VALIGN", (0, 0), (-1, -1), "TOP"),
                                ("ROWBACKGROUNDS", (0, 1), (-1, -1), [colors.white, TINT]),
@@ -1374,8 +1390,12 @@ def write(args, characters, work):
                 parts = [p if isinstance(p, tuple) else (p, []) for p in parts]
                 story += parts[0][0] + parts[1][0] + parts[0][1] + parts[1][1]
             elif kind == "picture":
+                before = [b for b in blocks[:at - 1] if b[0] == "picture"]
+                first = 1
+                if before and NUMBERED_ON.get(block[1]) == before[-1][1]:
+                    first = 1 + len(before[-1][3])
                 story += picture_block(block[1], block[2], block[3], pictures, parameters, words, fonts, st,
-                                       args.source)
+                                       args.source, first)
 
     doc = Guide(args.out, meta, fonts, pictures, args.version, title="Corvane " + meta.get("guide", ""),
                 author="Kelmora", creator="Kelmora", producer="Kelmora", subject="Corvane " + args.version,
