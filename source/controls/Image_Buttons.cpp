@@ -127,7 +127,7 @@ void On_Off_Push_Image_Button_E::paintButton(juce::Graphics& g, bool, bool)
         else
             sourceY = frameOffsetY;
     }
-    g.drawImage(currentImage, 0, 0, width, height, sourceX, sourceY, frameWidth, frameHeight);
+    prescaled.draw(g, currentImage, {sourceX, sourceY, frameWidth, frameHeight}, {0, 0, width, height});
 }
 
 void On_Off_Push_Image_Button_E::buttonClicked(juce::Button* clicked)

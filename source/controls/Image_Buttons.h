@@ -2,6 +2,8 @@
 // the inner buttons, decides the states, and asks the widget to refresh its picture. Message thread only.
 #pragma once
 
+#include "editor/Prescaled_Picture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -39,6 +41,10 @@ class On_Off_Push_Image_Button_E : public juce::ToggleButton, public juce::Butto
     bool frameState = false;
     float drawOversize = 1.0f;
     int tag = 0;
+
+  private:
+    // The lamp at its shown size: meters and knobs repaint over and around it many times a second.
+    corvane::Prescaled_Picture prescaled;
 };
 
 class On_Off_Push_Image_Button : public juce::Component

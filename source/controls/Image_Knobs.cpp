@@ -26,7 +26,7 @@ Multi_Image_Knob::~Multi_Image_Knob()
 {
     cancelPendingUpdate();
     setCachedComponentImage(nullptr);
-    shown = juce::Image();
+    shown = {};
     scaledFrames.reset();
     strip = juce::Image();
 }
@@ -122,7 +122,7 @@ bool Multi_Image_Knob::refreshShownFrame()
         layout.pixelScale = pixelScale;
         scaledFrames = corvane::Scaled_Frames::of(strip, layout);
         shownIndex = -1;
-        shown = juce::Image();
+        shown = {};
         if (scaledFrames == nullptr)
             return true;
     }
@@ -152,8 +152,7 @@ void Multi_Image_Knob::drawShownFrame(juce::Graphics& g)
         shownIndex == frameIndex && scaledFrames->layout().componentSize == juce::Point<int>(getWidth(), getHeight()))
     {
         // At a whole display scale this is a translation only: JUCE's plain blit.
-        g.drawImageTransformed(shown, juce::AffineTransform::scale((float)getWidth() / (float)shown.getWidth(),
-                                                                   (float)getHeight() / (float)shown.getHeight()));
+        g.drawImageTransformed(shown.pixels, scaledFrames->placement(shown));
         return;
     }
     // No frame for this display scale yet (a window moved to another screen, a picture of the editor at another

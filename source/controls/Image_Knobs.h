@@ -30,7 +30,7 @@ class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
     void resized() override;
 
     // The frame shown, at the size and display scale it is drawn (invalid before the knob has a size and a strip).
-    const juce::Image& shownFrame() const { return shown; }
+    const corvane::Scaled_Frames::Frame& shownFrame() const { return shown; }
     int shownFrameIndex() const { return shownIndex; }
     // Paints that had to resample the strip because no frame was ready at the display's scale (tests).
     int resampledPaints() const { return resampledPaintCount; }
@@ -59,7 +59,7 @@ class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
     float estimatedPixelScale() const;
 
     std::shared_ptr<corvane::Scaled_Frames> scaledFrames;
-    juce::Image shown;
+    corvane::Scaled_Frames::Frame shown;
     int shownIndex = -1;
     float pixelScale = 1.0f;
     bool layoutChanged = true;

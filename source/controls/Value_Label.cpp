@@ -145,7 +145,7 @@ void Value_Plate::prepare()
     layout.componentSize = layout.drawSize = {getWidth(), getHeight()};
     layout.pixelScale = pixelScale;
     scaled = corvane::Scaled_Frames::of(picture, layout);
-    shown = scaled != nullptr ? scaled->frame(0) : juce::Image();
+    shown = scaled != nullptr ? scaled->frame(0) : corvane::Scaled_Frames::Frame();
     preparedFrom = picture;
 }
 
@@ -161,8 +161,7 @@ void Value_Plate::paint(juce::Graphics& g)
         scaled->layout().componentSize == juce::Point<int>(getWidth(), getHeight()))
     {
         g.setOpacity(1.0f);
-        g.drawImageTransformed(shown, juce::AffineTransform::scale((float)getWidth() / (float)shown.getWidth(),
-                                                                   (float)getHeight() / (float)shown.getHeight()));
+        g.drawImageTransformed(shown.pixels, scaled->placement(shown));
         return;
     }
     // Not ready for this scale or picture: JUCE's own resampling this once, the picture made after the paint.

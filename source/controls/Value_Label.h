@@ -44,7 +44,7 @@ class Value_Plate : public juce::ImageComponent, private juce::AsyncUpdater
     void resized() override;
 
     // The picture drawn, at the display's pixels (tests).
-    const juce::Image& shownPicture() const { return shown; }
+    const corvane::Scaled_Frames::Frame& shownPicture() const { return shown; }
     // Paints that had to resample because no picture was ready for the display's scale (tests).
     int resampledPaints() const { return resampledPaintCount; }
 
@@ -52,7 +52,8 @@ class Value_Plate : public juce::ImageComponent, private juce::AsyncUpdater
     void handleAsyncUpdate() override;
 
     std::shared_ptr<corvane::Scaled_Frames> scaled;
-    juce::Image shown, preparedFrom;
+    corvane::Scaled_Frames::Frame shown;
+    juce::Image preparedFrom;
     float pixelScale = 1.0f;
     int resampledPaintCount = 0;
 };

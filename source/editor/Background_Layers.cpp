@@ -1,9 +1,14 @@
 #include "editor/Background_Layers.h"
 
 #include "editor/Image_Sets.h"
+#include "editor/Sparse_Layer_Buffer.h"
 #include "processor/Kavo_Plugin_Template.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -57,35 +62,183 @@ Id plateFor(const Kavo_Plugin_Template& processor)
                   : (mic ? Id::bg_plate_mono_mic : Id::bg_plate_mono_line);
 }
 
-// From the parameter, like the plate: the processor's copy is only brought up to date by the audio callback, so an
-// editor opened before the host plays would show full age whatever "Condition" says.
-float conditionAlpha(const Kavo_Plugin_Template& processor)
-{
-    if (const auto* condition = processor.valueTreeState.getRawParameterValue(ParamId::Condition))
-        return juce::jlimit(0.0f, 1.0f, condition->load() * 0.01f);
-    return (float)processor.conditionOverlayAlpha.load();
-}
 } // namespace
+
+// The layer's buffer. The stack under the aged overlay is opaque, and the overlay's opacity enters the result
+// linearly: drawn at opacity a over the stack, a pixel is the stack's plus a times the change the overlay makes at full
+// opacity. So the stack is drawn once without the overlay and once with it at full opacity, and a new Condition value
+// mixes the two over the overlay's area: no picture is drawn or resampled again, and what goes on screen is one opaque
+// copy, where the overlay would otherwise be blended over the stack at every repaint under it.
+class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
+{
+  public:
+    explicit Composed_Picture(UI_BG_and_Panel& layer) : owner(layer) {}
+
+    void paint(juce::Graphics& g) override
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto bounds = owner.getLocalBounds();
+        const auto imageBounds = bounds * scale;
+        if (shown.isNull() || shown.getBounds() != imageBounds || scale != drawnScale)
+            drawn = false;
+        if (!drawn)
+            drawPictures(scale, imageBounds);
+
+        const int alpha =
+            owner.overlayComponent->isVisible() ? juce::roundToInt(owner.overlayComponent->getAlpha() * 255.0f) : 0;
+        if (alpha != composedAlpha)
+            compose(alpha);
+
+        g.drawImageTransformed(shown,
+                               juce::AffineTransform::scale((float)bounds.getWidth() / (float)imageBounds.getWidth(),
+                                                            (float)bounds.getHeight() / (float)imageBounds.getHeight()),
+                               false);
+    }
+
+    bool invalidateAll() override
+    {
+        drawn = false;
+        return true;
+    }
+    // A picture of the layer changed (a model, the input plate, a new size): both pictures are drawn again whole; it
+    // happens when a switch is made, not while anything moves.
+    bool invalidate(const juce::Rectangle<int>&) override
+    {
+        drawn = false;
+        return true;
+    }
+    void releaseResources() override
+    {
+        under = withOverlay = shown = {};
+        drawn = false;
+    }
+
+    int picturesDrawn = 0, compositions = 0;
+
+  private:
+    void drawPictures(float scale, juce::Rectangle<int> imageBounds)
+    {
+        const int width = juce::jmax(1, imageBounds.getWidth()), height = juce::jmax(1, imageBounds.getHeight());
+        under = juce::Image(juce::Image::RGB, width, height, false);
+        {
+            juce::Graphics g(under);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            owner.stackComponent.paintEntireComponent(g, true);
+        }
+
+        const auto& overlay = *owner.overlayComponent;
+        overlayArea =
+            (overlay.getBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection(under.getBounds());
+        withOverlay = {};
+        if (!overlayArea.isEmpty())
+        {
+            // Drawn first into a clear picture of its own, as its buffer would hold it, then laid over the stack:
+            // drawing it onto the stack directly rounds its resampled edges differently.
+            juce::Image alone(juce::Image::ARGB, overlayArea.getWidth(), overlayArea.getHeight(), true);
+            {
+                juce::Graphics g(alone);
+                g.addTransform(juce::AffineTransform::scale(scale).translated((float)-overlayArea.getX(),
+                                                                              (float)-overlayArea.getY()));
+                g.setOrigin(overlay.getPosition());
+                owner.overlayComponent->paintEntireComponent(g, true);
+            }
+            withOverlay = under.getClippedImage(overlayArea).createCopy();
+            juce::Graphics g(withOverlay);
+            g.drawImageAt(alone, 0, 0);
+        }
+
+        shown = under.createCopy();
+        composedAlpha = 0;
+        drawnScale = scale;
+        drawn = true;
+        ++picturesDrawn;
+    }
+
+    void compose(int alpha)
+    {
+        composedAlpha = alpha;
+        ++compositions;
+        if (!withOverlay.isValid())
+            return;
+        const juce::Image::BitmapData stack(under, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData aged(withOverlay, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out(shown, juce::Image::BitmapData::writeOnly);
+        jassert(stack.pixelStride == aged.pixelStride && stack.pixelStride == out.pixelStride);
+        const int bytes = overlayArea.getWidth() * stack.pixelStride;
+        for (int y = 0; y < overlayArea.getHeight(); ++y)
+            mixRow(stack.getPixelPointer(overlayArea.getX(), overlayArea.getY() + y), aged.getLinePointer(y),
+                   out.getPixelPointer(overlayArea.getX(), overlayArea.getY() + y), bytes, (juce::uint32)alpha);
+    }
+
+    // from * (1 - a) + to * a for every byte, a in 255ths, rounded to the nearest step. It runs over the whole
+    // overlay at every new Condition value, so sixteen bytes go at a time where the processor can.
+    static void mixRow(const juce::uint8* from, const juce::uint8* to, juce::uint8* result, int bytes, juce::uint32 a)
+    {
+        const juce::uint32 rest = 255u - a;
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wa = _mm_set1_epi16((short)a), wrest = _mm_set1_epi16((short)rest), half = _mm_set1_epi16(128);
+        // Every sum stays below 65536: 255 * 255 + 128 + 255.
+        const auto mix = [&](__m128i f, __m128i t)
+        {
+            __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(f, wrest), _mm_mullo_epi16(t, wa)), half);
+            return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+        };
+        for (; i + 16 <= bytes; i += 16)
+        {
+            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+            const __m128i low = mix(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(t, zero));
+            const __m128i high = mix(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(t, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(result + i), _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; i < bytes; ++i)
+        {
+            const juce::uint32 v = (juce::uint32)from[i] * rest + (juce::uint32)to[i] * a + 128u;
+            result[i] = (juce::uint8)((v + (v >> 8)) >> 8);
+        }
+    }
+
+    UI_BG_and_Panel& owner;
+    juce::Image under, withOverlay, shown;
+    juce::Rectangle<int> overlayArea;
+    float drawnScale = 0.0f;
+    bool drawn = false;
+    int composedAlpha = -1;
+};
 
 UI_BG_and_Panel::UI_BG_and_Panel(Kavo_Plugin_Template& p) : processor(p)
 {
     setInterceptsMouseClicks(false, false);
 
+    // Not marked opaque although the background covers it: the editor's own paint (which serves the pictures'
+    // request flags) would then never run.
+    stackComponent.setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(stackComponent);
+
     backgroundComponent = makeImageComponent();
     backgroundComponent->setImage(fetchImage(Id::bg_background));
-    addAndMakeVisible(*backgroundComponent);
+    stackComponent.addAndMakeVisible(*backgroundComponent);
 
     lineMicPlate = makeImageComponent();
-    addAndMakeVisible(*lineMicPlate);
+    stackComponent.addAndMakeVisible(*lineMicPlate);
     processor.lineMicChanged = false;
     loadLineMicImage();
 
     panelComponent = makeImageComponent();
-    addAndMakeVisible(*panelComponent);
+    stackComponent.addAndMakeVisible(*panelComponent);
 
-    overlayComponent = makeImageComponent();
-    overlayComponent->setAlpha(conditionAlpha(processor));
+    overlayComponent = std::make_unique<Aged_Overlay>(processor);
     addAndMakeVisible(*overlayComponent);
+    // Composed into the layer's picture once it is buffered: a new opacity repaints the area around the layer, not
+    // through it, so that neither the layer's pictures nor the overlay's are drawn again.
+    overlayComponent->onOpacityChange = [this]
+    {
+        if (auto* parent = getParentComponent())
+            parent->repaint(overlayComponent->getBounds() + getPosition());
+    };
 
     processor.compModelChanged = true;
     loadPanelImages();
@@ -171,32 +324,14 @@ void UI_BG_and_Panel::loadLineMicImage()
 
 void UI_BG_and_Panel::resized()
 {
-    backgroundComponent->setBounds(getBounds());
+    stackComponent.setBounds(getLocalBounds());
+    backgroundComponent->setBounds(getLocalBounds());
     const auto scale = processor.uiScale;
     const int width = (int)((float)panelWidth * scale);
     const int height = (int)((float)panelHeight * scale);
     panelComponent->setBounds(0, 0, width, height);
     overlayComponent->setBounds(0, 0, width, height);
     loadLineMicImage();
-}
-
-void UI_BG_and_Panel::paint(juce::Graphics&)
-{
-    // Served from the editor's paint while this layer is one buffered picture: its own paint then runs only when that
-    // picture is drawn again.
-    if (!imagesBuffered)
-        serveOverlayRebuffer();
-}
-
-void UI_BG_and_Panel::serveOverlayRebuffer()
-{
-    if (!processor.bgOverlayRebuffer.load())
-        return;
-    overlayComponent->setAlpha(conditionAlpha(processor));
-    overlayComponent->repaint();
-    overlayComponent->setBufferedToImage(true);
-    processor.bgOverlayUpdate = false;
-    processor.bgOverlayRebuffer = false;
 }
 
 void UI_BG_and_Panel::visibilityChanged()
@@ -209,22 +344,20 @@ void UI_BG_and_Panel::enableImageBuffering()
 {
     if (imagesBuffered)
         return;
-    // The whole stack is one picture: every paint of the sections' knobs and of the meters over it draws one layer
-    // instead of four. The overlay keeps a buffer of its own, so that its alpha is applied as it is drawn into that
-    // picture rather than through a transparency layer the size of the panel; the background, plate and panel are
-    // drawn only into the stack's picture.
-    overlayComponent->setAlpha(conditionAlpha(processor));
-    overlayComponent->repaint();
-    overlayComponent->setBufferedToImage(true);
-    setBufferedToImage(true);
+    // Every paint of the sections' knobs and of the meters over the layer copies one picture instead of drawing four.
+    composed = new Composed_Picture(*this);
+    setCachedComponentImage(composed);
     imagesBuffered = true;
 }
 
-void UI_BG_and_Panel::followConditionOverlay()
+int UI_BG_and_Panel::picturesDrawn() const
 {
-    overlayComponent->setBufferedToImage(false);
-    overlayComponent->setAlpha(conditionAlpha(processor));
-    overlayComponent->repaint();
+    return composed != nullptr ? composed->picturesDrawn : 0;
+}
+
+int UI_BG_and_Panel::compositions() const
+{
+    return composed != nullptr ? composed->compositions : 0;
 }
 
 UI_TopGround::UI_TopGround(Kavo_Plugin_Template& p) : processor(p)
@@ -249,6 +382,7 @@ void UI_TopGround::enableImageBuffering()
 {
     if (imagesBuffered)
         return;
-    topImage->setBufferedToImage(true);
+    // The layer spans the window but shows a few edges and shadows: only those are drawn over a repainted area.
+    corvane::Sparse_Layer_Buffer::install(*topImage);
     imagesBuffered = true;
 }

@@ -1,11 +1,13 @@
 // The editor's two plain image layers: UI_BG_and_Panel at the bottom (background, LINE/MIC input plate, the section
-// panels of the current compressor and EQ model with their aged overlay) and UI_TopGround above the output meters.
+// panels of the current compressor and EQ model, and over them their aged overlay) and UI_TopGround above the output
+// meters.
 //
 // Pictures are fetched from the image cache the first time they are needed and kept for the layer's lifetime; both
 // layers only show them through image components. Message thread only.
 #pragma once
 
 #include "Corvane_Images.h"
+#include "editor/Aged_Overlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +24,7 @@ class UI_BG_and_Panel : public juce::Component
     ~UI_BG_and_Panel() override;
 
     void visibilityChanged() override;
-    void paint(juce::Graphics& g) override;
+    void paint(juce::Graphics&) override {}
     void resized() override;
 
     // The panel pair of the processor's current models: loaded once per pair, shown only while compModelChanged is
@@ -32,14 +34,9 @@ class UI_BG_and_Panel : public juce::Component
     void loadPanelImages(int compModel, int eqModel);
     // The input plate for the input bus layout and lineMic.
     void loadLineMicImage();
-    // Once: the layer into image buffering as one picture, the overlay at the Condition alpha.
+    // Once: the layer into image buffering as one picture, composed of the background, plate and panel, and over
+    // them the aged overlay at its opacity (which follows Condition by itself).
     void enableImageBuffering();
-    // While "Condition" moves: the overlay leaves image buffering and takes the new alpha (the layer's picture is
-    // drawn again under it).
-    void followConditionOverlay();
-    // Once the drag has ended (bgOverlayRebuffer): the overlay at the final alpha, buffered again, and both overlay
-    // flags cleared. The editor's paint calls it.
-    void serveOverlayRebuffer();
 
     // The pictures both layers fetch while they are built for the processor's current models and input.
     static std::vector<CorvaneImages::Id> picturesToOpenWith(Kavo_Plugin_Template& processor);
@@ -49,11 +46,16 @@ class UI_BG_and_Panel : public juce::Component
 
     // For tests and the diagnostic overlay.
     const juce::ImageComponent& panel() const { return *panelComponent; }
-    const juce::ImageComponent& overlay() const { return *overlayComponent; }
+    const Aged_Overlay& overlay() const { return *overlayComponent; }
+    // How often the layer's pictures (the stack under the overlay, and the stack with the overlay at full opacity)
+    // were drawn, and how often the shown picture was composed from them at a new opacity.
+    int picturesDrawn() const;
+    int compositions() const;
     const juce::ImageComponent& lineMicPlateComponent() const { return *lineMicPlate; }
     int loadedPanelPairs() const;
 
   private:
+    class Composed_Picture;
     static constexpr int pairCount = 6;
 
     bool imagesBuffered = false;
@@ -64,7 +66,9 @@ class UI_BG_and_Panel : public juce::Component
     std::unique_ptr<juce::ImageComponent> backgroundComponent;
     std::unique_ptr<juce::ImageComponent> panelComponent;
     std::array<juce::Image, pairCount> panelImages;
-    std::unique_ptr<juce::ImageComponent> overlayComponent;
+    juce::Component stackComponent;
+    std::unique_ptr<Aged_Overlay> overlayComponent;
+    Composed_Picture* composed = nullptr; // owned by the component as its buffer, once buffered
     std::array<juce::Image, pairCount> overlayImages;
     // Pairs fetched so far (an invalid picture must not be fetched again on every paint).
     std::array<bool, pairCount> pairLoaded{};

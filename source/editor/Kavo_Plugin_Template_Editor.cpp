@@ -133,11 +133,6 @@ void Kavo_Plugin_Template_Editor::paint(juce::Graphics&)
 
     background->loadPanelImages();
 
-    if (processor.bgOverlayUpdate.load())
-        background->followConditionOverlay();
-    if (background->isVisible())
-        background->serveOverlayRebuffer();
-
     if (processor.preampModelChanged.exchange(false))
         meterMaster->loadStripImage();
 

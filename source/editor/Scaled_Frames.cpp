@@ -1,6 +1,7 @@
 #include "editor/Scaled_Frames.h"
 
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <utility>
 
@@ -8,12 +9,13 @@ namespace corvane
 {
 namespace
 {
-// About half of the frames of the ten continuous knobs at the default size: a host sweeping all of them at once makes
-// some frames again, and the editor's memory stays within its budget whatever is automated.
-constexpr std::size_t defaultBudget = 16u * 1024u * 1024u;
+// Every frame a host's sweep of the ten continuous knobs visits, at the largest window size (about 16 MB there, 10 MB
+// at the default size): a sweep makes each frame once. Whatever else is shown, the memory stays within the budget.
+constexpr std::size_t defaultBudget = 24u * 1024u * 1024u;
 
-std::size_t bytesOf(const juce::Image& image)
+std::size_t bytesOf(const Scaled_Frames::Frame& frame)
 {
+    const auto& image = frame.pixels;
     return image.isValid() ? (std::size_t)image.getWidth() * (std::size_t)image.getHeight() * 4u : 0u;
 }
 
@@ -54,20 +56,56 @@ Frame_Store& store()
     static Frame_Store instance;
     return instance;
 }
+// The smallest rectangle holding every pixel that is not fully clear; one pixel at the corner when there is none.
+juce::Rectangle<int> visiblePart(const juce::Image& picture)
+{
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
+    int left = pixels.width, right = -1, top = pixels.height, bottom = -1;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelPointer(x, y)[juce::PixelARGB::indexA] != 0)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {0, 0, 1, 1};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// A copy of `area` of `picture`, pixel for pixel.
+juce::Image trimmed(const juce::Image& picture, juce::Rectangle<int> area)
+{
+    if (area == picture.getBounds())
+        return picture;
+    juce::Image copy(juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData from(picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to(copy, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy(to.getLinePointer(y), from.getPixelPointer(area.getX(), area.getY() + y),
+                    (std::size_t)(area.getWidth() * from.pixelStride));
+    return copy;
+}
 } // namespace
 
-juce::Image makeScaledFrame(const juce::Image& source, juce::Rectangle<int> area, const Scaled_Frames::Layout& layout)
+Scaled_Frames::Frame makeScaledFrame(const juce::Image& source, juce::Rectangle<int> area,
+                                     const Scaled_Frames::Layout& layout)
 {
     // The same steps as a buffered component's picture (JUCE's StandardCachedComponentImage): a clear picture of the
     // component's bounds times the display scale, drawn into through that scale, so that the blit of this frame gives
     // the pixels the buffered knob gave.
     const auto bounds = juce::Rectangle<int>(0, 0, layout.componentSize.x, layout.componentSize.y) * layout.pixelScale;
     juce::Image frame(juce::Image::ARGB, juce::jmax(1, bounds.getWidth()), juce::jmax(1, bounds.getHeight()), true);
-    juce::Graphics g(frame);
-    g.addTransform(juce::AffineTransform::scale(layout.pixelScale));
-    g.drawImage(source, 0, 0, layout.drawSize.x, layout.drawSize.y, area.getX(), area.getY(), area.getWidth(),
-                area.getHeight());
-    return frame;
+    {
+        juce::Graphics g(frame);
+        g.addTransform(juce::AffineTransform::scale(layout.pixelScale));
+        g.drawImage(source, 0, 0, layout.drawSize.x, layout.drawSize.y, area.getX(), area.getY(), area.getWidth(),
+                    area.getHeight());
+    }
+    const auto visible = visiblePart(frame);
+    return {trimmed(frame, visible), visible.getPosition()};
 }
 
 std::shared_ptr<Scaled_Frames> Scaled_Frames::of(const juce::Image& strip, const Layout& layout)
@@ -117,7 +155,7 @@ juce::Rectangle<int> Scaled_Frames::pixelBounds() const
     return {juce::jmax(1, bounds.getWidth()), juce::jmax(1, bounds.getHeight())};
 }
 
-juce::Image Scaled_Frames::makeFrame(int index) const
+Scaled_Frames::Frame Scaled_Frames::makeFrame(int index) const
 {
     const int frameWidth = shape.horizontal ? source.getWidth() / shape.frameCount : source.getWidth();
     const int frameHeight = shape.horizontal ? source.getHeight() : source.getHeight() / shape.frameCount;
@@ -126,7 +164,7 @@ juce::Image Scaled_Frames::makeFrame(int index) const
     return makeScaledFrame(source, area, shape);
 }
 
-juce::Image Scaled_Frames::frame(int index)
+Scaled_Frames::Frame Scaled_Frames::frame(int index)
 {
     index = juce::jlimit(0, shape.frameCount - 1, index);
     auto& s = store();
@@ -148,9 +186,17 @@ juce::Image Scaled_Frames::frame(int index)
         const auto last = s.recency.back();
         s.recency.pop_back();
         s.held -= last.bytes;
-        last.owner->frames[(std::size_t)last.index] = juce::Image();
+        last.owner->frames[(std::size_t)last.index] = {};
     }
     return held;
+}
+
+juce::AffineTransform Scaled_Frames::placement(const Frame& f) const
+{
+    const auto full = pixelBounds();
+    return juce::AffineTransform::translation((float)f.position.x, (float)f.position.y)
+        .scaled((float)shape.componentSize.x / (float)full.getWidth(),
+                (float)shape.componentSize.y / (float)full.getHeight());
 }
 
 std::size_t Scaled_Frames::bytesHeld()

@@ -1,9 +1,10 @@
 // A filmstrip's frames at the size they are shown, in display pixels, so that a knob's paint is a plain blit of a
 // picture made earlier instead of a resampling of its strip. Frames are made one at a time, when a knob first turns to
 // them (on a value change or a new size, never during a paint), and shared between every knob that shows the same
-// strip at the same size: the same knob in two instances of the plug-in, or two knobs of one strip. The process holds
-// at most a fixed budget of them, dropping the longest unused first; a dropped frame is made again when needed.
-// Message thread only.
+// strip at the same size: the same knob in two instances of the plug-in, or two knobs of one strip. A frame keeps only
+// the rectangle that holds its visible pixels (a knob's disc leaves about half of its square clear), which halves both
+// what is held and what each paint blends. The process holds at most a fixed budget of them, dropping the longest
+// unused first; a dropped frame is made again when needed. Message thread only.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
@@ -42,8 +43,24 @@ class Scaled_Frames
     Scaled_Frames(const Scaled_Frames&) = delete;
     Scaled_Frames& operator=(const Scaled_Frames&) = delete;
 
+    // A frame's visible part, and where it lies in the picture of the component's size, in display pixels.
+    struct Frame
+    {
+        juce::Image pixels;
+        juce::Point<int> position;
+
+        bool isValid() const { return pixels.isValid(); }
+        // The part of the component's picture it covers, in display pixels.
+        juce::Rectangle<int> pixelArea() const { return pixels.getBounds() + position; }
+        bool operator==(const Frame& other) const { return pixels == other.pixels && position == other.position; }
+        bool operator!=(const Frame& other) const { return !operator==(other); }
+    };
+
     // Frame `index` (clamped to the strip) at the shown size, made now if it is not held.
-    juce::Image frame(int index);
+    Frame frame(int index);
+    // How a frame is drawn into the component's graphics: at its place, from display pixels to component pixels. At
+    // a whole display scale, a translation only (juce's plain blit).
+    juce::AffineTransform placement(const Frame& frame) const;
 
     const Layout& layout() const { return shape; }
     // The size of a frame's picture in display pixels.
@@ -61,14 +78,16 @@ class Scaled_Frames
     Scaled_Frames(Private_Tag, const juce::Image& strip, const Layout& layout);
 
   private:
-    juce::Image makeFrame(int index) const;
+    Frame makeFrame(int index) const;
 
     juce::Image source;
     Layout shape;
-    std::vector<juce::Image> frames;
+    std::vector<Frame> frames;
 };
 
 // A frame made at a layout as a buffered component's paint would draw it: `area` of `source` drawn at drawSize into a
-// clear picture of the component's size at the display's pixel scale.
-juce::Image makeScaledFrame(const juce::Image& source, juce::Rectangle<int> area, const Scaled_Frames::Layout& layout);
+// clear picture of the component's size at the display's pixel scale, then cut to the rectangle around its visible
+// pixels (a frame with none keeps one clear pixel).
+Scaled_Frames::Frame makeScaledFrame(const juce::Image& source, juce::Rectangle<int> area,
+                                     const Scaled_Frames::Layout& layout);
 } // namespace corvane

@@ -1,4 +1,5 @@
 #include "panels/Knob1_Pre.h"
+#include "editor/Sparse_Layer_Buffer.h"
 
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
@@ -345,13 +346,13 @@ void Knob1_Pre::enableImageBuffering()
 {
     if (imageBufferingDone)
         return;
-    panelDecor->setBufferedToImage(true);
+    corvane::Sparse_Layer_Buffer::install(*panelDecor);
     trimKnob->enableImageBuffering();
     preampKnob->enableImageBuffering();
-    lineMicPlate->setBufferedToImage(true);
-    stereoOverlay->setBufferedToImage(true);
-    trimScale->setBufferedToImage(true);
-    modelPlate->setBufferedToImage(true);
+    corvane::Sparse_Layer_Buffer::install(*lineMicPlate);
+    corvane::Sparse_Layer_Buffer::install(*stereoOverlay);
+    corvane::Sparse_Layer_Buffer::install(*trimScale);
+    corvane::Sparse_Layer_Buffer::install(*modelPlate);
     imageBufferingDone = true;
 }
 

@@ -1,4 +1,5 @@
 #include "panels/Knob2_Comp.h"
+#include "editor/Sparse_Layer_Buffer.h"
 
 #include "editor/Background_Layers.h"
 #include "editor/Image_Prefetch.h"
@@ -173,9 +174,7 @@ Knob2_Comp::Knob2_Comp(Kavo_Plugin_Template& p) : processor(p), undoManager(&p.u
     compEnableButton->setImages(imageSet[40], imageSet[41]);
 
     meterFrame = makePlate();
-    meterAgeingOverlay = makePlate();
-    meterAgeingOverlay->setAlpha(wearAlpha());
-    meterAgeingOverlay->repaint();
+    meterAgeingOverlay = std::make_unique<Aged_Overlay>(processor);
     modelPlate = makePlate();
 
     thresholdKnob->setLabelFading(true);
@@ -274,13 +273,6 @@ void Knob2_Comp::applyStepOption()
     const double interval = corvane::step2OnOff ? 2.0 : 0.1;
     thresholdKnob->knob->setRange(-20.0, 10.0, interval);
     makeupKnob->knob->setRange(0.0, 20.0, interval);
-}
-
-float Knob2_Comp::wearAlpha() const
-{
-    if (const auto* condition = processor.valueTreeState.getRawParameterValue(ParamId::Condition))
-        return juce::jlimit(0.0f, 1.0f, condition->load() * 0.01f);
-    return (float)processor.conditionOverlayAlpha.load();
 }
 
 void Knob2_Comp::loadThresholdStrip(int model)
@@ -450,7 +442,7 @@ void Knob2_Comp::enableImageBuffering()
 {
     if (imageBufferingDone)
         return;
-    modelPlate->setBufferedToImage(true);
+    corvane::Sparse_Layer_Buffer::install(*modelPlate);
     thresholdKnob->enableImageBuffering();
     ratioKnob->enableImageBuffering();
     recoveryKnob->enableImageBuffering();
@@ -458,10 +450,9 @@ void Knob2_Comp::enableImageBuffering()
     mixKnob->enableImageBuffering();
     for (auto* plate : {thresholdPlate.get(), ratioPlate.get(), recoveryPlate.get(), makeupPlate.get(), mixPlate.get(),
                         slamPlate.get()})
-        plate->setBufferedToImage(true);
+        corvane::Sparse_Layer_Buffer::install(*plate);
     // The frame lies over the gain-reduction needle, which repaints under it at every meter tick.
-    meterFrame->setBufferedToImage(true);
-    meterAgeingOverlay->setBufferedToImage(true);
+    corvane::Sparse_Layer_Buffer::install(*meterFrame);
     imageBufferingDone = true;
 }
 
@@ -473,21 +464,6 @@ bool Knob2_Comp::anyButtonUnderMouse() const
 
 void Knob2_Comp::paint(juce::Graphics&)
 {
-    // While "Condition" moves the overlay is drawn unbuffered; the end of the drag buffers it again.
-    if (processor.compOverlayUpdate.exchange(false))
-    {
-        meterAgeingOverlay->setBufferedToImage(false);
-        meterAgeingOverlay->setAlpha(wearAlpha());
-        meterAgeingOverlay->repaint();
-    }
-    if (processor.compOverlayRebuffer.exchange(false))
-    {
-        meterAgeingOverlay->setAlpha(wearAlpha());
-        meterAgeingOverlay->repaint();
-        meterAgeingOverlay->setBufferedToImage(true);
-        processor.compOverlayUpdate = false;
-    }
-
     // The preset bar was pressed (a preset step may bring any model): every model's pictures are fetched now, so that
     // the switch is immediate. The EQ panel serves the same request; whichever paints first does.
     if (processor.panelReloadRequest.exchange(false))

@@ -12,6 +12,7 @@
 #include "controls/Knob_Kavo_Mod.h"
 #include "controls/Stepped_Knobs.h"
 #include "controls/Value_Label.h"
+#include "editor/Aged_Overlay.h"
 #include "editor/Image_Sets.h"
 #include "panels/Section_Mechanics.h"
 
@@ -105,7 +106,8 @@ class Knob2_Comp : public juce::Component,
     std::unique_ptr<On_Off_Push_Image_Button> slamButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> slamAttachment;
     std::unique_ptr<Single_Image_Button> compEnableButton;
-    std::unique_ptr<juce::ImageComponent> meterFrame, meterAgeingOverlay, modelPlate;
+    std::unique_ptr<juce::ImageComponent> meterFrame, modelPlate;
+    std::unique_ptr<Aged_Overlay> meterAgeingOverlay;
     std::array<std::unique_ptr<juce::Label>, hoverLabelCount> hoverLabels;
     std::array<std::unique_ptr<juce::TextButton>, stepButtonCount> stepButtons;
     std::array<Model_Images, modelCount> modelImages;
@@ -118,7 +120,6 @@ class Knob2_Comp : public juce::Component,
     void loadMixStrip(int model);
     void loadMakeupStrip(int model);
     // The wear overlay's alpha from "Condition" itself: the audio thread's copy lags while no audio runs.
-    float wearAlpha() const;
     bool anyButtonUnderMouse() const;
 
     Section_Mechanics::Label_Hide_Handshake labelHiding;

@@ -1,4 +1,5 @@
 #include "panels/Knob3_EQ.h"
+#include "editor/Sparse_Layer_Buffer.h"
 
 #include "editor/Background_Layers.h"
 #include "editor/Image_Prefetch.h"
@@ -489,7 +490,7 @@ void Knob3_EQ::enableImageBuffering()
 {
     if (imageBufferingDone)
         return;
-    modelPlate->setBufferedToImage(true);
+    corvane::Sparse_Layer_Buffer::install(*modelPlate);
     hiFreqKnob->enableImageBuffering();
     hiGainKnob->enableImageBuffering();
     midFreqKnob->enableImageBuffering();
@@ -500,7 +501,7 @@ void Knob3_EQ::enableImageBuffering()
     lowPassKnob->enableImageBuffering();
     for (auto* plate : {hiFreqPlate.get(), hiGainPlate.get(), midFreqPlate.get(), midGainPlate.get(),
                         lowFreqPlate.get(), lowGainPlate.get(), highPassPlate.get(), lowPassPlate.get()})
-        plate->setBufferedToImage(true);
+        corvane::Sparse_Layer_Buffer::install(*plate);
     imageBufferingDone = true;
 }
 

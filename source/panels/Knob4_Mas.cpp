@@ -1,4 +1,5 @@
 #include "panels/Knob4_Mas.h"
+#include "editor/Sparse_Layer_Buffer.h"
 
 #include "panels/Layout_Rows.h"
 #include "processor/Kavo_Plugin_Template.h"
@@ -196,12 +197,12 @@ void Knob4_Mas::enableImageBuffering()
 {
     if (imageBufferingDone)
         return;
-    columnImage->setBufferedToImage(true);
+    corvane::Sparse_Layer_Buffer::install(*columnImage);
     conditionKnob->enableImageBuffering();
     masterGainKnob->enableImageBuffering();
     for (auto* c : {overSamplingBackdrop.get(), routingBackdrop.get(), routingStrip.get(), conditionScale.get(),
                     masterGainScale.get(), powerBackdrop.get()})
-        c->setBufferedToImage(true);
+        corvane::Sparse_Layer_Buffer::install(*c);
     imageBufferingDone = true;
 }
 
@@ -214,11 +215,6 @@ bool Knob4_Mas::anyButtonUnderMouse() const
 void Knob4_Mas::paint(juce::Graphics&)
 {
     labelHiding.serve();
-
-    // The background layer redraws its overlay while this flag stays up; once the pointer has left the knob the
-    // last value has been drawn.
-    if (!conditionKnob->knob->isMouseOver(false) && processor.bgOverlayUpdate.load())
-        processor.bgOverlayUpdate = false;
 }
 
 void Knob4_Mas::mouseEnter(const juce::MouseEvent&)
@@ -228,30 +224,9 @@ void Knob4_Mas::mouseEnter(const juce::MouseEvent&)
     labelHiding.hideNeighbours();
 }
 
-void Knob4_Mas::sliderValueChanged(juce::Slider* slider)
-{
-    if (slider == conditionKnob->knob.get())
-    {
-        processor.compOverlayUpdate = true;
-        processor.bgOverlayUpdate = true;
-        // No drag will end after a value from the host, a preset or an undo: the overlays are buffered again at
-        // once, or every meter tick under them would draw them through a transparency layer from then on.
-        if (!conditionKnob->knob->isMouseButtonDown())
-        {
-            processor.compOverlayRebuffer = true;
-            processor.bgOverlayRebuffer = true;
-        }
-    }
-}
-
-void Knob4_Mas::sliderDragEnded(juce::Slider* slider)
+void Knob4_Mas::sliderDragEnded(juce::Slider*)
 {
     processor.controlTouched = true;
-    if (slider == conditionKnob->knob.get())
-    {
-        processor.compOverlayRebuffer = true;
-        processor.bgOverlayRebuffer = true;
-    }
 }
 
 void Knob4_Mas::buttonClicked(juce::Button* button)

@@ -47,9 +47,9 @@ class Knob4_Mas : public juce::Component,
     void mouseDown(const juce::MouseEvent&) override {}
     void mouseUp(const juce::MouseEvent&) override {}
 
-    void sliderValueChanged(juce::Slider* slider) override;
+    void sliderValueChanged(juce::Slider*) override {}
     void sliderDragStarted(juce::Slider*) override {}
-    void sliderDragEnded(juce::Slider* slider) override;
+    void sliderDragEnded(juce::Slider*) override;
     void buttonClicked(juce::Button* button) override;
     void buttonStateChanged(juce::Button* button) override;
     void labelTextChanged(juce::Label*) override {}

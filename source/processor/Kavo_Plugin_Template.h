@@ -173,11 +173,6 @@ class Kavo_Plugin_Template : public juce::AudioProcessor,
     std::array<std::atomic<bool>, 2> compMeterLayoutRequest{};
     std::atomic<bool> lineMicChanged{false};
     std::atomic<bool> compModelChanged{true};
-    // Condition overlay requests: the update flags are raised by the master-section panel while "Condition" moves,
-    // the rebuffer flags when its drag ends; the background layer serves the bg pair, the compressor panel the comp
-    // pair (message thread).
-    std::atomic<bool> bgOverlayUpdate{false}, bgOverlayRebuffer{false};
-    std::atomic<bool> compOverlayUpdate{false}, compOverlayRebuffer{false};
 
     // Signal chain ------------------------------------------------------------------------------------------------
     // Meters: the audio thread updates them while the editor is open; the editor's timers read them.

@@ -333,7 +333,7 @@ TEST(Filmstrip_Knob, makes_its_frames_again_for_another_display_scale)
     filmstrip.updateFrame();
     ASSERT_TRUE(filmstrip.shownFrame().isValid());
     EXPECT_EQ(filmstrip.shownFrameIndex(), 37);
-    EXPECT_EQ(filmstrip.shownFrame().getBounds(), filmstrip.getLocalBounds());
+    EXPECT_TRUE(filmstrip.getLocalBounds().contains(filmstrip.shownFrame().pixelArea()));
     (void)filmstrip.createComponentSnapshot(filmstrip.getLocalBounds(), false, 1.0f);
     EXPECT_EQ(filmstrip.resampledPaints(), 0) << "made for its size before its first paint";
 
@@ -341,9 +341,12 @@ TEST(Filmstrip_Knob, makes_its_frames_again_for_another_display_scale)
     // made after it, not during it.
     const auto first = filmstrip.createComponentSnapshot(filmstrip.getLocalBounds(), false, 2.0f);
     EXPECT_EQ(filmstrip.resampledPaints(), 1);
-    EXPECT_EQ(filmstrip.shownFrame().getWidth(), 80);
-    ASSERT_TRUE(runMessagesUntil([&] { return filmstrip.shownFrame().getWidth() == 160; }, 2s));
-    EXPECT_EQ(filmstrip.shownFrame().getHeight(), 148);
+    const auto atOne = filmstrip.shownFrame().pixelArea();
+    EXPECT_TRUE(juce::Rectangle<int>(80, 74).contains(atOne));
+    ASSERT_TRUE(runMessagesUntil([&] { return filmstrip.shownFrame().pixelArea() != atOne; }, 2s));
+    EXPECT_NEAR(filmstrip.shownFrame().pixelArea().getWidth(), 2 * atOne.getWidth(), 2);
+    EXPECT_NEAR(filmstrip.shownFrame().pixelArea().getHeight(), 2 * atOne.getHeight(), 2);
+    EXPECT_TRUE(juce::Rectangle<int>(160, 148).contains(filmstrip.shownFrame().pixelArea()));
     const auto second = filmstrip.createComponentSnapshot(filmstrip.getLocalBounds(), false, 2.0f);
     EXPECT_EQ(filmstrip.resampledPaints(), 1) << "later paints blit the frame made for the new scale";
     EXPECT_EQ(corvane_test::differingPixels(first, second, first.getBounds(), 2), 0)

@@ -86,8 +86,10 @@ TEST(Scaled_Frames, a_frame_drawn_as_a_blit_matches_the_strip_resampled_at_paint
                               juce::String(c.pixelScale) + ", frame " + juce::String(index) +
                               (c.horizontal ? ", side by side" : ", stacked");
             const auto frame = frames->frame(index);
-            ASSERT_EQ(frame.getBounds(), frames->pixelBounds()) << what;
-            EXPECT_EQ(frame.getWidth(), juce::roundToInt((float)c.shown.x * c.pixelScale)) << what;
+            EXPECT_EQ(frames->pixelBounds().getWidth(), juce::roundToInt((float)c.shown.x * c.pixelScale)) << what;
+            ASSERT_TRUE(frames->pixelBounds().contains(frame.pixelArea())) << what;
+            EXPECT_LT(frame.pixelArea().getWidth(), frames->pixelBounds().getWidth())
+                << what << ": the clear edge around the disc is not held";
 
             // What the knob drew before: its frame resampled from the strip at every paint, clipped to its bounds.
             auto expected = canvas(c.shown, c.pixelScale);
@@ -103,13 +105,35 @@ TEST(Scaled_Frames, a_frame_drawn_as_a_blit_matches_the_strip_resampled_at_paint
             {
                 juce::Graphics g(actual);
                 g.addTransform(juce::AffineTransform::scale(c.pixelScale));
-                g.drawImageTransformed(frame,
-                                       juce::AffineTransform::scale((float)c.shown.x / (float)frame.getWidth(),
-                                                                    (float)c.shown.y / (float)frame.getHeight()));
+                const auto placement = frames->placement(frame);
+                EXPECT_TRUE(placement.followedBy(juce::AffineTransform::scale(c.pixelScale)).isOnlyTranslation())
+                    << what << ": a blit";
+                g.drawImageTransformed(frame.pixels, placement);
             }
             EXPECT_EQ(differingPixels(expected, actual, expected.getBounds(), 2), 0) << what;
         }
     }
+}
+
+TEST(Scaled_Frames, a_frame_holds_only_the_rectangle_around_its_visible_pixels)
+{
+    // Frame 0 clear, frame 1 a dot: what is held (and counted against the budget) is the dot's rectangle, and where
+    // it goes in the component.
+    juce::Image strip(juce::Image::ARGB, 40, 80, true);
+    strip.setPixelAt(30, 40 + 10, juce::Colours::red);
+    strip.setPixelAt(31, 40 + 12, juce::Colours::red.withAlpha(0.02f));
+    const auto frames = Scaled_Frames::of(strip, layoutOf(2, false, {40, 40}, 1.0f));
+    ASSERT_NE(frames, nullptr);
+    const auto held = Scaled_Frames::bytesHeld();
+
+    const auto dot = frames->frame(1);
+    EXPECT_EQ(dot.pixelArea(), juce::Rectangle<int>(30, 10, 2, 3));
+    EXPECT_EQ(dot.pixels.getPixelAt(0, 0), juce::Colours::red);
+    EXPECT_EQ(Scaled_Frames::bytesHeld(), held + 2u * 3u * 4u);
+
+    const auto clear = frames->frame(0);
+    EXPECT_EQ(clear.pixels.getBounds(), juce::Rectangle<int>(1, 1));
+    EXPECT_EQ(clear.pixels.getPixelAt(0, 0).getAlpha(), 0);
 }
 
 TEST(Scaled_Frames, frames_are_made_once_per_strip_size_and_scale_and_shared)
@@ -133,7 +157,8 @@ TEST(Scaled_Frames, frames_are_made_once_per_strip_size_and_scale_and_shared)
     auto doubled = Scaled_Frames::of(strip, layoutOf(21, false, {48, 40}, 2.0f));
     ASSERT_NE(doubled, nullptr);
     EXPECT_NE(doubled, first) << "another display scale";
-    EXPECT_EQ(doubled->frame(7).getBounds(), juce::Rectangle<int>(96, 80));
+    EXPECT_EQ(doubled->pixelBounds(), juce::Rectangle<int>(96, 80));
+    EXPECT_TRUE(doubled->pixelBounds().contains(doubled->frame(7).pixelArea()));
     auto resized = Scaled_Frames::of(strip, layoutOf(21, false, {40, 33}, 1.0f));
     EXPECT_NE(resized, first) << "another size";
     auto other = Scaled_Frames::of(strip.createCopy(), layout);
@@ -164,7 +189,7 @@ TEST(Scaled_Frames, the_process_holds_no_more_than_its_budget)
         EXPECT_EQ(Scaled_Frames::framesMade(), made + 40) << "the latest frames stay";
         frames->frame(0);
         EXPECT_EQ(Scaled_Frames::framesMade(), made + 41) << "the longest unused went first, and is made again";
-        EXPECT_EQ(frames->frame(0).getBounds(), juce::Rectangle<int>(50, 50));
+        EXPECT_TRUE(juce::Rectangle<int>(50, 50).contains(frames->frame(0).pixelArea()));
     }
     Scaled_Frames::setBudgetBytes(budget);
     EXPECT_EQ(Scaled_Frames::bytesHeld(), 0u) << "frames go with the last holder of their strip";

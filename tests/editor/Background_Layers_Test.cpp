@@ -107,37 +107,47 @@ TEST_F(Background_Layers, the_input_plate_follows_the_bus_layout_and_line_mic_at
     }
 }
 
-TEST_F(Background_Layers, the_condition_overlay_follows_while_moving_and_is_buffered_again_when_the_drag_ends)
+TEST_F(Background_Layers, a_new_condition_mixes_the_aged_overlay_in_without_drawing_a_picture_again)
 {
     Editor_Fixture f;
     auto& editor = f.openAndSettle();
     auto& background = editor.backgroundLayer();
-    ASSERT_NE(background.getCachedComponentImage(), nullptr)
-        << "buffered once, as one picture, from the start-up timer";
+    auto* buffer = background.getCachedComponentImage();
+    ASSERT_NE(buffer, nullptr) << "buffered once, as one picture, from the start-up timer";
     EXPECT_NEAR(background.overlay().getAlpha(), 0.5f, 1.0f / 255)
         << "the default Condition, although no audio has been processed yet";
-    const auto overlayArea = background.overlay().getBounds();
-    const auto before = background.createComponentSnapshot(overlayArea);
+    const int drawn = background.picturesDrawn();
+    EXPECT_GE(drawn, 1);
 
     auto& condition = *f.processor->valueTreeState.getParameter(ParamId::Condition);
-    condition.setValueNotifyingHost(condition.convertTo0to1(25.0f));
-    f.processor->bgOverlayUpdate = true;
-    f.paint();
-    EXPECT_NEAR(background.overlay().getAlpha(), 0.25f, 1.0f / 255);
-    EXPECT_EQ(background.overlay().getCachedComponentImage(), nullptr);
-    EXPECT_TRUE(f.processor->bgOverlayUpdate.load()) << "the panel clears it, not the editor";
-    // The layer's buffered picture is drawn again under the moving overlay, not shown as it was.
-    const auto moving = background.createComponentSnapshot(overlayArea);
-    EXPECT_GT(corvane_test::differingPixels(before, moving, moving.getBounds()), 0);
+    for (const float value : {25.0f, 0.0f, 100.0f, 62.5f})
+    {
+        const int mixes = background.compositions();
+        condition.setValueNotifyingHost(condition.convertTo0to1(value));
+        EXPECT_NEAR(background.overlay().getAlpha(), value * 0.01f, 1.0f / 255) << "at once, before any paint";
 
-    condition.setValueNotifyingHost(condition.convertTo0to1(40.0f));
-    f.processor->bgOverlayRebuffer = true;
+        // The layer as the editor's paint shows it: its buffer.
+        juce::Image shown(juce::Image::ARGB, background.getWidth(), background.getHeight(), true);
+        {
+            juce::Graphics g(shown);
+            buffer->paint(g);
+        }
+        // The same layer drawn part by part, as JUCE draws it unbuffered: the stack, then the overlay over it at its
+        // opacity.
+        const auto expected = background.createComponentSnapshot(background.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ(corvane_test::differingPixels(expected, shown, shown.getBounds(), 2), 0) << "Condition " << value;
+        EXPECT_EQ(background.picturesDrawn(), drawn) << "a new opacity draws no picture again";
+        EXPECT_EQ(background.compositions(), mixes + 1);
+    }
+
+    // Another panel pair is a picture of the layer that changes: drawn again, once.
+    corvane_test::parameter(*f.processor, ParamId::Comp_Select).setValueNotifyingHost(1.0f);
+    f.processor->compModelChanged = false;
+    ASSERT_TRUE(
+        corvane_test::runMessagesUntil([&] { return f.processor->compModelChanged.load(); }, std::chrono::seconds(5)));
     f.paint();
-    EXPECT_NEAR(background.overlay().getAlpha(), 0.4f, 1.0f / 255);
-    EXPECT_NE(background.overlay().getCachedComponentImage(), nullptr);
-    EXPECT_NE(background.getCachedComponentImage(), nullptr);
-    EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
-    EXPECT_FALSE(f.processor->bgOverlayRebuffer.load());
+    EXPECT_TRUE(shows(background.overlay(), Id::bg_aged_c1_e0));
+    EXPECT_EQ(background.picturesDrawn(), drawn + 1);
 }
 
 TEST_F(Background_Layers, pictures_decoded_side_by_side_are_the_ones_the_layers_then_fetch)

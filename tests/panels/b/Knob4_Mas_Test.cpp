@@ -83,25 +83,6 @@ TEST(Knob4_Mas, power_shows_the_parameter_state_after_a_click)
     EXPECT_EQ(f.panel->powerButton->image->getImage(), before ? offImage : onImage);
 }
 
-TEST(Knob4_Mas, condition_moved_from_outside_raises_both_overlay_requests)
-{
-    Fixture f;
-    f.processor->compOverlayUpdate = false;
-    f.processor->bgOverlayUpdate = false;
-
-    f.setFromOutside(ParamId::Condition, 80.0f);
-
-    EXPECT_DOUBLE_EQ(f.panel->conditionKnob->knob->getValue(), 80.0);
-    EXPECT_TRUE(f.processor->compOverlayUpdate.load());
-    EXPECT_TRUE(f.processor->bgOverlayUpdate.load());
-
-    // With the pointer away from the knob, the panel's paint settles the background request; the compressor
-    // panel's request is that panel's to serve.
-    f.paint();
-    EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
-    EXPECT_TRUE(f.processor->compOverlayUpdate.load());
-}
-
 TEST(Knob4_Mas, the_condition_label_reads_its_end_texts_and_numbers_between)
 {
     Fixture f;

@@ -230,24 +230,36 @@ TEST_F(Knob_Repaint, the_layers_under_the_sections_are_drawn_as_one_picture)
     EXPECT_LE(large, 2) << sizes;
 }
 
-TEST_F(Knob_Repaint, a_condition_value_from_outside_leaves_the_aged_overlays_buffered)
+TEST_F(Knob_Repaint, a_condition_value_recomposes_the_aged_panels_without_resampling)
 {
-    // While the user drags Condition the overlays are drawn unbuffered; a value from the host, a preset or an undo has
-    // no drag to end, and an overlay left unbuffered is drawn through a transparency layer at every meter tick under
-    // it.
+    // Condition changes every pixel of the sections. A new value must put them on screen from what is held: the
+    // background layer mixes its aged overlay in, the compressor meter's overlay is blitted at the new opacity, and no
+    // picture is drawn again or through a scale.
     auto* strip = dynamic_cast<KnobMaster*>(&f.editor->mainContent().panels());
     ASSERT_NE(strip, nullptr);
+    auto& background = f.editor->backgroundLayer();
+    f.paint();
+    const int drawn = background.picturesDrawn();
     auto& condition = corvane_test::parameter(*f.processor, ParamId::Condition);
+    recorder->areas.clear();
     condition.setValueNotifyingHost(condition.convertTo0to1(30.0f));
-    ASSERT_TRUE(
-        corvane_test::runMessagesUntil([&] { return f.processor->compOverlayUpdate.load(); }, std::chrono::seconds(5)));
+    EXPECT_NEAR(background.overlay().getAlpha(), 0.3f, 1.0f / 255);
+    EXPECT_NEAR(strip->compPanel->meterAgeingOverlay->getAlpha(), 0.3f, 1.0f / 255);
+    const auto region = recorder->areas;
+    EXPECT_TRUE(region.containsRectangle(inEditor(background.overlay())));
+
     f.editor->setCachedComponentImage(nullptr);
     recorder = nullptr;
-    f.paint();
-    EXPECT_NEAR(f.editor->backgroundLayer().overlay().getAlpha(), 0.3f, 1.0f / 255);
-    EXPECT_NE(f.editor->backgroundLayer().overlay().getCachedComponentImage(), nullptr);
+    target = juce::Image(juce::Image::ARGB, f.editor->getWidth(), f.editor->getHeight(), true);
+    renderer = std::make_unique<Recording_Renderer>(target, juce::Point<int>(), region);
+    {
+        juce::Graphics g(*renderer);
+        f.editor->paintEntireComponent(g, true);
+    }
+    for (size_t i = 0; i < renderer->pictures.size(); ++i)
+        EXPECT_TRUE(renderer->transforms[i].isOnlyTranslation())
+            << renderer->pictures[i].toString() << " drawn through a scaling transform";
+    EXPECT_EQ(background.picturesDrawn(), drawn);
     EXPECT_NE(strip->compPanel->meterAgeingOverlay->getCachedComponentImage(), nullptr);
-    EXPECT_FALSE(f.processor->compOverlayUpdate.load());
-    EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
 }
 } // namespace

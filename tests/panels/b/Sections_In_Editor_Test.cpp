@@ -92,7 +92,7 @@ TEST_F(Sections_In_Editor, a_compressor_model_from_outside_brings_its_meter_styl
     }
 }
 
-TEST_F(Sections_In_Editor, condition_moved_from_outside_ages_the_meter_frame_at_the_next_paint)
+TEST_F(Sections_In_Editor, condition_moved_from_outside_ages_the_meter_frame_and_the_panels)
 {
     Editor_Fixture f;
     auto& strip = open(f);
@@ -101,8 +101,7 @@ TEST_F(Sections_In_Editor, condition_moved_from_outside_ages_the_meter_frame_at_
         setFromOutside(*f.processor, ParamId::Condition, condition);
         f.paint();
         EXPECT_NEAR(strip.compPanel->meterAgeingOverlay->getAlpha(), condition * 0.01f, 1.0f / 255.0f);
-        EXPECT_FALSE(f.processor->compOverlayUpdate.load());
-        EXPECT_FALSE(f.processor->bgOverlayUpdate.load());
+        EXPECT_NEAR(f.editor->backgroundLayer().overlay().getAlpha(), condition * 0.01f, 1.0f / 255.0f);
     }
 }
 

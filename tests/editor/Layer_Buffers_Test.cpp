@@ -1,0 +1,176 @@
+// The buffers of the layers that lie over large parts of the window: the aged overlay, which follows Condition by its
+// opacity alone, and the sparse buffer, which puts a mostly clear layer on screen only where it shows something. Both
+// must show exactly what JUCE's own buffering shows.
+#include "editor/Aged_Overlay.h"
+#include "editor/Sparse_Layer_Buffer.h"
+#include "processor/Kavo_Plugin_Template.h"
+#include "processor/Parameters.h"
+#include "support/Picture_Checks.h"
+#include "support/Test_Helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+// Counts the overlay's own paints: each is a drawing of its picture into its buffer.
+struct Counting_Overlay : Aged_Overlay
+{
+    using Aged_Overlay::Aged_Overlay;
+    int paints = 0;
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        Aged_Overlay::paint(g);
+    }
+};
+
+// Collects the areas repainted under the component it is set on.
+struct Repaint_Recorder : juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add({0, 0, 1 << 16, 1 << 16});
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+juce::Image solid(int width, int height, juce::Colour colour)
+{
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    image.clear(image.getBounds(), colour);
+    return image;
+}
+
+// `parent` as its own parent would draw it: children through their buffers.
+juce::Image drawn(juce::Component& parent)
+{
+    juce::Image picture(juce::Image::ARGB, parent.getWidth(), parent.getHeight(), true);
+    juce::Graphics g(picture);
+    g.fillAll(juce::Colours::white);
+    parent.paintEntireComponent(g, true);
+    return picture;
+}
+
+void setCondition(Kavo_Plugin_Template& processor, float value)
+{
+    auto& p = corvane_test::parameter(processor, ParamId::Condition);
+    p.setValueNotifyingHost(p.convertTo0to1(value));
+}
+} // namespace
+
+TEST(Aged_Overlay, follows_condition_from_any_thread_by_its_opacity_alone)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto processor = corvane_test::makeProcessor();
+    juce::Component parent;
+    parent.setSize(100, 60);
+    parent.setVisible(true); // repaints travel only through visible components
+    Counting_Overlay overlay(*processor);
+    overlay.setImage(solid(40, 20, juce::Colours::black));
+    overlay.setBounds(10, 10, 80, 40);
+    parent.addAndMakeVisible(overlay);
+    EXPECT_NEAR(overlay.getAlpha(), 0.5f, 1.0f / 255) << "the default Condition, before any audio";
+
+    const auto first = drawn(parent);
+    EXPECT_EQ(overlay.paints, 1);
+    EXPECT_NEAR(first.getPixelAt(50, 30).getBrightness(), 0.5f, 0.02f);
+
+    // Moved on the message thread (the knob, a preset, undo): at once. The parent repaints the overlay's area; the
+    // overlay's picture is not drawn again.
+    auto* recorder = new Repaint_Recorder();
+    parent.setCachedComponentImage(recorder);
+    recorder->areas.clear();
+    setCondition(*processor, 20.0f);
+    EXPECT_NEAR(overlay.getAlpha(), 0.2f, 1.0f / 255);
+    EXPECT_EQ(recorder->areas.getBounds(), overlay.getBounds());
+    parent.setCachedComponentImage(nullptr);
+    const auto lighter = drawn(parent);
+    EXPECT_EQ(overlay.paints, 1);
+    EXPECT_NEAR(lighter.getPixelAt(50, 30).getBrightness(), 0.8f, 0.02f);
+    EXPECT_EQ(lighter.getPixelAt(5, 5), juce::Colours::white) << "nothing outside the overlay";
+
+    // Moved by the host from another thread: on the message thread, a moment later.
+    std::thread host([&] { setCondition(*processor, 90.0f); });
+    host.join();
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return std::abs(overlay.getAlpha() - 0.9f) < 1.0f / 255; },
+                                               std::chrono::seconds(5)));
+    EXPECT_NEAR(drawn(parent).getPixelAt(50, 30).getBrightness(), 0.1f, 0.02f);
+    EXPECT_EQ(overlay.paints, 1);
+
+    // A new picture is drawn again.
+    overlay.setImage(solid(40, 20, juce::Colours::red));
+    drawn(parent);
+    EXPECT_EQ(overlay.paints, 2);
+}
+
+TEST(Sparse_Layer_Buffer, shows_what_juces_own_buffer_shows_and_draws_only_where_the_layer_is_visible)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    // A layer like the window's top layer: clear but for an edge, a shadow and a mark, at a size that does not fall
+    // on whole tiles, drawn stretched as the layers are.
+    juce::Image art(juce::Image::ARGB, 230, 150, true);
+    {
+        juce::Graphics g(art);
+        g.setColour(juce::Colours::black.withAlpha(0.4f));
+        g.fillRect(0, 140, 230, 10);
+        g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, 150.0f, 0.0f,
+                                               juce::Colours::black.withAlpha(0.3f), 200.0f, 0.0f, false));
+        g.fillRect(150, 0, 80, 60);
+        g.setColour(juce::Colours::orange);
+        g.fillEllipse(40.5f, 50.5f, 17.0f, 11.0f);
+    }
+    juce::Image backdrop(juce::Image::RGB, 200, 130, false);
+    {
+        juce::Graphics g(backdrop);
+        g.setGradientFill(
+            juce::ColourGradient(juce::Colours::darkgreen, 0.0f, 0.0f, juce::Colours::beige, 200.0f, 130.0f, false));
+        g.fillAll();
+    }
+
+    for (const float scale : {1.0f, 2.0f, 1.5f})
+    {
+        juce::Component parent;
+        parent.setSize(200, 130);
+        juce::ImageComponent layer;
+        layer.setImage(art, juce::RectanglePlacement::stretchToFit);
+        layer.setBounds(parent.getLocalBounds());
+        parent.addAndMakeVisible(layer);
+
+        const auto picture = [&]
+        {
+            juce::Image out(juce::Image::ARGB, juce::roundToInt(200 * scale), juce::roundToInt(130 * scale), true);
+            juce::Graphics g(out);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.drawImageAt(backdrop, 0, 0);
+            parent.paintEntireComponent(g, true);
+            return out;
+        };
+        layer.setBufferedToImage(true);
+        const auto standard = picture();
+        corvane::Sparse_Layer_Buffer::install(layer);
+        const auto sparse = picture();
+        EXPECT_EQ(corvane_test::differingPixels(standard, sparse, standard.getBounds(), 0), 0) << "at " << scale;
+
+        // The clear middle of the layer is left out; its edge, shadow and mark are not.
+        const auto* buffer = dynamic_cast<const corvane::Sparse_Layer_Buffer*>(layer.getCachedComponentImage());
+        ASSERT_NE(buffer, nullptr);
+        const auto visible = buffer->visibleRegion();
+        EXPECT_FALSE(visible.containsPoint({100, 75})) << "at " << scale;
+        for (const juce::Point<int> p : {juce::Point<int>(100, 125), {190, 20}, {43, 48}})
+            EXPECT_TRUE(visible.containsPoint(p)) << p.toString() << " at " << scale;
+        int area = 0;
+        for (const auto& r : visible)
+            area += r.getWidth() * r.getHeight();
+        EXPECT_LT(area, 200 * 130 / 2) << "at " << scale;
+    }
+}
