@@ -11,12 +11,17 @@
 // editor (the editor is made to learn its size, then closed). What is left is what the host, JUCE's event loop and
 // the X server cost with nothing of ours on screen.
 //
+// The floor of a moving Condition: the editor's own picture, copied opaque onto a window of its size, with the area the
+// aged overlay covers (the sections) put on screen again at the rate the overlay follows Condition. Condition changes
+// every pixel there, so this is what JUCE and the X server need for that alone: the area cleared, one opaque copy, the
+// transfer to the screen. The knobs and meters drawn over it come on top.
+//
 // Each case runs in a process of its own (so the peak memory is that case's):
 //
 //     corvane_editor_playing --vst3 <Corvane.vst3> --vst2 <Corvane.so> [--results <RESULTS.md>] [--seconds 10]
 //     corvane_editor_playing --case --format VST3|VST --plugin <path> --scale 1|0.8
 //                            --automate none|threshold|threshold-brisk|knobs|knobs-but-condition|all
-//                            [--silence] [--empty-window]
+//                            [--silence] [--empty-window | --sections-floor]
 //
 // Needs a display of 1920 x 1080 (scripts/bench.sh runs it under xvfb-run). The window's size comes from the options
 // file of a home of the run's own: scale 1 is the default size (1456 x 832), scale 0.8 the size the editor opens at
@@ -195,6 +200,25 @@ class Empty_Window : public juce::Component
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
 };
 
+// Stands in for the editor in the floor of a moving Condition (see the top of this file).
+class Sections_Floor_Window : public juce::Component, private juce::Timer
+{
+  public:
+    Sections_Floor_Window(const juce::Image& editorPicture, juce::Rectangle<int> sectionsArea, int updatesPerSecond)
+        : picture(editorPicture.convertedToFormat(juce::Image::RGB)), area(sectionsArea)
+    {
+        setOpaque(true);
+        startTimerHz(updatesPerSecond);
+    }
+    void paint(juce::Graphics& g) override { g.drawImageAt(picture, 0, 0); }
+
+  private:
+    void timerCallback() override { repaint(area); }
+
+    juce::Image picture;
+    juce::Rectangle<int> area;
+};
+
 // A home of the run's own, with an options file that fixes the window's scale and keeps the update check off.
 juce::File makeHome(double scale)
 {
@@ -253,6 +277,17 @@ int runCase(const juce::StringArray& args)
                 const auto size = editor->getLocalBounds();
                 editor.reset();
                 editor = std::make_unique<Empty_Window>();
+                editor->setBounds(size);
+            }
+            if (editor != nullptr && args.contains("--sections-floor"))
+            {
+                const auto size = editor->getLocalBounds();
+                const auto picture = editor->createComponentSnapshot(size, true, 1.0f);
+                // The aged overlay lies over the panel picture: 1272 x 752 of the 1456 x 832 window, scaled with it.
+                const juce::Rectangle<int> sections(0, 0, juce::roundToInt(size.getWidth() * 1272.0 / 1456.0),
+                                                    juce::roundToInt(size.getHeight() * 752.0 / 832.0));
+                editor.reset();
+                editor = std::make_unique<Sections_Floor_Window>(picture, sections, 30);
                 editor->setBounds(size);
             }
             const bool foundAll =
@@ -331,7 +366,8 @@ Case_Result runChild(const juce::String& self, const juce::String& format, const
     // "floor": the same with an empty window in place of the editor.
     const bool floor = juce::String(automate) == "floor";
     const bool silence = floor || juce::String(automate) == "silence";
-    if (silence)
+    const bool sectionsFloor = juce::String(automate) == "floor-condition";
+    if (silence || sectionsFloor)
         automate = "none";
     juce::StringArray command{self,         "--case", "--format",  format,
                               "--plugin",   plugin,   "--scale",   juce::String(scale),
@@ -340,6 +376,8 @@ Case_Result runChild(const juce::String& self, const juce::String& format, const
         command.add("--silence");
     if (floor)
         command.add("--empty-window");
+    if (sectionsFloor)
+        command.add("--sections-floor");
     juce::ChildProcess child;
     Case_Result r;
     if (!child.start(command, juce::ChildProcess::wantStdOut))
@@ -372,8 +410,8 @@ int runAll(const juce::StringArray& args, const juce::String& self)
     bool allOk = true;
     for (const auto& [format, plugin] : {std::pair<juce::String, juce::String>{"VST3", vst3}, {"VST", vst2}})
         for (const double scale : {1.0, 0.8})
-            for (const char* automate :
-                 {"floor", "silence", "none", "threshold", "threshold-brisk", "knobs", "knobs-but-condition", "all"})
+            for (const char* automate : {"floor", "silence", "none", "threshold", "threshold-brisk", "floor-condition",
+                                         "knobs", "knobs-but-condition", "all"})
             {
                 const auto r = runChild(self, format, plugin, scale, automate, seconds);
                 allOk = allOk && r.ok;
@@ -384,6 +422,9 @@ int runAll(const juce::StringArray& args, const juce::String& self)
                                               : juce::String(automate) == "none"            ? "nothing"
                                               : juce::String(automate) == "threshold"       ? "Threshold"
                                               : juce::String(automate) == "threshold-brisk" ? "Threshold, brisk sweep"
+                                              : juce::String(automate) == "floor-condition"
+                                                  ? "floor of a moving Condition: the sections' area put on screen "
+                                                    "30 times a second, one opaque picture"
                                               : juce::String(automate) == "knobs" ? "the ten continuous knobs, brisk"
                                               : juce::String(automate) == "knobs-but-condition"
                                                   ? "the same but Condition (nine knobs)"

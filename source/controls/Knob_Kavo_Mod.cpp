@@ -216,11 +216,14 @@ void Knob_Kavo_Mod::sliderValueChanged(juce::Slider* slider)
     knob->updateFrame();
     const bool pressed = knob->isMouseButtonDown();
     resetArmed = !pressed;
+    // Asked once: with the pointer over the knob, each answer is a round trip to the X server, at every value a host
+    // sends.
+    const bool pointerOver = knob->isMouseOver(false);
 
     if (!pressed && !processor.browserParameterChange)
     {
         changeShown = true;
-        if (!knob->isMouseOver(false))
+        if (!pointerOver)
         {
             timerState = 3;
             startTimer(hideDelayMs);
@@ -229,7 +232,7 @@ void Knob_Kavo_Mod::sliderValueChanged(juce::Slider* slider)
             showValueOnChange(*knob, *valueLabel, *labelBackground);
     }
 
-    if (knob->isMouseOver(false) && changeShown && isTimerRunning())
+    if (pointerOver && changeShown && isTimerRunning())
     {
         stopTimerIfState(3);
         changeShown = false;

@@ -2,6 +2,8 @@
 
 #include "processor/Kavo_Plugin_Template.h"
 
+#include <cmath>
+
 Aged_Overlay::Aged_Overlay(Kavo_Plugin_Template& p) : processor(p)
 {
     setImagePlacement(juce::RectanglePlacement::stretchToFit);
@@ -10,10 +12,37 @@ Aged_Overlay::Aged_Overlay(Kavo_Plugin_Template& p) : processor(p)
     setAlpha(conditionAlpha(processor));
     if (auto* parameter = processor.valueTreeState.getParameter(ParamId::Condition))
         condition = std::make_unique<juce::ParameterAttachment>(
-            *parameter, [this](float value) { setAlpha(juce::jlimit(0.0f, 1.0f, value * 0.01f)); }, nullptr);
+            *parameter, [this](float value) { follow(value); }, nullptr);
 }
 
-Aged_Overlay::~Aged_Overlay() = default;
+Aged_Overlay::~Aged_Overlay()
+{
+    stopTimer();
+}
+
+void Aged_Overlay::follow(float conditionValue)
+{
+    pendingAlpha = juce::jlimit(0.0f, 1.0f, conditionValue * 0.01f);
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double interval = 1000.0 / updatesPerSecond;
+    if (now - lastShownMs >= interval)
+    {
+        stopTimer();
+        lastShownMs = now;
+        setAlpha(pendingAlpha);
+    }
+    else if (!isTimerRunning())
+    {
+        startTimer(juce::jmax(1, (int)std::ceil(interval - (now - lastShownMs))));
+    }
+}
+
+void Aged_Overlay::timerCallback()
+{
+    stopTimer();
+    lastShownMs = juce::Time::getMillisecondCounterHiRes();
+    setAlpha(pendingAlpha);
+}
 
 float Aged_Overlay::conditionAlpha(const Kavo_Plugin_Template& processor)
 {

@@ -3,7 +3,9 @@
 // The picture is drawn once into its own buffer at the size it is shown; a new Condition value changes only the
 // opacity that buffer is blitted with (or, for a parent that composes the overlay into its own picture, the mix it
 // makes). The overlay follows the parameter itself, whoever moves it (the knob, the host, a preset, undo, a restored
-// project), at once on the message thread. Message thread only.
+// project), on the message thread. Every pixel under it changes with the opacity, so a moving Condition has the whole
+// area put on screen again: the first value shows at once, and while values keep coming the overlay takes the latest
+// at most `updatesPerSecond` times a second, always ending on the last one. Message thread only.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +16,7 @@
 
 class Kavo_Plugin_Template;
 
-class Aged_Overlay : public juce::ImageComponent
+class Aged_Overlay : public juce::ImageComponent, private juce::Timer
 {
   public:
     explicit Aged_Overlay(Kavo_Plugin_Template& processor);
@@ -28,11 +30,17 @@ class Aged_Overlay : public juce::ImageComponent
     // into its own picture recomposes it from there.
     std::function<void()> onOpacityChange;
 
+    static constexpr int updatesPerSecond = 30;
+
   private:
     void alphaChanged() override;
+    void timerCallback() override;
+    void follow(float conditionValue);
 
     Kavo_Plugin_Template& processor;
     std::unique_ptr<juce::ParameterAttachment> condition;
+    float pendingAlpha = 0.0f;
+    double lastShownMs = -1.0e9;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Aged_Overlay)
 };

@@ -1,16 +1,17 @@
 #include "editor/Scaled_Frames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <list>
 #include <utility>
 
 namespace corvane
 {
 namespace
 {
-// Every frame a host's sweep of the ten continuous knobs visits, at the largest window size (about 16 MB there, 10 MB
-// at the default size): a sweep makes each frame once. Whatever else is shown, the memory stays within the budget.
+// Every frame a host's sweep of the ten continuous knobs visits at the default window size (about 16 MB), which the
+// budget for memory there allows; at the largest sizes such a sweep makes some frames again. Whatever is shown, the
+// frames held stay within the budget.
 constexpr std::size_t defaultBudget = 24u * 1024u * 1024u;
 
 std::size_t bytesOf(const Scaled_Frames::Frame& frame)
@@ -19,8 +20,8 @@ std::size_t bytesOf(const Scaled_Frames::Frame& frame)
     return image.isValid() ? (std::size_t)image.getWidth() * (std::size_t)image.getHeight() * 4u : 0u;
 }
 
-// Everything the process holds: the sets by strip and layout (weakly: the knobs own them), and the frames in the order
-// they were last used, for the budget.
+// Everything the process holds: the sets by strip and layout (weakly: the knobs own them), the bytes of their frames,
+// and the clock that stamps each frame's last use, for the budget.
 struct Frame_Store
 {
     struct Entry
@@ -31,24 +32,10 @@ struct Frame_Store
     };
     std::vector<Entry> sets;
 
-    struct Use
-    {
-        Scaled_Frames* owner = nullptr;
-        int index = 0;
-        std::size_t bytes = 0;
-    };
-    std::list<Use> recency; // the most recently used first
     std::size_t held = 0;
     std::size_t budget = defaultBudget;
     long long made = 0;
-
-    void touch(Scaled_Frames* owner, int index)
-    {
-        const auto it = std::find_if(recency.begin(), recency.end(),
-                                     [&](const Use& u) { return u.owner == owner && u.index == index; });
-        if (it != recency.end())
-            recency.splice(recency.begin(), recency, it);
-    }
+    std::uint64_t clock = 0;
 };
 
 Frame_Store& store()
@@ -128,25 +115,15 @@ std::shared_ptr<Scaled_Frames> Scaled_Frames::of(const juce::Image& strip, const
 }
 
 Scaled_Frames::Scaled_Frames(Private_Tag, const juce::Image& strip, const Layout& layout)
-    : source(strip), shape(layout), frames((std::size_t)layout.frameCount)
+    : source(strip), shape(layout), frames((std::size_t)layout.frameCount), lastUse((std::size_t)layout.frameCount)
 {
 }
 
 Scaled_Frames::~Scaled_Frames()
 {
     auto& s = store();
-    for (auto it = s.recency.begin(); it != s.recency.end();)
-    {
-        if (it->owner == this)
-        {
-            s.held -= it->bytes;
-            it = s.recency.erase(it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
+    for (const auto& f : frames)
+        s.held -= bytesOf(f);
 }
 
 juce::Rectangle<int> Scaled_Frames::pixelBounds() const
@@ -168,25 +145,39 @@ Scaled_Frames::Frame Scaled_Frames::frame(int index)
 {
     index = juce::jlimit(0, shape.frameCount - 1, index);
     auto& s = store();
+    lastUse[(std::size_t)index] = ++s.clock;
     auto& held = frames[(std::size_t)index];
     if (held.isValid())
-    {
-        s.touch(this, index);
         return held;
-    }
 
     held = makeFrame(index);
     ++s.made;
-    const auto bytes = bytesOf(held);
-    s.recency.push_front({this, index, bytes});
-    s.held += bytes;
-    // The frame just made stays: a budget smaller than one frame still shows it.
-    while (s.held > s.budget && s.recency.size() > 1)
+    s.held += bytesOf(held);
+    // The longest unused frame of any set goes first. The frame just made stays: a budget smaller than one frame
+    // still shows it. The search runs only when the budget is full, where a frame is being made anyway.
+    while (s.held > s.budget)
     {
-        const auto last = s.recency.back();
-        s.recency.pop_back();
-        s.held -= last.bytes;
-        last.owner->frames[(std::size_t)last.index] = {};
+        Scaled_Frames* oldestSet = nullptr;
+        std::size_t oldestIndex = 0;
+        std::uint64_t oldest = s.clock;
+        for (const auto& entry : s.sets)
+        {
+            const auto set = entry.frames.lock();
+            auto* candidate = set.get();
+            if (candidate == nullptr)
+                continue;
+            for (std::size_t i = 0; i < candidate->frames.size(); ++i)
+                if (candidate->frames[i].isValid() && candidate->lastUse[i] < oldest)
+                {
+                    oldest = candidate->lastUse[i];
+                    oldestSet = candidate;
+                    oldestIndex = i;
+                }
+        }
+        if (oldestSet == nullptr)
+            break;
+        s.held -= bytesOf(oldestSet->frames[oldestIndex]);
+        oldestSet->frames[oldestIndex] = {};
     }
     return held;
 }

@@ -10,6 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,7 @@ class Scaled_Frames
     juce::Image source;
     Layout shape;
     std::vector<Frame> frames;
+    std::vector<std::uint64_t> lastUse; // the store's clock at each frame's last use
 };
 
 // A frame made at a layout as a buffered component's paint would draw it: `area` of `source` drawn at drawSize into a

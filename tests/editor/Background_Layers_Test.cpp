@@ -124,7 +124,10 @@ TEST_F(Background_Layers, a_new_condition_mixes_the_aged_overlay_in_without_draw
     {
         const int mixes = background.compositions();
         condition.setValueNotifyingHost(condition.convertTo0to1(value));
-        EXPECT_NEAR(background.overlay().getAlpha(), value * 0.01f, 1.0f / 255) << "at once, before any paint";
+        // Values closer together than the overlay's updates land a moment later; no paint is needed for them.
+        ASSERT_TRUE(corvane_test::runMessagesUntil(
+            [&] { return std::abs(background.overlay().getAlpha() - value * 0.01f) < 1.0f / 255; },
+            std::chrono::seconds(5)));
 
         // The layer as the editor's paint shows it: its buffer.
         juce::Image shown(juce::Image::ARGB, background.getWidth(), background.getHeight(), true);

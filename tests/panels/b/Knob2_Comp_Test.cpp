@@ -182,7 +182,9 @@ TEST(Knob2_Comp, the_wear_overlay_follows_condition_without_audio)
     for (const float condition : {50.0f, 0.0f, 100.0f})
     {
         f.setFromOutside(ParamId::Condition, condition);
-        EXPECT_NEAR(f.panel->meterAgeingOverlay->getAlpha(), condition * 0.01f, 1.0f / 255.0f);
+        EXPECT_TRUE(runMessagesUntil(
+            [&] { return std::abs(f.panel->meterAgeingOverlay->getAlpha() - condition * 0.01f) < 1.0f / 255.0f; },
+            std::chrono::seconds(5)));
         f.paint();
         EXPECT_NE(f.panel->meterAgeingOverlay->getCachedComponentImage(), nullptr) << "buffered whatever moved it";
     }

@@ -99,9 +99,13 @@ TEST_F(Sections_In_Editor, condition_moved_from_outside_ages_the_meter_frame_and
     for (const float condition : {20.0f, 90.0f})
     {
         setFromOutside(*f.processor, ParamId::Condition, condition);
+        const auto follows = [&](const juce::Component& overlay)
+        { return std::abs(overlay.getAlpha() - condition * 0.01f) < 1.0f / 255.0f; };
+        EXPECT_TRUE(corvane_test::runMessagesUntil(
+            [&]
+            { return follows(*strip.compPanel->meterAgeingOverlay) && follows(f.editor->backgroundLayer().overlay()); },
+            std::chrono::seconds(5)));
         f.paint();
-        EXPECT_NEAR(strip.compPanel->meterAgeingOverlay->getAlpha(), condition * 0.01f, 1.0f / 255.0f);
-        EXPECT_NEAR(f.editor->backgroundLayer().overlay().getAlpha(), condition * 0.01f, 1.0f / 255.0f);
     }
 }
 
