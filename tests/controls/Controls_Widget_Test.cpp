@@ -515,6 +515,53 @@ TEST_F(Button_Window, FilmstripButtonKeepsItsFrameUntilTheOwnerSetsItAgain)
     Control_Test_Window::pump(20ms);
 }
 
+// JUCE's software renderer, noting the transform every picture is drawn through.
+struct Transform_Recorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    std::vector<juce::AffineTransform> transforms;
+    void drawImage(const juce::Image& image, const juce::AffineTransform& t) override
+    {
+        transforms.push_back(t.followedBy(stack->transform.getTransform()));
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage(image, t);
+    }
+};
+
+TEST_F(Button_Window, ALampShownSmallerThanItsPictureIsBlittedNotResampledAtEachPaint)
+{
+    // Lamps sit under meters and knobs that repaint many times a second: each of those paints draws the lamp again.
+    On_Off_Push_Image_Button button(1);
+    button.setBounds(100, 100, 40, 30);
+    host.window().addAndMakeVisible(button);
+    const auto bigOn = taggedStrip(80, 60, 1, 1), bigOff = taggedStrip(80, 60, 1, 0);
+    button.setImages(bigOn, bigOff, bigOn, true);
+    auto& inner = *button.button;
+
+    juce::Image first, second;
+    for (auto* picture : {&first, &second})
+    {
+        *picture = juce::Image(juce::Image::ARGB, inner.getWidth(), inner.getHeight(), true);
+        Transform_Recorder renderer(*picture, {}, juce::RectangleList<int>(inner.getLocalBounds()));
+        {
+            juce::Graphics g(renderer);
+            inner.paintEntireComponent(g, true);
+        }
+        ASSERT_FALSE(renderer.transforms.empty());
+        for (const auto& t : renderer.transforms)
+            EXPECT_TRUE(t.isOnlyTranslation()) << "the lamp drawn through a scale";
+    }
+    EXPECT_EQ(corvane_test::differingPixels(first, second, first.getBounds(), 0), 0);
+
+    // What JUCE's own resampling of the picture at each paint showed.
+    juce::Image resampled(juce::Image::ARGB, inner.getWidth(), inner.getHeight(), true);
+    {
+        juce::Graphics g(resampled);
+        g.drawImage(inner.currentImage, 0, 0, inner.getWidth() + 1, inner.getHeight() + 1, 0, 0, inner.frameWidth,
+                    inner.frameHeight);
+    }
+    EXPECT_EQ(corvane_test::differingPixels(resampled, first, first.getBounds(), 2), 0);
+}
+
 struct Exclusive_Owner : juce::Button::Listener
 {
     std::vector<juce::ToggleButton*> toggles;
