@@ -6,6 +6,7 @@
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Parameters.h"
 #include "support/Picture_Checks.h"
+#include "support/Repaint_Recorder.h"
 #include "support/Test_Helpers.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +27,7 @@ struct Counting_Overlay : Aged_Overlay
     }
 };
 
-// Collects the areas repainted under the component it is set on.
-struct Repaint_Recorder : juce::CachedComponentImage
-{
-    juce::RectangleList<int> areas;
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add({0, 0, 1 << 16, 1 << 16});
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        areas.add(area);
-        return true;
-    }
-    void releaseResources() override {}
-};
+using corvane_test::Repaint_Recorder;
 
 juce::Image solid(int width, int height, juce::Colour colour)
 {

@@ -5,6 +5,7 @@
 #include "panels/Knob2_Comp.h"
 #include "panels/KnobMaster.h"
 #include "processor/Parameters.h"
+#include "support/Repaint_Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,7 @@ namespace
 {
 using corvane_test::Editor_Fixture;
 
-// Collects the areas repainted under the component it is set on (a repaint anywhere below travels up to it).
-struct Repaint_Recorder : juce::CachedComponentImage
-{
-    juce::RectangleList<int> areas;
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add({0, 0, 1 << 16, 1 << 16});
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        areas.add(area);
-        return true;
-    }
-    void releaseResources() override {}
-};
+using corvane_test::Repaint_Recorder;
 
 // JUCE's software renderer, counting the fills made in a colour that cannot change a pixel and noting the pictures
 // drawn.

@@ -1,0 +1,26 @@
+// A stand-in for a component's buffer that buffers nothing and collects the areas repainted under the component it is
+// set on (a repaint anywhere below travels up to it). Installing it repaints the whole component once: clear `areas`
+// after setting it.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace corvane_test
+{
+struct Repaint_Recorder : juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add({0, 0, 1 << 16, 1 << 16});
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+} // namespace corvane_test
