@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-Aged_Overlay::Aged_Overlay(Kavo_Plugin_Template& p) : processor(p)
+Aged_Overlay::Aged_Overlay(Kavo_Plugin_Template& processor)
 {
     setImagePlacement(juce::RectanglePlacement::stretchToFit);
     setInterceptsMouseClicks(false, false);

@@ -37,7 +37,6 @@ class Aged_Overlay : public juce::ImageComponent, private juce::Timer
     void timerCallback() override;
     void follow(float conditionValue);
 
-    Kavo_Plugin_Template& processor;
     std::unique_ptr<juce::ParameterAttachment> condition;
     float pendingAlpha = 0.0f;
     double lastShownMs = -1.0e9;
