@@ -82,6 +82,7 @@ enum class Automation
     thresholdBrisk,
     knobs,
     knobsButCondition,
+    condition,
     all
 };
 
@@ -106,7 +107,7 @@ class Player
     {
         buffer.setSize(2, blockSize);
         brisk = automation == Automation::thresholdBrisk || automation == Automation::knobs ||
-                automation == Automation::knobsButCondition;
+                automation == Automation::knobsButCondition || automation == Automation::condition;
         for (auto* parameter : plugin.getParameters())
         {
             const auto name = parameter->getName(64);
@@ -114,7 +115,8 @@ class Player
                 ((automation == Automation::threshold || automation == Automation::thresholdBrisk) &&
                  name == "Threshold") ||
                 (automation == Automation::knobs && isContinuousKnob(name)) ||
-                (automation == Automation::knobsButCondition && isContinuousKnob(name) && name != "Condition"))
+                (automation == Automation::knobsButCondition && isContinuousKnob(name) && name != "Condition") ||
+                (automation == Automation::condition && name == "Condition"))
                 automated.push_back(parameter);
         }
     }
@@ -248,6 +250,7 @@ int runCase(const juce::StringArray& args)
                             : automateName == "threshold-brisk"     ? Automation::thresholdBrisk
                             : automateName == "knobs"               ? Automation::knobs
                             : automateName == "knobs-but-condition" ? Automation::knobsButCondition
+                            : automateName == "condition"           ? Automation::condition
                                                                     : Automation::none;
 
     const auto home = makeHome(scale);

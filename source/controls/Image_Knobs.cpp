@@ -25,6 +25,7 @@ Multi_Image_Knob::Multi_Image_Knob()
 Multi_Image_Knob::~Multi_Image_Knob()
 {
     cancelPendingUpdate();
+    pacer.cancel();
     setCachedComponentImage(nullptr);
     shown = {};
     scaledFrames.reset();
@@ -87,7 +88,7 @@ int Multi_Image_Knob::frameForValue()
 
 void Multi_Image_Knob::updateFrame()
 {
-    if (refreshShownFrame() || repaintPending)
+    if ((mayFollowValueNow() && refreshShownFrame()) || repaintPending)
     {
         repaintWanted = true;
         repaint();
@@ -133,9 +134,33 @@ bool Multi_Image_Knob::refreshShownFrame()
     return true;
 }
 
-bool Multi_Image_Knob::takeRepaint()
+bool Multi_Image_Knob::mayFollowValueNow()
+{
+    if (layoutChanged || scaledFrames == nullptr)
+        return true;
+    if (frameForValue() == shownIndex)
+        return true;
+    if (isMouseButtonDown())
+    {
+        pacer.markShown();
+        return true;
+    }
+    return pacer.takeTurn();
+}
+
+void Multi_Image_Knob::showPacedFrame()
 {
     if (refreshShownFrame())
+    {
+        repaintWanted = true;
+        repaint();
+    }
+}
+
+bool Multi_Image_Knob::takeRepaint()
+{
+    // juce::Slider repaints at every new value: the frame follows only when its turn has come.
+    if (mayFollowValueNow() && refreshShownFrame())
         repaintWanted = true;
     const bool wanted = repaintWanted;
     repaintWanted = false;

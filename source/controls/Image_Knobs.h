@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/Scaled_Frames.h"
+#include "editor/Update_Pacer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,6 +13,7 @@
 // The filmstrip knob draws a frame made beforehand at the size it is shown (corvane::Scaled_Frames), as one blit, and
 // repaints only when the frame it shows changes: a host moving the value within one frame repaints nothing. Both
 // come from the knob's own CachedComponentImage, which stands in for the component's paint and answers its repaints.
+// A host's values reach the screen at the pace of corvane::Update_Pacer; the knob follows the user's hand at once.
 class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
 {
   public:
@@ -34,6 +36,8 @@ class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
     int shownFrameIndex() const { return shownIndex; }
     // Paints that had to resample the strip because no frame was ready at the display's scale (tests).
     int resampledPaints() const { return resampledPaintCount; }
+    // A host's value whose frame waits for its turn.
+    bool frameWaiting() const { return pacer.isWaiting(); }
 
     juce::Image strip;
     int frameCount = 0;
@@ -54,6 +58,10 @@ class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
     bool refreshShownFrame();
     // Asked by every repaint of the knob: whether it has to reach the screen.
     bool takeRepaint();
+    // Whether the frame may follow the value now: always for a new layout or a knob in the user's hand, else at the
+    // pace (a frame held back is shown by the pacer).
+    bool mayFollowValueNow();
+    void showPacedFrame();
     void drawShownFrame(juce::Graphics& g);
     void handleAsyncUpdate() override;
     float estimatedPixelScale() const;
@@ -65,6 +73,7 @@ class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
     bool layoutChanged = true;
     bool repaintWanted = true;
     int resampledPaintCount = 0;
+    corvane::Update_Pacer pacer{[this] { showPacedFrame(); }};
 };
 
 std::unique_ptr<Multi_Image_Knob> makeMultiImageKnob(int drawMargin);

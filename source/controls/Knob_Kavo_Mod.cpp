@@ -40,6 +40,7 @@ Knob_Kavo_Mod::Knob_Kavo_Mod(Kavo_Plugin_Template& p, const juce::String& id, in
 Knob_Kavo_Mod::~Knob_Kavo_Mod()
 {
     stopTimer();
+    changePacer.cancel();
     animator.cancelAllAnimations(false);
     valueLabel->removeListener(this);
     valueLabel->hideEditor(true);
@@ -131,6 +132,7 @@ void Knob_Kavo_Mod::stopTimerIfState(int state)
 
 void Knob_Kavo_Mod::hideValueLabelAndRearm()
 {
+    changePacer.cancel();
     if (!valueLabel->isVisible())
         return;
     hideValueLabel(*valueLabel, *labelBackground);
@@ -216,23 +218,40 @@ void Knob_Kavo_Mod::sliderValueChanged(juce::Slider* slider)
     knob->updateFrame();
     const bool pressed = knob->isMouseButtonDown();
     resetArmed = !pressed;
-    // Asked once: with the pointer over the knob, each answer is a round trip to the X server, at every value a host
-    // sends.
-    const bool pointerOver = knob->isMouseOver(false);
 
-    if (!pressed && !processor.browserParameterChange)
+    if (pressed || processor.browserParameterChange)
     {
-        changeShown = true;
-        if (!pointerOver)
+        // The hand or the browser has the value now: a host's change still waiting is not shown over it.
+        changePacer.cancel();
+        if (changeShown && isTimerRunning() && knob->isMouseOver(false))
         {
-            timerState = 3;
-            startTimer(hideDelayMs);
+            stopTimerIfState(3);
+            changeShown = false;
         }
-        if (writesLabel())
-            showValueOnChange(*knob, *valueLabel, *labelBackground);
+        return;
     }
 
-    if (pointerOver && changeShown && isTimerRunning())
+    // The pop-up appears at once; once shown, it follows a host's values at the pace of the knob's frame.
+    if (valueLabel->isVisible() && labelBackground->isVisible())
+        changePacer.request();
+    else
+        changePacer.showNow();
+}
+
+void Knob_Kavo_Mod::showOutsideChange()
+{
+    changeShown = true;
+    // Asked once: with the pointer over the knob, each answer is a round trip to the X server.
+    const bool pointerOver = knob->isMouseOver(false);
+    if (!pointerOver)
+    {
+        timerState = 3;
+        startTimer(hideDelayMs);
+    }
+    if (writesLabel())
+        showValueOnChange(*knob, *valueLabel, *labelBackground);
+
+    if (pointerOver && isTimerRunning())
     {
         stopTimerIfState(3);
         changeShown = false;

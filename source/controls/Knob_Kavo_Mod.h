@@ -5,6 +5,7 @@
 
 #include "controls/Image_Knobs.h"
 #include "controls/Value_Label.h"
+#include "editor/Update_Pacer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,6 +43,8 @@ class Knob_Kavo_Mod : public Knob_Kavo_Basic,
     void hideValueLabelAndRearm();
     void hideLabelWhenOverModKnob(Knob_Kavo_Mod& other);
     void hideLabelWhenOverSimpleKnob(Knob_Kavo_Simple& other);
+    // A host's value that the knob or its pop-up's text has yet to show, waiting for its turn.
+    bool valueWaiting() const { return knob->frameWaiting() || changePacer.isWaiting(); }
 
     void resized() override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -80,6 +83,13 @@ class Knob_Kavo_Mod : public Knob_Kavo_Basic,
   private:
     bool writesLabel() const { return valueLabelMode == 1 || valueLabelMode == 3; }
     void stopTimerIfState(int state);
+
+    // A value from outside (a host, undo, a restored project): the pop-up shows it and hides after a while, unless
+    // the pointer rests on the knob.
+    void showOutsideChange();
+
+    // A host's values reach the pop-up at the same pace as the knob's frame.
+    corvane::Update_Pacer changePacer{[this] { showOutsideChange(); }};
 };
 
 std::unique_ptr<Knob_Kavo_Mod> makeKnobMod(Kavo_Plugin_Template& processor, const char* parameterID, int dragFactor,

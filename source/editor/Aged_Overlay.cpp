@@ -2,8 +2,6 @@
 
 #include "processor/Kavo_Plugin_Template.h"
 
-#include <cmath>
-
 Aged_Overlay::Aged_Overlay(Kavo_Plugin_Template& processor)
 {
     setImagePlacement(juce::RectanglePlacement::stretchToFit);
@@ -17,31 +15,14 @@ Aged_Overlay::Aged_Overlay(Kavo_Plugin_Template& processor)
 
 Aged_Overlay::~Aged_Overlay()
 {
-    stopTimer();
+    condition.reset();
+    pacer.cancel();
 }
 
 void Aged_Overlay::follow(float conditionValue)
 {
     pendingAlpha = juce::jlimit(0.0f, 1.0f, conditionValue * 0.01f);
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    const double interval = 1000.0 / updatesPerSecond;
-    if (now - lastShownMs >= interval)
-    {
-        stopTimer();
-        lastShownMs = now;
-        setAlpha(pendingAlpha);
-    }
-    else if (!isTimerRunning())
-    {
-        startTimer(juce::jmax(1, (int)std::ceil(interval - (now - lastShownMs))));
-    }
-}
-
-void Aged_Overlay::timerCallback()
-{
-    stopTimer();
-    lastShownMs = juce::Time::getMillisecondCounterHiRes();
-    setAlpha(pendingAlpha);
+    pacer.request();
 }
 
 float Aged_Overlay::conditionAlpha(const Kavo_Plugin_Template& processor)

@@ -11,12 +11,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/Update_Pacer.h"
+
 #include <functional>
 #include <memory>
 
 class Kavo_Plugin_Template;
 
-class Aged_Overlay : public juce::ImageComponent, private juce::Timer
+class Aged_Overlay : public juce::ImageComponent
 {
   public:
     explicit Aged_Overlay(Kavo_Plugin_Template& processor);
@@ -30,16 +32,15 @@ class Aged_Overlay : public juce::ImageComponent, private juce::Timer
     // into its own picture recomposes it from there.
     std::function<void()> onOpacityChange;
 
-    static constexpr int updatesPerSecond = 30;
+    static constexpr int updatesPerSecond = corvane::Update_Pacer::updatesPerSecond;
 
   private:
     void alphaChanged() override;
-    void timerCallback() override;
     void follow(float conditionValue);
 
-    std::unique_ptr<juce::ParameterAttachment> condition;
     float pendingAlpha = 0.0f;
-    double lastShownMs = -1.0e9;
+    corvane::Update_Pacer pacer{[this] { setAlpha(pendingAlpha); }};
+    std::unique_ptr<juce::ParameterAttachment> condition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Aged_Overlay)
 };

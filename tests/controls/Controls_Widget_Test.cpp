@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace std::chrono_literals;
 using corvane_test::Control_Test_Window;
 using corvane_test::runMessagesUntil;
@@ -109,10 +111,61 @@ TEST_F(Knob_Window, FilmstripFrameIsReadBackFromTheDrawnPicture)
     auto& k = makeKnob(ParamId::MasterGain);
     EXPECT_EQ(k.knob->getBounds(), juce::Rectangle<int>(50, 50, 100, 93));
     EXPECT_EQ(drawnFrame(*k.knob), 60) << "MasterGain at 0 dB";
+    // A value may wait its turn to be shown (see the next test): the frame is read once nothing waits.
     setParameter(ParamId::MasterGain, -20.0f);
+    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
     EXPECT_EQ(drawnFrame(*k.knob), 0);
     setParameter(ParamId::MasterGain, 20.0f);
+    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
     EXPECT_EQ(drawnFrame(*k.knob), 120);
+}
+
+// A host sends a value at every audio block; the knob and its pop-up show a burst of them once and then the last one,
+// not each. Under the user's hand the knob follows every value at once.
+TEST_F(Knob_Window, HostValuesArePacedAndTheHandIsFollowedAtOnce)
+{
+    auto& k = makeKnob(ParamId::MasterGain);
+    setParameter(ParamId::MasterGain, 0.0f);
+    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
+    ASSERT_EQ(drawnFrame(*k.knob), 60);
+
+    // Five values in a row, as the message loop delivers a host's blocks when it falls behind.
+    std::vector<int> framesSeen;
+    juce::String lastText = k.valueLabel->getText();
+    int textChanges = 0;
+    for (const float value : {-20.0f, -10.0f, 5.0f, 10.0f, 20.0f})
+    {
+        setParameter(ParamId::MasterGain, value);
+        framesSeen.push_back(drawnFrame(*k.knob));
+        if (k.valueLabel->getText() != lastText)
+            ++textChanges;
+        lastText = k.valueLabel->getText();
+    }
+    int frameChanges = 0;
+    for (size_t i = 1; i < framesSeen.size(); ++i)
+        frameChanges += framesSeen[i] != framesSeen[i - 1] ? 1 : 0;
+    EXPECT_EQ(frameChanges, 0) << "the knob followed values that came within one turn";
+    EXPECT_LE(textChanges, 1) << "the pop-up's text followed values that came within one turn";
+    EXPECT_TRUE(k.valueWaiting());
+
+    // The last value always shows.
+    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
+    EXPECT_EQ(drawnFrame(*k.knob), 120);
+    EXPECT_EQ(k.valueLabel->getText(), "20.0dB");
+
+    // A drag: every step shows its frame before any message is handled.
+    const auto start = knobCentre();
+    host.moveTo(start);
+    host.press(start);
+    for (int step = 1; step <= 4; ++step)
+    {
+        host.dragTo(start.translated(0, 6 * step), {}, false);
+        const int expected = juce::roundToInt((k.knob->getValue() + 20.0) * 3.0);
+        EXPECT_EQ(drawnFrame(*k.knob), expected) << "step " << step;
+        EXPECT_FALSE(k.knob->frameWaiting());
+    }
+    host.release(start.translated(0, 24));
+    EXPECT_LT(k.knob->getValue(), 20.0);
 }
 
 TEST_F(Knob_Window, DragDistanceFollowsSliderWeight)
@@ -305,6 +358,7 @@ TEST_F(Knob_Window, HidingThePopUpWithItsEditorOpenJudgesTheTypedText)
     {
         SCOPED_TRACE(c.typed);
         setParameter(ParamId::Trim, -2.0f);
+        ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
         host.doubleClick(knobCentre());
         auto* editor = k.valueLabel->getCurrentTextEditor();
         ASSERT_NE(editor, nullptr);

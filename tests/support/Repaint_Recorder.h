@@ -5,20 +5,20 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace corvane_test
 {
 struct Repaint_Recorder : juce::CachedComponentImage
 {
     juce::RectangleList<int> areas;
+    std::vector<juce::Rectangle<int>> each; // every repaint as asked, in order
     void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add({0, 0, 1 << 16, 1 << 16});
-        return true;
-    }
+    bool invalidateAll() override { return invalidate({0, 0, 1 << 16, 1 << 16}); }
     bool invalidate(const juce::Rectangle<int>& area) override
     {
         areas.add(area);
+        each.push_back(area);
         return true;
     }
     void releaseResources() override {}

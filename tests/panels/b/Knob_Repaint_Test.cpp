@@ -92,19 +92,30 @@ class Knob_Repaint : public ::testing::Test
         corvane_test::resetOptionsWorld();
     }
 
-    // Threshold moved as a host's automation moves it, then the message loop run until the knob shows the value.
+    // Threshold moved as a host's automation moves it, then the message loop run until the knob and its pop-up show
+    // the value.
     void automate(float plainValue)
     {
         auto& p = corvane_test::parameter(*f.processor, ParamId::Threshold);
         p.setValueNotifyingHost(p.convertTo0to1(plainValue));
         ASSERT_TRUE(corvane_test::runMessagesUntil(
-            [&] { return std::abs(knob->knob->getValue() - (double)plainValue) < 0.01; }, std::chrono::seconds(5)));
+            [&] { return std::abs(knob->knob->getValue() - (double)plainValue) < 0.01 && !knob->valueWaiting(); },
+            std::chrono::seconds(5)));
+    }
+
+    // Runs the message loop past the interval at which a host's values are shown, so that the next change shows at
+    // once and the areas recorded for it are its own.
+    static void waitOutThePace()
+    {
+        corvane_test::runMessagesUntil([] { return false; },
+                                       std::chrono::milliseconds(2000 / corvane::Update_Pacer::updatesPerSecond));
     }
 
     // The area one automated Threshold change repaints (editor coordinates).
     juce::RectangleList<int> areaOfOneChange()
     {
         automate(-5.0f);
+        waitOutThePace();
         recorder->areas.clear();
         automate(-4.0f);
         return recorder->areas;
@@ -149,12 +160,45 @@ TEST_F(Knob_Repaint, an_automated_value_repaints_only_the_knob_and_its_value_pop
         EXPECT_TRUE(allowed.contains(area)) << area.toString() << " outside " << allowed.toString();
 }
 
+TEST_F(Knob_Repaint, a_burst_of_host_values_repaints_the_knob_once_and_then_for_the_last)
+{
+    automate(-10.0f);
+    recorder->each.clear();
+    // Twelve values a frame apart or more with no message handled between them: what a host's blocks look like to a
+    // message loop that falls behind, and what thirty-odd values a second look like to the eye.
+    auto& p = corvane_test::parameter(*f.processor, ParamId::Threshold);
+    for (int i = 1; i <= 12; ++i)
+        p.setValueNotifyingHost(p.convertTo0to1(-10.0f + (float)i));
+    const auto knobArea = inEditor(*knob->knob);
+    const auto textArea = inEditor(*knob->valueLabel);
+    const auto repaintsOf = [&](juce::Rectangle<int> bounds)
+    {
+        int n = 0;
+        for (const auto& area : recorder->each)
+            n += area == bounds ? 1 : 0;
+        return n;
+    };
+    EXPECT_LE(repaintsOf(knobArea), 1);
+    EXPECT_LE(repaintsOf(textArea), 1);
+
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !knob->valueWaiting(); }, std::chrono::seconds(5)));
+    EXPECT_GE(repaintsOf(knobArea), 1);
+    EXPECT_LE(repaintsOf(knobArea), 2);
+    EXPECT_GE(repaintsOf(textArea), 1);
+    EXPECT_LE(repaintsOf(textArea), 2);
+    EXPECT_EQ(knob->knob->shownFrameIndex(),
+              juce::roundToInt((2.0 - knob->knob->getMinimum()) * knob->knob->linearFactor))
+        << "the last value shows";
+    EXPECT_TRUE(knob->valueLabel->getText().startsWith("2.")) << knob->valueLabel->getText();
+}
+
 TEST_F(Knob_Repaint, a_value_within_the_knobs_frame_repaints_only_the_pop_up_text)
 {
     // -4.0 and -4.1 dB fall on one frame of the strip (a frame every quarter dB): the knob looks the same, and only
     // the pop-up's text changes.
     automate(-4.0f);
     const int frame = knob->knob->shownFrameIndex();
+    waitOutThePace();
     recorder->areas.clear();
     automate(-4.1f);
     ASSERT_EQ(knob->knob->shownFrameIndex(), frame);
@@ -163,6 +207,7 @@ TEST_F(Knob_Repaint, a_value_within_the_knobs_frame_repaints_only_the_pop_up_tex
         EXPECT_TRUE(text.contains(area)) << area.toString() << " outside the pop-up's text " << text.toString();
 
     // A new frame repaints the knob's own bounds, and nothing around them.
+    waitOutThePace();
     recorder->areas.clear();
     automate(-3.0f);
     EXPECT_NE(knob->knob->shownFrameIndex(), frame);
