@@ -107,10 +107,16 @@ juce::Image Multi_ImageMeter::currentFrame()
         const int frame = (int)frameIndex;
         if (frame != renderedFrame || !frameImage.isValid())
         {
+            const bool sameFrameImage = frameImage.isValid() && renderedFrame >= 0;
             filmstrip->render(frame, frameImage);
+            // The frame is put together in the same pixels, which the scaled copy cannot tell from the last frame; it
+            // differs from the last one only where either differs from the first.
+            if (sameFrameImage)
+                shownFrame.sourceChanged(
+                    filmstrip->differingArea(renderedFrame).getUnion(filmstrip->differingArea(frame)));
+            else
+                shownFrame.reset();
             renderedFrame = frame;
-            // The frame is put together in the same pixels, which the scaled copy cannot tell from the last frame.
-            shownFrame.reset();
         }
         return frameImage;
     }

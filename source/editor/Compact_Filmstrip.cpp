@@ -103,6 +103,24 @@ void Compact_Filmstrip::render(int index, juce::Image& target) const
     }
 }
 
+juce::Rectangle<int> Compact_Filmstrip::differingArea(int index) const
+{
+    if (frames <= 0)
+        return {};
+    const auto frame = (size_t)juce::jlimit(0, frames - 1, index);
+    int left = width, top = height, right = 0, bottom = 0;
+    for (auto r = frameRuns[frame]; r < frameRuns[frame + 1]; ++r)
+    {
+        const auto& run = runs[r];
+        left = std::min(left, (int)run.x);
+        right = std::max(right, (int)run.x + (int)run.count);
+        top = std::min(top, (int)run.row);
+        bottom = std::max(bottom, (int)run.row + 1);
+    }
+    return right > left && bottom > top ? juce::Rectangle<int>(left, top, right - left, bottom - top)
+                                        : juce::Rectangle<int>();
+}
+
 namespace
 {
 class Filmstrip_Cache : private juce::Timer, public juce::DeletedAtShutdown

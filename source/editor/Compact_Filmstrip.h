@@ -35,6 +35,9 @@ class Compact_Filmstrip
     // Writes frame `index` (clamped to the strip) into `target`, which is first made an image of one frame's size and
     // format if it is not one already. The pixels are exactly those of the frame in the decoded strip.
     void render(int index, juce::Image& target) const;
+    // The rectangle around the pixels in which frame `index` (clamped) differs from the first frame; empty for the
+    // first frame itself. Going from frame a to frame b changes pixels only within the union of the two.
+    juce::Rectangle<int> differingArea(int index) const;
 
   private:
     Compact_Filmstrip() = default;

@@ -41,12 +41,7 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
             scaled.clear(scaled.getBounds());
         else
             scaled = juce::Image(juce::Image::ARGB, width, height, true);
-        {
-            juce::Graphics copyContext(scaled);
-            copyContext.addTransform(juce::AffineTransform::scale(pixelScale));
-            copyContext.drawImage(source, 0, 0, target.getWidth(), target.getHeight(), area.getX(), area.getY(),
-                                  area.getWidth(), area.getHeight());
-        }
+        makeCopy(source, area, target.getWidth(), target.getHeight(), pixelScale, scaled.getBounds());
         madeFrom = source;
         madeArea = area;
         madeWidth = width;
@@ -54,6 +49,32 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
         madeScale = pixelScale;
         ++made;
     }
+    else if (!staleArea.isEmpty())
+    {
+        // Each pixel of the copy is resampled from the source pixels around its own place (up to one copy pixel's
+        // worth of source either side when shrinking): the part made again reaches that far past the change, plus a
+        // margin.
+        const double perSourceX = (double)width / (double)area.getWidth();
+        const double perSourceY = (double)height / (double)area.getHeight();
+        const auto reach = staleArea.getIntersection(area).expanded((int)std::ceil(1.0 / perSourceX) + 2,
+                                                                    (int)std::ceil(1.0 / perSourceY) + 2);
+        const int left = (int)std::floor((double)(reach.getX() - area.getX()) * perSourceX) - 2;
+        const int top = (int)std::floor((double)(reach.getY() - area.getY()) * perSourceY) - 2;
+        const int right = (int)std::ceil((double)(reach.getRight() - area.getX()) * perSourceX) + 2;
+        const int bottom = (int)std::ceil((double)(reach.getBottom() - area.getY()) * perSourceY) + 2;
+        auto part = juce::Rectangle<int>(left, top, right - left, bottom - top).getIntersection(scaled.getBounds());
+        if (!part.isEmpty())
+        {
+            // Whole bands across (see makeCopy).
+            part =
+                part.withLeft(part.getX() / copyBand * copyBand)
+                    .withRight(juce::jmin(scaled.getWidth(), (part.getRight() + copyBand - 1) / copyBand * copyBand));
+            scaled.clear(part);
+            makeCopy(source, area, target.getWidth(), target.getHeight(), pixelScale, part);
+            ++partsRemade;
+        }
+    }
+    staleArea = {};
 
     if (pixelScale == 1.0f)
         g.drawImageAt(scaled, target.getX(), target.getY());
@@ -63,8 +84,33 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
             juce::AffineTransform::scale(1.0f / pixelScale).translated((float)target.getX(), (float)target.getY()));
 }
 
+void Prescaled_Picture::makeCopy(const juce::Image& source, juce::Rectangle<int> area, int targetWidth,
+                                 int targetHeight, float pixelScale, juce::Rectangle<int> part)
+{
+    // juce resamples a row as one span and steps along it from where it starts, so where a span starts shifts its
+    // rounding: the copy is always made in the same columns of bands, whole or in part, and a part made again shows
+    // exactly what a whole new copy shows.
+    juce::Graphics copyContext(scaled);
+    for (int x = part.getX() - part.getX() % copyBand; x < part.getRight(); x += copyBand)
+    {
+        copyContext.saveState();
+        copyContext.reduceClipRegion(juce::Rectangle<int>(x, part.getY(), copyBand, part.getHeight()));
+        copyContext.addTransform(juce::AffineTransform::scale(pixelScale));
+        copyContext.drawImage(source, 0, 0, targetWidth, targetHeight, area.getX(), area.getY(), area.getWidth(),
+                              area.getHeight());
+        copyContext.restoreState();
+    }
+}
+
+void Prescaled_Picture::sourceChanged(juce::Rectangle<int> sourceArea)
+{
+    if (!sourceArea.isEmpty())
+        staleArea = staleArea.isEmpty() ? sourceArea : staleArea.getUnion(sourceArea);
+}
+
 void Prescaled_Picture::reset()
 {
+    staleArea = {};
     scaled = {};
     madeFrom = {};
     madeArea = {};

@@ -19,18 +19,32 @@ class Prescaled_Picture
         draw(g, source, source.getBounds(), target);
     }
 
+    // The picture last drawn was written again in place (the same juce::Image) and its pixels changed only within
+    // `sourceArea`: the next draw makes only the matching part of the copy again. A needle that moves redraws the
+    // strip of its sweep, not the whole face.
+    void sourceChanged(juce::Rectangle<int> sourceArea);
     // Drops the copy (the next draw makes it again).
     void reset();
 
     // How often a copy has been made (tests: a paint that only moves the picture must not make one).
     int copiesMade() const { return made; }
+    // How often a part of the copy has been made again after sourceChanged (tests).
+    int partsMade() const { return partsRemade; }
     const juce::Image& copy() const { return scaled; }
 
   private:
+    static constexpr int copyBand = 64;
+
+    // Draws `area` of `source` as the copy shows it, into the part `part` of the copy (in the copy's pixels).
+    void makeCopy(const juce::Image& source, juce::Rectangle<int> area, int targetWidth, int targetHeight,
+                  float pixelScale, juce::Rectangle<int> part);
+
     juce::Image scaled, madeFrom;
     juce::Rectangle<int> madeArea;
     int madeWidth = 0, madeHeight = 0;
     float madeScale = 0.0f;
+    juce::Rectangle<int> staleArea; // of the source, changed since the copy was made
     int made = 0;
+    int partsRemade = 0;
 };
 } // namespace corvane

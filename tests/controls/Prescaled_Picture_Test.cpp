@@ -112,3 +112,74 @@ TEST(Prescaled_Picture, CopiesOnlyWhenSizeScaleOrPictureChange)
     EXPECT_EQ(picture.copiesMade(), 5) << "reset: the pixels were changed in place";
 }
 } // namespace
+
+namespace
+{
+// A needle redrawn in place: the copy made again only around what changed shows what a whole new copy shows.
+TEST(Prescaled_Picture, APictureChangedInPlaceIsCopiedAgainOnlyAroundTheChange)
+{
+    const struct
+    {
+        juce::Rectangle<int> area, target;
+        float pixelScale;
+    } cases[] = {
+        {{0, 0, 160, 120}, {0, 0, 97, 73}, 1.0f},   // shrunk, as at the default size
+        {{0, 0, 160, 120}, {0, 0, 211, 158}, 1.0f}, // enlarged
+        {{0, 0, 160, 120}, {0, 0, 97, 73}, 2.0f},   // a display of twice the pixels
+    };
+    // Needles at three angles, each drawn over the same face in the same picture.
+    const auto drawNeedle = [](juce::Image& picture, float angle)
+    {
+        juce::Graphics g(picture);
+        g.setColour(juce::Colours::red);
+        const juce::Point<float> pivot(80.0f, 110.0f);
+        g.drawLine(juce::Line<float>(pivot, pivot.getPointOnCircumference(90.0f, angle)), 2.5f);
+    };
+    for (const auto& c : cases)
+    {
+        const auto what = c.target.toString() + " at " + juce::String(c.pixelScale);
+        const auto face = testPicture(160, 120);
+        auto frame = face.createCopy();
+        drawNeedle(frame, -0.9f);
+        Prescaled_Picture partly;
+        const auto paint = [&](Prescaled_Picture& picture, const juce::Image& from)
+        {
+            auto image = canvas(240, 180, c.pixelScale);
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(c.pixelScale));
+            picture.draw(g, from, c.area, c.target);
+            return image;
+        };
+        paint(partly, frame);
+
+        for (const float angle : {-0.3f, 0.4f, 1.1f})
+        {
+            // The face is put back and the next needle drawn, in the same pixels; only the needle's sweep changed.
+            const auto before = frame.createCopy();
+            frame.clear(frame.getBounds());
+            {
+                juce::Graphics g(frame);
+                g.drawImageAt(face, 0, 0);
+            }
+            drawNeedle(frame, angle);
+            juce::Rectangle<int> changed;
+            for (int y = 0; y < frame.getHeight(); ++y)
+                for (int x = 0; x < frame.getWidth(); ++x)
+                    if (frame.getPixelAt(x, y) != before.getPixelAt(x, y))
+                        changed = changed.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                                    : changed.getUnion(juce::Rectangle<int>(x, y, 1, 1));
+            ASSERT_FALSE(changed.isEmpty());
+            ASSERT_LT(changed.getWidth() * changed.getHeight(), 160 * 120 / 2) << "a needle's sweep, not the face";
+
+            partly.sourceChanged(changed);
+            const auto shownPartly = paint(partly, frame);
+            Prescaled_Picture whole;
+            const auto shownWhole = paint(whole, frame);
+            EXPECT_EQ(differingPixels(shownWhole, shownPartly, shownWhole.getBounds(), 0), 0)
+                << what << ", needle at " << angle;
+        }
+        EXPECT_EQ(partly.copiesMade(), 1) << what;
+        EXPECT_EQ(partly.partsMade(), 3) << what;
+    }
+}
+} // namespace

@@ -345,6 +345,24 @@ TEST(Compact_Filmstrip, every_frame_of_every_strip_is_put_together_exactly)
             ASSERT_TRUE(samePixels(frame, whole, {0, f * layout.frameHeight, layout.width, layout.frameHeight}))
                 << "frame " << f;
         }
+        // What a frame changes against the first one: the box a needle's scaled copy is made again in.
+        juce::Image firstFrame;
+        compact->render(0, firstFrame);
+        EXPECT_TRUE(compact->differingArea(0).isEmpty());
+        for (int f = 1; f < layout.frames; f += 7)
+        {
+            compact->render(f, frame);
+            const juce::Image::BitmapData a(firstFrame, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b(frame, juce::Image::BitmapData::readOnly);
+            juce::Rectangle<int> differing;
+            for (int y = 0; y < layout.frameHeight; ++y)
+                for (int x = 0; x < layout.width; ++x)
+                    if (a.getPixelColour(x, y) != b.getPixelColour(x, y))
+                        differing = differing.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                                        : differing.getUnion(juce::Rectangle<int>(x, y, 1, 1));
+            EXPECT_EQ(compact->differingArea(f), differing) << "frame " << f;
+        }
+
         // Past either end: the nearest frame.
         compact->render(layout.frames + 5, frame);
         EXPECT_TRUE(
