@@ -4,8 +4,8 @@
 // ten seconds of wall time. Four loads: a silent input with nothing touched (no meter moves: the window at rest),
 // nothing touched, Threshold automated every block (a slow sweep of 400 blocks, and a brisk one of about 126 blocks,
 // 1.3 s), the ten continuous knobs swept briskly (and the nine but Condition, whose aged overlay covers the sections:
-// each of its values changes every pixel there), every parameter automated every block. Also the process's peak
-// resident memory. Not a timed test: a measurement of the machine it runs on.
+// each of its values changes every pixel there; and Condition alone), every parameter automated every block. Also the
+// process's peak resident memory. Not a timed test: a measurement of the machine it runs on.
 //
 // The floor: the same host playing silence with an empty window of the editor's size on screen in place of the
 // editor (the editor is made to learn its size, then closed). What is left is what the host, JUCE's event loop and
@@ -20,7 +20,7 @@
 //
 //     corvane_editor_playing --vst3 <Corvane.vst3> --vst2 <Corvane.so> [--results <RESULTS.md>] [--seconds 10]
 //     corvane_editor_playing --case --format VST3|VST --plugin <path> --scale 1|0.8
-//                            --automate none|threshold|threshold-brisk|knobs|knobs-but-condition|all
+//                            --automate none|threshold|threshold-brisk|knobs|knobs-but-condition|condition|all
 //                            [--silence] [--empty-window | --sections-floor]
 //
 // Needs a display of 1920 x 1080 (scripts/bench.sh runs it under xvfb-run). The window's size comes from the options
@@ -414,7 +414,7 @@ int runAll(const juce::StringArray& args, const juce::String& self)
     for (const auto& [format, plugin] : {std::pair<juce::String, juce::String>{"VST3", vst3}, {"VST", vst2}})
         for (const double scale : {1.0, 0.8})
             for (const char* automate : {"floor", "silence", "none", "threshold", "threshold-brisk", "floor-condition",
-                                         "knobs", "knobs-but-condition", "all"})
+                                         "condition", "knobs", "knobs-but-condition", "all"})
             {
                 const auto r = runChild(self, format, plugin, scale, automate, seconds);
                 allOk = allOk && r.ok;
@@ -428,6 +428,8 @@ int runAll(const juce::StringArray& args, const juce::String& self)
                                               : juce::String(automate) == "floor-condition"
                                                   ? "floor of a moving Condition: the sections' area put on screen "
                                                     "30 times a second, one opaque picture"
+                                              : juce::String(automate) == "condition"
+                                                  ? "Condition alone, brisk: the sections' area drawn 30 times a second"
                                               : juce::String(automate) == "knobs" ? "the ten continuous knobs, brisk"
                                               : juce::String(automate) == "knobs-but-condition"
                                                   ? "the same but Condition (nine knobs)"

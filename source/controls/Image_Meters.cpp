@@ -112,8 +112,7 @@ juce::Image Multi_ImageMeter::currentFrame()
             // The frame is put together in the same pixels, which the scaled copy cannot tell from the last frame; it
             // differs from the last one only where either differs from the first.
             if (sameFrameImage)
-                shownFrame.sourceChanged(
-                    filmstrip->differingArea(renderedFrame).getUnion(filmstrip->differingArea(frame)));
+                shownFrame.sourceChanged(filmstrip->differingBetween(renderedFrame, frame));
             else
                 shownFrame.reset();
             renderedFrame = frame;

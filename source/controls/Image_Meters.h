@@ -62,7 +62,7 @@ class Multi_ImageMeter : public juce::Component, public Image_Meter_Range
   private:
     juce::Image frameImage; // the compact filmstrip's frame renderedFrame
     int renderedFrame = -1;
-    corvane::Prescaled_Picture shownFrame;
+    corvane::Prescaled_Picture shownFrame{true};
 };
 
 class One_ImageMeter : public juce::Component, public Image_Meter_Range

@@ -89,6 +89,16 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
         if (alpha != composedAlpha)
             compose(alpha);
 
+        // Shown pixel for pixel, only the part within the clip's bounds is drawn: juce fits a clip of many rectangles
+        // to a picture through an edge table as tall as the picture, which for this one is the whole window. Drawn
+        // through a scale, a part would lose the neighbours its edge pixels are resampled from.
+        if (imageBounds == bounds && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        {
+            const auto clip = g.getClipBounds().getIntersection(bounds);
+            if (!clip.isEmpty())
+                g.drawImageAt(shown.getClippedImage(clip), clip.getX(), clip.getY());
+            return;
+        }
         g.drawImageTransformed(shown,
                                juce::AffineTransform::scale((float)bounds.getWidth() / (float)imageBounds.getWidth(),
                                                             (float)bounds.getHeight() / (float)imageBounds.getHeight()),

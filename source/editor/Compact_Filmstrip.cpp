@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace corvane
@@ -103,22 +104,51 @@ void Compact_Filmstrip::render(int index, juce::Image& target) const
     }
 }
 
-juce::Rectangle<int> Compact_Filmstrip::differingArea(int index) const
+juce::RectangleList<int> Compact_Filmstrip::differingBetween(int a, int b) const
 {
+    juce::RectangleList<int> areas;
     if (frames <= 0)
-        return {};
-    const auto frame = (size_t)juce::jlimit(0, frames - 1, index);
-    int left = width, top = height, right = 0, bottom = 0;
-    for (auto r = frameRuns[frame]; r < frameRuns[frame + 1]; ++r)
+        return areas;
+    const auto from = (size_t)juce::jlimit(0, frames - 1, a), to = (size_t)juce::jlimit(0, frames - 1, b);
+    if (from == to)
+        return areas;
+
+    // A frame's runs go row by row, so each band's runs of both frames are read band by band, in step.
+    struct Span
     {
-        const auto& run = runs[r];
-        left = std::min(left, (int)run.x);
-        right = std::max(right, (int)run.x + (int)run.count);
-        top = std::min(top, (int)run.row);
-        bottom = std::max(bottom, (int)run.row + 1);
+        int left, right, top, bottom;
+    };
+    std::vector<Span> spans;
+    auto next = std::array<std::uint32_t, 2>{frameRuns[from], frameRuns[to]};
+    const auto ends = std::array<std::uint32_t, 2>{frameRuns[from + 1], frameRuns[to + 1]};
+    for (int bandTop = 0; bandTop < height; bandTop += bandRows)
+    {
+        spans.clear();
+        for (size_t f = 0; f < 2; ++f)
+            for (; next[f] < ends[f] && (int)runs[next[f]].row < bandTop + bandRows; ++next[f])
+            {
+                const auto& run = runs[next[f]];
+                spans.push_back({(int)run.x, (int)run.x + (int)run.count, (int)run.row, (int)run.row + 1});
+            }
+        if (spans.empty())
+            continue;
+        std::sort(spans.begin(), spans.end(), [](const Span& l, const Span& r) { return l.left < r.left; });
+        auto box = spans.front();
+        for (size_t i = 1; i <= spans.size(); ++i)
+        {
+            if (i < spans.size() && spans[i].left <= box.right + joinGap)
+            {
+                box.right = std::max(box.right, spans[i].right);
+                box.top = std::min(box.top, spans[i].top);
+                box.bottom = std::max(box.bottom, spans[i].bottom);
+                continue;
+            }
+            areas.addWithoutMerging({box.left, box.top, box.right - box.left, box.bottom - box.top});
+            if (i < spans.size())
+                box = spans[i];
+        }
     }
-    return right > left && bottom > top ? juce::Rectangle<int>(left, top, right - left, bottom - top)
-                                        : juce::Rectangle<int>();
+    return areas;
 }
 
 namespace

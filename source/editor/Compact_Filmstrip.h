@@ -35,9 +35,13 @@ class Compact_Filmstrip
     // Writes frame `index` (clamped to the strip) into `target`, which is first made an image of one frame's size and
     // format if it is not one already. The pixels are exactly those of the frame in the decoded strip.
     void render(int index, juce::Image& target) const;
-    // The rectangle around the pixels in which frame `index` (clamped) differs from the first frame; empty for the
-    // first frame itself. Going from frame a to frame b changes pixels only within the union of the two.
-    juce::Rectangle<int> differingArea(int index) const;
+    // Where frames `a` and `b` (clamped) may differ: the runs in which either differs from the first frame, gathered
+    // row band by row band into boxes, runs less than a gap apart sharing one. Empty for one frame twice. A needle
+    // moving from one frame to the next changes two thin slanted lines (and the frame's tag in its corner), which the
+    // one box around them all would cover with most of the face.
+    juce::RectangleList<int> differingBetween(int a, int b) const;
+
+    static constexpr int bandRows = 8, joinGap = 12;
 
   private:
     Compact_Filmstrip() = default;

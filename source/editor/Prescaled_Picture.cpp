@@ -41,7 +41,8 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
             scaled.clear(scaled.getBounds());
         else
             scaled = juce::Image(juce::Image::ARGB, width, height, true);
-        makeCopy(source, area, target.getWidth(), target.getHeight(), pixelScale, scaled.getBounds());
+        makeCopy(source, area, target.getWidth(), target.getHeight(), pixelScale,
+                 juce::RectangleList<int>(scaled.getBounds()));
         madeFrom = source;
         madeArea = area;
         madeWidth = width;
@@ -49,32 +50,42 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
         madeScale = pixelScale;
         ++made;
     }
-    else if (!staleArea.isEmpty())
+    else if (!staleAreas.isEmpty())
     {
         // Each pixel of the copy is resampled from the source pixels around its own place (up to one copy pixel's
-        // worth of source either side when shrinking): the part made again reaches that far past the change, plus a
-        // margin.
+        // worth of source either side when shrinking): a part made again reaches that far past the change, plus a
+        // margin, and takes whole bands across (see makeCopy).
         const double perSourceX = (double)width / (double)area.getWidth();
         const double perSourceY = (double)height / (double)area.getHeight();
-        const auto reach = staleArea.getIntersection(area).expanded((int)std::ceil(1.0 / perSourceX) + 2,
-                                                                    (int)std::ceil(1.0 / perSourceY) + 2);
-        const int left = (int)std::floor((double)(reach.getX() - area.getX()) * perSourceX) - 2;
-        const int top = (int)std::floor((double)(reach.getY() - area.getY()) * perSourceY) - 2;
-        const int right = (int)std::ceil((double)(reach.getRight() - area.getX()) * perSourceX) + 2;
-        const int bottom = (int)std::ceil((double)(reach.getBottom() - area.getY()) * perSourceY) + 2;
-        auto part = juce::Rectangle<int>(left, top, right - left, bottom - top).getIntersection(scaled.getBounds());
-        if (!part.isEmpty())
+        juce::RectangleList<int> parts;
+        for (const auto& stale : staleAreas)
         {
-            // Whole bands across (see makeCopy).
-            part =
-                part.withLeft(part.getX() / copyBand * copyBand)
-                    .withRight(juce::jmin(scaled.getWidth(), (part.getRight() + copyBand - 1) / copyBand * copyBand));
-            scaled.clear(part);
-            makeCopy(source, area, target.getWidth(), target.getHeight(), pixelScale, part);
+            const auto inArea = stale.getIntersection(area);
+            if (inArea.isEmpty())
+                continue;
+            const auto reach =
+                inArea.expanded((int)std::ceil(1.0 / perSourceX) + 2, (int)std::ceil(1.0 / perSourceY) + 2);
+            const int left = (int)std::floor((double)(reach.getX() - area.getX()) * perSourceX) - 2;
+            const int top = (int)std::floor((double)(reach.getY() - area.getY()) * perSourceY) - 2;
+            const int right = (int)std::ceil((double)(reach.getRight() - area.getX()) * perSourceX) + 2;
+            const int bottom = (int)std::ceil((double)(reach.getBottom() - area.getY()) * perSourceY) + 2;
+            const auto part =
+                juce::Rectangle<int>(left, top, right - left, bottom - top).getIntersection(scaled.getBounds());
+            if (!part.isEmpty())
+                parts.add(part.withLeft(part.getX() / copyBand * copyBand)
+                              .withRight(juce::jmin(scaled.getWidth(),
+                                                    (part.getRight() + copyBand - 1) / copyBand * copyBand)));
+        }
+        // The parts overlap nowhere (a rectangle list keeps them apart), and their edges across stay on the bands.
+        if (!parts.isEmpty())
+        {
+            for (const auto& part : parts)
+                scaled.clear(part);
+            makeCopy(source, area, target.getWidth(), target.getHeight(), pixelScale, parts);
             ++partsRemade;
         }
     }
-    staleArea = {};
+    staleAreas.clear();
 
     if (pixelScale == 1.0f)
         g.drawImageAt(scaled, target.getX(), target.getY());
@@ -85,32 +96,40 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
 }
 
 void Prescaled_Picture::makeCopy(const juce::Image& source, juce::Rectangle<int> area, int targetWidth,
-                                 int targetHeight, float pixelScale, juce::Rectangle<int> part)
+                                 int targetHeight, float pixelScale, const juce::RectangleList<int>& parts)
 {
     // juce resamples a row as one span and steps along it from where it starts, so where a span starts shifts its
-    // rounding: the copy is always made in the same columns of bands, whole or in part, and a part made again shows
-    // exactly what a whole new copy shows.
+    // rounding: a copy made in parts is always made in the same columns of bands, whole or in part, and a part made
+    // again shows exactly what a whole new copy shows. Other copies are made in whole rows, as juce draws them.
+    const int band = inParts ? copyBand : juce::jmax(1, scaled.getWidth());
     juce::Graphics copyContext(scaled);
-    for (int x = part.getX() - part.getX() % copyBand; x < part.getRight(); x += copyBand)
-    {
-        copyContext.saveState();
-        copyContext.reduceClipRegion(juce::Rectangle<int>(x, part.getY(), copyBand, part.getHeight()));
-        copyContext.addTransform(juce::AffineTransform::scale(pixelScale));
-        copyContext.drawImage(source, 0, 0, targetWidth, targetHeight, area.getX(), area.getY(), area.getWidth(),
-                              area.getHeight());
-        copyContext.restoreState();
-    }
+    for (const auto& part : parts)
+        for (int x = part.getX() - part.getX() % band; x < part.getRight(); x += band)
+        {
+            copyContext.saveState();
+            copyContext.reduceClipRegion(
+                juce::Rectangle<int>(x, part.getY(), band, part.getHeight()).getIntersection(part));
+            copyContext.addTransform(juce::AffineTransform::scale(pixelScale));
+            copyContext.drawImage(source, 0, 0, targetWidth, targetHeight, area.getX(), area.getY(), area.getWidth(),
+                                  area.getHeight());
+            copyContext.restoreState();
+        }
 }
 
-void Prescaled_Picture::sourceChanged(juce::Rectangle<int> sourceArea)
+void Prescaled_Picture::sourceChanged(const juce::RectangleList<int>& sourceAreas)
 {
-    if (!sourceArea.isEmpty())
-        staleArea = staleArea.isEmpty() ? sourceArea : staleArea.getUnion(sourceArea);
+    if (!inParts)
+    {
+        reset();
+        return;
+    }
+    for (const auto& area : sourceAreas)
+        staleAreas.addWithoutMerging(area);
 }
 
 void Prescaled_Picture::reset()
 {
-    staleArea = {};
+    staleAreas.clear();
     scaled = {};
     madeFrom = {};
     madeArea = {};

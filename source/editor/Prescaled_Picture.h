@@ -11,6 +11,11 @@ namespace corvane
 class Prescaled_Picture
 {
   public:
+    Prescaled_Picture() = default;
+    // A picture written again in place now and then (a needle's frame) asks for its copy to be made in bands, so that
+    // a part of it can be made again alone (see sourceChanged).
+    explicit Prescaled_Picture(bool madeInParts) : inParts(madeInParts) {}
+
     // Draws `area` of `source` into `target` of `g`, as g.drawImage(source, target..., area...) does.
     void draw(juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> area, juce::Rectangle<int> target);
     // The whole of `source` into `target`.
@@ -20,9 +25,9 @@ class Prescaled_Picture
     }
 
     // The picture last drawn was written again in place (the same juce::Image) and its pixels changed only within
-    // `sourceArea`: the next draw makes only the matching part of the copy again. A needle that moves redraws the
-    // strip of its sweep, not the whole face.
-    void sourceChanged(juce::Rectangle<int> sourceArea);
+    // `sourceAreas`: the next draw makes only the matching parts of the copy again (a whole copy when not made in
+    // parts). A needle that moves redraws the strips along its old and new place, not the whole face.
+    void sourceChanged(const juce::RectangleList<int>& sourceAreas);
     // Drops the copy (the next draw makes it again).
     void reset();
 
@@ -33,17 +38,19 @@ class Prescaled_Picture
     const juce::Image& copy() const { return scaled; }
 
   private:
-    static constexpr int copyBand = 64;
+    static constexpr int copyBand = 32;
 
-    // Draws `area` of `source` as the copy shows it, into the part `part` of the copy (in the copy's pixels).
+    // Draws `area` of `source` as the copy shows it, into `parts` of the copy (in the copy's pixels; whole bands
+    // across, overlapping nowhere).
     void makeCopy(const juce::Image& source, juce::Rectangle<int> area, int targetWidth, int targetHeight,
-                  float pixelScale, juce::Rectangle<int> part);
+                  float pixelScale, const juce::RectangleList<int>& parts);
 
     juce::Image scaled, madeFrom;
     juce::Rectangle<int> madeArea;
     int madeWidth = 0, madeHeight = 0;
     float madeScale = 0.0f;
-    juce::Rectangle<int> staleArea; // of the source, changed since the copy was made
+    bool inParts = false;
+    juce::RectangleList<int> staleAreas; // of the source, changed since the copy was made
     int made = 0;
     int partsRemade = 0;
 };

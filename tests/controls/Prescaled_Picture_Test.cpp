@@ -110,6 +110,10 @@ TEST(Prescaled_Picture, CopiesOnlyWhenSizeScaleOrPictureChange)
     picture.reset();
     paint(source, {0, 0, 64, 64});
     EXPECT_EQ(picture.copiesMade(), 5) << "reset: the pixels were changed in place";
+    picture.sourceChanged(juce::RectangleList<int>({0, 0, 4, 4}));
+    paint(source, {0, 0, 64, 64});
+    EXPECT_EQ(picture.copiesMade(), 6) << "a copy not made in parts is made whole again for a change in place";
+    EXPECT_EQ(picture.partsMade(), 0);
 }
 } // namespace
 
@@ -141,7 +145,7 @@ TEST(Prescaled_Picture, APictureChangedInPlaceIsCopiedAgainOnlyAroundTheChange)
         const auto face = testPicture(160, 120);
         auto frame = face.createCopy();
         drawNeedle(frame, -0.9f);
-        Prescaled_Picture partly;
+        Prescaled_Picture partly{true};
         const auto paint = [&](Prescaled_Picture& picture, const juce::Image& from)
         {
             auto image = canvas(240, 180, c.pixelScale);
@@ -162,18 +166,29 @@ TEST(Prescaled_Picture, APictureChangedInPlaceIsCopiedAgainOnlyAroundTheChange)
                 g.drawImageAt(face, 0, 0);
             }
             drawNeedle(frame, angle);
-            juce::Rectangle<int> changed;
+            // What changed, row by row (as a compact strip's runs tell it), with a frame's tag in its corner.
+            frame.setPixelAt(0, 0, juce::Colour::fromFloatRGBA(0.0f, 0.0f, 0.0f, angle * 0.1f + 0.2f));
+            juce::RectangleList<int> changed;
+            int changedPixels = 0;
             for (int y = 0; y < frame.getHeight(); ++y)
+            {
+                int left = -1, right = -1;
                 for (int x = 0; x < frame.getWidth(); ++x)
                     if (frame.getPixelAt(x, y) != before.getPixelAt(x, y))
-                        changed = changed.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
-                                                    : changed.getUnion(juce::Rectangle<int>(x, y, 1, 1));
+                    {
+                        left = left < 0 ? x : left;
+                        right = x + 1;
+                        ++changedPixels;
+                    }
+                if (left >= 0)
+                    changed.add({left, y, right - left, 1});
+            }
             ASSERT_FALSE(changed.isEmpty());
-            ASSERT_LT(changed.getWidth() * changed.getHeight(), 160 * 120 / 2) << "a needle's sweep, not the face";
+            ASSERT_LT(changedPixels, 160 * 120 / 4) << "a needle's sweep, not the face";
 
             partly.sourceChanged(changed);
             const auto shownPartly = paint(partly, frame);
-            Prescaled_Picture whole;
+            Prescaled_Picture whole{true};
             const auto shownWhole = paint(whole, frame);
             EXPECT_EQ(differingPixels(shownWhole, shownPartly, shownWhole.getBounds(), 0), 0)
                 << what << ", needle at " << angle;

@@ -345,22 +345,31 @@ TEST(Compact_Filmstrip, every_frame_of_every_strip_is_put_together_exactly)
             ASSERT_TRUE(samePixels(frame, whole, {0, f * layout.frameHeight, layout.width, layout.frameHeight}))
                 << "frame " << f;
         }
-        // What a frame changes against the first one: the box a needle's scaled copy is made again in.
-        juce::Image firstFrame;
-        compact->render(0, firstFrame);
-        EXPECT_TRUE(compact->differingArea(0).isEmpty());
-        for (int f = 1; f < layout.frames; f += 7)
+        // Where two frames may differ: every differing pixel lies in the boxes given, and for a needle the boxes
+        // hold a small part of the face.
+        juce::Image other;
+        EXPECT_TRUE(compact->differingBetween(5, 5).isEmpty());
+        for (const auto& [from, to] : {std::pair{0, 1}, {1, 0}, {40, 41}, {200, 190}, {3, layout.frames - 1}})
         {
-            compact->render(f, frame);
-            const juce::Image::BitmapData a(firstFrame, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData b(frame, juce::Image::BitmapData::readOnly);
-            juce::Rectangle<int> differing;
+            compact->render(from, frame);
+            compact->render(to, other);
+            const auto boxes = compact->differingBetween(from, to);
+            const juce::Image::BitmapData a(frame, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b(other, juce::Image::BitmapData::readOnly);
+            int missed = 0;
             for (int y = 0; y < layout.frameHeight; ++y)
                 for (int x = 0; x < layout.width; ++x)
-                    if (a.getPixelColour(x, y) != b.getPixelColour(x, y))
-                        differing = differing.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
-                                                        : differing.getUnion(juce::Rectangle<int>(x, y, 1, 1));
-            EXPECT_EQ(compact->differingArea(f), differing) << "frame " << f;
+                    if (a.getPixelColour(x, y) != b.getPixelColour(x, y) && !boxes.containsPoint({x, y}))
+                        ++missed;
+            EXPECT_EQ(missed, 0) << "frames " << from << " and " << to;
+            if ((id == Id::meter_gr_needle_1 || id == Id::meter_gr_needle_2) && std::abs(from - to) < 20)
+            {
+                double boxed = 0.0;
+                for (const auto& box : boxes)
+                    boxed += (double)box.getWidth() * box.getHeight();
+                EXPECT_LT(boxed, 0.25 * layout.width * layout.frameHeight)
+                    << "frames " << from << " and " << to << ": " << boxes.getBounds().toString();
+            }
         }
 
         // Past either end: the nearest frame.
