@@ -4,6 +4,7 @@
 #include "browser/PatchBrowser.h"
 #include "controls/Image_Buttons.h"
 #include "editor/Menu_Section.h"
+#include "editor/Sparse_Layer_Buffer.h"
 #include "panels/KnobMaster.h"
 #include "presets/Content_Installer.h"
 #include "presets/Preset_Files.h"
@@ -53,6 +54,8 @@ bool isOver(const juce::Component* c)
 
 BrowserComponent::BrowserComponent(Kavo_Plugin_Template& p) : processor(p), stateTree(p.valueTreeState.state)
 {
+    // Paints no pixel of its own: the layers in it can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     listLookAndFeel.setSlimScrollbar(0.2f);
 
     knobMaster = std::make_unique<KnobMaster>(processor);

@@ -1,5 +1,7 @@
 #include "controls/Image_Buttons.h"
 
+#include "editor/Sparse_Layer_Buffer.h"
+
 #include "processor/Kavo_Plugin_Template.h"
 
 namespace
@@ -14,10 +16,11 @@ attachButton(Kavo_Plugin_Template& processor, const juce::String& parameterID, j
                                                                                   button);
 }
 
+// Buffered like a plate: the background under the button can draw it (see Sparse_Layer_Buffer).
 std::unique_ptr<juce::ImageComponent> makeBufferedImage()
 {
     auto image = std::make_unique<juce::ImageComponent>();
-    image->setBufferedToImage(true);
+    corvane::Sparse_Layer_Buffer::install(*image);
     return image;
 }
 
@@ -146,6 +149,8 @@ void On_Off_Push_Image_Button_E::buttonClicked(juce::Button* clicked)
 
 On_Off_Push_Image_Button::On_Off_Push_Image_Button(int tag) : button(std::make_unique<On_Off_Push_Image_Button_E>(tag))
 {
+    // Paints no pixel of its own: its pictures can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     addAndMakeVisible(*button);
     addMouseListener(this, true);
 }
@@ -202,6 +207,8 @@ void On_Off_Push_Image_Button::resized()
 Single_Image_Button::Single_Image_Button(Kavo_Plugin_Template& p, const juce::String& parameterID)
     : image(makeBufferedImage()), toggle(makeHitArea(0.0f)), processor(p)
 {
+    // Paints no pixel of its own: its pictures can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     attachment = attachButton(processor, parameterID, *toggle);
     addAndMakeVisible(*image);
     addAndMakeVisible(*toggle);
@@ -236,6 +243,8 @@ Double_Image_Button::Double_Image_Button(Kavo_Plugin_Template& p, const juce::St
     : image(makeBufferedImage()), toggle1(makeHitArea(0.0f)), toggle2(makeHitArea(0.0f)), processor(p),
       withIndicators(indicators)
 {
+    // Paints no pixel of its own: its pictures can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     attachment1 = attachButton(processor, parameterID1, *toggle1);
     attachment2 = attachButton(processor, parameterID2, *toggle2);
     if (withIndicators)
@@ -372,6 +381,8 @@ std::unique_ptr<Double_Image_Button> makeDoubleImageButton(Kavo_Plugin_Template&
 Triple_Image_Button::Triple_Image_Button(Kavo_Plugin_Template& p, bool hasIndicators)
     : image(makeBufferedImage()), processor(p), withIndicators(hasIndicators)
 {
+    // Paints no pixel of its own: its pictures can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     if (withIndicators)
     {
         for (auto& indicator : indicators)

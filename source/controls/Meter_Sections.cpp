@@ -1,6 +1,7 @@
 #include "controls/Meter_Sections.h"
 
 #include "dsp/Level_Meter.h"
+#include "editor/Sparse_Layer_Buffer.h"
 #include "processor/Kavo_Plugin_Template.h"
 
 #include <algorithm>
@@ -104,6 +105,8 @@ Meter_Master::Meter_Master(Kavo_Plugin_Template& p)
               { needleArrived(id, strip); })
 {
     setInterceptsMouseClicks(false, false);
+    // Paints no pixel of its own: the layers over it can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     grBackground->setImagePlacement(juce::RectanglePlacement::centred);
     grNeedle->setRange(-20.0f, 0.0f, 1.0f, true);
 
@@ -383,6 +386,8 @@ void Meter_Master::updateBars()
 
 Meter_Over::Meter_Over(Kavo_Plugin_Template& p) : processor(p)
 {
+    // Paints no pixel of its own: the layers in it can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     setInterceptsMouseClicks(false, false);
     for (auto& glow : glows)
     {

@@ -51,9 +51,14 @@ void LabelLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 
 void Clear_Label::paint(juce::Graphics& g)
 {
-    if (getText().isNotEmpty() || isBeingEdited() || !findColour(backgroundColourId).isTransparent() ||
-        !findColour(outlineColourId).isTransparent())
+    if (!drawsNothing())
         juce::Label::paint(g);
+}
+
+bool Clear_Label::drawsNothing() const
+{
+    return getText().isEmpty() && !isBeingEdited() && findColour(backgroundColourId).isTransparent() &&
+           findColour(outlineColourId).isTransparent();
 }
 
 Center_TextEditor::Center_TextEditor(const juce::String& name) : juce::TextEditor(name)

@@ -27,6 +27,8 @@ class Clear_Label : public juce::Label
 {
   public:
     void paint(juce::Graphics& g) override;
+    // No text, no edit, no background or outline: the label only catches the pointer.
+    bool drawsNothing() const;
 };
 
 // The pop-up's plate: its picture stretched to the plate's bounds, made at that size (and the display's scale) when the

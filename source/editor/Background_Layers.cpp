@@ -1,10 +1,12 @@
 #include "editor/Background_Layers.h"
 
+#include "controls/Value_Label.h"
 #include "editor/Image_Sets.h"
 #include "editor/Sparse_Layer_Buffer.h"
 #include "processor/Kavo_Plugin_Template.h"
 
 #include <algorithm>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,8 +83,26 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
         const auto imageBounds = bounds * scale;
         if (shown.isNull() || shown.getBounds() != imageBounds || scale != drawnScale)
             drawn = false;
+        const bool pixelForPixel = imageBounds == bounds && scale == 1.0f;
+        if (pixelForPixel && owner.layersHandOver)
+        {
+            const auto state = treeState();
+            if (state != plannedState)
+            {
+                if (planHandOver())
+                    drawn = false;
+                plannedState = treeState();
+            }
+        }
+        else if (takeBackTiles())
+        {
+            drawn = false;
+        }
         if (!drawn)
             drawPictures(scale, imageBounds);
+        for (auto& layer : handing)
+            if (auto* buffer = layer.buffer())
+                buffer->handedTilesDrawnIn(&g.getInternalContext());
 
         const int alpha =
             owner.overlayComponent->isVisible() ? juce::roundToInt(owner.overlayComponent->getAlpha() * 255.0f) : 0;
@@ -123,9 +143,184 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
         drawn = false;
     }
 
-    int picturesDrawn = 0, compositions = 0;
+    int picturesDrawn = 0, compositions = 0, handOverPlans = 0;
+
+    juce::RectangleList<int> handedRegion() const
+    {
+        juce::RectangleList<int> region;
+        for (const auto& layer : handing)
+            if (const auto* buffer = layer.buffer())
+            {
+                auto part = buffer->handedRegion();
+                part.offsetAll(owner.getLocalPoint(layer.component.getComponent(), juce::Point<int>()));
+                region.add(part);
+            }
+        return region;
+    }
 
   private:
+    // A layer over the stack that hands tiles to it, in the order the window paints them.
+    struct Handing_Layer
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        corvane::Sparse_Layer_Buffer* held = nullptr;
+        // The buffer, while the component still has it.
+        corvane::Sparse_Layer_Buffer* buffer() const
+        {
+            return component != nullptr && component->getCachedComponentImage() == held ? held : nullptr;
+        }
+    };
+
+    // Everything over the layer that decides which tiles the layers above can hand to it: what is shown, where, how
+    // opaque, through which buffer, and whether a label shows anything. It is read at every paint; the plan is made
+    // again only when it changes.
+    juce::uint64 treeState() const
+    {
+        juce::uint64 hash = 14695981039346656037ull;
+        if (auto* top = owner.getParentComponent())
+        {
+            bool over = false;
+            for (auto* child : top->getChildren())
+            {
+                if (over)
+                    addToState(*child, hash);
+                over = over || child == &owner;
+            }
+        }
+        return hash;
+    }
+
+    static void addToState(const juce::Component& c, juce::uint64& hash)
+    {
+        const auto mixIn = [&hash](juce::uint64 v)
+        {
+            hash ^= v;
+            hash *= 1099511628211ull;
+        };
+        mixIn((juce::uint64)(juce::pointer_sized_uint)&c);
+        mixIn(c.isVisible() ? 1u : 0u);
+        if (!c.isVisible())
+            return;
+        const auto b = c.getBounds();
+        mixIn((juce::uint64)(juce::uint32)b.getX() << 32 | (juce::uint32)b.getY());
+        mixIn((juce::uint64)(juce::uint32)b.getWidth() << 32 | (juce::uint32)b.getHeight());
+        // Only whether a component is faded decides the plan, not by how much (Condition fades the meter's glass).
+        mixIn((c.getComponentEffect() != nullptr ? 16u : 0u) | (c.getAlpha() <= 0.0f ? 8u : 0u) |
+              (c.getAlpha() < 1.0f ? 4u : 0u) | (c.isTransformed() ? 2u : 0u) | (c.isPaintingUnclipped() ? 1u : 0u));
+        auto* cached = c.getCachedComponentImage();
+        mixIn((juce::uint64)(juce::pointer_sized_uint)cached);
+        if (auto* sparse = dynamic_cast<const corvane::Sparse_Layer_Buffer*>(cached))
+            mixIn((juce::uint64)(juce::uint32)sparse->pictureVersion());
+        // A label's text comes and goes; its colours are set once.
+        if (auto* label = dynamic_cast<const Clear_Label*>(&c))
+            mixIn(label->getText().isEmpty() && !label->isBeingEdited() ? 3u : 4u);
+        for (auto* child : c.getChildren())
+            addToState(*child, hash);
+    }
+
+    // Walks what the window paints over the layer, in order, and lets every sparse layer with nothing under it but
+    // this layer and clear containers hand its tiles down: each tile clear of all that paints before it and within
+    // the area its parents clip it to. What paints anything of its own (a control, a meter, a buffered picture, a
+    // label with text, a component faded or turned) is an obstacle over its whole area, and so are the tiles a layer
+    // keeps. True if the handed set changed.
+    bool planHandOver()
+    {
+        ++handOverPlans;
+        auto* top = owner.getParentComponent();
+        std::vector<Handing_Layer> found;
+        bool changed = false;
+        std::vector<juce::Rectangle<int>> obstacles;
+
+        std::function<void(juce::Component&, juce::Rectangle<int>)> visit =
+            [&](juce::Component& c, juce::Rectangle<int> parentClip)
+        {
+            // Neither a hidden component nor a fully transparent one is painted at all.
+            if (!c.isVisible() || c.getAlpha() <= 0.0f)
+                return;
+            const auto origin = owner.getLocalPoint(&c, juce::Point<int>());
+            const auto area = (c.getLocalBounds() + origin).getIntersection(parentClip);
+            if (area.isEmpty())
+                return;
+            // A container that draws nothing may leave its own paint unclipped: its children are clipped still.
+            const bool clearContainer = corvane::Sparse_Layer_Buffer::drawsNothingOfItsOwn(c);
+            const bool unclipped = c.isPaintingUnclipped() && !clearContainer;
+            if (c.isTransformed() || c.getAlpha() < 1.0f || c.getComponentEffect() != nullptr || unclipped)
+            {
+                obstacles.push_back(unclipped ? parentClip : area);
+                return;
+            }
+            auto* cached = c.getCachedComponentImage();
+            if (auto* sparse = dynamic_cast<corvane::Sparse_Layer_Buffer*>(cached);
+                sparse != nullptr && c.getNumChildComponents() == 0)
+            {
+                sparse->prepare(1.0f);
+                // Tiles beyond the parents' clip stay with the layer, which the clip cuts as before.
+                std::vector<juce::Rectangle<int>> kept;
+                changed = sparse->handOverTilesClearOf(obstacles, area, origin, kept) || changed;
+                obstacles.insert(obstacles.end(), kept.begin(), kept.end());
+                if (sparse->handsOverTiles())
+                    found.push_back({&c, sparse});
+                return;
+            }
+            if (cached != nullptr)
+            {
+                obstacles.push_back(area);
+                return;
+            }
+            if (auto* label = dynamic_cast<Clear_Label*>(&c);
+                label != nullptr && label->drawsNothing() && c.getNumChildComponents() == 0)
+                return;
+            if (!clearContainer)
+            {
+                obstacles.push_back(area);
+                return;
+            }
+            for (auto* child : c.getChildren())
+                visit(*child, area);
+        };
+
+        bool over = false;
+        for (auto* child : top->getChildren())
+        {
+            if (over)
+                visit(*child, owner.getLocalBounds());
+            over = over || child == &owner;
+        }
+
+        // Layers that handed tiles before and no longer appear take them back.
+        for (auto& layer : handing)
+            if (auto* buffer = layer.buffer())
+                if (std::none_of(found.begin(), found.end(), [&](const auto& f) { return f.held == buffer; }))
+                    changed = buffer->takeBackTiles() || changed;
+        changed = changed || found.size() != handing.size();
+        handing = std::move(found);
+        return changed;
+    }
+
+    bool takeBackTiles()
+    {
+        bool changed = false;
+        for (auto& layer : handing)
+            if (auto* buffer = layer.buffer())
+                changed = buffer->takeBackTiles() || changed;
+        handing.clear();
+        plannedState = 0;
+        return changed;
+    }
+
+    // The handed tiles, in paint order, over `picture`, which shows the layer's area from `offset`.
+    void drawHandedTiles(juce::Image& picture, juce::Point<int> offset)
+    {
+        juce::Graphics g(picture);
+        for (const auto& layer : handing)
+            if (auto* buffer = layer.buffer())
+            {
+                juce::Graphics::ScopedSaveState state(g);
+                g.setOrigin(owner.getLocalPoint(layer.component.getComponent(), juce::Point<int>()) - offset);
+                buffer->drawHandedTiles(g);
+            }
+    }
+
     void drawPictures(float scale, juce::Rectangle<int> imageBounds)
     {
         const int width = juce::jmax(1, imageBounds.getWidth()), height = juce::jmax(1, imageBounds.getHeight());
@@ -155,6 +350,13 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
             withOverlay = under.getClippedImage(overlayArea).createCopy();
             juce::Graphics g(withOverlay);
             g.drawImageAt(alone, 0, 0);
+        }
+        // Over the overlay in both, as the window paints them: laid over either picture alike, they mix alike.
+        if (!handing.empty())
+        {
+            drawHandedTiles(under, {});
+            if (withOverlay.isValid())
+                drawHandedTiles(withOverlay, overlayArea.getPosition());
         }
 
         shown = under.createCopy();
@@ -212,6 +414,8 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
     }
 
     UI_BG_and_Panel& owner;
+    std::vector<Handing_Layer> handing;
+    juce::uint64 plannedState = 0;
     juce::Image under, withOverlay, shown;
     juce::Rectangle<int> overlayArea;
     float drawnScale = 0.0f;
@@ -370,9 +574,27 @@ int UI_BG_and_Panel::compositions() const
     return composed != nullptr ? composed->compositions : 0;
 }
 
+void UI_BG_and_Panel::setLayersHandOver(bool handOver)
+{
+    layersHandOver = handOver;
+    if (auto* parent = getParentComponent())
+        parent->repaint();
+}
+
+int UI_BG_and_Panel::handOverPlans() const
+{
+    return composed != nullptr ? composed->handOverPlans : 0;
+}
+
+juce::RectangleList<int> UI_BG_and_Panel::handedRegion() const
+{
+    return composed != nullptr ? composed->handedRegion() : juce::RectangleList<int>();
+}
+
 UI_TopGround::UI_TopGround(Kavo_Plugin_Template& p) : processor(p)
 {
     setInterceptsMouseClicks(false, false);
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     topImage = makeImageComponent();
     topImage->setImage(fetchImage(Id::top_layer));
     addAndMakeVisible(*topImage);

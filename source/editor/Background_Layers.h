@@ -51,6 +51,12 @@ class UI_BG_and_Panel : public juce::Component
     // were drawn, and how often the shown picture was composed from them at a new opacity.
     int picturesDrawn() const;
     int compositions() const;
+    // The layers over this one that have nothing moving under them hand it their tiles (see Sparse_Layer_Buffer);
+    // off, every layer draws itself (tests compare the two).
+    void setLayersHandOver(bool handOver);
+    // How often the hand-over was planned again, and the window's area whose layers this one draws.
+    int handOverPlans() const;
+    juce::RectangleList<int> handedRegion() const;
     const juce::ImageComponent& lineMicPlateComponent() const { return *lineMicPlate; }
     int loadedPanelPairs() const;
 
@@ -59,6 +65,7 @@ class UI_BG_and_Panel : public juce::Component
     static constexpr int pairCount = 6;
 
     bool imagesBuffered = false;
+    bool layersHandOver = true;
     Kavo_Plugin_Template& processor;
     int panelWidth = 100, panelHeight = 100;
     std::unique_ptr<juce::ImageComponent> lineMicPlate;

@@ -42,6 +42,10 @@ Kavo_Plugin_Template_Editor::Kavo_Plugin_Template_Editor(Kavo_Plugin_Template& p
     : juce::AudioProcessorEditor(p), processor(p)
 {
     setLookAndFeel(&resizeLookAndFeel);
+    // Every pixel is the editor's: the wrapper a plug-in format puts around it fills itself black at each repaint
+    // under it, unless the editor says it covers that. The background layer stays transparent to the editor itself,
+    // so that the editor's own paint (which serves the pictures' request flags) still runs.
+    setOpaque(true);
 
     processor.preampPlateRefresh = true;
     // Long enough that an editor closed and opened again finds its pictures still decoded.
@@ -127,7 +131,7 @@ void Kavo_Plugin_Template_Editor::timerCallback()
     stopTimer();
 }
 
-void Kavo_Plugin_Template_Editor::paint(juce::Graphics&)
+void Kavo_Plugin_Template_Editor::paint(juce::Graphics& g)
 {
     processor.editorOpen = 1;
 
@@ -169,6 +173,10 @@ void Kavo_Plugin_Template_Editor::paint(juce::Graphics&)
 
     if (processor.preampPlateRefresh.exchange(false))
         browser->panels().updateLineMicPlate();
+
+    // While the browser's lists hide the layers, the window shows black around them, as the wrapper drew it before.
+    if (!background->isVisible())
+        g.fillAll(juce::Colours::black);
 }
 
 void Kavo_Plugin_Template_Editor::paintOverChildren(juce::Graphics& g)

@@ -60,6 +60,8 @@ juce::Rectangle<int> box(const Design& d, double x, double y, double w, double h
 
 Knob1_Pre::Knob1_Pre(Kavo_Plugin_Template& p) : processor(p), undoManager(&p.undoManager)
 {
+    // Paints no pixel of its own: the layers in it can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     backgroundLabel = makeClearLabel();
     backgroundLabel->addListener(this);
     backgroundLabel->addMouseListener(this, true);

@@ -120,6 +120,8 @@ juce::Rectangle<int> knobBounds(const Design& d, const Box& box)
 
 Knob2_Comp::Knob2_Comp(Kavo_Plugin_Template& p) : processor(p), undoManager(&p.undoManager)
 {
+    // Paints no pixel of its own: the layers in it can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     backgroundLabel = makeClearLabel();
     backgroundLabel->addListener(this);
     backgroundLabel->addMouseListener(this, true);

@@ -153,6 +153,8 @@ std::unique_ptr<Knob_Kavo_Mod> makeGain(Kavo_Plugin_Template& processor, const c
 
 Knob3_EQ::Knob3_EQ(Kavo_Plugin_Template& p) : processor(p), undoManager(&p.undoManager)
 {
+    // Paints no pixel of its own: the layers in it can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     backgroundLabel = makeClearLabel();
     backgroundLabel->addListener(this);
     backgroundLabel->addMouseListener(this, true);

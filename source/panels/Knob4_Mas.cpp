@@ -50,6 +50,8 @@ void setUpPushButton(On_Off_Push_Image_Button& button,
 
 Knob4_Mas::Knob4_Mas(Kavo_Plugin_Template& p) : processor(p)
 {
+    // Paints no pixel of its own: the layers in it can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     backgroundLabel = makeClearLabel();
     backgroundLabel->addListener(this);
     backgroundLabel->addMouseListener(this, true);

@@ -2,6 +2,7 @@
 
 #include "controls/Knob_Kavo_Mod.h"
 #include "controls/Stepped_Knobs.h"
+#include "editor/Sparse_Layer_Buffer.h"
 #include "panels/AF_Anime.h"
 #include "panels/Knob1_Pre.h"
 #include "panels/Knob2_Comp.h"
@@ -86,6 +87,8 @@ void updateWeight(juce::Slider* slider)
 
 KnobMaster::KnobMaster(Kavo_Plugin_Template& p) : processor(p)
 {
+    // Paints no pixel of its own: the layers in it can be drawn into the background under it.
+    corvane::Sparse_Layer_Buffer::markDrawsNothingOfItsOwn(*this);
     backgroundLabel = Section_Mechanics::makeClearLabel();
     backgroundLabel->addListener(this);
     backgroundLabel->addMouseListener(this, true);

@@ -3,11 +3,17 @@
 // pictures check the bounds and flags only).
 #include "editor/Editor_Test_Helpers.h"
 
+#include "browser/BrowserComponent.h"
+#include "controls/Image_Meters.h"
+#include "controls/Meter_Sections.h"
 #include "editor/Image_Prefetch.h"
 #include "editor/Image_Sets.h"
+#include "editor/Sparse_Layer_Buffer.h"
 #include "support/Picture_Checks.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using corvane_test::Editor_Fixture;
 using CorvaneImages::Id;
@@ -112,6 +118,9 @@ TEST_F(Background_Layers, a_new_condition_mixes_the_aged_overlay_in_without_draw
     Editor_Fixture f;
     auto& editor = f.openAndSettle();
     auto& background = editor.backgroundLayer();
+    // The layer's own picture alone, without the layers over it that it can draw too (checked below).
+    background.setLayersHandOver(false);
+    f.paint();
     auto* buffer = background.getCachedComponentImage();
     ASSERT_NE(buffer, nullptr) << "buffered once, as one picture, from the start-up timer";
     EXPECT_NEAR(background.overlay().getAlpha(), 0.5f, 1.0f / 255)
@@ -169,4 +178,108 @@ TEST_F(Background_Layers, pictures_decoded_side_by_side_are_the_ones_the_layers_
     EXPECT_EQ(decoded[0].getWidth(), 1272);
     EXPECT_TRUE(corvane::prefetchImages(ids).empty()) << "cached pictures are not decoded again";
     juce::ImageCache::setCacheTimeout(10000);
+}
+
+TEST_F(Background_Layers, draws_the_layers_with_nothing_moving_under_them_and_the_window_looks_the_same)
+{
+    Editor_Fixture f;
+    auto& editor = f.openAndSettle(false);
+    auto& background = editor.backgroundLayer();
+
+    // The meters, in the window's coordinates: a layer over one of them drawn into the background would lie under it
+    // instead. The output meters' glow lies over the top layer and under the panels' plates.
+    const auto metersIn = [&](juce::Component& layer)
+    {
+        std::vector<juce::Rectangle<int>> found;
+        std::function<void(juce::Component&)> find = [&](juce::Component& c)
+        {
+            if (!c.isVisible())
+                return;
+            if (dynamic_cast<One_ImageMeter*>(&c) != nullptr || dynamic_cast<Multi_ImageMeter*>(&c) != nullptr)
+                found.push_back(editor.getLocalArea(&c, c.getLocalBounds()));
+            for (auto* child : c.getChildren())
+                find(*child);
+        };
+        find(layer);
+        return found;
+    };
+    // What the layers in a part of the window hand to the background.
+    const auto handedIn = [&](juce::Component& part)
+    {
+        juce::RectangleList<int> region;
+        std::function<void(juce::Component&)> find = [&](juce::Component& c)
+        {
+            if (auto* buffer = dynamic_cast<corvane::Sparse_Layer_Buffer*>(c.getCachedComponentImage()))
+            {
+                auto tiles = buffer->handedRegion();
+                tiles.offsetAll(editor.getLocalPoint(&c, juce::Point<int>()));
+                region.add(tiles);
+            }
+            for (auto* child : c.getChildren())
+                find(*child);
+        };
+        find(part);
+        return region;
+    };
+    juce::Component *under = nullptr, *over = nullptr, *panels = nullptr;
+    for (auto* child : editor.getChildren())
+    {
+        if (dynamic_cast<Meter_Master*>(child) != nullptr)
+            under = child;
+        else if (dynamic_cast<Meter_Over*>(child) != nullptr)
+            over = child;
+        else if (dynamic_cast<BrowserComponent*>(child) != nullptr)
+            panels = child;
+    }
+    ASSERT_TRUE(under != nullptr && over != nullptr && panels != nullptr);
+    const auto metersUnderAll = metersIn(*under), glows = metersIn(*over);
+    ASSERT_GE(metersUnderAll.size(), 6u);
+    ASSERT_GE(glows.size(), 8u);
+
+    const auto set = [&](const char* id, float value)
+    {
+        auto& p = corvane_test::parameter(*f.processor, id);
+        p.setValueNotifyingHost(p.convertTo0to1(value));
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"as opened", [] {}},
+        {"a new unit", [&] { set(ParamId::Condition, 0.0f); }},
+        {"fully aged", [&] { set(ParamId::Condition, 100.0f); }},
+        {"the other models", [&] { set(ParamId::Comp_Select, 1.0f), set(ParamId::Eq_Select, 2.0f); }},
+        {"another preamp on MIC", [&] { set(ParamId::Preamp_Select, 2.0f), set(ParamId::Line_Mic, 1.0f); }},
+    };
+    for (const auto& step : steps)
+    {
+        step.apply();
+        // The panels take the new pictures at their paint, and the overlay its opacity at its pace.
+        corvane_test::runMessagesUntil([] { return false; }, std::chrono::milliseconds(150));
+        f.paint();
+        const auto with = f.paint();
+        const auto handed = background.handedRegion();
+        background.setLayersHandOver(false);
+        const auto without = f.paint();
+        background.setLayersHandOver(true);
+        EXPECT_TRUE(background.handedRegion().isEmpty()) << step.name;
+        f.paint();
+
+        EXPECT_EQ(corvane_test::differingPixels(with, without, with.getBounds(), 1), 0) << step.name;
+        for (const auto& meter : metersUnderAll)
+            EXPECT_FALSE(handed.intersectsRectangle(meter)) << step.name << ": " << meter.toString();
+        const auto fromPanels = handedIn(*panels);
+        for (const auto& glow : glows)
+            EXPECT_FALSE(fromPanels.intersectsRectangle(glow)) << step.name << ": " << glow.toString();
+        if (CorvaneImages::embedded)
+        {
+            // The panels' plates are most of what is drawn over the background.
+            int area = 0;
+            for (const auto& r : handed)
+                area += r.getWidth() * r.getHeight();
+            EXPECT_GT(area, editor.getWidth() * editor.getHeight() / 6) << step.name;
+        }
+    }
 }

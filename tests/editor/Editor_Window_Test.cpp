@@ -279,7 +279,36 @@ TEST_F(Editor_Window, hides_its_layers_under_the_preset_lists_only_when_both_sig
         EXPECT_EQ(f.recorded.meterMaster->isVisible(), s.visibleAfter);
         EXPECT_EQ(f.recorded.meterOver->isVisible(), s.visibleAfter);
         EXPECT_EQ(browser.panelsVisible, s.visibleAfter);
+        // The editor covers its window either way: with its layers hidden, black shows around the lists.
+        if (!s.visibleAfter)
+        {
+            EXPECT_EQ(f.paint().getPixelAt(editor.getWidth() - 40, 10), juce::Colours::black);
+        }
     }
+}
+
+TEST_F(Editor_Window, covers_its_window_so_that_the_wrapper_behind_it_is_never_painted)
+{
+    // A plug-in format's wrapper fills itself black under the editor at each repaint, unless the editor is opaque.
+    struct Wrapper : juce::Component
+    {
+        int paints = 0;
+        void paint(juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll(juce::Colours::black);
+        }
+    };
+    Editor_Fixture f;
+    auto& editor = f.openAndSettle(false);
+    Wrapper wrapper;
+    wrapper.setSize(editor.getWidth(), editor.getHeight());
+    wrapper.addAndMakeVisible(editor);
+    editor.setTopLeftPosition(0, 0);
+    const auto shown = wrapper.createComponentSnapshot(wrapper.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(wrapper.paints, 0);
+    EXPECT_EQ(shown.getPixelAt(editor.getWidth() / 2, editor.getHeight() / 2).getAlpha(), 255);
+    wrapper.removeChildComponent(&editor);
 }
 
 TEST_F(Editor_Window, a_corner_drag_rescales_the_window_and_rewrites_the_options)

@@ -46,6 +46,15 @@ juce::Image drawn(juce::Component& parent)
     return picture;
 }
 
+// The same pixels, however the rectangles are cut.
+bool sameRegion(const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
+{
+    auto onlyA = a, onlyB = b;
+    onlyA.subtract(b);
+    onlyB.subtract(a);
+    return onlyA.isEmpty() && onlyB.isEmpty();
+}
+
 void setCondition(Kavo_Plugin_Template& processor, float value)
 {
     auto& p = corvane_test::parameter(processor, ParamId::Condition);
@@ -165,4 +174,102 @@ TEST(Sparse_Layer_Buffer, shows_what_juces_own_buffer_shows_and_draws_only_where
             area += r.getWidth() * r.getHeight();
         EXPECT_LT(area, 200 * 130 / 2) << "at " << scale;
     }
+}
+
+TEST(Sparse_Layer_Buffer, hands_the_tiles_clear_of_what_lies_under_it_to_the_picture_under_it_and_draws_each_once)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    // A plate with a window in it, half transparent at its edge, over a backdrop, with a meter under its right part.
+    juce::Image art(juce::Image::ARGB, 200, 130, true);
+    {
+        juce::Graphics g(art);
+        g.setColour(juce::Colours::steelblue.withAlpha(0.6f));
+        g.fillRect(art.getBounds());
+        g.setColour(juce::Colours::transparentBlack);
+        g.getInternalContext().setFill(juce::Colours::transparentBlack);
+        g.getInternalContext().fillRect({64, 32, 64, 64}, true);
+    }
+    juce::Image backdrop(juce::Image::RGB, 200, 130, false);
+    {
+        juce::Graphics g(backdrop);
+        g.setGradientFill(
+            juce::ColourGradient(juce::Colours::darkgreen, 0.0f, 0.0f, juce::Colours::beige, 200.0f, 130.0f, false));
+        g.fillAll();
+    }
+    juce::Component parent;
+    parent.setSize(200, 130);
+    juce::ImageComponent layer;
+    layer.setImage(art, juce::RectanglePlacement::stretchToFit);
+    layer.setBounds(parent.getLocalBounds());
+    parent.addAndMakeVisible(layer);
+    corvane::Sparse_Layer_Buffer::install(layer);
+    auto& buffer = *dynamic_cast<corvane::Sparse_Layer_Buffer*>(layer.getCachedComponentImage());
+
+    const auto plain = [&]
+    {
+        juce::Image out(juce::Image::ARGB, 200, 130, true);
+        juce::Graphics g(out);
+        g.drawImageAt(backdrop, 0, 0);
+        parent.paintEntireComponent(g, true);
+        return out;
+    }();
+
+    buffer.prepare(1.0f);
+    const juce::Rectangle<int> meter(150, 10, 30, 100);
+    std::vector<juce::Rectangle<int>> kept;
+    EXPECT_TRUE(buffer.handOverTilesClearOf({meter}, parent.getLocalBounds(), {}, kept));
+    const auto handed = buffer.handedRegion();
+    EXPECT_TRUE(buffer.handsOverTiles());
+    EXPECT_FALSE(handed.intersectsRectangle(meter)) << "what lies over the meter stays over it";
+    EXPECT_TRUE(handed.containsPoint({20, 20}));
+    EXPECT_FALSE(handed.containsPoint({100, 65})) << "the clear window is no tile at all";
+    juce::RectangleList<int> keptRegion;
+    for (const auto& r : kept)
+        keptRegion.add(r);
+    for (const juce::Point<int> p : {juce::Point<int>(150, 10), {179, 60}, {165, 109}})
+        EXPECT_TRUE(keptRegion.containsPoint(p)) << p.toString();
+    auto all = handed;
+    all.add(keptRegion);
+    EXPECT_TRUE(sameRegion(all, buffer.visibleRegion())) << "every visible tile is either handed or kept";
+    std::vector<juce::Rectangle<int>> again;
+    EXPECT_FALSE(buffer.handOverTilesClearOf({meter}, parent.getLocalBounds(), {}, again)) << "nothing changed";
+
+    // The picture under the layer with the handed tiles drawn into it, then the window's paint through the same
+    // context: every tile is drawn once.
+    {
+        juce::Image out(juce::Image::ARGB, 200, 130, true);
+        juce::Graphics g(out);
+        g.drawImageAt(backdrop, 0, 0);
+        buffer.drawHandedTiles(g);
+        buffer.handedTilesDrawnIn(&g.getInternalContext());
+        parent.paintEntireComponent(g, true);
+        EXPECT_EQ(corvane_test::differingPixels(plain, out, out.getBounds(), 0), 0);
+    }
+    // Any other paint (a snapshot of the layer alone) draws every tile itself.
+    EXPECT_EQ(corvane_test::differingPixels(
+                  plain,
+                  [&]
+                  {
+                      juce::Image out(juce::Image::ARGB, 200, 130, true);
+                      juce::Graphics g(out);
+                      g.drawImageAt(backdrop, 0, 0);
+                      parent.paintEntireComponent(g, true);
+                      return out;
+                  }(),
+                  plain.getBounds(), 0),
+              0);
+
+    // A new picture finds its tiles again, none handed, until the picture under it plans again.
+    const int version = buffer.pictureVersion();
+    layer.repaint();
+    EXPECT_NE(buffer.pictureVersion(), version);
+    buffer.prepare(1.0f);
+    EXPECT_FALSE(buffer.handsOverTiles());
+    EXPECT_TRUE(sameRegion(buffer.visibleRegion(), all));
+    std::vector<juce::Rectangle<int>> fresh;
+    EXPECT_TRUE(buffer.handOverTilesClearOf({}, juce::Rectangle<int>(0, 0, 100, 130), {}, fresh));
+    EXPECT_TRUE(juce::Rectangle<int>(0, 0, 100, 130).contains(buffer.handedRegion().getBounds()))
+        << "tiles beyond the clip stay with the layer";
+    EXPECT_TRUE(buffer.takeBackTiles());
+    EXPECT_FALSE(buffer.handsOverTiles());
 }
