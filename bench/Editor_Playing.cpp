@@ -402,10 +402,30 @@ Case_Result runChild(const juce::String& self, const juce::String& format, const
     return r;
 }
 
+// The plug-ins are measured from copies, as a host loads an installed one: the same plug-in loaded in place just after
+// the linker wrote it shows about 12 MB more peak memory than a copy of it.
+struct Installed_Copies
+{
+    juce::File folder = juce::File::createTempFile("corvane_editor_playing_plugins");
+    juce::String vst3, vst2;
+
+    Installed_Copies(const juce::String& builtVst3, const juce::String& builtVst2)
+    {
+        folder.createDirectory();
+        const juce::File vst3Bundle(builtVst3), vst2File(builtVst2);
+        const auto vst3Copy = folder.getChildFile(vst3Bundle.getFileName());
+        const auto vst2Copy = folder.getChildFile(vst2File.getFileName());
+        vst3 = vst3Bundle.copyDirectoryTo(vst3Copy) ? vst3Copy.getFullPathName() : builtVst3;
+        vst2 = vst2File.copyFileTo(vst2Copy) ? vst2Copy.getFullPathName() : builtVst2;
+    }
+    ~Installed_Copies() { folder.deleteRecursively(); }
+};
+
 int runAll(const juce::StringArray& args, const juce::String& self)
 {
-    const auto vst3 = argumentAfter(args, "--vst3");
-    const auto vst2 = argumentAfter(args, "--vst2");
+    const Installed_Copies plugins(argumentAfter(args, "--vst3"), argumentAfter(args, "--vst2"));
+    const auto& vst3 = plugins.vst3;
+    const auto& vst2 = plugins.vst2;
     const auto results = argumentAfter(args, "--results");
     const double seconds = argumentAfter(args, "--seconds", "10").getDoubleValue();
 

@@ -86,12 +86,11 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
         const bool pixelForPixel = imageBounds == bounds && scale == 1.0f;
         if (pixelForPixel && owner.layersHandOver)
         {
-            const auto state = treeState();
-            if (state != plannedState)
+            if (watchedChanged())
             {
                 if (planHandOver())
                     drawn = false;
-                plannedState = treeState();
+                watchTree();
             }
         }
         else if (takeBackTiles())
@@ -172,50 +171,80 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
     };
 
     // Everything over the layer that decides which tiles the layers above can hand to it: what is shown, where, how
-    // opaque, through which buffer, and whether a label shows anything. It is read at every paint; the plan is made
-    // again only when it changes.
-    juce::uint64 treeState() const
+    // opaque, through which buffer, with how many children, and whether a label shows anything. Each component's part
+    // is kept from the last plan and compared at every paint, without walking the tree again; the plan is made again
+    // only when a part changed or a component went away.
+    struct Watched
     {
-        juce::uint64 hash = 14695981039346656037ull;
-        if (auto* top = owner.getParentComponent())
-        {
-            bool over = false;
-            for (auto* child : top->getChildren())
-            {
-                if (over)
-                    addToState(*child, hash);
-                over = over || child == &owner;
-            }
-        }
-        return hash;
+        juce::Component::SafePointer<juce::Component> component;
+        // What the component was when watched: the plan depends on these two kinds only.
+        const corvane::Sparse_Layer_Buffer* sparse = nullptr;
+        const Clear_Label* label = nullptr;
+        juce::uint64 state = 0;
+    };
+
+    static Watched watch(juce::Component& c)
+    {
+        Watched w{&c, dynamic_cast<const corvane::Sparse_Layer_Buffer*>(c.getCachedComponentImage()),
+                  dynamic_cast<const Clear_Label*>(&c)};
+        w.state = stateOf(c, w);
+        return w;
     }
 
-    static void addToState(const juce::Component& c, juce::uint64& hash)
+    static juce::uint64 stateOf(const juce::Component& c, const Watched& kind)
     {
+        juce::uint64 hash = 14695981039346656037ull;
         const auto mixIn = [&hash](juce::uint64 v)
         {
             hash ^= v;
             hash *= 1099511628211ull;
         };
-        mixIn((juce::uint64)(juce::pointer_sized_uint)&c);
-        mixIn(c.isVisible() ? 1u : 0u);
-        if (!c.isVisible())
-            return;
         const auto b = c.getBounds();
         mixIn((juce::uint64)(juce::uint32)b.getX() << 32 | (juce::uint32)b.getY());
         mixIn((juce::uint64)(juce::uint32)b.getWidth() << 32 | (juce::uint32)b.getHeight());
         // Only whether a component is faded decides the plan, not by how much (Condition fades the meter's glass).
-        mixIn((c.getComponentEffect() != nullptr ? 16u : 0u) | (c.getAlpha() <= 0.0f ? 8u : 0u) |
-              (c.getAlpha() < 1.0f ? 4u : 0u) | (c.isTransformed() ? 2u : 0u) | (c.isPaintingUnclipped() ? 1u : 0u));
-        auto* cached = c.getCachedComponentImage();
-        mixIn((juce::uint64)(juce::pointer_sized_uint)cached);
-        if (auto* sparse = dynamic_cast<const corvane::Sparse_Layer_Buffer*>(cached))
-            mixIn((juce::uint64)(juce::uint32)sparse->pictureVersion());
+        mixIn((c.isVisible() ? 32u : 0u) | (c.getComponentEffect() != nullptr ? 16u : 0u) |
+              (c.getAlpha() <= 0.0f ? 8u : 0u) | (c.getAlpha() < 1.0f ? 4u : 0u) | (c.isTransformed() ? 2u : 0u) |
+              (c.isPaintingUnclipped() ? 1u : 0u));
+        mixIn((juce::uint64)c.getNumChildComponents());
+        mixIn((juce::uint64)(juce::pointer_sized_uint)c.getCachedComponentImage());
+        if (kind.sparse != nullptr && c.getCachedComponentImage() == kind.sparse)
+            mixIn((juce::uint64)(juce::uint32)kind.sparse->pictureVersion());
         // A label's text comes and goes; its colours are set once.
-        if (auto* label = dynamic_cast<const Clear_Label*>(&c))
-            mixIn(label->getText().isEmpty() && !label->isBeingEdited() ? 3u : 4u);
-        for (auto* child : c.getChildren())
-            addToState(*child, hash);
+        if (kind.label != nullptr)
+            mixIn(kind.label->getText().isEmpty() && !kind.label->isBeingEdited() ? 3u : 4u);
+        return hash;
+    }
+
+    void watchTree()
+    {
+        watched.clear();
+        std::function<void(juce::Component&)> add = [&](juce::Component& c)
+        {
+            watched.push_back(watch(c));
+            if (c.isVisible())
+                for (auto* child : c.getChildren())
+                    add(*child);
+        };
+        if (auto* top = owner.getParentComponent())
+        {
+            watched.push_back(watch(*top));
+            bool over = false;
+            for (auto* child : top->getChildren())
+            {
+                if (over)
+                    add(*child);
+                over = over || child == &owner;
+            }
+        }
+    }
+
+    bool watchedChanged() const
+    {
+        return watched.empty() || std::any_of(watched.begin(), watched.end(),
+                                              [](const Watched& w) {
+                                                  return w.component == nullptr || stateOf(*w.component, w) != w.state;
+                                              });
     }
 
     // Walks what the window paints over the layer, in order, and lets every sparse layer with nothing under it but
@@ -304,7 +333,7 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
             if (auto* buffer = layer.buffer())
                 changed = buffer->takeBackTiles() || changed;
         handing.clear();
-        plannedState = 0;
+        watched.clear();
         return changed;
     }
 
@@ -415,7 +444,7 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
 
     UI_BG_and_Panel& owner;
     std::vector<Handing_Layer> handing;
-    juce::uint64 plannedState = 0;
+    std::vector<Watched> watched;
     juce::Image under, withOverlay, shown;
     juce::Rectangle<int> overlayArea;
     float drawnScale = 0.0f;

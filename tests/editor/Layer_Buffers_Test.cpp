@@ -46,6 +46,42 @@ juce::Image drawn(juce::Component& parent)
     return picture;
 }
 
+// What a layer is drawn over in these tests: 200 x 130, no two neighbours alike.
+juce::Image gradientBackdrop()
+{
+    juce::Image backdrop(juce::Image::RGB, 200, 130, false);
+    juce::Graphics g(backdrop);
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colours::darkgreen, 0.0f, 0.0f, juce::Colours::beige, 200.0f, 130.0f, false));
+    g.fillAll();
+    return backdrop;
+}
+
+// A window of the backdrop's size with one layer over all of it, showing `art` stretched.
+struct Window_With_Layer
+{
+    juce::Component parent;
+    juce::ImageComponent layer;
+
+    explicit Window_With_Layer(const juce::Image& art)
+    {
+        parent.setSize(200, 130);
+        layer.setImage(art, juce::RectanglePlacement::stretchToFit);
+        layer.setBounds(parent.getLocalBounds());
+        parent.addAndMakeVisible(layer);
+    }
+};
+
+// `parent` painted over `backdrop`, as a window paints it.
+juce::Image paintedOver(const juce::Image& backdrop, juce::Component& parent)
+{
+    juce::Image out(juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), true);
+    juce::Graphics g(out);
+    g.drawImageAt(backdrop, 0, 0);
+    parent.paintEntireComponent(g, true);
+    return out;
+}
+
 // The same pixels, however the rectangles are cut.
 bool sameRegion(const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
 {
@@ -130,22 +166,13 @@ TEST(Sparse_Layer_Buffer, shows_what_juces_own_buffer_shows_and_draws_only_where
         g.setColour(juce::Colours::orange);
         g.fillEllipse(40.5f, 50.5f, 17.0f, 11.0f);
     }
-    juce::Image backdrop(juce::Image::RGB, 200, 130, false);
-    {
-        juce::Graphics g(backdrop);
-        g.setGradientFill(
-            juce::ColourGradient(juce::Colours::darkgreen, 0.0f, 0.0f, juce::Colours::beige, 200.0f, 130.0f, false));
-        g.fillAll();
-    }
+    const auto backdrop = gradientBackdrop();
 
     for (const float scale : {1.0f, 2.0f, 1.5f})
     {
-        juce::Component parent;
-        parent.setSize(200, 130);
-        juce::ImageComponent layer;
-        layer.setImage(art, juce::RectanglePlacement::stretchToFit);
-        layer.setBounds(parent.getLocalBounds());
-        parent.addAndMakeVisible(layer);
+        Window_With_Layer window(art);
+        auto& parent = window.parent;
+        auto& layer = window.layer;
 
         const auto picture = [&]
         {
@@ -189,30 +216,14 @@ TEST(Sparse_Layer_Buffer, hands_the_tiles_clear_of_what_lies_under_it_to_the_pic
         g.getInternalContext().setFill(juce::Colours::transparentBlack);
         g.getInternalContext().fillRect({64, 32, 64, 64}, true);
     }
-    juce::Image backdrop(juce::Image::RGB, 200, 130, false);
-    {
-        juce::Graphics g(backdrop);
-        g.setGradientFill(
-            juce::ColourGradient(juce::Colours::darkgreen, 0.0f, 0.0f, juce::Colours::beige, 200.0f, 130.0f, false));
-        g.fillAll();
-    }
-    juce::Component parent;
-    parent.setSize(200, 130);
-    juce::ImageComponent layer;
-    layer.setImage(art, juce::RectanglePlacement::stretchToFit);
-    layer.setBounds(parent.getLocalBounds());
-    parent.addAndMakeVisible(layer);
+    const auto backdrop = gradientBackdrop();
+    Window_With_Layer window(art);
+    auto& parent = window.parent;
+    auto& layer = window.layer;
     corvane::Sparse_Layer_Buffer::install(layer);
     auto& buffer = *dynamic_cast<corvane::Sparse_Layer_Buffer*>(layer.getCachedComponentImage());
 
-    const auto plain = [&]
-    {
-        juce::Image out(juce::Image::ARGB, 200, 130, true);
-        juce::Graphics g(out);
-        g.drawImageAt(backdrop, 0, 0);
-        parent.paintEntireComponent(g, true);
-        return out;
-    }();
+    const auto plain = paintedOver(backdrop, parent);
 
     buffer.prepare(1.0f);
     const juce::Rectangle<int> meter(150, 10, 30, 100);
@@ -246,18 +257,7 @@ TEST(Sparse_Layer_Buffer, hands_the_tiles_clear_of_what_lies_under_it_to_the_pic
         EXPECT_EQ(corvane_test::differingPixels(plain, out, out.getBounds(), 0), 0);
     }
     // Any other paint (a snapshot of the layer alone) draws every tile itself.
-    EXPECT_EQ(corvane_test::differingPixels(
-                  plain,
-                  [&]
-                  {
-                      juce::Image out(juce::Image::ARGB, 200, 130, true);
-                      juce::Graphics g(out);
-                      g.drawImageAt(backdrop, 0, 0);
-                      parent.paintEntireComponent(g, true);
-                      return out;
-                  }(),
-                  plain.getBounds(), 0),
-              0);
+    EXPECT_EQ(corvane_test::differingPixels(plain, paintedOver(backdrop, parent), plain.getBounds(), 0), 0);
 
     // A new picture finds its tiles again, none handed, until the picture under it plans again.
     const int version = buffer.pictureVersion();
