@@ -86,12 +86,8 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
         const bool pixelForPixel = imageBounds == bounds && scale == 1.0f;
         if (pixelForPixel && owner.layersHandOver)
         {
-            if (watchedChanged())
-            {
-                if (planHandOver())
-                    drawn = false;
-                watchTree();
-            }
+            if (watchedChanged() && planHandOver())
+                drawn = false;
         }
         else if (takeBackTiles())
         {
@@ -170,10 +166,10 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
         }
     };
 
-    // Everything over the layer that decides which tiles the layers above can hand to it: what is shown, where, how
-    // opaque, through which buffer, with how many children, and whether a label shows anything. Each component's part
-    // is kept from the last plan and compared at every paint, without walking the tree again; the plan is made again
-    // only when a part changed or a component went away.
+    // Everything the last plan looked at, and what it saw: where a component is, whether it is shown and how opaque,
+    // through which buffer, with how many children, and whether a label shows anything. It is compared at every
+    // paint, without walking the window again; the plan is made again only when a part changed or a component went
+    // away.
     struct Watched
     {
         juce::Component::SafePointer<juce::Component> component;
@@ -185,10 +181,8 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
 
     static Watched watch(juce::Component& c)
     {
-        Watched w{&c, dynamic_cast<const corvane::Sparse_Layer_Buffer*>(c.getCachedComponentImage()),
-                  dynamic_cast<const Clear_Label*>(&c)};
-        w.state = stateOf(c, w);
-        return w;
+        return {&c, dynamic_cast<const corvane::Sparse_Layer_Buffer*>(c.getCachedComponentImage()),
+                dynamic_cast<const Clear_Label*>(&c)};
     }
 
     static juce::uint64 stateOf(const juce::Component& c, const Watched& kind)
@@ -216,29 +210,6 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
         return hash;
     }
 
-    void watchTree()
-    {
-        watched.clear();
-        std::function<void(juce::Component&)> add = [&](juce::Component& c)
-        {
-            watched.push_back(watch(c));
-            if (c.isVisible())
-                for (auto* child : c.getChildren())
-                    add(*child);
-        };
-        if (auto* top = owner.getParentComponent())
-        {
-            watched.push_back(watch(*top));
-            bool over = false;
-            for (auto* child : top->getChildren())
-            {
-                if (over)
-                    add(*child);
-                over = over || child == &owner;
-            }
-        }
-    }
-
     bool watchedChanged() const
     {
         return watched.empty() || std::any_of(watched.begin(), watched.end(),
@@ -254,15 +225,20 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
     // keeps. True if the handed set changed.
     bool planHandOver()
     {
-        ++handOverPlans;
         auto* top = owner.getParentComponent();
+        if (top == nullptr)
+            return takeBackTiles();
+        ++handOverPlans;
         std::vector<Handing_Layer> found;
         bool changed = false;
         std::vector<juce::Rectangle<int>> obstacles;
+        watched.clear();
+        watched.push_back(watch(*top));
 
         std::function<void(juce::Component&, juce::Rectangle<int>)> visit =
             [&](juce::Component& c, juce::Rectangle<int> parentClip)
         {
+            watched.push_back(watch(c));
             // Neither a hidden component nor a fully transparent one is painted at all.
             if (!c.isVisible() || c.getAlpha() <= 0.0f)
                 return;
@@ -323,6 +299,10 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
                     changed = buffer->takeBackTiles() || changed;
         changed = changed || found.size() != handing.size();
         handing = std::move(found);
+        // Seen after the hand-over, which counts as a change of the layers' pictures.
+        for (auto& w : watched)
+            if (const auto* c = w.component.getComponent())
+                w.state = stateOf(*c, w);
         return changed;
     }
 

@@ -67,28 +67,19 @@ void Sparse_Layer_Buffer::prepare(float displayScale)
 void Sparse_Layer_Buffer::paint(juce::Graphics& g)
 {
     prepare(g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    const auto drawPieces = [&](const std::vector<Piece>& list)
-    {
-        const auto clip = g.getClipBounds();
-        const auto compBounds = owner.getLocalBounds();
-        const auto toComponent = juce::AffineTransform::scale((float)compBounds.getWidth() / (float)image.getWidth(),
-                                                              (float)compBounds.getHeight() / (float)image.getHeight());
-        g.setColour(juce::Colours::black.withAlpha(owner.getAlpha()));
-        for (const auto& piece : list)
-            if (piece.area.intersects(clip))
-                g.drawImageTransformed(piece.pixels,
-                                       juce::AffineTransform::translation((float)piece.origin.x, (float)piece.origin.y)
-                                           .followedBy(toComponent),
-                                       false);
-    };
-    drawPieces(pieces);
+    const auto clip = g.getClipBounds();
+    drawPieces(g, pieces, clip);
     // A window paints every component once; the next paint is told again, or draws every tile.
     if (std::exchange(drawnUnder, nullptr) != &g.getInternalContext())
-        drawPieces(handed);
+        drawPieces(g, handed, clip);
 }
 
 void Sparse_Layer_Buffer::drawHandedTiles(juce::Graphics& g) const
+{
+    drawPieces(g, handed, owner.getLocalBounds());
+}
+
+void Sparse_Layer_Buffer::drawPieces(juce::Graphics& g, const std::vector<Piece>& list, juce::Rectangle<int> clip) const
 {
     if (image.isNull())
         return;
@@ -96,11 +87,12 @@ void Sparse_Layer_Buffer::drawHandedTiles(juce::Graphics& g) const
     const auto toComponent = juce::AffineTransform::scale((float)compBounds.getWidth() / (float)image.getWidth(),
                                                           (float)compBounds.getHeight() / (float)image.getHeight());
     g.setColour(juce::Colours::black.withAlpha(owner.getAlpha()));
-    for (const auto& piece : handed)
-        g.drawImageTransformed(
-            piece.pixels,
-            juce::AffineTransform::translation((float)piece.origin.x, (float)piece.origin.y).followedBy(toComponent),
-            false);
+    for (const auto& piece : list)
+        if (piece.area.intersects(clip))
+            g.drawImageTransformed(piece.pixels,
+                                   juce::AffineTransform::translation((float)piece.origin.x, (float)piece.origin.y)
+                                       .followedBy(toComponent),
+                                   false);
 }
 
 bool Sparse_Layer_Buffer::handOverTilesClearOf(const std::vector<juce::Rectangle<int>>& obstacles,

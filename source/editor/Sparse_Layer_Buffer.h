@@ -76,6 +76,7 @@ class Sparse_Layer_Buffer : public juce::CachedComponentImage
         juce::Rectangle<int> area; // in the component, grown to whole pixels
     };
     std::vector<Piece> pieces, handed;
+    void drawPieces(juce::Graphics& g, const std::vector<Piece>& list, juce::Rectangle<int> clip) const;
     // The visible tiles in rows, each in the picture's pixels, and whether the picture under the layer draws it.
     struct Tile
     {
