@@ -2,15 +2,12 @@
 
 #include "controls/Value_Label.h"
 #include "editor/Image_Sets.h"
+#include "editor/Pixel_Mix.h"
 #include "editor/Sparse_Layer_Buffer.h"
 #include "processor/Kavo_Plugin_Template.h"
 
 #include <algorithm>
 #include <functional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -387,39 +384,9 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
         jassert(stack.pixelStride == aged.pixelStride && stack.pixelStride == out.pixelStride);
         const int bytes = overlayArea.getWidth() * stack.pixelStride;
         for (int y = 0; y < overlayArea.getHeight(); ++y)
-            mixRow(stack.getPixelPointer(overlayArea.getX(), overlayArea.getY() + y), aged.getLinePointer(y),
-                   out.getPixelPointer(overlayArea.getX(), overlayArea.getY() + y), bytes, (juce::uint32)alpha);
-    }
-
-    // from * (1 - a) + to * a for every byte, a in 255ths, rounded to the nearest step. It runs over the whole
-    // overlay at every new Condition value, so sixteen bytes go at a time where the processor can.
-    static void mixRow(const juce::uint8* from, const juce::uint8* to, juce::uint8* result, int bytes, juce::uint32 a)
-    {
-        const juce::uint32 rest = 255u - a;
-        int i = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i wa = _mm_set1_epi16((short)a), wrest = _mm_set1_epi16((short)rest), half = _mm_set1_epi16(128);
-        // Every sum stays below 65536: 255 * 255 + 128 + 255.
-        const auto mix = [&](__m128i f, __m128i t)
-        {
-            __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(f, wrest), _mm_mullo_epi16(t, wa)), half);
-            return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-        };
-        for (; i + 16 <= bytes; i += 16)
-        {
-            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-            const __m128i low = mix(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(t, zero));
-            const __m128i high = mix(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(t, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(result + i), _mm_packus_epi16(low, high));
-        }
-#endif
-        for (; i < bytes; ++i)
-        {
-            const juce::uint32 v = (juce::uint32)from[i] * rest + (juce::uint32)to[i] * a + 128u;
-            result[i] = (juce::uint8)((v + (v >> 8)) >> 8);
-        }
+            corvane::mixBytes(stack.getPixelPointer(overlayArea.getX(), overlayArea.getY() + y), aged.getLinePointer(y),
+                              out.getPixelPointer(overlayArea.getX(), overlayArea.getY() + y), bytes,
+                              (juce::uint32)alpha);
     }
 
     UI_BG_and_Panel& owner;
