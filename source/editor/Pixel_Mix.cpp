@@ -96,4 +96,28 @@ void mixBytes(const juce::uint8* from, const juce::uint8* to, juce::uint8* resul
 #endif
     mixTail(from, to, result, done, bytes, weight);
 }
+
+bool mixPathAvailable(Mix_Path path) noexcept
+{
+#if CORVANE_MIX_X86
+    return path != Mix_Path::avx2 || hasAvx2();
+#else
+    return path == Mix_Path::bytes;
+#endif
+}
+
+void mixBytesBy(Mix_Path path, const juce::uint8* from, const juce::uint8* to, juce::uint8* result, int bytes,
+                juce::uint32 weight) noexcept
+{
+    if (!mixPathAvailable(path))
+        return;
+    int done = 0;
+#if CORVANE_MIX_X86
+    if (path == Mix_Path::avx2)
+        done = mixAvx2(from, to, result, bytes, weight);
+    else if (path == Mix_Path::sse2)
+        done = mixSse2(from, to, result, bytes, weight);
+#endif
+    mixTail(from, to, result, done, bytes, weight);
+}
 } // namespace corvane

@@ -11,4 +11,16 @@ namespace corvane
 // weight in 0..255. `result` may be `from` or `to`.
 void mixBytes(const juce::uint8* from, const juce::uint8* to, juce::uint8* result, int bytes,
               juce::uint32 weight) noexcept;
+
+// The ways mixBytes can take, each over the whole row, so that tests reach every one whichever the processor picks.
+enum class Mix_Path
+{
+    bytes,
+    sse2,
+    avx2
+};
+// False where the processor (or the build's target) lacks the path.
+bool mixPathAvailable(Mix_Path path) noexcept;
+void mixBytesBy(Mix_Path path, const juce::uint8* from, const juce::uint8* to, juce::uint8* result, int bytes,
+                juce::uint32 weight) noexcept;
 } // namespace corvane
