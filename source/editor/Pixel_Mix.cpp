@@ -88,13 +88,10 @@ bool hasAvx2() noexcept
 void mixBytes(const juce::uint8* from, const juce::uint8* to, juce::uint8* result, int bytes,
               juce::uint32 weight) noexcept
 {
-    jassert(weight <= 255u);
-    int done = 0;
-#if CORVANE_MIX_X86
-    done = hasAvx2() ? mixAvx2(from, to, result, bytes, weight) : 0;
-    done += mixSse2(from + done, to + done, result + done, bytes - done, weight);
-#endif
-    mixTail(from, to, result, done, bytes, weight);
+    mixBytesBy(mixPathAvailable(Mix_Path::avx2)   ? Mix_Path::avx2
+               : mixPathAvailable(Mix_Path::sse2) ? Mix_Path::sse2
+                                                  : Mix_Path::bytes,
+               from, to, result, bytes, weight);
 }
 
 bool mixPathAvailable(Mix_Path path) noexcept
@@ -109,14 +106,16 @@ bool mixPathAvailable(Mix_Path path) noexcept
 void mixBytesBy(Mix_Path path, const juce::uint8* from, const juce::uint8* to, juce::uint8* result, int bytes,
                 juce::uint32 weight) noexcept
 {
+    jassert(weight <= 255u);
     if (!mixPathAvailable(path))
         return;
     int done = 0;
 #if CORVANE_MIX_X86
+    // What the wide steps leave takes the narrower ones.
     if (path == Mix_Path::avx2)
         done = mixAvx2(from, to, result, bytes, weight);
-    else if (path == Mix_Path::sse2)
-        done = mixSse2(from, to, result, bytes, weight);
+    if (path != Mix_Path::bytes)
+        done += mixSse2(from + done, to + done, result + done, bytes - done, weight);
 #endif
     mixTail(from, to, result, done, bytes, weight);
 }

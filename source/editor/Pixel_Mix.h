@@ -12,7 +12,8 @@ namespace corvane
 void mixBytes(const juce::uint8* from, const juce::uint8* to, juce::uint8* result, int bytes,
               juce::uint32 weight) noexcept;
 
-// The ways mixBytes can take, each over the whole row, so that tests reach every one whichever the processor picks.
+// The ways mixBytes can take, the widest the processor has first; a path's row ends by the narrower steps. Tests
+// take each one whichever the processor picks.
 enum class Mix_Path
 {
     bytes,
