@@ -38,6 +38,8 @@ class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
     int resampledPaints() const { return resampledPaintCount; }
     // A host's value whose frame waits for its turn.
     bool frameWaiting() const { return pacer.isWaiting(); }
+    // Host values shown at a frame of the window's meters (tests).
+    int framesShownAtMeterFrames() const { return pacer.showsAtFrames(); }
 
     juce::Image strip;
     int frameCount = 0;
@@ -73,7 +75,7 @@ class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
     bool layoutChanged = true;
     bool repaintWanted = true;
     int resampledPaintCount = 0;
-    corvane::Update_Pacer pacer{[this] { showPacedFrame(); }};
+    corvane::Update_Pacer pacer{*this, [this] { showPacedFrame(); }};
 };
 
 std::unique_ptr<Multi_Image_Knob> makeMultiImageKnob(int drawMargin);

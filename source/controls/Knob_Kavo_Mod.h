@@ -89,7 +89,7 @@ class Knob_Kavo_Mod : public Knob_Kavo_Basic,
     void showOutsideChange();
 
     // A host's values reach the pop-up at the same pace as the knob's frame.
-    corvane::Update_Pacer changePacer{[this] { showOutsideChange(); }};
+    corvane::Update_Pacer changePacer{*this, [this] { showOutsideChange(); }};
 };
 
 std::unique_ptr<Knob_Kavo_Mod> makeKnobMod(Kavo_Plugin_Template& processor, const char* parameterID, int dragFactor,

@@ -2,6 +2,7 @@
 
 #include "dsp/Level_Meter.h"
 #include "editor/Sparse_Layer_Buffer.h"
+#include "editor/Update_Pacer.h"
 #include "processor/Kavo_Plugin_Template.h"
 
 #include <algorithm>
@@ -334,7 +335,12 @@ void Meter_Master::timerCallback()
     if (meterOver != nullptr && !processor.panelOpen)
         meterOver->updateLevels();
     if (barsDue)
+    {
         repaintChangedBars(barsBefore);
+        // The bars' frame: values waiting in this window are shown into the same paint.
+        if (auto* window = getTopLevelComponent())
+            corvane::Update_Pacer::frameTick(*window);
+    }
 }
 
 void Meter_Master::repaintChangedBars(const std::array<One_ImageMeter::Shown, 8>& barsBefore)

@@ -39,7 +39,7 @@ class Aged_Overlay : public juce::ImageComponent
     void follow(float conditionValue);
 
     float pendingAlpha = 0.0f;
-    corvane::Update_Pacer pacer{[this] { setAlpha(pendingAlpha); }};
+    corvane::Update_Pacer pacer{*this, [this] { setAlpha(pendingAlpha); }};
     std::unique_ptr<juce::ParameterAttachment> condition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Aged_Overlay)
