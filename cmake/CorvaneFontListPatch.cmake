@@ -177,6 +177,8 @@ corvane_juce_patch_unit(juce::juce_graphics "${CORVANE_GRAPHICS_UNIT}" "${CORVAN
         "${CMAKE_SOURCE_DIR}/source/shared_constants/Folder_Listing.h"
         "${CMAKE_SOURCE_DIR}/source/shared_constants/Font_Files.h"
         "${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.h"
+        # Not a font matter: the renderer's rows of pixels, taken several at a time (see the header).
+        "${CMAKE_SOURCE_DIR}/source/editor/Juce_Row_Fills.h"
     SOURCES ${helpers})
 unset(source)
 unset(content)

@@ -8,6 +8,7 @@
 #include "controls/Knob_Kavo_Mod.h"
 #include "controls/Stepped_Knobs.h"
 #include "editor/Image_Sets.h"
+#include "editor/Juce_Row_Fills.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
 #include "processor/Parameters.h"

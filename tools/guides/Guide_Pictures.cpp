@@ -22,6 +22,7 @@
 #include "controls/Meter_Sections.h"
 #include "controls/Stepped_Knobs.h"
 #include "editor/Image_Sets.h"
+#include "editor/Juce_Row_Fills.h"
 #include "editor/Kavo_Plugin_Template_Editor.h"
 #include "editor/Menu_Section.h"
 #include "panels/AF_Anime.h"

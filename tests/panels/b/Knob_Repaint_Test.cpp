@@ -2,6 +2,7 @@
 // Threshold knob stands for every continuous knob of the sections.
 #include "controls/Knob_Kavo_Mod.h"
 #include "editor/Editor_Test_Helpers.h"
+#include "editor/Juce_Row_Fills.h"
 #include "panels/Knob2_Comp.h"
 #include "panels/KnobMaster.h"
 #include "processor/Parameters.h"

@@ -1,0 +1,60 @@
+// JUCE's software renderer draws an untransformed picture at full opacity row by row, through ImageFill::copyRow, one
+// pixel at a time. These two specialisations take the rows that the editor's pictures fill (an opaque picture into
+// the window's, and pictures with alpha over it) several pixels at a time through Pixel_Rows.h, with the same bytes.
+//
+// Included by the copy of juce_graphics' unit that every target compiles (cmake/CorvaneFontListPatch.cmake), after
+// the module's header and before the renderer that uses them. A file of ours that makes JUCE's renderer draw in its
+// own unit (a class derived from LowLevelGraphicsSoftwareRenderer) includes this too, so that every unit sees the
+// same rows.
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "editor/Pixel_Rows.h"
+
+namespace juce::RenderingHelpers::EdgeTableFillers
+{
+template <>
+inline void ImageFill<PixelARGB, PixelRGB, false>::copyRow(PixelARGB* dest, PixelRGB const* src,
+                                                           int width) const noexcept
+{
+    int done = 0;
+    if (width > 0 && destData.pixelStride == (int)sizeof(PixelARGB) && srcData.pixelStride == (int)sizeof(PixelRGB) &&
+        corvane::pixel_rows::apart(dest, src, width))
+        done = corvane::pixel_rows::opaqueRgbIntoArgb(reinterpret_cast<uint8*>(dest),
+                                                      reinterpret_cast<const uint8*>(src), width);
+    if (done > 0 && done == width)
+        return;
+    dest = addBytesToPointer(dest, done * destData.pixelStride);
+    src = addBytesToPointer(src, done * srcData.pixelStride);
+    width -= done;
+    do
+    {
+        dest->blend(*src);
+        dest = addBytesToPointer(dest, destData.pixelStride);
+        src = addBytesToPointer(src, srcData.pixelStride);
+    } while (--width > 0);
+}
+
+template <>
+inline void ImageFill<PixelARGB, PixelARGB, false>::copyRow(PixelARGB* dest, PixelARGB const* src,
+                                                            int width) const noexcept
+{
+    int done = 0;
+    if (width > 0 && destData.pixelStride == (int)sizeof(PixelARGB) && srcData.pixelStride == (int)sizeof(PixelARGB) &&
+        corvane::pixel_rows::apart(dest, src, width))
+        done = corvane::pixel_rows::blendArgbOverArgb(reinterpret_cast<uint8*>(dest),
+                                                      reinterpret_cast<const uint8*>(src), width);
+    if (done > 0 && done == width)
+        return;
+    dest = addBytesToPointer(dest, done * destData.pixelStride);
+    src = addBytesToPointer(src, done * srcData.pixelStride);
+    width -= done;
+    do
+    {
+        dest->blend(*src);
+        dest = addBytesToPointer(dest, destData.pixelStride);
+        src = addBytesToPointer(src, srcData.pixelStride);
+    } while (--width > 0);
+}
+} // namespace juce::RenderingHelpers::EdgeTableFillers
