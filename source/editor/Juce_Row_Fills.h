@@ -1,6 +1,7 @@
-// JUCE's software renderer draws an untransformed picture at full opacity row by row, through ImageFill::copyRow, one
-// pixel at a time. These two specialisations take the rows that the editor's pictures fill (an opaque picture into
-// the window's, and pictures with alpha over it) several pixels at a time through Pixel_Rows.h, with the same bytes.
+// JUCE's software renderer draws an untransformed picture at full opacity row by row, through ImageFill::copyRow, and
+// fills a row with one colour through SolidColour::replaceLine, one pixel at a time. These specialisations take the
+// rows the editor fills (an opaque picture into the window's, pictures with alpha over it, the clear before each
+// paint) several pixels at a time, through Pixel_Rows.h, with the same bytes.
 //
 // Included by the copy of juce_graphics' unit that every target compiles (cmake/CorvaneFontListPatch.cmake), after
 // the module's header and before the renderer that uses them. A file of ours that makes JUCE's renderer draw in its
@@ -56,5 +57,33 @@ inline void ImageFill<PixelARGB, PixelARGB, false>::copyRow(PixelARGB* dest, Pix
         dest = addBytesToPointer(dest, destData.pixelStride);
         src = addBytesToPointer(src, srcData.pixelStride);
     } while (--width > 0);
+}
+
+// A row filled with one colour that replaces what was there (the window's repainted areas are cleared this way before
+// each paint, and opaque colours fill this way): the same pixel written along the row, which the compiler writes
+// several at a time once the row is known to be contiguous.
+template <>
+inline void SolidColour<PixelARGB, true>::replaceLine(PixelARGB* dest, const PixelARGB colour, int width) const noexcept
+{
+    if (width > 0 && destData.pixelStride == (int)sizeof(PixelARGB))
+    {
+        for (int i = 0; i < width; ++i)
+            dest[i] = colour;
+        return;
+    }
+    JUCE_PERFORM_PIXEL_OP_LOOP(set(colour))
+}
+
+template <>
+inline void SolidColour<PixelARGB, false>::replaceLine(PixelARGB* dest, const PixelARGB colour,
+                                                       int width) const noexcept
+{
+    if (width > 0 && destData.pixelStride == (int)sizeof(PixelARGB))
+    {
+        for (int i = 0; i < width; ++i)
+            dest[i] = colour;
+        return;
+    }
+    JUCE_PERFORM_PIXEL_OP_LOOP(set(colour))
 }
 } // namespace juce::RenderingHelpers::EdgeTableFillers

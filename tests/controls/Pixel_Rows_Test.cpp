@@ -1,7 +1,7 @@
 // The renderer's rows taken several pixels at a time give the bytes JUCE's pixel-by-pixel loop gives: each blend for
-// every source alpha, source byte and destination byte; each opaque copy for any bytes; and pictures drawn through
-// juce::Graphics at every start and length of a row (the wide steps and what they leave), so that the rows reach the
-// renderer the editor draws with.
+// every source alpha, source byte and destination byte; each opaque copy for any bytes; and pictures drawn and rows
+// filled through juce::Graphics at every start and length of a row (the wide steps and what they leave), so that the
+// rows reach the renderer the editor draws with.
 #include "editor/Pixel_Rows.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -117,4 +117,60 @@ TEST(Pixel_Rows, pictures_drawn_through_juce_give_its_pixel_by_pixel_bytes_at_ev
                 ASSERT_EQ(mismatches, 0) << (format == juce::Image::ARGB ? "ARGB" : "RGB") << " picture of width "
                                          << width << " drawn at " << start;
             }
+}
+
+TEST(Pixel_Rows, a_row_filled_with_one_colour_gives_juces_bytes_at_every_start_and_length)
+{
+    std::mt19937 random(99);
+    const juce::Colour colours[] = {juce::Colours::transparentBlack, juce::Colour(0xff102030),
+                                    juce::Colour(0x80ff4020)};
+    for (const auto colour : colours)
+        for (const bool clear : {true, false})
+            for (int width = 1; width <= 40; ++width)
+                for (int start = 0; start < 5; ++start)
+                {
+                    juce::Image target(juce::Image::ARGB, 48, 3, false);
+                    fillRandom(target, random);
+                    const juce::Rectangle<int> area(start, 0, width, 3);
+
+                    // What JUCE's own loop writes: an opaque colour or a clear sets each pixel; a colour with alpha
+                    // drawn over is blended into each.
+                    std::vector<juce::uint32> expected;
+                    {
+                        const juce::Image::BitmapData t(target, juce::Image::BitmapData::readOnly);
+                        for (int y = 0; y < 3; ++y)
+                            for (int x = 0; x < 48; ++x)
+                            {
+                                auto pixel = *reinterpret_cast<const juce::PixelARGB*>(t.getPixelPointer(x, y));
+                                if (area.contains(x, y))
+                                {
+                                    if (clear || colour.isOpaque())
+                                        pixel.set(colour.getPixelARGB());
+                                    else
+                                        pixel.blend(colour.getPixelARGB());
+                                }
+                                expected.push_back(bytesOf(pixel));
+                            }
+                    }
+                    if (clear)
+                    {
+                        target.clear(area, colour);
+                    }
+                    else
+                    {
+                        juce::Graphics g(target);
+                        g.setColour(colour);
+                        g.fillRect(area);
+                    }
+                    const juce::Image::BitmapData t(target, juce::Image::BitmapData::readOnly);
+                    int mismatches = 0;
+                    for (int y = 0; y < 3; ++y)
+                        for (int x = 0; x < 48; ++x)
+                            mismatches += bytesOf(*reinterpret_cast<const juce::PixelARGB*>(t.getPixelPointer(x, y))) !=
+                                                  expected[(size_t)(y * 48 + x)]
+                                              ? 1
+                                              : 0;
+                    ASSERT_EQ(mismatches, 0) << colour.toString() << (clear ? " clear" : " fill") << " of width "
+                                             << width << " at " << start;
+                }
 }
