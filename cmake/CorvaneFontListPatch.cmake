@@ -167,6 +167,57 @@ set(CORVANE_FONT_LIST_HELPERS
     "${CMAKE_SOURCE_DIR}/source/shared_constants/User_Folders.cpp")
 set(without_shared_code "$<NOT:$<BOOL:$<TARGET_PROPERTY:CORVANE_HAS_SHARED_CODE>>>")
 list(TRANSFORM CORVANE_FONT_LIST_HELPERS REPLACE "^(.+)$" "$<${without_shared_code}:\\1>" OUTPUT_VARIABLE helpers)
+# source/editor/Juce_Row_Fills.h replaces the bodies of three of the renderer's row loops with ones that take several
+# pixels at a time and give the same bytes. They must still be JUCE 7.0.5's loops, or the replacement could give other
+# bytes than the JUCE it is built with.
+get_filename_component(graphics_module_dir "${CORVANE_GRAPHICS_UNIT}" DIRECTORY)
+set(rendering_helpers "${graphics_module_dir}/native/juce_RenderingHelpers.h")
+corvane_juce_patch_read(rendering_content "${rendering_helpers}")
+foreach(loop IN ITEMS
+        [=[
+            if (destStride == srcStride
+                 && srcData.pixelFormat  == Image::RGB
+                 && destData.pixelFormat == Image::RGB)
+            {
+                memcpy ((void*) dest, src, (size_t) (width * srcStride));
+            }
+            else
+            {
+                do
+                {
+                    dest->blend (*src);
+                    dest = addBytesToPointer (dest, destStride);
+                    src  = addBytesToPointer (src, srcStride);
+                } while (--width > 0);
+            }]=]
+        [=[
+        forcedinline void replaceLine (PixelARGB* dest, const PixelARGB colour, int width) const noexcept
+        {
+            JUCE_PERFORM_PIXEL_OP_LOOP (set (colour))
+        }]=])
+    corvane_juce_patch_replace(rendering_content "${rendering_helpers}" "${loop}" "${loop}"
+        "the renderer's row loops that Juce_Row_Fills.h takes over are still these")
+endforeach()
+# Every unit that draws through JUCE's renderer itself (a class derived from it) must see the same loops.
+file(GLOB_RECURSE own_files LIST_DIRECTORIES false
+    "${CMAKE_SOURCE_DIR}/source/*.cpp" "${CMAKE_SOURCE_DIR}/source/*.h" "${CMAKE_SOURCE_DIR}/tests/*.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/*.h" "${CMAKE_SOURCE_DIR}/tools/*.cpp" "${CMAKE_SOURCE_DIR}/tools/*.h"
+    "${CMAKE_SOURCE_DIR}/bench/*.cpp" "${CMAKE_SOURCE_DIR}/bench/*.h")
+foreach(own IN LISTS own_files)
+    file(READ "${own}" own_content)
+    string(FIND "${own_content}" "LowLevelGraphicsSoftwareRenderer" uses_renderer)
+    string(FIND "${own_content}" "editor/Juce_Row_Fills.h" includes_rows)
+    get_filename_component(own_name "${own}" NAME)
+    if(NOT uses_renderer EQUAL -1 AND includes_rows EQUAL -1 AND NOT own_name STREQUAL "Juce_Row_Fills.h")
+        message(FATAL_ERROR "${own} uses JUCE's software renderer without including editor/Juce_Row_Fills.h: every "
+                            "unit that may instantiate the renderer's row loops must see the same ones.")
+    endif()
+endforeach()
+unset(own_files)
+unset(own_content)
+unset(own_name)
+unset(rendering_content)
+
 set(CORVANE_PATCHED_GRAPHICS_UNIT "${CORVANE_FONT_PATCH_DIR}/juce_graphics.cpp")
 corvane_juce_patch_unit(juce::juce_graphics "${CORVANE_GRAPHICS_UNIT}" "${CORVANE_PATCHED_GRAPHICS_UNIT}"
     RELATIVE_INCLUDES 43

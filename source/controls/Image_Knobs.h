@@ -38,8 +38,6 @@ class Multi_Image_Knob : public juce::Slider, private juce::AsyncUpdater
     int resampledPaints() const { return resampledPaintCount; }
     // A host's value whose frame waits for its turn.
     bool frameWaiting() const { return pacer.isWaiting(); }
-    // Host values shown at a frame of the window's meters (tests).
-    int framesShownAtMeterFrames() const { return pacer.showsAtFrames(); }
 
     juce::Image strip;
     int frameCount = 0;

@@ -15,6 +15,13 @@
 
 namespace juce::RenderingHelpers::EdgeTableFillers
 {
+// Pixel_Rows.h works on the bytes as they lie: b, g, r (and a) from the lowest address.
+static_assert(PixelRGB::indexB == 0 && PixelRGB::indexG == 1 && PixelRGB::indexR == 2 && sizeof(PixelRGB) == 3,
+              "Pixel_Rows.h expects JUCE's RGB pixels as b, g, r");
+static_assert(PixelARGB::indexB == 0 && PixelARGB::indexG == 1 && PixelARGB::indexR == 2 && PixelARGB::indexA == 3 &&
+                  sizeof(PixelARGB) == 4,
+              "Pixel_Rows.h expects JUCE's ARGB pixels as b, g, r, a");
+
 template <>
 inline void ImageFill<PixelARGB, PixelRGB, false>::copyRow(PixelARGB* dest, PixelRGB const* src,
                                                            int width) const noexcept

@@ -1,6 +1,7 @@
-// Rows of pixels copied and blended as JUCE's software renderer does it pixel by pixel, several pixels at a time. Every
-// picture the editor puts on screen passes through these two: the background's opaque picture copied into the
-// window's, and every control's picture blended over it, about 30 times a second for each one that moves. Each gives
+// Rows of pixels copied and blended as JUCE's software renderer does it pixel by pixel, several pixels at a time. The
+// pictures the editor puts on screen unscaled and at full opacity (nearly all of them) pass through these two: the
+// background's opaque picture copied into the window's, and every control's picture blended over it, about 30 times a
+// second for each one that moves. Each gives
 // exactly the bytes JUCE's own pixel loop gives (tests compare them on every value). Header only: JUCE's renderer is
 // compiled in targets that do not link the rest of our code.
 #pragma once
@@ -36,7 +37,8 @@ inline bool hasSsse3() noexcept
     return has;
 }
 
-// Four pixels a step. Reads 16 bytes from where the four start, so it stops six pixels short of the row's end.
+// Four pixels a step. Each step reads 16 bytes from where its four start, so it steps only while six pixels are left:
+// the last two to five (or a row shorter than six) are left to the caller.
 __attribute__((target("ssse3"))) inline int opaqueRgbIntoArgbSsse3(juce::uint8* dest, const juce::uint8* src,
                                                                    int pixels) noexcept
 {

@@ -18,16 +18,31 @@ constexpr double frameFallbackMs = 3.0 * intervalMs;
 // A frame shows a value that has waited nearly the interval: frames do not fall on the interval's edge.
 constexpr double frameSlackMs = 3.0;
 
-// Every pacer alive, so that a window's frame can find its own. Message thread only, like the pacers.
+// Every pacer alive, so that a window's frame can find its own. Message thread only, like the pacers. Never
+// destroyed: a pacer held by something destroyed after this unit's statics still takes itself off the list.
 std::vector<Update_Pacer*>& livePacers()
 {
-    static std::vector<Update_Pacer*> pacers;
-    return pacers;
+    static auto* pacers = new std::vector<Update_Pacer*>();
+    return *pacers;
 }
+
+juce::uint64 nextSerial = 0;
+
+double systemClock()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+Update_Pacer::Clock clockNow = systemClock;
 } // namespace
 
+void Update_Pacer::setClock(Clock clock)
+{
+    clockNow = clock != nullptr ? clock : systemClock;
+}
+
 Update_Pacer::Update_Pacer(juce::Component& shownIn, std::function<void()> showLatest)
-    : component(shownIn), show(std::move(showLatest))
+    : component(shownIn), show(std::move(showLatest)), serial(++nextSerial)
 {
     livePacers().push_back(this);
 }
@@ -52,7 +67,7 @@ void Update_Pacer::request()
 
 bool Update_Pacer::takeTurn()
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double now = clockNow();
     const bool framed = framesComing(now);
     if (now - lastShownMs >= (framed ? pauseMs : intervalMs))
     {
@@ -75,7 +90,7 @@ void Update_Pacer::showNow()
 void Update_Pacer::markShown()
 {
     stopTimer();
-    lastShownMs = juce::Time::getMillisecondCounterHiRes();
+    lastShownMs = clockNow();
 }
 
 void Update_Pacer::timerCallback()
@@ -85,21 +100,22 @@ void Update_Pacer::timerCallback()
 
 void Update_Pacer::frameTick(const juce::Component& window)
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    std::vector<Update_Pacer*> due;
+    const double now = clockNow();
+    std::vector<std::pair<Update_Pacer*, juce::uint64>> due;
     for (auto* pacer : livePacers())
     {
         if (pacer->component.getTopLevelComponent() != &window)
             continue;
         pacer->lastFrameMs = now;
         if (pacer->isWaiting() && now - pacer->lastShownMs >= intervalMs - frameSlackMs)
-            due.push_back(pacer);
+            due.emplace_back(pacer, pacer->serial);
     }
     // A show may close what another pacer belongs to: each is looked up again before it shows.
-    for (auto* pacer : due)
+    for (const auto& [pacer, serial] : due)
     {
         const auto& pacers = livePacers();
-        if (std::find(pacers.begin(), pacers.end(), pacer) == pacers.end() || !pacer->isWaiting())
+        if (std::find(pacers.begin(), pacers.end(), pacer) == pacers.end() || pacer->serial != serial ||
+            !pacer->isWaiting())
             continue;
         ++pacer->framedShows;
         pacer->showNow();

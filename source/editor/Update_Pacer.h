@@ -19,7 +19,8 @@ class Update_Pacer : private juce::Timer
   public:
     static constexpr int updatesPerSecond = 30;
 
-    // `shownIn`: the component that shows the value; the window it is in is the one whose frames it waits for.
+    // `shownIn`: the component that shows the value, which holds the pacer (it outlives it); the window it is in is
+    // the one whose frames it waits for.
     Update_Pacer(juce::Component& shownIn, std::function<void()> showLatest);
     ~Update_Pacer() override;
 
@@ -42,6 +43,10 @@ class Update_Pacer : private juce::Timer
     // now, into the same paint. Called at a steady pace by what moves in the window (the meters).
     static void frameTick(const juce::Component& window);
 
+    // The time the pace is measured in, in milliseconds (tests set a clock of their own; null for the system's).
+    using Clock = double (*)();
+    static void setClock(Clock clock);
+
   private:
     void timerCallback() override;
     // Frames of the window came recently: a waiting value can count on the next one.
@@ -52,5 +57,7 @@ class Update_Pacer : private juce::Timer
     double lastShownMs = -1.0e9;
     double lastFrameMs = -1.0e9;
     int framedShows = 0;
+    // Tells this pacer from one made later at the same address.
+    juce::uint64 serial = 0;
 };
 } // namespace corvane

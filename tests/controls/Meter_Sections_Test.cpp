@@ -4,6 +4,7 @@
 #include "Frame_Tag.h"
 #include "controls/Meter_Sections.h"
 #include "dsp/Level_Meter.h"
+#include "editor/Update_Pacer.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "support/Picture_Checks.h"
 #include "support/Test_Helpers.h"
@@ -91,6 +92,50 @@ struct Meter_Fixture : ::testing::Test
             master->timerCallback();
     }
 };
+
+double pacedNowMs = 0.0;
+double pacedClock()
+{
+    return pacedNowMs;
+}
+
+TEST_F(Meter_Fixture, AValueWaitingInTheWindowShowsAtTheBarsTickAndByItselfWhilePanelsStopThem)
+{
+    pacedNowMs = 1.0e6;
+    corvane::Update_Pacer::setClock(pacedClock);
+    juce::Component window, control;
+    window.addChildComponent(*master);
+    window.addChildComponent(control);
+    int shows = 0;
+    corvane::Update_Pacer pacer{control, [&] { ++shows; }};
+
+    ticks(2); // one of any two ticks is the bars'
+    pacer.request();
+    pacedNowMs += 5.0;
+    pacer.request();
+    ASSERT_TRUE(pacer.isWaiting());
+    ticks(2);
+    EXPECT_EQ(shows, 1) << "not before its turn";
+    pacedNowMs += 40.0;
+    ticks(2);
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(pacer.showsAtFrames(), 1) << "shown by the bars' tick, into their paint";
+
+    // A pop-up panel stops the meters: a value still reaches the screen.
+    processor.panelOpen = true;
+    pacedNowMs += 5.0;
+    pacer.request();
+    ASSERT_TRUE(pacer.isWaiting());
+    ticks(2);
+    EXPECT_TRUE(pacer.isWaiting());
+    EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return !pacer.isWaiting(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(shows, 3);
+    EXPECT_EQ(pacer.showsAtFrames(), 1);
+
+    processor.panelOpen = false;
+    window.removeChildComponent(master.get());
+    corvane::Update_Pacer::setClock(nullptr);
+}
 
 TEST_F(Meter_Fixture, LayoutAtScaleOne)
 {

@@ -26,6 +26,17 @@ juce::PixelARGB pixelOf(juce::uint32 v)
     return p;
 }
 
+// Every pixel of an ARGB picture, row after row.
+std::vector<juce::uint32> pixelsOf(const juce::Image& image)
+{
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    std::vector<juce::uint32> pixels;
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            pixels.push_back(bytesOf(*reinterpret_cast<const juce::PixelARGB*>(data.getPixelPointer(x, y))));
+    return pixels;
+}
+
 // Random bytes in a picture's every pixel (premultiplied or not: the arithmetic must agree on any bytes).
 void fillRandom(juce::Image& image, std::mt19937& random)
 {
@@ -106,16 +117,8 @@ TEST(Pixel_Rows, pictures_drawn_through_juce_give_its_pixel_by_pixel_bytes_at_ev
                     juce::Graphics g(target);
                     g.drawImageAt(picture, start, 0);
                 }
-                const juce::Image::BitmapData t(target, juce::Image::BitmapData::readOnly);
-                int mismatches = 0;
-                for (int y = 0; y < 3; ++y)
-                    for (int x = 0; x < 48; ++x)
-                        mismatches += bytesOf(*reinterpret_cast<const juce::PixelARGB*>(t.getPixelPointer(x, y))) !=
-                                              expected[(size_t)(y * 48 + x)]
-                                          ? 1
-                                          : 0;
-                ASSERT_EQ(mismatches, 0) << (format == juce::Image::ARGB ? "ARGB" : "RGB") << " picture of width "
-                                         << width << " drawn at " << start;
+                ASSERT_EQ(pixelsOf(target), expected) << (format == juce::Image::ARGB ? "ARGB" : "RGB")
+                                                      << " picture of width " << width << " drawn at " << start;
             }
 }
 
@@ -162,15 +165,7 @@ TEST(Pixel_Rows, a_row_filled_with_one_colour_gives_juces_bytes_at_every_start_a
                         g.setColour(colour);
                         g.fillRect(area);
                     }
-                    const juce::Image::BitmapData t(target, juce::Image::BitmapData::readOnly);
-                    int mismatches = 0;
-                    for (int y = 0; y < 3; ++y)
-                        for (int x = 0; x < 48; ++x)
-                            mismatches += bytesOf(*reinterpret_cast<const juce::PixelARGB*>(t.getPixelPointer(x, y))) !=
-                                                  expected[(size_t)(y * 48 + x)]
-                                              ? 1
-                                              : 0;
-                    ASSERT_EQ(mismatches, 0) << colour.toString() << (clear ? " clear" : " fill") << " of width "
-                                             << width << " at " << start;
+                    ASSERT_EQ(pixelsOf(target), expected) << colour.toString() << (clear ? " clear" : " fill")
+                                                          << " of width " << width << " at " << start;
                 }
 }

@@ -164,10 +164,9 @@ TEST_F(Knob_Repaint, an_automated_value_repaints_only_the_knob_and_its_value_pop
 TEST_F(Knob_Repaint, a_burst_of_host_values_repaints_the_knob_once_and_then_for_the_last)
 {
     automate(-10.0f);
-    // The meters' frames come steadily once the loop has run a while, as in a host.
+    // As in a host, the message loop has run a while and the meters' frames come steadily.
     corvane_test::runMessagesUntil([] { return false; }, std::chrono::milliseconds(250));
     recorder->each.clear();
-    const int shownAtMeterFrames = knob->knob->framesShownAtMeterFrames();
     // Twelve values a frame apart or more with no message handled between them: what a host's blocks look like to a
     // message loop that falls behind, and what thirty-odd values a second look like to the eye.
     auto& p = corvane_test::parameter(*f.processor, ParamId::Threshold);
@@ -194,8 +193,6 @@ TEST_F(Knob_Repaint, a_burst_of_host_values_repaints_the_knob_once_and_then_for_
               juce::roundToInt((2.0 - knob->knob->getMinimum()) * knob->knob->linearFactor))
         << "the last value shows";
     EXPECT_TRUE(knob->valueLabel->getText().startsWith("2.")) << knob->valueLabel->getText();
-    EXPECT_GT(knob->knob->framesShownAtMeterFrames(), shownAtMeterFrames)
-        << "the value that waited shows at a frame of the meters, in their paint";
 }
 
 TEST_F(Knob_Repaint, a_value_within_the_knobs_frame_repaints_only_the_pop_up_text)
