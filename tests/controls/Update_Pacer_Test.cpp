@@ -108,11 +108,13 @@ TEST_F(Update_Pacer_Test, a_pacer_gone_before_or_during_a_frame_is_not_shown_by_
     int firstShows = 0, secondShows = 0;
     // Held apart from the pacers that find it, so that a pacer used after it went is a use of freed memory.
     std::unique_ptr<corvane::Update_Pacer> secondPacer;
-    // The first value's show closes what the second belongs to, as a show that changes the window may.
+    // The first value's show at the frame closes what the second belongs to, as a show that changes the window may.
+    bool atTheFrame = false;
     corvane::Update_Pacer firstPacer{first, [&]
                                      {
                                          ++firstShows;
-                                         secondPacer.reset();
+                                         if (atTheFrame)
+                                             secondPacer.reset();
                                      }};
     secondPacer = std::make_unique<corvane::Update_Pacer>(second, [&] { ++secondShows; });
     int goneShows = 0;
@@ -127,6 +129,7 @@ TEST_F(Update_Pacer_Test, a_pacer_gone_before_or_during_a_frame_is_not_shown_by_
     }
     gone.reset();
     fakeNowMs += intervalMs;
+    atTheFrame = true;
     corvane::Update_Pacer::frameTick(window);
     EXPECT_EQ(goneShows, 1) << "only the first value, before it went";
     EXPECT_EQ(firstShows, 2);
