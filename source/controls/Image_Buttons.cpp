@@ -6,14 +6,11 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
-attachButton(Kavo_Plugin_Template& processor, const juce::String& parameterID, juce::Button& button)
+std::unique_ptr<corvane::Button_Frame_Attachment> attachButton(Kavo_Plugin_Template& processor,
+                                                               const juce::String& parameterID, juce::Button& button)
 {
-    // JUCE's attachment asserts on an unknown ID; an unbound toggle keeps toggling on clicks.
-    if (parameterID.isEmpty() || processor.valueTreeState.getParameter(parameterID) == nullptr)
-        return nullptr;
-    return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.valueTreeState, parameterID,
-                                                                                  button);
+    // An unbound toggle keeps toggling on clicks.
+    return corvane::attachButton(processor.valueTreeState, parameterID, button);
 }
 
 // Buffered like a plate: the background under the button can draw it (see Sparse_Layer_Buffer).

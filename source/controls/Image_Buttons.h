@@ -2,6 +2,7 @@
 // the inner buttons, decides the states, and asks the widget to refresh its picture. Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
 #include "editor/Prescaled_Picture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -83,7 +84,7 @@ class Single_Image_Button : public juce::Component, public juce::Button::Listene
     std::unique_ptr<juce::ImageComponent> image;
     std::unique_ptr<juce::ToggleButton> toggle;
     Kavo_Plugin_Template& processor;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<corvane::Button_Frame_Attachment> attachment;
     juce::Image onImage, offImage;
 };
 
@@ -112,7 +113,7 @@ class Double_Image_Button : public juce::Component, public juce::Button::Listene
 
     std::unique_ptr<juce::ImageComponent> image;
     std::unique_ptr<juce::ToggleButton> toggle1, toggle2;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment1, attachment2;
+    std::unique_ptr<corvane::Button_Frame_Attachment> attachment1, attachment2;
     std::unique_ptr<juce::ImageComponent> indicator1, indicator2;
     bool indicator1Hidden = false, indicator2Hidden = false;
     Kavo_Plugin_Template& processor;

@@ -3,6 +3,7 @@
 // 1 hover delay (labelDelayMs), 2 drag poll (30 ms), 3 hide delay (800 ms). Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
 #include "controls/Image_Knobs.h"
 #include "controls/Value_Label.h"
 #include "editor/Update_Pacer.h"
@@ -78,7 +79,7 @@ class Knob_Kavo_Mod : public Knob_Kavo_Basic,
     int timerState = 0;
     Kavo_Plugin_Template& processor;
     LabelLookAndFeel lookAndFeel;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<corvane::Slider_Frame_Attachment> attachment;
 
   private:
     bool writesLabel() const { return valueLabelMode == 1 || valueLabelMode == 3; }

@@ -299,6 +299,8 @@ void Meter_Master::visibilityChanged()
 
 void Meter_Master::timerCallback()
 {
+    // First the host's values, so that a control they move is shown at this tick's frame with the meters.
+    corvane::Frame_Attachment::takeUpPending();
     ++tickCount;
     if (painted || tickCount > 10)
         needles.start();

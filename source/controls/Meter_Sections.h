@@ -10,6 +10,7 @@
 // Both are the editor's meter parts themselves (Editor_Parts.h): full-size layers that let the mouse through.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
 #include "controls/Image_Meters.h"
 #include "editor/Editor_Parts.h"
 #include "editor/Image_Prefetch.h"
@@ -96,6 +97,8 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     bool needleMovedSinceSweep = false;
     float lampFrameShown = -1.0f;
     std::array<juce::Rectangle<int>, 8> glowsShown;
+    // The host's values reach the controls at these ticks (see Frame_Attachments).
+    corvane::Frame_Attachment::Frame_Source attachmentFrames;
 };
 
 class Meter_Over : public corvane::Meter_Layer::Overlay

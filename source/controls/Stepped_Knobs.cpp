@@ -20,14 +20,11 @@ std::unique_ptr<juce::Label> makeOverlay()
     return overlay;
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-attach(Kavo_Plugin_Template& processor, const juce::String& parameterID, juce::Slider& slider)
+std::unique_ptr<corvane::Slider_Frame_Attachment> attach(Kavo_Plugin_Template& processor,
+                                                         const juce::String& parameterID, juce::Slider& slider)
 {
-    // JUCE's attachment asserts on an unknown ID; an unbound knob is a free slider its owner drives.
-    if (parameterID.isEmpty() || processor.valueTreeState.getParameter(parameterID) == nullptr)
-        return nullptr;
-    return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.valueTreeState, parameterID,
-                                                                                  slider);
+    // An unbound knob is a free slider its owner drives.
+    return corvane::attachSlider(processor.valueTreeState, parameterID, slider);
 }
 
 bool hasResetModifier(const juce::ModifierKeys& mods)

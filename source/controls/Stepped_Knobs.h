@@ -3,6 +3,7 @@
 // where the press began, and reset to a stored value on a modifier-click that did not move them. Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
 #include "controls/Image_Knobs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -43,7 +44,7 @@ class Knob_Kavo_Simple : public juce::Component, public juce::Slider::Listener
     int frameCount = 1;
     bool horizontal = false;
     Kavo_Plugin_Template& processor;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<corvane::Slider_Frame_Attachment> attachment;
     bool dropBufferWhileDragging = true;
     juce::Image knobImage;
     float resetValue = 1.0f;
@@ -81,7 +82,7 @@ class Knob_Kavo_Simple_Single : public juce::Component, public juce::Slider::Lis
     int designX = 1, designY = 1;
     float imageScale = 1.0f;
     Kavo_Plugin_Template& processor;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<corvane::Slider_Frame_Attachment> attachment;
     bool dropBufferWhileDragging = true;
     juce::Image knobImage;
     float resetValue = 1.0f;
@@ -98,8 +99,8 @@ namespace Knob_Support
 // The empty, fully transparent label that catches the pointer around a knob.
 std::unique_ptr<juce::Label> makeOverlay();
 // An attachment for `parameterID`, or none when the ID names no parameter (the slider then stays free).
-std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-attach(Kavo_Plugin_Template& processor, const juce::String& parameterID, juce::Slider& slider);
+std::unique_ptr<corvane::Slider_Frame_Attachment> attach(Kavo_Plugin_Template& processor,
+                                                         const juce::String& parameterID, juce::Slider& slider);
 bool hasResetModifier(const juce::ModifierKeys& mods);
 // Puts the pointer back where the press began.
 void restorePointer(const juce::MouseEvent& e);

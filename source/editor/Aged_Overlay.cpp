@@ -9,7 +9,7 @@ Aged_Overlay::Aged_Overlay(Kavo_Plugin_Template& processor)
     setBufferedToImage(true);
     setAlpha(conditionAlpha(processor));
     if (auto* parameter = processor.valueTreeState.getParameter(ParamId::Condition))
-        condition = std::make_unique<juce::ParameterAttachment>(
+        condition = std::make_unique<corvane::Frame_Attachment>(
             *parameter, [this](float value) { follow(value); }, nullptr);
 }
 

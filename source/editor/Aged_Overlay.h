@@ -8,6 +8,8 @@
 // at most `updatesPerSecond` times a second, always ending on the last one. Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,7 +42,7 @@ class Aged_Overlay : public juce::ImageComponent
 
     float pendingAlpha = 0.0f;
     corvane::Update_Pacer pacer{*this, [this] { setAlpha(pendingAlpha); }};
-    std::unique_ptr<juce::ParameterAttachment> condition;
+    std::unique_ptr<corvane::Frame_Attachment> condition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Aged_Overlay)
 };

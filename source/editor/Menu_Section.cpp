@@ -200,8 +200,7 @@ Menu_Section::Menu_Section(Kavo_Plugin_Template& p) : processor(p)
     // 16. "Analog Noise" through a slider that is never shown: the attachment keeps it on the parameter, so a host's
     // automation or a preset moves the selector's picture too.
     noiseSlider = std::make_unique<juce::Slider>();
-    noiseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
-        processor.valueTreeState, "Analog Noise", *noiseSlider);
+    noiseAttachment = corvane::attachSlider(processor.valueTreeState, "Analog Noise", *noiseSlider);
     noiseSlider->addListener(this);
 
     // 17.

@@ -11,6 +11,7 @@
 // and calling animateShowState(). After a fade-out the menu hides itself at the next timer tick. Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
 #include "controls/Image_Buttons.h"
 #include "controls/Stepped_Knobs.h"
 #include "editor/Editor_Parts.h"
@@ -113,7 +114,7 @@ class Menu_Section : public juce::Component,
     std::unique_ptr<On_Off_Push_Image_Button> noiseSelector;
     std::array<std::unique_ptr<juce::TextButton>, 3> noiseButtons;
     std::unique_ptr<juce::Slider> noiseSlider;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> noiseAttachment;
+    std::unique_ptr<corvane::Slider_Frame_Attachment> noiseAttachment;
     Kavo_Plugin_Template& processor;
     Browser_Image_Set images;
     juce::ComponentAnimator animator;

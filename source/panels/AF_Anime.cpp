@@ -152,7 +152,7 @@ AF_Anime::AF_Anime(Kavo_Plugin_Template& p) : processor(p)
     if (auto* choice =
             dynamic_cast<juce::AudioParameterChoice*>(processor.valueTreeState.getParameter(ParamId::Analog_Flavor)))
         comboBox->addItemList(choice->choices, 1);
-    attachment = std::make_unique<juce::ComboBoxParameterAttachment>(
+    attachment = std::make_unique<corvane::ComboBox_Frame_Attachment>(
         *processor.valueTreeState.getParameter(ParamId::Analog_Flavor), *comboBox, &processor.undoManager);
     comboBox->addListener(this);
     storedChoiceId = comboBox->getSelectedId();

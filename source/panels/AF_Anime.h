@@ -4,6 +4,7 @@
 // the Analog Flavor button's spot and back unless animations are switched off. Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
 #include "controls/Image_Meters.h"
 #include "editor/Image_Sets.h"
 
@@ -78,7 +79,7 @@ class AF_Anime : public juce::Component, public juce::Button::Listener, public j
     bool choiceClicked = false;
     bool flavorChanged = false;
     std::unique_ptr<juce::ComboBox> comboBox;
-    std::unique_ptr<juce::ComboBoxParameterAttachment> attachment;
+    std::unique_ptr<corvane::ComboBox_Frame_Attachment> attachment;
     bool imagesLoaded = false;
     bool clickedAny = false;
     std::unique_ptr<For_Anime_Meter> flavorMeter;

@@ -166,9 +166,7 @@ Knob2_Comp::Knob2_Comp(Kavo_Plugin_Template& p) : processor(p), undoManager(&p.u
 
     slamPlate = makePlate();
     slamButton = std::make_unique<On_Off_Push_Image_Button>(1);
-    if (processor.valueTreeState.getParameter(ParamId::Nuance_Slam) != nullptr)
-        slamAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
-            processor.valueTreeState, ParamId::Nuance_Slam, *slamButton->button);
+    slamAttachment = corvane::attachButton(processor.valueTreeState, ParamId::Nuance_Slam, *slamButton->button);
     slamButton->button->addListener(this);
 
     compEnableButton = std::make_unique<Single_Image_Button>(processor, ParamId::Comp_Enable);

@@ -8,6 +8,7 @@
 // through the processor's request flags, which the editor's paint serves with its meter layer. Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
 #include "controls/Image_Buttons.h"
 #include "controls/Knob_Kavo_Mod.h"
 #include "controls/Stepped_Knobs.h"
@@ -104,7 +105,7 @@ class Knob2_Comp : public juce::Component,
     std::unique_ptr<Knob_Kavo_Simple> ratioKnob, recoveryKnob;
     std::unique_ptr<Knob_Kavo_Mod> makeupKnob, mixKnob;
     std::unique_ptr<On_Off_Push_Image_Button> slamButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> slamAttachment;
+    std::unique_ptr<corvane::Button_Frame_Attachment> slamAttachment;
     std::unique_ptr<Single_Image_Button> compEnableButton;
     std::unique_ptr<juce::ImageComponent> meterFrame, modelPlate;
     std::unique_ptr<Aged_Overlay> meterAgeingOverlay;

@@ -182,9 +182,7 @@ Knob3_EQ::Knob3_EQ(Kavo_Plugin_Template& p) : processor(p), undoManager(&p.undoM
     midGainPlate = makePlate();
     midGainKnob = makeGain(processor, ParamId::Mid_Gain);
     midHiQButton = std::make_unique<On_Off_Push_Image_Button>(1);
-    if (processor.valueTreeState.getParameter(ParamId::Mid_HiQ) != nullptr)
-        midHiQAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
-            processor.valueTreeState, ParamId::Mid_HiQ, *midHiQButton->button);
+    midHiQAttachment = corvane::attachButton(processor.valueTreeState, ParamId::Mid_HiQ, *midHiQButton->button);
     midHiQButton->button->addListener(this);
     lowFreqPlate = makePlate();
     lowFreqKnob = makeStepped(processor, ParamId::Low_Freq, 4.0f);

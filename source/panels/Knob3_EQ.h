@@ -7,6 +7,7 @@
 // the sound only through parameters. Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
 #include "controls/Image_Buttons.h"
 #include "controls/Knob_Kavo_Mod.h"
 #include "controls/Stepped_Knobs.h"
@@ -118,7 +119,7 @@ class Knob3_EQ : public juce::Component,
     std::unique_ptr<Knob_Kavo_Simple> hiFreqKnob, midFreqKnob, lowFreqKnob, highPassKnob, lowPassKnob;
     std::unique_ptr<Knob_Kavo_Mod> hiGainKnob, midGainKnob, lowGainKnob;
     std::unique_ptr<On_Off_Push_Image_Button> midHiQButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midHiQAttachment;
+    std::unique_ptr<corvane::Button_Frame_Attachment> midHiQAttachment;
     std::unique_ptr<Single_Image_Button> eqEnableButton;
     std::array<std::unique_ptr<juce::Label>, hoverLabelCount> hoverLabels;
     std::array<std::unique_ptr<juce::TextButton>, stepButtonCount> stepButtons;

@@ -35,14 +35,11 @@ std::unique_ptr<juce::ImageComponent> makeStaticImage(const juce::Image& image)
 }
 
 // A push button over a parameter: the attachment drives its toggle, and its own click swaps its picture.
-void setUpPushButton(On_Off_Push_Image_Button& button,
-                     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
+void setUpPushButton(On_Off_Push_Image_Button& button, std::unique_ptr<corvane::Button_Frame_Attachment>& attachment,
                      Kavo_Plugin_Template& processor, const char* parameterID, const juce::Image& on,
                      const juce::Image& off, const juce::Image& pressed, juce::Button::Listener& listener)
 {
-    if (processor.valueTreeState.getParameter(parameterID) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
-            processor.valueTreeState, parameterID, *button.button);
+    attachment = corvane::attachButton(processor.valueTreeState, parameterID, *button.button);
     button.setImages(on, off, pressed, true);
     button.button->addListener(&listener);
 }

@@ -6,6 +6,7 @@
 // Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
 #include "controls/Image_Buttons.h"
 #include "controls/Knob_Kavo_Mod.h"
 #include "controls/Value_Label.h"
@@ -62,9 +63,9 @@ class Knob4_Mas : public juce::Component,
 
     std::unique_ptr<juce::Label> backgroundLabel;
     std::unique_ptr<On_Off_Push_Image_Button> overSamplingButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> overSamplingAttachment;
+    std::unique_ptr<corvane::Button_Frame_Attachment> overSamplingAttachment;
     std::unique_ptr<On_Off_Push_Image_Button> routingButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> routingAttachment;
+    std::unique_ptr<corvane::Button_Frame_Attachment> routingAttachment;
     std::unique_ptr<Knob_Kavo_Mod> conditionKnob;
     std::unique_ptr<Knob_Kavo_Mod> masterGainKnob;
     std::unique_ptr<Single_Image_Button> powerButton;

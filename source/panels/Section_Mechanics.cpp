@@ -101,7 +101,7 @@ Model_Selector::Model_Selector(juce::AudioProcessorValueTreeState& state, const 
 {
     // The attachment copies the parameter into the slider; the listener is added only afterwards so that this
     // first copy is not taken for a change.
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state, parameterID, *slider);
+    attachment = corvane::attachSlider(state, parameterID, *slider);
     slider->addListener(&listener);
 }
 

@@ -2,6 +2,8 @@
 // handshake between a panel's knobs, and the hidden-slider model selector. Message thread only.
 #pragma once
 
+#include "controls/Frame_Attachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -134,7 +136,7 @@ class Model_Selector
 
   private:
     std::unique_ptr<juce::Slider> slider;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<corvane::Slider_Frame_Attachment> attachment;
     juce::Slider::Listener& listener;
 };
 

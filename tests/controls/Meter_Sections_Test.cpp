@@ -2,6 +2,7 @@
 // read advances a display ramp), the needle and lamp frames read back from the strips' frame tags, the ranges, and
 // both layers' picture following the levels (written to the build tree).
 #include "Frame_Tag.h"
+#include "controls/Frame_Attachments.h"
 #include "controls/Meter_Sections.h"
 #include "dsp/Level_Meter.h"
 #include "editor/Update_Pacer.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -135,6 +137,27 @@ TEST_F(Meter_Fixture, AValueWaitingInTheWindowShowsAtTheBarsTickAndByItselfWhile
     processor.panelOpen = false;
     window.removeChildComponent(master.get());
     corvane::Update_Pacer::setClock(nullptr);
+}
+
+TEST_F(Meter_Fixture, TheHostsValuesReachTheControlsAtEveryTickPanelsOpenOrNot)
+{
+    // The meters tick for the attachments: their own timer rests, and a host's value is shown by the next tick.
+    juce::Slider slider;
+    auto attachment = corvane::attachSlider(processor.valueTreeState, ParamId::Threshold, slider);
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_FALSE(corvane::Frame_Attachment::ownTimerRuns());
+    auto& threshold = corvane_test::parameter(processor, ParamId::Threshold);
+    for (const bool panelOpen : {false, true})
+    {
+        processor.panelOpen = panelOpen;
+        const float normalised = panelOpen ? 0.2f : 0.8f;
+        std::thread host([&] { threshold.setValueNotifyingHost(normalised); });
+        host.join();
+        EXPECT_NE((float)slider.getValue(), threshold.convertFrom0to1(normalised));
+        ticks(1);
+        EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(normalised)) << panelOpen;
+    }
+    processor.panelOpen = false;
 }
 
 TEST_F(Meter_Fixture, LayoutAtScaleOne)
