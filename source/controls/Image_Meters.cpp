@@ -59,8 +59,7 @@ void Multi_ImageMeter::setLevel(double level)
 void Multi_ImageMeter::setImage(const juce::Image& newStrip, int frames, bool isVertical, bool isInverted)
 {
     filmstrip = nullptr;
-    frameImage = juce::Image();
-    renderedFrame = -1;
+    shownFilmstrip.reset();
     strip = newStrip;
     // A strip of no frames is drawn as nothing rather than divided by zero.
     const int safeFrames = std::max(frames, 0);
@@ -87,8 +86,7 @@ void Multi_ImageMeter::setImage(const juce::Image& newStrip, int frames, bool is
 void Multi_ImageMeter::setFilmstrip(std::shared_ptr<const corvane::Compact_Filmstrip> newFilmstrip, bool isInverted)
 {
     strip = juce::Image();
-    frameImage = juce::Image();
-    renderedFrame = -1;
+    shownFilmstrip.reset();
     filmstrip = std::move(newFilmstrip);
     const bool any = filmstrip != nullptr;
     frameCount = any ? (float)filmstrip->frameCount() : 0.0f;
@@ -103,22 +101,7 @@ void Multi_ImageMeter::setFilmstrip(std::shared_ptr<const corvane::Compact_Films
 juce::Image Multi_ImageMeter::currentFrame()
 {
     if (filmstrip != nullptr)
-    {
-        const int frame = (int)frameIndex;
-        if (frame != renderedFrame || !frameImage.isValid())
-        {
-            const bool sameFrameImage = frameImage.isValid() && renderedFrame >= 0;
-            filmstrip->render(frame, frameImage);
-            // The frame is put together in the same pixels, which the scaled copy cannot tell from the last frame; it
-            // differs from the last one only where either differs from the first.
-            if (sameFrameImage)
-                shownFrame.sourceChanged(filmstrip->differingBetween(renderedFrame, frame));
-            else
-                shownFrame.reset();
-            renderedFrame = frame;
-        }
-        return frameImage;
-    }
+        return shownFilmstrip.frameAtOwnSize(filmstrip, (int)frameIndex);
     if (!strip.isValid() || frameCount < 1.0f)
         return {};
     return strip.getClippedImage({(int)sourceX, (int)sourceY, (int)frameWidth, (int)frameHeight});
@@ -130,7 +113,7 @@ void Multi_ImageMeter::paint(juce::Graphics& g)
         return;
     if (filmstrip != nullptr)
     {
-        shownFrame.draw(g, currentFrame(), getLocalBounds());
+        shownFilmstrip.draw(g, filmstrip, (int)frameIndex, getLocalBounds());
         return;
     }
     if (!strip.isValid())

@@ -7,6 +7,7 @@
 
 #include "editor/Compact_Filmstrip.h"
 #include "editor/Prescaled_Picture.h"
+#include "editor/Shown_Filmstrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,9 +61,8 @@ class Multi_ImageMeter : public juce::Component, public Image_Meter_Range
     float frameIndex = 0.0f;
 
   private:
-    juce::Image frameImage; // the compact filmstrip's frame renderedFrame
-    int renderedFrame = -1;
-    corvane::Prescaled_Picture shownFrame{true};
+    corvane::Prescaled_Picture shownFrame{true}; // the strip picture's frame
+    corvane::Shown_Filmstrip shownFilmstrip;     // the compact filmstrip's frames at the shown size
 };
 
 class One_ImageMeter : public juce::Component, public Image_Meter_Range

@@ -27,10 +27,27 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
                     area.getY(), area.getWidth(), area.getHeight());
         return;
     }
+    const auto& copy = copyFor(source, area, target, pixelScale);
+    if (!copy.isValid())
+        return;
+    if (pixelScale == 1.0f)
+        g.drawImageAt(copy, target.getX(), target.getY());
+    else
+        g.drawImageTransformed(
+            copy,
+            juce::AffineTransform::scale(1.0f / pixelScale).translated((float)target.getX(), (float)target.getY()));
+}
+
+const juce::Image& Prescaled_Picture::copyFor(const juce::Image& source, juce::Rectangle<int> area,
+                                              juce::Rectangle<int> target, float pixelScale)
+{
     const int width = juce::roundToInt((float)target.getWidth() * pixelScale);
     const int height = juce::roundToInt((float)target.getHeight() * pixelScale);
     if (width <= 0 || height <= 0)
-        return;
+    {
+        static const juce::Image none;
+        return none;
+    }
 
     // Image equality is identity of the pixels: a picture replaced (or a frame put together again) makes a new copy.
     if (!scaled.isValid() || madeFrom != source || madeArea != area || madeWidth != width || madeHeight != height ||
@@ -87,12 +104,7 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
     }
     staleAreas.clear();
 
-    if (pixelScale == 1.0f)
-        g.drawImageAt(scaled, target.getX(), target.getY());
-    else
-        g.drawImageTransformed(
-            scaled,
-            juce::AffineTransform::scale(1.0f / pixelScale).translated((float)target.getX(), (float)target.getY()));
+    return scaled;
 }
 
 void Prescaled_Picture::makeCopy(const juce::Image& source, juce::Rectangle<int> area, int targetWidth,

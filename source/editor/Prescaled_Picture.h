@@ -24,6 +24,11 @@ class Prescaled_Picture
         draw(g, source, source.getBounds(), target);
     }
 
+    // The copy of `area` of `source` at `target`'s size times `pixelScale` (a whole number, the sizes differing), made
+    // or brought up to date as draw makes it: for an owner that keeps copies of its own.
+    const juce::Image& copyFor(const juce::Image& source, juce::Rectangle<int> area, juce::Rectangle<int> target,
+                               float pixelScale);
+
     // The picture last drawn was written again in place (the same juce::Image) and its pixels changed only within
     // `sourceAreas`: the next draw makes only the matching parts of the copy again (a whole copy when not made in
     // parts). A needle that moves redraws the strips along its old and new place, not the whole face.

@@ -1,0 +1,114 @@
+// A needle's frames at the size they are shown: each shows exactly what JUCE's resampling of the whole frame shows,
+// whatever frame came before, and a frame shown again is not resampled again.
+#include "editor/Compact_Filmstrip.h"
+#include "editor/Shown_Filmstrip.h"
+#include "support/Picture_Checks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using Id = CorvaneImages::Id;
+
+juce::Image canvas(juce::Rectangle<int> size, float pixelScale)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt((float)size.getWidth() * pixelScale),
+                      juce::roundToInt((float)size.getHeight() * pixelScale), true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colours::darkgrey);
+    return image;
+}
+
+TEST(Shown_Filmstrip, every_frame_shows_what_resampling_the_whole_frame_shows_and_is_resampled_once)
+{
+    const auto strip = corvane::Compact_Filmstrip::decode(Id::meter_gr_needle_1);
+    ASSERT_NE(strip, nullptr);
+    const int frames = strip->frameCount();
+    const auto own = juce::Rectangle<int>(strip->frameWidth(), strip->frameHeight());
+    const struct
+    {
+        juce::Rectangle<int> target;
+        float pixelScale;
+    } cases[] = {
+        {{3, 2, own.getWidth() * 4 / 5, own.getHeight() * 4 / 5}, 1.0f}, // shrunk, as at a small window
+        {{0, 0, own.getWidth() * 5 / 4, own.getHeight() * 5 / 4}, 1.0f}, // enlarged
+        {{1, 1, own.getWidth() * 4 / 5, own.getHeight() * 4 / 5}, 2.0f}, // a display of twice the pixels
+        {{1, 1, own.getWidth() * 4 / 5, own.getHeight() * 4 / 5}, 1.5f}, // between device pixels: JUCE resamples
+        {own.withPosition(2, 3), 1.0f},                                  // the frame's own size
+    };
+    // Near and far moves, back and forth, and frames shown again.
+    const std::vector<int> order{0, 1, 2, frames / 2, frames - 1, 3, frames / 2, 1, frames / 3, 0, frames - 1};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.target.toString() + " at " + juce::String(c.pixelScale));
+        const auto area = c.target.withZeroOrigin().expanded(4).withPosition(0, 0);
+        corvane::Shown_Filmstrip shown;
+        juce::Image frame;
+        for (const int index : order)
+        {
+            strip->render(index, frame);
+            auto juces = canvas(area, c.pixelScale);
+            auto wholeCopy = canvas(area, c.pixelScale);
+            auto actual = canvas(area, c.pixelScale);
+            {
+                juce::Graphics g(juces);
+                g.addTransform(juce::AffineTransform::scale(c.pixelScale));
+                g.drawImage(frame, c.target.getX(), c.target.getY(), c.target.getWidth(), c.target.getHeight(), 0, 0,
+                            frame.getWidth(), frame.getHeight());
+            }
+            {
+                // The frame resampled whole into a copy of its own, drawn as a copy is.
+                juce::Graphics g(wholeCopy);
+                g.addTransform(juce::AffineTransform::scale(c.pixelScale));
+                corvane::Prescaled_Picture whole{true};
+                whole.draw(g, frame, c.target);
+            }
+            {
+                juce::Graphics g(actual);
+                g.addTransform(juce::AffineTransform::scale(c.pixelScale));
+                shown.draw(g, strip, index, c.target);
+            }
+            EXPECT_EQ(corvane_test::differingPixels(wholeCopy, actual, actual.getBounds(), 0), 0) << "frame " << index;
+            // A copy blended afterwards rounds a few edge pixels otherwise than JUCE's resampling as it draws.
+            EXPECT_LE(corvane_test::differingPixels(juces, actual, actual.getBounds(), 3), actual.getWidth() / 4)
+                << "frame " << index;
+            EXPECT_EQ(corvane_test::differingPixels(juces, actual, actual.getBounds(), 12), 0) << "frame " << index;
+        }
+        if (c.pixelScale == std::floor(c.pixelScale) && c.target.getWidth() != own.getWidth())
+        {
+            EXPECT_EQ(shown.framesResampled(), 6) << "each frame other than the first, once";
+            EXPECT_LT(shown.heldBytes(), (size_t)frames * 4 * (size_t)c.target.getWidth() *
+                                             (size_t)c.target.getHeight() * (size_t)(c.pixelScale * c.pixelScale) / 20)
+                << "a frame is held as its needle, not its face";
+        }
+    }
+}
+
+TEST(Shown_Filmstrip, another_size_or_strip_makes_the_frames_again)
+{
+    const auto first = corvane::Compact_Filmstrip::decode(Id::meter_gr_needle_1);
+    const auto second = corvane::Compact_Filmstrip::decode(Id::meter_gr_needle_2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const auto small = juce::Rectangle<int>(first->frameWidth() * 3 / 4, first->frameHeight() * 3 / 4);
+    auto picture = canvas(small.expanded(20).withPosition(0, 0), 1.0f);
+    juce::Graphics g(picture);
+    corvane::Shown_Filmstrip shown;
+    shown.draw(g, first, 10, small);
+    shown.draw(g, first, 10, small.translated(5, 5));
+    EXPECT_EQ(shown.framesResampled(), 1) << "moved, not resized: the frame is kept";
+    shown.draw(g, first, 10, small.withWidth(small.getWidth() + 8));
+    EXPECT_EQ(shown.framesResampled(), 1) << "a new size starts again, with that frame";
+    shown.draw(g, first, 11, small.withWidth(small.getWidth() + 8));
+    EXPECT_EQ(shown.framesResampled(), 2);
+    shown.draw(g, second, 11, small.withWidth(small.getWidth() + 8));
+    EXPECT_EQ(shown.framesResampled(), 1) << "another strip starts again";
+
+    // The frame at its own size is the one the owner can look at, whichever strip was drawn last.
+    juce::Image expected;
+    second->render(11, expected);
+    EXPECT_EQ(corvane_test::differingPixels(expected, shown.frameAtOwnSize(second, 11), expected.getBounds(), 0), 0);
+}
+} // namespace
