@@ -1,5 +1,7 @@
 #include "controls/Frame_Attachments.h"
 
+#include "controls/Synchronous_Value.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -167,6 +169,9 @@ Slider_Frame_Attachment::Slider_Frame_Attachment(juce::RangedAudioParameter& par
     : slider(s), attachment(
                      parameter, [this](float value) { show(value); }, undoManager)
 {
+    // A host's value shown on the slider would otherwise post a message for the slider to hear of it (see
+    // Synchronous_Value).
+    tellListenersAtOnce(slider.getValueObject());
     auto* param = &parameter;
     slider.valueFromTextFunction = [param](const juce::String& text)
     { return (double)param->convertFrom0to1(param->getValueForText(text)); };

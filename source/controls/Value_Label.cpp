@@ -1,5 +1,7 @@
 #include "controls/Value_Label.h"
 
+#include "controls/Synchronous_Value.h"
+
 #include "shared_constants/Label_Face.h"
 #include "shared_constants/Shared_Constants.h"
 
@@ -97,6 +99,7 @@ CustomLabel::CustomLabel(float fontSizeInDesignUnits) : fontSize(fontSizeInDesig
     setJustificationType(juce::Justification::centred);
     // The knob opens the editor on double-click; a loss of focus commits like Return.
     setEditable(false, false, false);
+    corvane::tellListenersAtOnce(getTextValue());
 }
 
 CustomLabel::~CustomLabel() = default;

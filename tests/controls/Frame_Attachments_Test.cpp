@@ -48,6 +48,12 @@ TEST_F(Frame_Attachments_Test, a_value_from_another_thread_reaches_the_control_a
     EXPECT_FALSE(corvane::Frame_Attachment::ownTimerRuns());
     EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(threshold.getValue()));
 
+    struct Value_Ear : juce::Value::Listener
+    {
+        void valueChanged(juce::Value&) override { ++heard; }
+        int heard = 0;
+    } valueEar;
+
     setFromAnotherThread(threshold, 0.25f);
     setFromAnotherThread(threshold, 0.75f);
     const double before = slider.getValue();
@@ -55,14 +61,18 @@ TEST_F(Frame_Attachments_Test, a_value_from_another_thread_reaches_the_control_a
     corvane_test::runMessagesUntil([] { return false; }, 60ms);
     EXPECT_EQ(slider.getValue(), before);
 
+    // What listens to the slider's value (the slider itself) hears of it in the same call, not by a message.
+    slider.getValueObject().addListener(&valueEar);
     corvane::Frame_Attachment::takeUpPending();
     EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(0.75f)) << "the latest value is shown";
+    EXPECT_EQ(valueEar.heard, 1);
 
     const double shown = slider.getValue();
     slider.setValue(shown + 7.0); // would be noticed if a second frame showed the old value again
     const double moved = slider.getValue();
     corvane::Frame_Attachment::takeUpPending();
     EXPECT_EQ(slider.getValue(), moved) << "a value is shown once";
+    slider.getValueObject().removeListener(&valueEar);
 }
 
 TEST_F(Frame_Attachments_Test, a_value_set_on_the_message_thread_shows_at_once)
