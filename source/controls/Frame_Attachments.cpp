@@ -22,8 +22,17 @@ std::vector<Frame_Attachment*>& liveAttachments()
 juce::uint64 nextSerial = 0;
 int frameSources = 0;
 
+// The message thread, as last seen from it. JUCE's own test for it takes a mutex, which the audio thread may not; a
+// thread that is not this one (or a message thread not seen yet) only marks its value, which is always safe.
+std::atomic<juce::Thread::ThreadID> messageThread{nullptr};
+
+void noteMessageThread()
+{
+    messageThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+}
+
 // Takes pending values up while no meters tick: a control shown without an editor's meters, an editor whose meters
-// are not made yet. It rests whenever there is no attachment, so nothing of it outlives the editors.
+// are not made yet. It stops with the last attachment, so it never runs past the editors.
 class Own_Frames : public juce::Timer
 {
   public:
@@ -53,6 +62,7 @@ Frame_Attachment::Frame_Attachment(juce::RangedAudioParameter& parameterToUse, s
     : parameter(parameterToUse), undoManager(undo), showValue(std::move(show)), serial(++nextSerial)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    noteMessageThread();
     lastValue.store(parameter.getValue());
     liveAttachments().push_back(this);
     updateOwnFrames();
@@ -61,6 +71,7 @@ Frame_Attachment::Frame_Attachment(juce::RangedAudioParameter& parameterToUse, s
 
 Frame_Attachment::~Frame_Attachment()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // The parameter holds its listener lock while it calls a listener: once this returns, no thread is inside this
     // attachment.
     parameter.removeListener(this);
@@ -107,25 +118,28 @@ void Frame_Attachment::endGesture()
 void Frame_Attachment::parameterValueChanged(int, float newValue)
 {
     lastValue.store(newValue, std::memory_order_relaxed);
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::Thread::getCurrentThreadId() == messageThread.load(std::memory_order_relaxed))
     {
         show();
         return;
     }
-    // Any other thread, the audio thread above all: no lock, no message, no system call.
+    // Any other thread, the audio thread above all: no lock, no message, no system call of ours (JUCE holds the
+    // parameter's listener lock around this call).
     pending.store(true, std::memory_order_release);
 }
 
 void Frame_Attachment::show()
 {
-    pending.store(false, std::memory_order_relaxed);
+    // Cleared before the value is read: a value that comes in between marks the attachment again.
+    pending.exchange(false, std::memory_order_acq_rel);
     if (showValue)
-        showValue(parameter.convertFrom0to1(lastValue.load(std::memory_order_relaxed)));
+        showValue(parameter.convertFrom0to1(lastValue.load(std::memory_order_acquire)));
 }
 
 void Frame_Attachment::takeUpPending()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    noteMessageThread();
     std::vector<std::pair<Frame_Attachment*, juce::uint64>> due;
     for (auto* attachment : liveAttachments())
         if (attachment->pending.load(std::memory_order_relaxed) &&
@@ -141,19 +155,21 @@ void Frame_Attachment::takeUpPending()
             continue;
         if (attachment->showValue)
             attachment->showValue(
-                attachment->parameter.convertFrom0to1(attachment->lastValue.load(std::memory_order_relaxed)));
+                attachment->parameter.convertFrom0to1(attachment->lastValue.load(std::memory_order_acquire)));
     }
 }
 
 Frame_Attachment::Frame_Source::Frame_Source()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    noteMessageThread();
     ++frameSources;
     updateOwnFrames();
 }
 
 Frame_Attachment::Frame_Source::~Frame_Source()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     --frameSources;
     updateOwnFrames();
 }

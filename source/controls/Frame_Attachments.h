@@ -1,11 +1,12 @@
 // Controls kept on their parameters without a message per host value.
 //
 // A host moves a parameter on its audio thread, once per block for each automated control. JUCE's attachments post a
-// message to the message thread for every such value, and posting takes the message queue's lock and writes to a
-// socket, on the audio thread. These attachments do neither: a value from another thread only marks the attachment
-// (two atomic stores), and the editor takes every marked value up at its next frame, where its meters tick every
-// 18 ms anyway. A value set on the message thread (the user's hand, a preset, undo, a restore) is shown at once, as
-// with JUCE's. The gestures, the undo transactions and what reaches the host are those of JUCE's attachments.
+// message to the message thread for each such value not yet delivered, and posting takes the message queue's lock and
+// writes to a socket, on the audio thread; finding out whether the thread is the message thread takes a mutex. These
+// attachments do none of that: a value from another thread only marks the attachment (two atomic stores), and the
+// editor takes every marked value up at its next frame, where its meters tick every 18 ms anyway. A value set on the
+// message thread (the user's hand, a preset, undo, a restore) is shown at once, as with JUCE's. The gestures, the undo
+// transactions and what reaches the host are those of JUCE's attachments.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,7 @@ class Frame_Attachment : private juce::AudioProcessorParameter::Listener
 
     // Shows the parameter's value now.
     void sendInitialUpdate();
-    // What the control sets, in the parameter's range; each does nothing where the value would not change.
+    // What the control sets, in the parameter's range; the two setters send nothing where the value would not change.
     void setValueAsCompleteGesture(float newDenormalisedValue);
     void beginGesture();
     void setValueAsPartOfGesture(float newDenormalisedValue);

@@ -27,7 +27,7 @@ size_t Shown_Filmstrip::heldBytes() const
     size_t bytes = pixels.capacity() * sizeof(std::uint32_t) + frames.capacity() * sizeof(Frame);
     for (const auto& frame : frames)
         bytes += frame.runs.capacity() * sizeof(Run);
-    for (const auto* image : {&first, &shown, &source})
+    for (const auto* image : {&first, &shown, &source, &resampler.copy()})
         if (image->isValid())
             bytes += (size_t)image->getWidth() * (size_t)image->getHeight() * 4;
     return bytes;
@@ -142,10 +142,14 @@ void Shown_Filmstrip::draw(juce::Graphics& g, const std::shared_ptr<const Compac
     const int height = juce::roundToInt((float)target.getHeight() * pixelScale);
     if (target.withZeroOrigin() != madeSize || pixelScale != madeScale || !first.isValid())
     {
+        // Nothing of the last size is kept, so that a rebuild that fails leaves no frame to be shown over.
         frames.assign((size_t)strip->frameCount(), {});
-        pixels.clear();
+        std::vector<std::uint32_t>().swap(pixels); // a larger scale's runs let go of
         resampled = 0;
+        first = shown = {};
         shownIndex = -1;
+        madeSize = {};
+        madeScale = 0.0f;
         putTogether(0);
         const auto& face = resampler.copyFor(source, source.getBounds(), target, pixelScale);
         if (!face.isValid() || face.getWidth() != width || face.getHeight() != height)

@@ -3,7 +3,8 @@
 // A needle's strip is held compact at its own size (see Compact_Filmstrip), and shown smaller or larger. Resampling
 // the part of the face a needle's move changes, at every move, was the largest cost of a moving needle. Here each
 // frame is resampled once for the size it is shown at, when it is first shown, and kept as the runs of pixels in which
-// it differs from frame 0 at that size: a needle's thin line, a few kilobytes a frame. Showing a frame then writes
+// it differs from frame 0 at that size: where either frame's needle is, a few kilobytes a frame at a display of one
+// device pixel per pixel. Showing a frame then writes
 // the last frame's runs back to the face and the new frame's runs over it, and the paint is a plain copy. The pixels
 // are those of a whole copy of the frame resampled by JUCE. Made again when the strip, the size or the display's scale
 // changes. Message thread only.

@@ -130,6 +130,35 @@ TEST_F(Frame_Attachments_Test, the_slider_takes_the_parameters_range_text_and_de
     EXPECT_EQ(corvane::attachSlider(processor->valueTreeState, {}, slider), nullptr);
 }
 
+TEST_F(Frame_Attachments_Test, a_button_and_a_menu_start_on_their_parameters_value)
+{
+    auto& enable = corvane_test::parameter(*processor, ParamId::Comp_Enable);
+    auto& flavor = corvane_test::parameter(*processor, ParamId::Analog_Flavor);
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*>(&flavor);
+    ASSERT_NE(choice, nullptr);
+    const int items = choice->choices.size();
+    ASSERT_GT(items, 2);
+    const struct
+    {
+        float enable;
+        bool on;
+        int item;
+    } cases[] = {{0.0f, false, 0}, {0.3f, false, items / 2}, {0.7f, true, items - 1}, {1.0f, true, 1}};
+    for (const auto& c : cases)
+    {
+        enable.setValueNotifyingHost(c.enable);
+        flavor.setValueNotifyingHost(flavor.convertTo0to1((float)c.item));
+        juce::ToggleButton button;
+        button.setToggleState(!c.on, juce::dontSendNotification);
+        auto buttonAttachment = corvane::attachButton(processor->valueTreeState, ParamId::Comp_Enable, button);
+        EXPECT_EQ(button.getToggleState(), c.on) << c.enable;
+        juce::ComboBox box;
+        box.addItemList(choice->choices, 1);
+        corvane::ComboBox_Frame_Attachment boxAttachment(flavor, box, &processor->undoManager);
+        EXPECT_EQ(box.getSelectedItemIndex(), c.item);
+    }
+}
+
 TEST_F(Frame_Attachments_Test, what_the_control_sets_reaches_the_host_in_gestures_with_undo_steps)
 {
     Host_Ear ear(threshold);
@@ -157,7 +186,7 @@ TEST_F(Frame_Attachments_Test, what_the_control_sets_reaches_the_host_in_gesture
     slider.setValue((double)range.start + 8.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(threshold.convertFrom0to1(threshold.getValue()), range.start + 8.0f);
 
-    // A button's click and a menu's choice are each one whole gesture, and one undo step each.
+    // A button's click and a menu's choice are each one whole gesture, and a choice can be undone.
     auto& enable = corvane_test::parameter(*processor, ParamId::Comp_Enable);
     auto& flavor = corvane_test::parameter(*processor, ParamId::Analog_Flavor);
     Host_Ear enableEar(enable), flavorEar(flavor);

@@ -27,25 +27,30 @@ TEST(Shown_Filmstrip, every_frame_shows_what_resampling_the_whole_frame_shows_an
     ASSERT_NE(strip, nullptr);
     const int frames = strip->frameCount();
     const auto own = juce::Rectangle<int>(strip->frameWidth(), strip->frameHeight());
+    const auto shrunk = juce::Rectangle<int>(3, 2, own.getWidth() * 4 / 5, own.getHeight() * 4 / 5);
+    // In turn on one strip shown, as a window resized and moved between displays meets them: what a size leaves
+    // behind must not show at the next.
     const struct
     {
         juce::Rectangle<int> target;
         float pixelScale;
     } cases[] = {
-        {{3, 2, own.getWidth() * 4 / 5, own.getHeight() * 4 / 5}, 1.0f}, // shrunk, as at a small window
+        {shrunk, 1.0f},                                                  // shrunk, as at a small window
         {{0, 0, own.getWidth() * 5 / 4, own.getHeight() * 5 / 4}, 1.0f}, // enlarged
-        {{1, 1, own.getWidth() * 4 / 5, own.getHeight() * 4 / 5}, 2.0f}, // a display of twice the pixels
-        {{1, 1, own.getWidth() * 4 / 5, own.getHeight() * 4 / 5}, 1.5f}, // between device pixels: JUCE resamples
+        {shrunk, 2.0f},                                                  // a display of twice the pixels
+        {shrunk, 1.5f},                                                  // between device pixels: JUCE resamples
         {own.withPosition(2, 3), 1.0f},                                  // the frame's own size
+        {shrunk, 2.0f},                                                  // back: the frames made are kept
+        {shrunk, 1.0f},
     };
     // Near and far moves, back and forth, and frames shown again.
     const std::vector<int> order{0, 1, 2, frames / 2, frames - 1, 3, frames / 2, 1, frames / 3, 0, frames - 1};
+    corvane::Shown_Filmstrip shown;
+    juce::Image frame;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.target.toString() + " at " + juce::String(c.pixelScale));
         const auto area = c.target.withZeroOrigin().expanded(4).withPosition(0, 0);
-        corvane::Shown_Filmstrip shown;
-        juce::Image frame;
         for (const int index : order)
         {
             strip->render(index, frame);
@@ -78,10 +83,14 @@ TEST(Shown_Filmstrip, every_frame_shows_what_resampling_the_whole_frame_shows_an
         }
         if (c.pixelScale == std::floor(c.pixelScale) && c.target.getWidth() != own.getWidth())
         {
-            EXPECT_EQ(shown.framesResampled(), 6) << "each frame other than the first, once";
-            EXPECT_LT(shown.heldBytes(), (size_t)frames * 4 * (size_t)c.target.getWidth() *
-                                             (size_t)c.target.getHeight() * (size_t)(c.pixelScale * c.pixelScale) / 20)
-                << "a frame is held as its needle, not its face";
+            EXPECT_EQ(shown.framesResampled(), 6) << "each frame other than the first, once for its size";
+            // The pictures of one frame held (the face, the frame shown, the frame at its own size, the resampler's
+            // copy), a line for each frame of the strip, and for the six frames made no more than a fifth of a face
+            // each: where their needle and the first frame's are, not their faces.
+            const auto face =
+                (size_t)(c.target.getWidth() * c.target.getHeight() * 4) * (size_t)(c.pixelScale * c.pixelScale);
+            const auto ownFace = (size_t)(own.getWidth() * own.getHeight() * 4);
+            EXPECT_LT(shown.heldBytes(), 3 * face + ownFace + (size_t)frames * 64 + 6 * face / 5);
         }
     }
 }
