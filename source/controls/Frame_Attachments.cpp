@@ -22,13 +22,24 @@ std::vector<Frame_Attachment*>& liveAttachments()
 juce::uint64 nextSerial = 0;
 int frameSources = 0;
 
-// The message thread, as last seen from it. JUCE's own test for it takes a mutex, which the audio thread may not; a
-// thread that is not this one (or a message thread not seen yet) only marks its value, which is always safe.
+// Whether this thread is the message thread, as the message thread itself last said. JUCE's own test takes a mutex,
+// which the audio thread may not. A thread's id alone would not do: a plug-in's JUCE runs its messages on a thread of
+// its own until the host's loop takes over, that thread ends, and a thread started later (the host's audio thread)
+// may get its id. A flag of the thread's own cannot be inherited that way. Initial-exec: reading it is one load, with
+// no allocation on a thread's first use, as the audio thread needs.
+thread_local bool seenAsMessageThread __attribute__((tls_model("initial-exec"))) = false;
 std::atomic<juce::Thread::ThreadID> messageThread{nullptr};
 
 void noteMessageThread()
 {
+    seenAsMessageThread = true;
     messageThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+}
+
+// A thread other than the message thread (or one not seen yet) only marks its value, which is always safe.
+bool onMessageThread()
+{
+    return seenAsMessageThread && juce::Thread::getCurrentThreadId() == messageThread.load(std::memory_order_relaxed);
 }
 
 // Takes pending values up while no meters tick: a control shown without an editor's meters, an editor whose meters
@@ -118,7 +129,7 @@ void Frame_Attachment::endGesture()
 void Frame_Attachment::parameterValueChanged(int, float newValue)
 {
     lastValue.store(newValue, std::memory_order_relaxed);
-    if (juce::Thread::getCurrentThreadId() == messageThread.load(std::memory_order_relaxed))
+    if (onMessageThread())
     {
         show();
         return;

@@ -75,6 +75,50 @@ TEST_F(Frame_Attachments_Test, a_value_from_another_thread_reaches_the_control_a
     slider.getValueObject().removeListener(&valueEar);
 }
 
+TEST_F(Frame_Attachments_Test, a_thread_that_gets_the_id_of_an_ended_message_thread_is_not_taken_for_it)
+{
+    juce::Slider slider;
+    auto attachment = corvane::attachSlider(processor->valueTreeState, ParamId::Threshold, slider);
+    // A plug-in's JUCE runs its messages on a thread of its own until the host's loop takes over: that thread ticks
+    // the meters, hands over and ends.
+    auto& messages = *juce::MessageManager::getInstance();
+    juce::Thread::ThreadID ended = nullptr;
+    std::thread former(
+        [&]
+        {
+            messages.setCurrentThreadAsMessageThread();
+            ended = juce::Thread::getCurrentThreadId();
+            corvane::Frame_Attachment::takeUpPending();
+        });
+    former.join();
+    messages.setCurrentThreadAsMessageThread();
+
+    // A thread started later (the host's audio thread) often gets the ended one's id.
+    bool reused = false;
+    float last = 0.0f;
+    for (int attempt = 0; attempt < 50 && !reused; ++attempt)
+    {
+        const double before = slider.getValue();
+        last = attempt % 2 == 0 ? 0.1f : 0.9f;
+        std::thread host(
+            [&]
+            {
+                reused = juce::Thread::getCurrentThreadId() == ended;
+                if (reused)
+                    threshold.setValueNotifyingHost(last);
+            });
+        host.join();
+        if (reused)
+        {
+            EXPECT_EQ(slider.getValue(), before) << "shown on the host's thread, into a control the editor paints";
+        }
+    }
+    if (!reused)
+        GTEST_SKIP() << "no later thread got the ended thread's id";
+    corvane::Frame_Attachment::takeUpPending();
+    EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(last)) << "it waits for the next frame";
+}
+
 TEST_F(Frame_Attachments_Test, a_value_set_on_the_message_thread_shows_at_once)
 {
     const corvane::Frame_Attachment::Frame_Source frames;
