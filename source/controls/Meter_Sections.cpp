@@ -262,6 +262,11 @@ void Meter_Master::needleArrived(CorvaneImages::Id id, const corvane::Deferred_F
     repaintWhole(*grNeedle);
 }
 
+int Meter_Master::chosenStyle() const
+{
+    return chosenCompModel(processor) == 1 ? 2 : 1;
+}
+
 void Meter_Master::applyMeterImages(int style)
 {
     const auto& face = style == 1 ? grFace1 : grFace2;

@@ -80,6 +80,8 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     int appliedStyle = 0; // the style whose face is shown, 0 before any
     bool painted = false;
 
+    int chosenStyle() const override;
+
     // Whether a needle strip asked for is still being decoded.
     bool needlePending() const { return needles.pending(); }
 

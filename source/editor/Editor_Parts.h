@@ -34,6 +34,8 @@ class Meter_Layer : public juce::Component
     virtual void loadMeterImages(int style) = 0;
     // ... and show them, reset to the current level.
     virtual void applyMeterImages(int style) = 0;
+    // The meter style of the compressor model the parameters choose (1 or 2; 0 where the layer cannot tell).
+    virtual int chosenStyle() const = 0;
     // Every meter at its design position times the processor's uiScale.
     virtual void layoutMeters() = 0;
     // The meter background goes into image buffering; the editor's start-up timer calls this once.

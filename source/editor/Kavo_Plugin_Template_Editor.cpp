@@ -163,12 +163,24 @@ void Kavo_Plugin_Template_Editor::paint(juce::Graphics& g)
     if (processor.lineMicChanged.exchange(false))
         background->loadLineMicImage();
 
+    int layoutApplied = 0;
     for (int model = 0; model < 2; ++model)
     {
         if (processor.compMeterImagesRequest[(size_t)model].exchange(false))
             meterMaster->loadMeterImages(model + 1);
         if (processor.compMeterLayoutRequest[(size_t)model].exchange(false))
+        {
             meterMaster->applyMeterImages(model + 1);
+            layoutApplied = model + 1;
+        }
+    }
+    // Requests for both models wait here when the model moved to the other and back while no window was open; served
+    // in their order, the other model's face would stay. The face shown is the chosen model's.
+    const int chosen = meterMaster->chosenStyle();
+    if (layoutApplied != 0 && chosen != 0 && chosen != layoutApplied)
+    {
+        meterMaster->loadMeterImages(chosen);
+        meterMaster->applyMeterImages(chosen);
     }
 
     if (processor.preampPlateRefresh.exchange(false))

@@ -31,6 +31,7 @@ class Recording_Meter_Layer final : public corvane::Meter_Layer
     void loadStripImage() override { log.add("master.loadStripImage"); }
     void loadMeterImages(int style) override { log.add("master.loadMeterImages " + juce::String(style)); }
     void applyMeterImages(int style) override { log.add("master.applyMeterImages " + juce::String(style)); }
+    int chosenStyle() const override { return 0; }
     void layoutMeters() override { log.add("master.layoutMeters"); }
     void enableImageBuffering() override { log.add("master.enableImageBuffering"); }
     void setOverlay(Overlay* o) override

@@ -150,6 +150,8 @@ TEST_F(Model_Pictures, the_meters_follow_the_model_parameters_while_the_host_is_
         std::vector<Setting> restoredBeforeOpening, changedAfterOpening;
         bool layersHiddenAndShown; // as the preset lists do
         Id face, needle, lamp;
+        // Set one by one while no editor is open, each taken up by the tree before the next.
+        std::vector<Setting> setBeforeOpening = {};
     };
     const std::vector<Case> cases{
         {"preamp model changed",
@@ -173,6 +175,14 @@ TEST_F(Model_Pictures, the_meters_follow_the_model_parameters_while_the_host_is_
          Id::meter_gr_face_2,
          Id::meter_gr_needle_2,
          Id::meter_drive_lamp_m1},
+        {"compressor model moved to the other and back with no editor open",
+         {},
+         {},
+         false,
+         Id::meter_gr_face_1,
+         Id::meter_gr_needle_1,
+         Id::meter_drive_lamp_m0,
+         {{ParamId::Comp_Select, 1}, {ParamId::Comp_Select, 0}}},
     };
 
     for (const auto& c : cases)
@@ -181,6 +191,14 @@ TEST_F(Model_Pictures, the_meters_follow_the_model_parameters_while_the_host_is_
         f.processor = corvane_test::makeProcessor();
         if (!c.restoredBeforeOpening.empty())
             restoreProject(c.restoredBeforeOpening);
+        for (const auto& setting : c.setBeforeOpening)
+        {
+            f.processor->compModelChanged = false;
+            auto& p = corvane_test::parameter(*f.processor, setting.parameter);
+            p.setValueNotifyingHost(p.convertTo0to1((float)setting.index));
+            ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return f.processor->compModelChanged.load(); },
+                                                       std::chrono::seconds(5)));
+        }
         f.openAndSettle(false);
         if (!c.changedAfterOpening.empty())
             changeFromOutside(c.changedAfterOpening);
