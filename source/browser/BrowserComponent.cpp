@@ -292,12 +292,45 @@ void BrowserComponent::layoutContent()
 void BrowserComponent::paint(juce::Graphics&)
 {
     // Drawing nothing: the component's paint is the heartbeat of the browser's service. The service may load presets
-    // and write files, which a paint must not do, so it runs from the message loop right after.
-    triggerAsyncUpdate();
+    // and write files, which a paint must not do, so it runs right after: at the next frame, or by a message where no
+    // frame is known to come.
+    if (serviceRidesFrames())
+        serviceDue = true;
+    else
+        triggerAsyncUpdate();
+}
+
+bool BrowserComponent::serviceRidesFrames() const
+{
+    return getPeer() != nullptr && juce::Time::getMillisecondCounterHiRes() - lastFrameMs < 100.0;
+}
+
+void BrowserComponent::frame()
+{
+    lastFrameMs = juce::Time::getMillisecondCounterHiRes();
+    if (serviceDue)
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+}
+
+void BrowserComponent::serviceNow()
+{
+    if (serviceDue)
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+    else
+    {
+        handleUpdateNowIfNeeded();
+    }
 }
 
 void BrowserComponent::handleAsyncUpdate()
 {
+    serviceDue = false;
     if (processor.stateRestored.exchange(false))
     {
         stateTree.removeListener(this);

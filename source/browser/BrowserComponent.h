@@ -87,9 +87,13 @@ class BrowserComponent : public corvane::Main_Content,
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
 
     // The periodic service that paint asks for: a host restore taken up, the name labels, the browser state written
-    // to the tree, the undo/redo plate, the panels' closed flags and the lists' visibility. Runs from the message loop
-    // after a paint; a test may run a pending one at once with serviceNow().
-    void serviceNow() { handleUpdateNowIfNeeded(); }
+    // to the tree, the undo/redo plate, the panels' closed flags and the lists' visibility. Runs after a paint: at the
+    // window's next frame while frames come (that wake-up comes anyway; a message of its own would be one more), else
+    // from the message loop. A test may run a pending one at once with serviceNow().
+    void serviceNow();
+    // Frames come (one at most 100 ms ago promises the next), so a paint's service waits for the next one.
+    bool serviceRidesFrames() const;
+    bool serviceWaitsForFrame() const { return serviceDue; }
 
     // Browser state ------------------------------------------------------------------------------------------------
     void syncBrowserState();
@@ -162,6 +166,10 @@ class BrowserComponent : public corvane::Main_Content,
     bool actionTransactionOpen = false;
 
     void handleAsyncUpdate() override;
+    void frame();
+    bool serviceDue = false;
+    double lastFrameMs = -1.0e9;
+    juce::VBlankAttachment frames{this, [this] { frame(); }};
     // The panels' visibility: the meters' pause ends the moment the last panel is gone, whether or not anything
     // repaints afterwards.
     void componentVisibilityChanged(juce::Component& component) override;

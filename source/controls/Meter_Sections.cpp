@@ -103,7 +103,8 @@ Meter_Master::Meter_Master(Kavo_Plugin_Template& p)
     : processor(p), grBackground(std::make_unique<juce::ImageComponent>()),
       grNeedle(std::make_unique<Multi_ImageMeter>()), driveLamp(std::make_unique<Multi_ImageMeter>()),
       needles([this](CorvaneImages::Id id, const corvane::Deferred_Filmstrips::Strip& strip)
-              { needleArrived(id, strip); })
+              { needleArrived(id, strip); }),
+      frames(this, [this] { frame(juce::Time::getMillisecondCounterHiRes()); })
 {
     setInterceptsMouseClicks(false, false);
     // Paints no pixel of its own: the layers over it can be drawn into the background under it.
@@ -134,12 +135,42 @@ Meter_Master::Meter_Master(Kavo_Plugin_Template& p)
         addAndMakeVisible(*bar);
     addAndMakeVisible(*driveLamp);
 
-    startTimer(tickMs);
+    fallbackTicks.startTimer(tickMs);
 }
 
 Meter_Master::~Meter_Master()
 {
-    stopTimer();
+    fallbackTicks.stopTimer();
+}
+
+void Meter_Master::frame(double nowMs)
+{
+    // Frames that start, or start again after a pause, tick at once and set the pace from there.
+    if (!ticksRideFrames() || nowMs - lastFrameMs > 2 * watchMs)
+    {
+        if (!ticksRideFrames())
+            fallbackTicks.startTimer(watchMs);
+        nextTickMs = nowMs;
+    }
+    lastFrameMs = nowMs;
+    for (int run = 0; run < 3 && nowMs >= nextTickMs; ++run)
+    {
+        timerCallback();
+        nextTickMs += tickMs;
+    }
+    if (nowMs >= nextTickMs)
+        nextTickMs = nowMs + tickMs;
+}
+
+void Meter_Master::Fallback_Ticks::timerCallback()
+{
+    if (master.ticksRideFrames())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - master.lastFrameMs < 2 * watchMs)
+            return;
+        startTimer(tickMs);
+    }
+    master.timerCallback();
 }
 
 std::vector<CorvaneImages::Id> Meter_Master::picturesToOpenWith(const Kavo_Plugin_Template& p)

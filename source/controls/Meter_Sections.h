@@ -1,5 +1,5 @@
 // The editor's two meter layers. Meter_Master (above the background) holds the eight level bars, the compressor's
-// gain-reduction needle and the preamp's drive lamp, and its 18 ms timer moves every meter of both layers.
+// gain-reduction needle and the preamp's drive lamp, and its 18 ms tick moves every meter of both layers.
 // Meter_Over (above the top layer) holds eight glows riding on the same levels, with no timer of its own.
 //
 // Every read of a processor meter advances that meter's display ramp by one step, so the display smoothing runs at the
@@ -23,7 +23,7 @@
 class Kavo_Plugin_Template;
 class Meter_Over;
 
-class Meter_Master : public corvane::Meter_Layer, private juce::Timer
+class Meter_Master : public corvane::Meter_Layer
 {
   public:
     static constexpr int tickMs = 18;
@@ -56,9 +56,17 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     void paintOverChildren(juce::Graphics&) override {}
     void resized() override {}
 
-    // One timer tick; the timer calls it every 18 ms. The first tick after the first paint (or the tenth, for a layer
-    // never painted) lets the needle strips decode.
-    void timerCallback() override;
+    // One tick, every 18 ms. The first tick after the first paint (or the tenth, for a layer never painted) lets the
+    // needle strips decode.
+    void timerCallback();
+
+    // The ticks ride on the window's frames: JUCE wakes the message thread for every frame anyway (100 a second
+    // here), and a timer of the meters' own would wake it once more between two frames. At a frame every tick due by
+    // the clock is run, so the pace stays 18 ms, and what the tick repaints goes to the screen in that same frame. A
+    // late frame catches up at most three ticks (the meters do not race), and frames that come again after a pause
+    // start the pace afresh. Without frames (no window, or a window whose frames stopped) a timer ticks instead.
+    void frame(double nowMs);
+    bool ticksRideFrames() const { return fallbackTicks.getTimerInterval() != tickMs; }
 
     Kavo_Plugin_Template& processor;
     Main_Image_Set imageSet;
@@ -101,6 +109,19 @@ class Meter_Master : public corvane::Meter_Layer, private juce::Timer
     std::array<juce::Rectangle<int>, 8> glowsShown;
     // The host's values reach the controls at these ticks (see Frame_Attachments).
     corvane::Frame_Attachment::Frame_Source attachmentFrames;
+
+    // Ticks while no frames come; while they do, it only looks every `watchMs` whether they still come.
+    struct Fallback_Ticks : juce::Timer
+    {
+        explicit Fallback_Ticks(Meter_Master& m) : master(m) {}
+        void timerCallback() override;
+        Meter_Master& master;
+    };
+    static constexpr int watchMs = 100;
+    double nextTickMs = 0.0;
+    double lastFrameMs = -1.0e9;
+    Fallback_Ticks fallbackTicks{*this};
+    juce::VBlankAttachment frames;
 };
 
 class Meter_Over : public corvane::Meter_Layer::Overlay

@@ -123,6 +123,29 @@ TEST_F(Browser_Main_Content, a_fresh_instance_shows_default_and_a_touched_contro
     EXPECT_FALSE(h.processor->controlTouched);
 }
 
+TEST_F(Browser_Main_Content, while_the_window_shows_frames_a_paints_service_waits_for_the_next_frame)
+{
+    Browser_Host h;
+    h.settle();
+    ASSERT_TRUE(runMessagesUntil([&] { return h.browser->serviceRidesFrames(); }, std::chrono::seconds(5)));
+    h.processor->controlTouched = true;
+    h.snapshot();
+    EXPECT_TRUE(h.browser->serviceWaitsForFrame());
+    EXPECT_FALSE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
+    EXPECT_TRUE(
+        runMessagesUntil([&] { return static_cast<bool>(h.property(ids::Patch_Edit_A)); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(h.browser->serviceWaitsForFrame());
+    h.settle();
+    EXPECT_EQ(labelText(h), "*Default");
+
+    // Off screen no frame comes: the service is asked of the message loop again.
+    h.window.removeFromDesktop();
+    h.processor->controlTouched = true;
+    h.snapshot();
+    EXPECT_FALSE(h.browser->serviceWaitsForFrame());
+    EXPECT_TRUE(runMessagesUntil([&] { return !h.processor->controlTouched; }, std::chrono::seconds(5)));
+}
+
 TEST_F(Browser_Main_Content, while_the_flavor_popup_is_open_labels_and_state_wait_and_then_catch_up)
 {
     Browser_Host h;

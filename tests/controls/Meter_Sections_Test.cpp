@@ -160,6 +160,67 @@ TEST_F(Meter_Fixture, TheHostsValuesReachTheControlsAtEveryTickPanelsOpenOrNot)
     processor.panelOpen = false;
 }
 
+TEST_F(Meter_Fixture, TicksKeepTheir18MsPaceWhateverPaceTheFramesCome)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<double> frames; // ms
+        int ticks;
+    };
+    const auto every = [](double intervalMs, double spanMs)
+    {
+        std::vector<double> at;
+        for (int k = 0; k * intervalMs <= spanMs; ++k)
+            at.push_back(k * intervalMs);
+        return at;
+    };
+    const std::vector<Case> cases{
+        // Ticks due at 0, 18, ... 990 ms.
+        {"100 Hz, the fallback rate of a screen that names none", every(10.0, 990.0), 56},
+        {"60 Hz", every(1000.0 / 60.0, 990.0), 55},
+        // Two or three ticks at a frame; frames until 960 ms.
+        {"25 Hz", every(40.0, 990.0), 54},
+        // A frame 100 ms late catches up three ticks, not five, then the pace goes on.
+        {"a late frame", {0.0, 100.0, 110.0, 120.0}, 1 + 3 + 0 + 1},
+        // After frames stopped for a second they start afresh: no catching up at all.
+        {"a stall", {0.0, 1000.0, 1010.0, 1020.0, 1030.0, 1040.0}, 1 + 1 + 0 + 1 + 0 + 1},
+    };
+    double origin = 1.0e6;
+    for (const auto& c : cases)
+    {
+        // Each case's frames start afresh after a pause: the first one ticks at once.
+        origin += 1.0e5;
+        const int before = master->tickCount;
+        for (const double at : c.frames)
+            master->frame(origin + at);
+        EXPECT_EQ(master->tickCount - before, c.ticks) << c.name;
+        EXPECT_TRUE(master->ticksRideFrames()) << c.name;
+    }
+}
+
+TEST_F(Meter_Fixture, TicksRideTheWindowsFramesWhileItIsOnScreenAndATimerOtherwise)
+{
+    juce::Component window;
+    window.setBounds(0, 0, 1456, 832);
+    window.addAndMakeVisible(*master);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return master->ticksRideFrames(); }, std::chrono::seconds(5)));
+    int from = master->tickCount;
+    EXPECT_TRUE(
+        corvane_test::runMessagesUntil([&] { return master->tickCount >= from + 10; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(master->ticksRideFrames());
+
+    // Off screen the frames stop; the timer notices and ticks again.
+    window.removeFromDesktop();
+    EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return !master->ticksRideFrames(); }, std::chrono::seconds(5)));
+    from = master->tickCount;
+    EXPECT_TRUE(
+        corvane_test::runMessagesUntil([&] { return master->tickCount >= from + 10; }, std::chrono::seconds(5)));
+    window.removeChildComponent(master.get());
+}
+
 TEST_F(Meter_Fixture, LayoutAtScaleOne)
 {
     EXPECT_EQ(master->bars[0]->getBounds(), juce::Rectangle<int>(99, 214, 25, 489));
