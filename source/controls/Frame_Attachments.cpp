@@ -131,11 +131,16 @@ void Frame_Attachment::parameterValueChanged(int, float newValue)
     lastValue.store(newValue, std::memory_order_relaxed);
     if (onMessageThread())
     {
-        show();
+        // Not under a lock the audio thread is after (see the top of the header).
+        if (framesSinceOffThread < quietFrames || cameOffThread.load(std::memory_order_relaxed))
+            pending.store(true, std::memory_order_release);
+        else
+            show();
         return;
     }
     // Any other thread, the audio thread above all: no lock, no message, no system call of ours (JUCE holds the
     // parameter's listener lock around this call).
+    cameOffThread.store(true, std::memory_order_relaxed);
     pending.store(true, std::memory_order_release);
 }
 
@@ -153,9 +158,16 @@ void Frame_Attachment::takeUpPending()
     noteMessageThread();
     std::vector<std::pair<Frame_Attachment*, juce::uint64>> due;
     for (auto* attachment : liveAttachments())
+    {
+        if (attachment->cameOffThread.load(std::memory_order_relaxed) &&
+            attachment->cameOffThread.exchange(false, std::memory_order_relaxed))
+            attachment->framesSinceOffThread = 0;
+        else if (attachment->framesSinceOffThread < quietFrames)
+            ++attachment->framesSinceOffThread;
         if (attachment->pending.load(std::memory_order_relaxed) &&
             attachment->pending.exchange(false, std::memory_order_acquire))
             due.emplace_back(attachment, attachment->serial);
+    }
 
     // A shown value may close what another attachment belongs to: each is looked up again before it shows.
     for (const auto& [attachment, serial] : due)

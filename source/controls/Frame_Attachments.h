@@ -5,8 +5,15 @@
 // writes to a socket, on the audio thread; finding out whether the thread is the message thread takes a mutex. These
 // attachments do none of that: a value from another thread only marks the attachment (two atomic stores), and the
 // editor takes every marked value up at its next frame, where its meters tick every 18 ms anyway. A value set on the
-// message thread (the user's hand, a preset, undo, a restore) is shown at once, as with JUCE's. The gestures, the undo
-// transactions and what reaches the host are those of JUCE's attachments.
+// message thread (the user's hand, a preset, undo, a restore) is shown at once, as with JUCE's, but for one case:
+//
+// JUCE calls a parameter's listeners under that parameter's lock, and the audio thread takes the same lock to tell of
+// a host's value. Shown at once, a message-thread value would hold the audio thread for as long as the control takes to
+// show it, and a model switch decodes pictures (a VST3 host that is not playing sends its automation both to the audio
+// thread and, through the edit controller, to the message thread). So while values of a parameter come from another
+// thread (within the last `quietFrames` frames), its message-thread values are shown at the next frame too.
+//
+// The gestures, the undo transactions and what reaches the host are those of JUCE's attachments.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,6 +57,9 @@ class Frame_Attachment : private juce::AudioProcessorParameter::Listener
     // Whether the attachments' own timer runs (tests).
     static bool ownTimerRuns();
 
+    // About half a second of the meters' frames.
+    static constexpr int quietFrames = 30;
+
   private:
     void parameterValueChanged(int, float newValue) override;
     void parameterGestureChanged(int, bool) override {}
@@ -60,6 +70,9 @@ class Frame_Attachment : private juce::AudioProcessorParameter::Listener
     std::function<void(float)> showValue;
     std::atomic<float> lastValue{0.0f};
     std::atomic<bool> pending{false};
+    // Set with `pending` by a value from another thread; the frames since the last one (message thread).
+    std::atomic<bool> cameOffThread{false};
+    int framesSinceOffThread = quietFrames;
     // Tells this attachment from one made later at the same address.
     juce::uint64 serial = 0;
 };

@@ -134,7 +134,6 @@ TEST_F(Browser_Main_Content, while_the_window_shows_frames_a_paints_service_wait
     EXPECT_FALSE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
     EXPECT_TRUE(
         runMessagesUntil([&] { return static_cast<bool>(h.property(ids::Patch_Edit_A)); }, std::chrono::seconds(5)));
-    EXPECT_FALSE(h.browser->serviceWaitsForFrame());
     h.settle();
     EXPECT_EQ(labelText(h), "*Default");
 

@@ -1,6 +1,7 @@
 // Controls on their parameters: a host's value from another thread only marks the control and reaches it at the next
-// frame (no message is posted for it), a value set on the message thread shows at once, and what the control sets
-// reaches the host with the gestures and undo steps a host expects.
+// frame (no message is posted for it), a value set on the message thread shows at once (at the next frame while
+// another thread moves the same parameter), and what the control sets reaches the host with the gestures and undo
+// steps a host expects.
 #include "controls/Frame_Attachments.h"
 #include "support/Test_Helpers.h"
 
@@ -132,6 +133,36 @@ TEST_F(Frame_Attachments_Test, a_value_set_on_the_message_thread_shows_at_once)
     EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(0.4f));
     enable.setValueNotifyingHost(enable.getValue() >= 0.5f ? 0.0f : 1.0f);
     EXPECT_EQ(button.getToggleState(), enable.getValue() >= 0.5f);
+}
+
+TEST_F(Frame_Attachments_Test, while_another_thread_moves_a_parameter_its_message_thread_values_wait_for_the_frame)
+{
+    // JUCE calls the listeners under the parameter's lock, which the audio thread takes for the host's values: a
+    // message-thread value shown there (a model switch decodes pictures) would hold the audio thread that long.
+    const corvane::Frame_Attachment::Frame_Source frames;
+    juce::Slider slider;
+    juce::ToggleButton button;
+    auto sliderAttachment = corvane::attachSlider(processor->valueTreeState, ParamId::Threshold, slider);
+    auto buttonAttachment = corvane::attachButton(processor->valueTreeState, ParamId::Comp_Enable, button);
+    auto& enable = corvane_test::parameter(*processor, ParamId::Comp_Enable);
+
+    // A host automating Threshold on its audio thread, and the same values through its edit controller.
+    setFromAnotherThread(threshold, 0.3f);
+    corvane::Frame_Attachment::takeUpPending();
+    threshold.setValueNotifyingHost(0.6f);
+    EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(0.3f)) << "not inside the listener call";
+    corvane::Frame_Attachment::takeUpPending();
+    EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(0.6f)) << "at the next frame";
+
+    // A parameter no other thread moves still shows at once.
+    enable.setValueNotifyingHost(enable.getValue() >= 0.5f ? 0.0f : 1.0f);
+    EXPECT_EQ(button.getToggleState(), enable.getValue() >= 0.5f);
+
+    // Once the other thread has been quiet for a while, Threshold's message-thread values show at once again.
+    for (int i = 0; i < corvane::Frame_Attachment::quietFrames; ++i)
+        corvane::Frame_Attachment::takeUpPending();
+    threshold.setValueNotifyingHost(0.2f);
+    EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(0.2f));
 }
 
 TEST_F(Frame_Attachments_Test, without_meters_the_attachments_own_timer_shows_the_value_and_rests_when_not_needed)
