@@ -3,6 +3,7 @@
 #include "controls/Value_Label.h"
 #include "editor/Image_Sets.h"
 #include "editor/Pixel_Mix.h"
+#include "editor/Prescaled_Picture.h"
 #include "editor/Sparse_Layer_Buffer.h"
 #include "processor/Kavo_Plugin_Template.h"
 
@@ -101,14 +102,12 @@ class UI_BG_and_Panel::Composed_Picture : public juce::CachedComponentImage
         if (alpha != composedAlpha)
             compose(alpha);
 
-        // Shown pixel for pixel, only the part within the clip's bounds is drawn: juce fits a clip of many rectangles
-        // to a picture through an edge table as tall as the picture, which for this one is the whole window. Drawn
-        // through a scale, a part would lose the neighbours its edge pixels are resampled from.
+        // Shown pixel for pixel, only the parts the clip reaches are drawn (see Prescaled_Picture::drawHeld); this
+        // picture is the whole window. Drawn through a scale, a part would lose the neighbours its edge pixels are
+        // resampled from.
         if (imageBounds == bounds && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
         {
-            const auto clip = g.getClipBounds().getIntersection(bounds);
-            if (!clip.isEmpty())
-                g.drawImageAt(shown.getClippedImage(clip), clip.getX(), clip.getY());
+            corvane::Prescaled_Picture::drawHeld(g, shown, bounds, 1.0f);
             return;
         }
         g.drawImageTransformed(shown,

@@ -1,5 +1,6 @@
 #include "editor/Prescaled_Picture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane
@@ -12,6 +13,12 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
         return;
 
     // Same size: nothing to resample, and no copy to hold.
+    if (area.getWidth() == target.getWidth() && area.getHeight() == target.getHeight() &&
+        g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        drawHeld(g, area == source.getBounds() ? source : source.getClippedImage(area), target, 1.0f);
+        return;
+    }
     if (area.getWidth() == target.getWidth() && area.getHeight() == target.getHeight())
     {
         g.drawImageAt(source.getClippedImage(area), target.getX(), target.getY());
@@ -28,14 +35,62 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
         return;
     }
     const auto& copy = copyFor(source, area, target, pixelScale);
-    if (!copy.isValid())
+    if (copy.isValid())
+        drawHeld(g, copy, target, pixelScale);
+}
+
+void Prescaled_Picture::drawHeld(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> target,
+                                 float pixelScale)
+{
+    const int scale = (int)pixelScale;
+    if (!picture.isValid() || scale < 1 || picture.getWidth() != target.getWidth() * scale ||
+        picture.getHeight() != target.getHeight() * scale)
         return;
-    if (pixelScale == 1.0f)
-        g.drawImageAt(copy, target.getX(), target.getY());
-    else
-        g.drawImageTransformed(
-            copy,
-            juce::AffineTransform::scale(1.0f / pixelScale).translated((float)target.getX(), (float)target.getY()));
+    const auto clip = g.getClipBounds().getIntersection(target);
+    if (clip.isEmpty())
+        return;
+
+    const auto drawPart = [&](juce::Rectangle<int> part)
+    {
+        const auto piece = part == target ? picture : picture.getClippedImage((part - target.getPosition()) * scale);
+        if (scale == 1)
+            g.drawImageAt(piece, part.getX(), part.getY());
+        else
+            g.drawImageTransformed(
+                piece,
+                juce::AffineTransform::scale(1.0f / pixelScale).translated((float)part.getX(), (float)part.getY()));
+    };
+    // A clip within a tile or two is drawn at once: tiles would only add draws.
+    if (clip.getWidth() <= 2 * heldTile && clip.getHeight() <= heldTile)
+    {
+        drawPart(clip);
+        return;
+    }
+
+    // Tiles counted from the picture's corner, so that a tile's pixels are the same whatever the clip.
+    const auto tileStart = [](int from, int origin) { return origin + ((from - origin) / heldTile) * heldTile; };
+    for (int y = tileStart(clip.getY(), target.getY()); y < clip.getBottom(); y += heldTile)
+    {
+        const int top = std::max(y, clip.getY()), bottom = std::min(y + heldTile, clip.getBottom());
+        int runStart = -1, runEnd = -1;
+        for (int x = tileStart(clip.getX(), target.getX()); x < clip.getRight(); x += heldTile)
+        {
+            const int left = std::max(x, clip.getX()), right = std::min(x + heldTile, clip.getRight());
+            if (g.clipRegionIntersects({left, top, right - left, bottom - top}))
+            {
+                if (runStart < 0)
+                    runStart = left;
+                runEnd = right;
+            }
+            else if (runStart >= 0)
+            {
+                drawPart({runStart, top, runEnd - runStart, bottom - top});
+                runStart = -1;
+            }
+        }
+        if (runStart >= 0)
+            drawPart({runStart, top, runEnd - runStart, bottom - top});
+    }
 }
 
 const juce::Image& Prescaled_Picture::copyFor(const juce::Image& source, juce::Rectangle<int> area,

@@ -29,6 +29,13 @@ class Prescaled_Picture
     const juce::Image& copyFor(const juce::Image& source, juce::Rectangle<int> area, juce::Rectangle<int> target,
                                float pixelScale);
 
+    // Draws `picture`, held at `pixelScale` device pixels to a unit (a whole number), into `target`, and only where
+    // the clip reaches. JUCE fits a clip of many rectangles (knobs and meters moving apart) to a picture through an
+    // edge table as large as the picture drawn, made anew at every draw: a whole picture drawn for a small repaint
+    // pays for every line of it. Here the tiles the clip touches are drawn, joined along each row.
+    static void drawHeld(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> target, float pixelScale);
+    static constexpr int heldTile = 64;
+
     // The picture last drawn was written again in place (the same juce::Image) and its pixels changed only within
     // `sourceAreas`: the next draw makes only the matching parts of the copy again (a whole copy when not made in
     // parts). A needle that moves redraws the strips along its old and new place, not the whole face.

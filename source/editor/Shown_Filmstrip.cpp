@@ -164,12 +164,6 @@ void Shown_Filmstrip::draw(juce::Graphics& g, const std::shared_ptr<const Compac
     if (!frames[(size_t)index].made)
         makeFrame(index, target, pixelScale);
     show(index);
-
-    if (pixelScale == 1.0f)
-        g.drawImageAt(shown, target.getX(), target.getY());
-    else
-        g.drawImageTransformed(
-            shown,
-            juce::AffineTransform::scale(1.0f / pixelScale).translated((float)target.getX(), (float)target.getY()));
+    Prescaled_Picture::drawHeld(g, shown, target, pixelScale);
 }
 } // namespace corvane

@@ -77,6 +77,46 @@ TEST(Prescaled_Picture, DrawsWhatJuceResamplingDraws)
     }
 }
 
+TEST(Prescaled_Picture, AHeldPictureDrawnWhereTheClipReachesShowsWhatTheWholeDrawShows)
+{
+    // Clips as a repaint leaves them: nothing taken away, a knob and a meter far apart, a clip that crosses many
+    // tiles, one within a tile.
+    juce::RectangleList<int> apart;
+    apart.add({14, 20, 40, 30});
+    apart.add({250, 150, 12, 60});
+    apart.add({70, 100, 5, 5});
+    juce::RectangleList<int> across;
+    across.add({5, 5, 290, 9});
+    across.add({100, 60, 140, 130});
+    const juce::RectangleList<int> clips[] = {juce::RectangleList<int>({0, 0, 320, 240}), apart, across,
+                                              juce::RectangleList<int>({30, 40, 20, 20})};
+    const juce::Rectangle<int> target(9, 6, 300, 200);
+    for (const float pixelScale : {1.0f, 2.0f})
+    {
+        const auto held = testPicture(juce::roundToInt(300 * pixelScale), juce::roundToInt(200 * pixelScale));
+        for (const auto& clip : clips)
+        {
+            auto expected = canvas(320, 240, pixelScale);
+            auto actual = canvas(320, 240, pixelScale);
+            {
+                juce::Graphics g(expected);
+                g.addTransform(juce::AffineTransform::scale(pixelScale));
+                g.reduceClipRegion(clip);
+                g.drawImageTransformed(held, juce::AffineTransform::scale(1.0f / pixelScale)
+                                                 .translated((float)target.getX(), (float)target.getY()));
+            }
+            {
+                juce::Graphics g(actual);
+                g.addTransform(juce::AffineTransform::scale(pixelScale));
+                g.reduceClipRegion(clip);
+                Prescaled_Picture::drawHeld(g, held, target, pixelScale);
+            }
+            EXPECT_EQ(differingPixels(expected, actual, expected.getBounds(), 0), 0)
+                << clip.getBounds().toString() << " at " << pixelScale;
+        }
+    }
+}
+
 TEST(Prescaled_Picture, CopiesOnlyWhenSizeScaleOrPictureChange)
 {
     const auto source = testPicture(100, 100);
