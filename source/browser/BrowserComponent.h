@@ -94,6 +94,7 @@ class BrowserComponent : public corvane::Main_Content,
     // Frames come (one at most 100 ms ago promises the next), so a paint's service waits for the next one.
     bool serviceRidesFrames() const;
     bool serviceWaitsForFrame() const { return serviceDue; }
+    bool serviceMessagePending() const { return isUpdatePending(); }
 
     // Browser state ------------------------------------------------------------------------------------------------
     void syncBrowserState();

@@ -57,7 +57,7 @@ class Frame_Attachment : private juce::AudioProcessorParameter::Listener
     // Whether the attachments' own timer runs (tests).
     static bool ownTimerRuns();
 
-    // About half a second of the meters' frames.
+    // Calls of takeUpPending: about half a second of one editor's meters (less with two editors open).
     static constexpr int quietFrames = 30;
 
   private:

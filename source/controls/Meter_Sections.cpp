@@ -145,14 +145,22 @@ Meter_Master::~Meter_Master()
 
 void Meter_Master::frame(double nowMs)
 {
-    // Frames that start, or start again after a pause, tick at once and set the pace from there.
-    if (!ticksRideFrames() || nowMs - lastFrameMs > 2 * watchMs)
-    {
-        if (!ticksRideFrames())
-            fallbackTicks.startTimer(watchMs);
-        nextTickMs = nowMs;
-    }
+    // Frames further apart than two ticks would slow the meters' smoothing down: the timer keeps the pace then.
+    const bool regular = nowMs - lastFrameMs <= 2 * tickMs;
     lastFrameMs = nowMs;
+    if (!regular)
+    {
+        if (ticksRideFrames())
+            fallbackTicks.startTimer(tickMs);
+        return;
+    }
+    if (!ticksRideFrames())
+    {
+        fallbackTicks.startTimer(watchMs);
+        // The timer's pace goes on; one that is far off (no timer ran) starts now.
+        if (nextTickMs < nowMs - 2 * tickMs || nextTickMs > nowMs + tickMs)
+            nextTickMs = nowMs;
+    }
     for (int run = 0; run < 3 && nowMs >= nextTickMs; ++run)
     {
         timerCallback();
@@ -164,13 +172,15 @@ void Meter_Master::frame(double nowMs)
 
 void Meter_Master::Fallback_Ticks::timerCallback()
 {
+    const double now = juce::Time::getMillisecondCounterHiRes();
     if (master.ticksRideFrames())
     {
-        if (juce::Time::getMillisecondCounterHiRes() - master.lastFrameMs < 2 * watchMs)
+        if (now - master.lastFrameMs <= 2 * tickMs)
             return;
         startTimer(tickMs);
     }
     master.timerCallback();
+    master.nextTickMs = now + tickMs;
 }
 
 std::vector<CorvaneImages::Id> Meter_Master::picturesToOpenWith(const Kavo_Plugin_Template& p)

@@ -60,11 +60,11 @@ class Meter_Master : public corvane::Meter_Layer
     // needle strips decode.
     void timerCallback();
 
-    // The ticks ride on the window's frames: JUCE wakes the message thread for every frame anyway (100 a second
-    // here), and a timer of the meters' own would wake it once more between two frames. At a frame every tick due by
-    // the clock is run, so the pace stays 18 ms, and what the tick repaints goes to the screen in that same frame. A
-    // late frame catches up at most three ticks (the meters do not race), and frames that come again after a pause
-    // start the pace afresh. Without frames (no window, or a window whose frames stopped) a timer ticks instead.
+    // The ticks ride on the window's frames: JUCE wakes the message thread for every frame anyway (at the display's
+    // rate), and a timer of the meters' own would wake it once more between two frames. At a frame every tick due by
+    // the clock is run, so the pace stays 18 ms, and what the tick repaints goes to the screen in that same frame.
+    // Frames count only while they come at most two ticks apart; otherwise (no window, a slow display, a window whose
+    // frames stopped or stalled) a timer ticks instead, and the pace goes on from one to the other.
     void frame(double nowMs);
     bool ticksRideFrames() const { return fallbackTicks.getTimerInterval() != tickMs; }
 

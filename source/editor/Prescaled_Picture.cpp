@@ -60,8 +60,9 @@ void Prescaled_Picture::drawHeld(juce::Graphics& g, const juce::Image& picture, 
                 piece,
                 juce::AffineTransform::scale(1.0f / pixelScale).translated((float)part.getX(), (float)part.getY()));
     };
-    // A clip within a tile or two is drawn at once: tiles would only add draws.
-    if (clip.getWidth() <= 2 * heldTile && clip.getHeight() <= heldTile)
+    // A clip within a tile or two is drawn at once: tiles would only add draws. So is any clip through a scale, where
+    // JUCE only knows whether the clip's bounds reach a tile, not its rectangles.
+    if ((clip.getWidth() <= 2 * heldTile && clip.getHeight() <= heldTile) || scale != 1)
     {
         drawPart(clip);
         return;

@@ -32,7 +32,8 @@ class Prescaled_Picture
     // Draws `picture`, held at `pixelScale` device pixels to a unit (a whole number), into `target`, and only where
     // the clip reaches. JUCE fits a clip of many rectangles (knobs and meters moving apart) to a picture through an
     // edge table as large as the picture drawn, made anew at every draw: a whole picture drawn for a small repaint
-    // pays for every line of it. Here the tiles the clip touches are drawn, joined along each row.
+    // pays for every line of it. Here the tiles the clip touches are drawn, joined along each row (through a scale,
+    // where JUCE cannot tell which tiles a clip of many rectangles touches, the part within the clip's bounds).
     static void drawHeld(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> target, float pixelScale);
     static constexpr int heldTile = 64;
 

@@ -131,17 +131,27 @@ TEST_F(Browser_Main_Content, while_the_window_shows_frames_a_paints_service_wait
     h.processor->controlTouched = true;
     h.snapshot();
     EXPECT_TRUE(h.browser->serviceWaitsForFrame());
+    EXPECT_FALSE(h.browser->serviceMessagePending()) << "no message of its own";
     EXPECT_FALSE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
     EXPECT_TRUE(
         runMessagesUntil([&] { return static_cast<bool>(h.property(ids::Patch_Edit_A)); }, std::chrono::seconds(5)));
     h.settle();
     EXPECT_EQ(labelText(h), "*Default");
 
-    // Off screen no frame comes: the service is asked of the message loop again.
+    // A service waiting for a frame when the window leaves the screen runs at its first frame once it is back.
+    ASSERT_TRUE(runMessagesUntil([&] { return h.browser->serviceRidesFrames(); }, std::chrono::seconds(5)));
+    h.processor->controlTouched = true;
+    h.snapshot();
+    ASSERT_TRUE(h.browser->serviceWaitsForFrame());
+    h.window.removeFromDesktop();
+    h.window.addToDesktop(0);
+    EXPECT_TRUE(runMessagesUntil([&] { return !h.processor->controlTouched; }, std::chrono::seconds(5)));
+
+    // Off screen no frame comes: a paint asks the message loop at once.
     h.window.removeFromDesktop();
     h.processor->controlTouched = true;
     h.snapshot();
-    EXPECT_FALSE(h.browser->serviceWaitsForFrame());
+    EXPECT_TRUE(h.browser->serviceMessagePending());
     EXPECT_TRUE(runMessagesUntil([&] { return !h.processor->controlTouched; }, std::chrono::seconds(5)));
 }
 

@@ -146,7 +146,13 @@ TEST_F(Frame_Attachments_Test, while_another_thread_moves_a_parameter_its_messag
     auto buttonAttachment = corvane::attachButton(processor->valueTreeState, ParamId::Comp_Enable, button);
     auto& enable = corvane_test::parameter(*processor, ParamId::Comp_Enable);
 
-    // A host automating Threshold on its audio thread, and the same values through its edit controller.
+    // A host automating Threshold on its audio thread, and the same values through its edit controller: the message
+    // thread's value is held back whether or not a frame has taken up the other thread's value yet.
+    setFromAnotherThread(threshold, 0.1f);
+    threshold.setValueNotifyingHost(0.15f);
+    EXPECT_NE((float)slider.getValue(), threshold.convertFrom0to1(0.15f)) << "before any frame";
+    corvane::Frame_Attachment::takeUpPending();
+    EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(0.15f));
     setFromAnotherThread(threshold, 0.3f);
     corvane::Frame_Attachment::takeUpPending();
     threshold.setValueNotifyingHost(0.6f);
@@ -158,9 +164,14 @@ TEST_F(Frame_Attachments_Test, while_another_thread_moves_a_parameter_its_messag
     enable.setValueNotifyingHost(enable.getValue() >= 0.5f ? 0.0f : 1.0f);
     EXPECT_EQ(button.getToggleState(), enable.getValue() >= 0.5f);
 
-    // Once the other thread has been quiet for a while, Threshold's message-thread values show at once again.
-    for (int i = 0; i < corvane::Frame_Attachment::quietFrames; ++i)
+    // Once the other thread has been quiet for `quietFrames` frames, Threshold's message-thread values show at once
+    // again; one frame fewer is not enough.
+    for (int i = 0; i < corvane::Frame_Attachment::quietFrames - 2; ++i)
         corvane::Frame_Attachment::takeUpPending();
+    threshold.setValueNotifyingHost(0.25f);
+    EXPECT_NE((float)slider.getValue(), threshold.convertFrom0to1(0.25f));
+    corvane::Frame_Attachment::takeUpPending();
+    EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(0.25f));
     threshold.setValueNotifyingHost(0.2f);
     EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(0.2f));
 }

@@ -167,6 +167,7 @@ TEST_F(Meter_Fixture, TicksKeepTheir18MsPaceWhateverPaceTheFramesCome)
         const char* name;
         std::vector<double> frames; // ms
         int ticks;
+        bool rideFrames;
     };
     const auto every = [](double intervalMs, double spanMs)
     {
@@ -175,27 +176,27 @@ TEST_F(Meter_Fixture, TicksKeepTheir18MsPaceWhateverPaceTheFramesCome)
             at.push_back(k * intervalMs);
         return at;
     };
+    // Each case's first frame comes long after the last case's, so the frames start counting at its second frame (no
+    // timer runs here to keep the pace in between).
     const std::vector<Case> cases{
-        // Ticks due at 0, 18, ... 990 ms.
-        {"100 Hz, the fallback rate of a screen that names none", every(10.0, 990.0), 56},
-        {"60 Hz", every(1000.0 / 60.0, 990.0), 55},
-        // Two or three ticks at a frame; frames until 960 ms.
-        {"25 Hz", every(40.0, 990.0), 54},
-        // A frame 100 ms late catches up three ticks, not five, then the pace goes on.
-        {"a late frame", {0.0, 100.0, 110.0, 120.0}, 1 + 3 + 0 + 1},
-        // After frames stopped for a second they start afresh: no catching up at all.
-        {"a stall", {0.0, 1000.0, 1010.0, 1020.0, 1030.0, 1040.0}, 1 + 1 + 0 + 1 + 0 + 1},
+        // Ticks due at 10, 28, ... 982 ms.
+        {"100 Hz, the fallback rate of a screen that names none", every(10.0, 990.0), 55, true},
+        // At 16.7, 34.7, ... 970.7 ms.
+        {"60 Hz", every(1000.0 / 60.0, 990.0), 54, true},
+        // Frames further apart than two ticks would slow the meters down: the timer keeps the pace.
+        {"25 Hz", every(40.0, 990.0), 0, false},
+        // A frame 100 ms late hands the pace to the timer; the next regular frame takes it back.
+        {"a late frame", {0.0, 10.0, 20.0, 120.0, 130.0, 140.0, 150.0}, 1 + 1 + 1, true},
     };
     double origin = 1.0e6;
     for (const auto& c : cases)
     {
-        // Each case's frames start afresh after a pause: the first one ticks at once.
         origin += 1.0e5;
         const int before = master->tickCount;
         for (const double at : c.frames)
             master->frame(origin + at);
         EXPECT_EQ(master->tickCount - before, c.ticks) << c.name;
-        EXPECT_TRUE(master->ticksRideFrames()) << c.name;
+        EXPECT_EQ(master->ticksRideFrames(), c.rideFrames) << c.name;
     }
 }
 
@@ -208,9 +209,8 @@ TEST_F(Meter_Fixture, TicksRideTheWindowsFramesWhileItIsOnScreenAndATimerOtherwi
     window.setVisible(true);
     ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return master->ticksRideFrames(); }, std::chrono::seconds(5)));
     int from = master->tickCount;
-    EXPECT_TRUE(
-        corvane_test::runMessagesUntil([&] { return master->tickCount >= from + 10; }, std::chrono::seconds(5)));
-    EXPECT_TRUE(master->ticksRideFrames());
+    EXPECT_TRUE(corvane_test::runMessagesUntil(
+        [&] { return master->tickCount >= from + 10 && master->ticksRideFrames(); }, std::chrono::seconds(5)));
 
     // Off screen the frames stop; the timer notices and ticks again.
     window.removeFromDesktop();

@@ -77,6 +77,32 @@ TEST(Prescaled_Picture, DrawsWhatJuceResamplingDraws)
     }
 }
 
+// Counts the pixels of the pictures drawn through it.
+struct Counting_Renderer : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    void drawImage(const juce::Image& image, const juce::AffineTransform& transform) override
+    {
+        drawn += (juce::int64)image.getWidth() * image.getHeight();
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage(image, transform);
+    }
+    juce::int64 drawn = 0;
+};
+
+// The area of the tiles of `size` (counted from the target's corner) that a rectangle of the clip touches.
+juce::int64 touchedTiles(const juce::RectangleList<int>& clip, juce::Rectangle<int> target, int size)
+{
+    juce::int64 area = 0;
+    for (int y = target.getY(); y < target.getBottom(); y += size)
+        for (int x = target.getX(); x < target.getRight(); x += size)
+        {
+            const auto tile = juce::Rectangle<int>(x, y, size, size).getIntersection(target);
+            if (clip.intersects(tile))
+                area += (juce::int64)tile.getWidth() * tile.getHeight();
+        }
+    return area;
+}
+
 TEST(Prescaled_Picture, AHeldPictureDrawnWhereTheClipReachesShowsWhatTheWholeDrawShows)
 {
     // Clips as a repaint leaves them: nothing taken away, a knob and a meter far apart, a clip that crosses many
@@ -105,14 +131,21 @@ TEST(Prescaled_Picture, AHeldPictureDrawnWhereTheClipReachesShowsWhatTheWholeDra
                 g.drawImageTransformed(held, juce::AffineTransform::scale(1.0f / pixelScale)
                                                  .translated((float)target.getX(), (float)target.getY()));
             }
+            Counting_Renderer renderer(actual);
             {
-                juce::Graphics g(actual);
+                juce::Graphics g(renderer);
                 g.addTransform(juce::AffineTransform::scale(pixelScale));
                 g.reduceClipRegion(clip);
                 Prescaled_Picture::drawHeld(g, held, target, pixelScale);
             }
-            EXPECT_EQ(differingPixels(expected, actual, expected.getBounds(), 0), 0)
-                << clip.getBounds().toString() << " at " << pixelScale;
+            const auto what = clip.getBounds().toString() + " at " + juce::String(pixelScale);
+            EXPECT_EQ(differingPixels(expected, actual, expected.getBounds(), 0), 0) << what;
+            // Only the tiles the clip's rectangles touch (through a scale, the clip's bounds).
+            const auto bounds = clip.getBounds().getIntersection(target);
+            const auto reached = pixelScale == 1.0f ? touchedTiles(clip, target, Prescaled_Picture::heldTile)
+                                                    : (juce::int64)bounds.getWidth() * bounds.getHeight();
+            EXPECT_LE(renderer.drawn, reached * (juce::int64)(pixelScale * pixelScale)) << what;
+            EXPECT_GT(renderer.drawn, 0) << what;
         }
     }
 }
