@@ -120,13 +120,26 @@ TEST_F(Frame_Attachments_Test, a_thread_that_gets_the_id_of_an_ended_message_thr
     EXPECT_FLOAT_EQ((float)slider.getValue(), threshold.convertFrom0to1(last)) << "it waits for the next frame";
 }
 
-TEST_F(Frame_Attachments_Test, a_value_set_on_the_message_thread_shows_at_once)
+// A slider on Threshold and a button on the compressor's switch, with the meters' frames standing in for the editor.
+struct Two_Controls
 {
+    explicit Two_Controls(Kavo_Plugin_Template& processor)
+        : sliderAttachment(corvane::attachSlider(processor.valueTreeState, ParamId::Threshold, slider)),
+          buttonAttachment(corvane::attachButton(processor.valueTreeState, ParamId::Comp_Enable, button))
+    {
+    }
     const corvane::Frame_Attachment::Frame_Source frames;
     juce::Slider slider;
     juce::ToggleButton button;
-    auto sliderAttachment = corvane::attachSlider(processor->valueTreeState, ParamId::Threshold, slider);
-    auto buttonAttachment = corvane::attachButton(processor->valueTreeState, ParamId::Comp_Enable, button);
+    std::unique_ptr<corvane::Slider_Frame_Attachment> sliderAttachment;
+    std::unique_ptr<corvane::Button_Frame_Attachment> buttonAttachment;
+};
+
+TEST_F(Frame_Attachments_Test, a_value_set_on_the_message_thread_shows_at_once)
+{
+    Two_Controls controls(*processor);
+    auto& slider = controls.slider;
+    auto& button = controls.button;
     auto& enable = corvane_test::parameter(*processor, ParamId::Comp_Enable);
 
     threshold.setValueNotifyingHost(0.4f);
@@ -139,11 +152,9 @@ TEST_F(Frame_Attachments_Test, while_another_thread_moves_a_parameter_its_messag
 {
     // JUCE calls the listeners under the parameter's lock, which the audio thread takes for the host's values: a
     // message-thread value shown there (a model switch decodes pictures) would hold the audio thread that long.
-    const corvane::Frame_Attachment::Frame_Source frames;
-    juce::Slider slider;
-    juce::ToggleButton button;
-    auto sliderAttachment = corvane::attachSlider(processor->valueTreeState, ParamId::Threshold, slider);
-    auto buttonAttachment = corvane::attachButton(processor->valueTreeState, ParamId::Comp_Enable, button);
+    Two_Controls controls(*processor);
+    auto& slider = controls.slider;
+    auto& button = controls.button;
     auto& enable = corvane_test::parameter(*processor, ParamId::Comp_Enable);
 
     // A host automating Threshold on its audio thread, and the same values through its edit controller: the message
