@@ -1,5 +1,7 @@
 // The picture kept at the size it is shown: what it draws against JUCE's own resampling of the same picture (at the
-// display scales a window meets), and when it makes its copy again.
+// display scales a window meets), when it makes its copy again, and what a held picture draws under a clip. (A
+// renderer of the test's own counts the drawn pixels, so the unit sees the editor's row loops.)
+#include "editor/Juce_Row_Fills.h"
 #include "editor/Prescaled_Picture.h"
 #include "support/Picture_Checks.h"
 
