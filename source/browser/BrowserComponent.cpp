@@ -309,10 +309,7 @@ void BrowserComponent::frame()
 {
     lastFrameMs = juce::Time::getMillisecondCounterHiRes();
     if (serviceDue)
-    {
-        cancelPendingUpdate();
-        handleAsyncUpdate();
-    }
+        serviceNow();
 }
 
 void BrowserComponent::serviceNow()

@@ -13,15 +13,13 @@ void Prescaled_Picture::draw(juce::Graphics& g, const juce::Image& source, juce:
         return;
 
     // Same size: nothing to resample, and no copy to hold.
-    if (area.getWidth() == target.getWidth() && area.getHeight() == target.getHeight() &&
-        g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
-    {
-        drawHeld(g, area == source.getBounds() ? source : source.getClippedImage(area), target, 1.0f);
-        return;
-    }
     if (area.getWidth() == target.getWidth() && area.getHeight() == target.getHeight())
     {
-        g.drawImageAt(source.getClippedImage(area), target.getX(), target.getY());
+        const auto part = area == source.getBounds() ? source : source.getClippedImage(area);
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+            drawHeld(g, part, target, 1.0f);
+        else
+            g.drawImageAt(part, target.getX(), target.getY());
         return;
     }
 
