@@ -61,8 +61,8 @@ class Multi_ImageMeter : public juce::Component, public Image_Meter_Range
     float frameIndex = 0.0f;
 
   private:
-    corvane::Prescaled_Picture shownFrame{true}; // the strip picture's frame
-    corvane::Shown_Filmstrip shownFilmstrip;     // the compact filmstrip's frames at the shown size
+    corvane::Prescaled_Picture shownFrame{true};   // the strip picture's frame
+    corvane::Shown_Filmstrip shownFilmstrip{true}; // the compact filmstrip's frames at the shown size, made ahead
 };
 
 class One_ImageMeter : public juce::Component, public Image_Meter_Range

@@ -1,7 +1,7 @@
 // A picture drawn at another size than its own. Graphics::drawImage resamples such a picture on every paint, and a
 // meter that repaints fifty times a second spends most of its time there; this keeps one copy made at the size it is
 // shown and at the display's pixel scale, made again only when the size, the scale or the picture changes, and draws
-// that copy as a plain translation (on displays of a whole number of device pixels per pixel). Message thread only.
+// that copy as a plain translation (on displays of a whole number of device pixels per pixel). One thread at a time.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,71 +1,84 @@
 #include "editor/Shown_Filmstrip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 namespace corvane
 {
+Shown_Filmstrip::Ahead::~Ahead()
+{
+    cancelled = true;
+    if (worker.joinable())
+        worker.join();
+}
+
+Shown_Filmstrip::~Shown_Filmstrip() = default;
+
 void Shown_Filmstrip::reset()
 {
+    ahead.reset();
+    tookAhead = false;
     madeFor = nullptr;
     madeSize = {};
     madeScale = 0.0f;
-    resampler.reset();
-    source = {};
-    sourceIndex = -1;
+    maker.resampler.reset();
+    maker.source = {};
+    maker.sourceIndex = -1;
     first = shown = {};
     shownIndex = -1;
     frames.clear();
     frames.shrink_to_fit();
-    pixels.clear();
-    pixels.shrink_to_fit();
     resampled = 0;
 }
 
 size_t Shown_Filmstrip::heldBytes() const
 {
-    size_t bytes = pixels.capacity() * sizeof(std::uint32_t) + frames.capacity() * sizeof(Frame);
+    size_t bytes = frames.capacity() * sizeof(Frame);
     for (const auto& frame : frames)
-        bytes += frame.runs.capacity() * sizeof(Run);
-    for (const auto* image : {&first, &shown, &source, &resampler.copy()})
+        bytes += frame.runs.capacity() * sizeof(Run) + frame.pixels.capacity() * sizeof(std::uint32_t);
+    for (const auto* image : {&first, &shown, &maker.source, &maker.resampler.copy()})
         if (image->isValid())
             bytes += (size_t)image->getWidth() * (size_t)image->getHeight() * 4;
     return bytes;
 }
 
-void Shown_Filmstrip::putTogether(int index)
+void Shown_Filmstrip::Maker::putTogether(const Compact_Filmstrip& strip, int index)
 {
     if (index == sourceIndex && source.isValid())
         return;
     const bool inPlace = source.isValid() && sourceIndex >= 0;
-    madeFor->render(index, source);
+    strip.render(index, source);
     // Written again in the same pixels, which the resampler cannot tell from the last frame: it is told where they
     // may differ.
     if (inPlace)
-        resampler.sourceChanged(madeFor->differingBetween(sourceIndex, index));
+        resampler.sourceChanged(strip.differingBetween(sourceIndex, index));
     else
         resampler.reset();
     sourceIndex = index;
 }
 
-void Shown_Filmstrip::makeFrame(int index, juce::Rectangle<int> target, float pixelScale)
+void Shown_Filmstrip::Maker::make(const Compact_Filmstrip& strip, const juce::Image& face, int index,
+                                  juce::Rectangle<int> target, float pixelScale, Frame& frame)
 {
-    putTogether(index);
+    putTogether(strip, index);
     const auto& copy = resampler.copyFor(source, source.getBounds(), target, pixelScale);
-    auto& frame = frames[(size_t)index];
     frame.made = true;
-    ++resampled;
-    if (!copy.isValid() || copy.getBounds() != first.getBounds())
+    if (!copy.isValid() || copy.getBounds() != face.getBounds())
         return;
 
     const juce::Image::BitmapData made(copy, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData face(first, juce::Image::BitmapData::readOnly);
-    if (made.pixelStride != 4 || face.pixelStride != 4)
+    const juce::Image::BitmapData faceData(face, juce::Image::BitmapData::readOnly);
+    if (made.pixelStride != 4 || faceData.pixelStride != 4 || made.width > 0xffff || made.height > 0xffff)
         return;
+    runs.clear();
+    pixels.clear();
     for (int y = 0; y < made.height; ++y)
     {
         const auto* row = reinterpret_cast<const std::uint32_t*>(made.getLinePointer(y));
-        const auto* faceRow = reinterpret_cast<const std::uint32_t*>(face.getLinePointer(y));
+        const auto* faceRow = reinterpret_cast<const std::uint32_t*>(faceData.getLinePointer(y));
         for (int x = 0; x < made.width;)
         {
             if (row[x] == faceRow[x])
@@ -76,10 +89,76 @@ void Shown_Filmstrip::makeFrame(int index, juce::Rectangle<int> target, float pi
             const int start = x;
             while (x < made.width && row[x] != faceRow[x])
                 ++x;
-            frame.runs.push_back({y, start, x - start, pixels.size()});
+            runs.push_back({(std::uint16_t)y, (std::uint16_t)start, (std::uint16_t)(x - start)});
             pixels.insert(pixels.end(), row + start, row + x);
         }
     }
+    frame.runs.assign(runs.begin(), runs.end());
+    frame.pixels.assign(pixels.begin(), pixels.end());
+}
+
+void Shown_Filmstrip::putTogether(int index)
+{
+    maker.putTogether(*madeFor, index);
+}
+
+void Shown_Filmstrip::makeFrame(int index, juce::Rectangle<int> target, float pixelScale)
+{
+    maker.make(*madeFor, first, index, target, pixelScale, frames[(size_t)index]);
+    ++resampled;
+}
+
+void Shown_Filmstrip::startAhead(juce::Rectangle<int> target, float pixelScale)
+{
+    ahead = std::make_unique<Ahead>();
+    // The worker keeps the strip and frame 0 at this size alive; neither is written again, only let go of. Where no
+    // thread can be started, the frames are made here as they are shown.
+    try
+    {
+        ahead->worker = std::thread(
+            [job = ahead.get(), strip = madeFor, face = first, target, pixelScale]
+            {
+                // Memory running out here leaves the frames to the message thread, as if no worker had started.
+                try
+                {
+                    Maker own;
+                    std::vector<Frame> made((size_t)std::max(strip->frameCount(), 1));
+                    made.front().made = true;
+                    for (int index = 1; index < (int)made.size(); ++index)
+                    {
+                        if (job->cancelled.load(std::memory_order_relaxed))
+                            return;
+                        own.make(*strip, face, index, target, pixelScale, made[(size_t)index]);
+                    }
+                    job->frames = std::move(made);
+                    job->done.store(true, std::memory_order_release);
+                }
+                catch (const std::bad_alloc&)
+                {
+                }
+            });
+    }
+    catch (const std::system_error&)
+    {
+        ahead.reset();
+    }
+}
+
+void Shown_Filmstrip::takeAhead()
+{
+    if (ahead == nullptr || !ahead->done.load(std::memory_order_acquire))
+        return;
+    // The frames made here already are the same runs, pixel for pixel (a frame's pixels do not depend on the frames
+    // made before it), so the frame shown now is put back from them as well as from its own.
+    frames = std::move(ahead->frames);
+    ahead.reset();
+    tookAhead = true;
+}
+
+void Shown_Filmstrip::waitForFramesAhead()
+{
+    if (ahead != nullptr && ahead->worker.joinable())
+        ahead->worker.join();
 }
 
 void Shown_Filmstrip::show(int index)
@@ -94,8 +173,12 @@ void Shown_Filmstrip::show(int index)
         for (const auto& run : frames[(size_t)shownIndex].runs)
             std::memcpy(out.getPixelPointer(run.x, run.row), face.getPixelPointer(run.x, run.row),
                         (size_t)run.count * 4);
+    const auto* from = frames[(size_t)index].pixels.data();
     for (const auto& run : frames[(size_t)index].runs)
-        std::memcpy(out.getPixelPointer(run.x, run.row), pixels.data() + run.offset, (size_t)run.count * 4);
+    {
+        std::memcpy(out.getPixelPointer(run.x, run.row), from, (size_t)run.count * 4);
+        from += run.count;
+    }
     shownIndex = index;
 }
 
@@ -112,7 +195,7 @@ const juce::Image& Shown_Filmstrip::frameAtOwnSize(const std::shared_ptr<const C
         return none;
     }
     putTogether(juce::jlimit(0, strip->frameCount() - 1, index));
-    return source;
+    return maker.source;
 }
 
 void Shown_Filmstrip::draw(juce::Graphics& g, const std::shared_ptr<const Compact_Filmstrip>& strip, int index,
@@ -134,7 +217,7 @@ void Shown_Filmstrip::draw(juce::Graphics& g, const std::shared_ptr<const Compac
     if (ownSize || pixelScale != std::floor(pixelScale) || pixelScale < 1.0f)
     {
         putTogether(index);
-        resampler.draw(g, source, target);
+        maker.resampler.draw(g, maker.source, target);
         return;
     }
 
@@ -143,15 +226,15 @@ void Shown_Filmstrip::draw(juce::Graphics& g, const std::shared_ptr<const Compac
     if (target.withZeroOrigin() != madeSize || pixelScale != madeScale || !first.isValid())
     {
         // Nothing of the last size is kept, so that a rebuild that fails leaves no frame to be shown over.
-        frames.assign((size_t)strip->frameCount(), {});
-        std::vector<std::uint32_t>().swap(pixels); // a larger scale's runs let go of
+        ahead.reset();
+        std::vector<Frame>((size_t)strip->frameCount()).swap(frames); // the last size's runs let go of
         resampled = 0;
         first = shown = {};
         shownIndex = -1;
         madeSize = {};
         madeScale = 0.0f;
         putTogether(0);
-        const auto& face = resampler.copyFor(source, source.getBounds(), target, pixelScale);
+        const auto& face = maker.resampler.copyFor(maker.source, maker.source.getBounds(), target, pixelScale);
         if (!face.isValid() || face.getWidth() != width || face.getHeight() != height)
             return;
         first = face.createCopy();
@@ -160,7 +243,10 @@ void Shown_Filmstrip::draw(juce::Graphics& g, const std::shared_ptr<const Compac
         frames[0].made = true;
         madeSize = target.withZeroOrigin();
         madeScale = pixelScale;
+        if (makesAhead && strip->frameCount() > 1)
+            startAhead(target, pixelScale);
     }
+    takeAhead();
     if (!frames[(size_t)index].made)
         makeFrame(index, target, pixelScale);
     show(index);

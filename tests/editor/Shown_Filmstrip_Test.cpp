@@ -120,4 +120,78 @@ TEST(Shown_Filmstrip, another_size_or_strip_makes_the_frames_again)
     second->render(11, expected);
     EXPECT_EQ(corvane_test::differingPixels(expected, shown.frameAtOwnSize(second, 11), expected.getBounds(), 0), 0);
 }
+
+TEST(Shown_Filmstrip,
+     frames_made_ahead_show_what_frames_made_on_demand_show_and_none_is_resampled_on_the_drawing_thread)
+{
+    const auto strip = corvane::Compact_Filmstrip::decode(Id::meter_gr_needle_1);
+    ASSERT_NE(strip, nullptr);
+    const int frames = strip->frameCount();
+    const auto own = juce::Rectangle<int>(strip->frameWidth(), strip->frameHeight());
+    const auto shrunk = juce::Rectangle<int>(2, 3, own.getWidth() * 4 / 5, own.getHeight() * 4 / 5);
+    const std::vector<int> order{frames - 1, 1, frames / 2, frames / 2 + 1, 0, frames / 3, frames - 1};
+
+    const auto drawn = [](corvane::Shown_Filmstrip& shown, const std::shared_ptr<const corvane::Compact_Filmstrip>& s,
+                          int index, juce::Rectangle<int> target, float pixelScale)
+    {
+        auto picture = canvas(target.withZeroOrigin().expanded(4).withPosition(0, 0), pixelScale);
+        juce::Graphics g(picture);
+        g.addTransform(juce::AffineTransform::scale(pixelScale));
+        shown.draw(g, s, index, target);
+        return picture;
+    };
+
+    for (const float pixelScale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(pixelScale);
+        corvane::Shown_Filmstrip onDemand, ahead{true};
+        drawn(ahead, strip, 0, shrunk, pixelScale);
+        ahead.waitForFramesAhead();
+        for (const int index : order)
+        {
+            const auto expected = drawn(onDemand, strip, index, shrunk, pixelScale);
+            const auto actual = drawn(ahead, strip, index, shrunk, pixelScale);
+            EXPECT_EQ(corvane_test::differingPixels(expected, actual, actual.getBounds(), 0), 0) << "frame " << index;
+        }
+        EXPECT_TRUE(ahead.tookFramesAhead());
+        EXPECT_EQ(ahead.framesResampled(), 0) << "every frame came from the worker";
+        // Every frame held as the runs in which it differs from the face (where its needle and the first frame's are):
+        // a few kilobytes a frame, not a face each.
+        const auto face = (size_t)(shrunk.getWidth() * shrunk.getHeight() * 4) * (size_t)(pixelScale * pixelScale);
+        const auto ownFace = (size_t)(own.getWidth() * own.getHeight() * 4);
+        EXPECT_LT(ahead.heldBytes(), 3 * face + ownFace + (size_t)frames * face / 12);
+    }
+
+    // Frames shown while the worker is at work, a new size before it is done (its worker stopped), and a strip let go
+    // of by its holder while a worker still uses it: what is shown is what the frames made on demand show.
+    const auto larger = shrunk.withSize(own.getWidth() * 5 / 4, own.getHeight() * 5 / 4);
+    corvane::Shown_Filmstrip onDemand, ahead{true};
+    {
+        auto other = corvane::Compact_Filmstrip::decode(Id::meter_gr_needle_2);
+        ASSERT_NE(other, nullptr);
+        drawn(ahead, other, 3, shrunk, 1.0f);
+    }
+    drawn(ahead, strip, 3, shrunk, 1.0f);
+    drawn(ahead, strip, frames - 2, shrunk, 1.0f);
+    for (const int index : {frames - 2, 5, frames - 2})
+    {
+        const auto expected = drawn(onDemand, strip, index, larger, 1.0f);
+        const auto actual = drawn(ahead, strip, index, larger, 1.0f);
+        EXPECT_EQ(corvane_test::differingPixels(expected, actual, actual.getBounds(), 0), 0) << "frame " << index;
+    }
+    ahead.waitForFramesAhead();
+    for (const int index : {frames - 2, 7})
+    {
+        const auto expected = drawn(onDemand, strip, index, larger, 1.0f);
+        const auto actual = drawn(ahead, strip, index, larger, 1.0f);
+        EXPECT_EQ(corvane_test::differingPixels(expected, actual, actual.getBounds(), 0), 0) << "frame " << index;
+    }
+    EXPECT_TRUE(ahead.tookFramesAhead());
+
+    // Destroyed with its worker at work: the worker stops and is waited for.
+    {
+        corvane::Shown_Filmstrip leaving{true};
+        drawn(leaving, strip, 1, shrunk, 1.0f);
+    }
+}
 } // namespace
