@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -141,30 +142,32 @@ TEST(Shown_Filmstrip,
         return picture;
     };
 
-    for (const float pixelScale : {1.0f, 2.0f})
+    // A display of twice the pixels at a smaller size, as a window there opens.
+    const auto half = juce::Rectangle<int>(2, 3, own.getWidth() / 2, own.getHeight() / 2);
+    for (const auto& [target, pixelScale] : {std::pair{shrunk, 1.0f}, std::pair{half, 2.0f}})
     {
         SCOPED_TRACE(pixelScale);
         corvane::Shown_Filmstrip onDemand, ahead{true};
-        drawn(ahead, strip, 0, shrunk, pixelScale);
+        drawn(ahead, strip, 0, target, pixelScale);
         ahead.waitForFramesAhead();
         for (const int index : order)
         {
-            const auto expected = drawn(onDemand, strip, index, shrunk, pixelScale);
-            const auto actual = drawn(ahead, strip, index, shrunk, pixelScale);
+            const auto expected = drawn(onDemand, strip, index, target, pixelScale);
+            const auto actual = drawn(ahead, strip, index, target, pixelScale);
             EXPECT_EQ(corvane_test::differingPixels(expected, actual, actual.getBounds(), 0), 0) << "frame " << index;
         }
         EXPECT_TRUE(ahead.tookFramesAhead());
         EXPECT_EQ(ahead.framesResampled(), 0) << "every frame came from the worker";
         // Every frame held as the runs in which it differs from the face (where its needle and the first frame's are):
         // a few kilobytes a frame, not a face each.
-        const auto face = (size_t)(shrunk.getWidth() * shrunk.getHeight() * 4) * (size_t)(pixelScale * pixelScale);
+        const auto face = (size_t)(target.getWidth() * target.getHeight() * 4) * (size_t)(pixelScale * pixelScale);
         const auto ownFace = (size_t)(own.getWidth() * own.getHeight() * 4);
         EXPECT_LT(ahead.heldBytes(), 3 * face + ownFace + (size_t)frames * face / 12);
     }
 
     // Frames shown while the worker is at work, a new size before it is done (its worker stopped), and a strip let go
     // of by its holder while a worker still uses it: what is shown is what the frames made on demand show.
-    const auto larger = shrunk.withSize(own.getWidth() * 5 / 4, own.getHeight() * 5 / 4);
+    const auto larger = shrunk.withSize(own.getWidth() * 9 / 10, own.getHeight() * 9 / 10);
     corvane::Shown_Filmstrip onDemand, ahead{true};
     {
         auto other = corvane::Compact_Filmstrip::decode(Id::meter_gr_needle_2);
