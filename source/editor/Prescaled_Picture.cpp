@@ -189,6 +189,10 @@ void Prescaled_Picture::sourceChanged(const juce::RectangleList<int>& sourceArea
         reset();
         return;
     }
+    // With no copy held, the next draw makes a whole one: nothing to remember (a picture drawn at its own size would
+    // otherwise gather every change it is told of).
+    if (!scaled.isValid())
+        return;
     for (const auto& area : sourceAreas)
         staleAreas.addWithoutMerging(area);
 }

@@ -49,6 +49,8 @@ class Prescaled_Picture
     // How often a part of the copy has been made again after sourceChanged (tests).
     int partsMade() const { return partsRemade; }
     const juce::Image& copy() const { return scaled; }
+    // Changes told of and not made again in the copy yet (tests).
+    int changesWaiting() const { return staleAreas.getNumRectangles(); }
 
   private:
     static constexpr int copyBand = 32;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
-#include <system_error>
 
 namespace corvane
 {
@@ -118,7 +116,8 @@ void Shown_Filmstrip::startAhead(juce::Rectangle<int> target, float pixelScale)
         ahead->worker = std::thread(
             [job = ahead.get(), strip = madeFor, face = first, target, pixelScale]
             {
-                // Memory running out here leaves the frames to the message thread, as if no worker had started.
+                // A failure here (the frames' memory running out) leaves them to the message thread, as if no worker
+                // had started: nothing may end the host's process.
                 try
                 {
                     Maker own;
@@ -133,12 +132,12 @@ void Shown_Filmstrip::startAhead(juce::Rectangle<int> target, float pixelScale)
                     job->frames = std::move(made);
                     job->done.store(true, std::memory_order_release);
                 }
-                catch (const std::bad_alloc&)
+                catch (...)
                 {
                 }
             });
     }
-    catch (const std::system_error&)
+    catch (...)
     {
         ahead.reset();
     }
@@ -148,11 +147,14 @@ void Shown_Filmstrip::takeAhead()
 {
     if (ahead == nullptr || !ahead->done.load(std::memory_order_acquire))
         return;
-    // The frames made here already are the same runs, pixel for pixel (a frame's pixels do not depend on the frames
-    // made before it), so the frame shown now is put back from them as well as from its own.
+    // The frame shown keeps the runs it was shown with, so that the next frame puts back exactly those pixels.
+    if (shownIndex > 0 && frames[(size_t)shownIndex].made)
+        ahead->frames[(size_t)shownIndex] = std::move(frames[(size_t)shownIndex]);
     frames = std::move(ahead->frames);
     ahead.reset();
     tookAhead = true;
+    // Every frame is made: the copy at the shown size is not needed again until the size changes.
+    maker.resampler.reset();
 }
 
 void Shown_Filmstrip::waitForFramesAhead()
@@ -216,6 +218,9 @@ void Shown_Filmstrip::draw(juce::Graphics& g, const std::shared_ptr<const Compac
     const bool ownSize = strip->frameWidth() == target.getWidth() && strip->frameHeight() == target.getHeight();
     if (ownSize || pixelScale != std::floor(pixelScale) || pixelScale < 1.0f)
     {
+        // No copy at another size is drawn here: one left from another size would only gather the changes.
+        if (maker.resampler.copy().isValid())
+            maker.resampler.reset();
         putTogether(index);
         maker.resampler.draw(g, maker.source, target);
         return;

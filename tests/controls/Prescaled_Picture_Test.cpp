@@ -272,4 +272,25 @@ TEST(Prescaled_Picture, APictureChangedInPlaceIsCopiedAgainOnlyAroundTheChange)
         EXPECT_EQ(partly.partsMade(), 3) << what;
     }
 }
+
+// A picture drawn at its own size holds no copy: the changes it is told of, one per frame a needle moves to, are not
+// gathered for as long as it is shown so; a copy at another size later is made whole.
+TEST(Prescaled_Picture, ChangesToAPictureHeldWithNoCopyAreNotGathered)
+{
+    const auto face = testPicture(160, 120);
+    Prescaled_Picture partly{true};
+    auto image = canvas(240, 180, 1.0f);
+    juce::Graphics g(image);
+    for (int move = 0; move < 500; ++move)
+    {
+        partly.draw(g, face, {0, 0, 160, 120});
+        partly.sourceChanged(juce::RectangleList<int>({move % 150, 3, 4, 4}));
+    }
+    EXPECT_EQ(partly.changesWaiting(), 0);
+    partly.draw(g, face, {0, 0, 97, 73});
+    EXPECT_EQ(partly.copiesMade(), 1);
+    EXPECT_EQ(partly.partsMade(), 0);
+    partly.sourceChanged(juce::RectangleList<int>({1, 1, 4, 4}));
+    EXPECT_EQ(partly.changesWaiting(), 1) << "with a copy held, a change waits for the next draw";
+}
 } // namespace

@@ -148,7 +148,9 @@ TEST(Shown_Filmstrip,
     {
         SCOPED_TRACE(pixelScale);
         corvane::Shown_Filmstrip onDemand, ahead{true};
-        drawn(ahead, strip, 0, target, pixelScale);
+        // A frame shown before the worker is done is made here, and is the one shown when the worker's are taken.
+        drawn(onDemand, strip, frames / 4, target, pixelScale);
+        drawn(ahead, strip, frames / 4, target, pixelScale);
         ahead.waitForFramesAhead();
         for (const int index : order)
         {
@@ -157,7 +159,7 @@ TEST(Shown_Filmstrip,
             EXPECT_EQ(corvane_test::differingPixels(expected, actual, actual.getBounds(), 0), 0) << "frame " << index;
         }
         EXPECT_TRUE(ahead.tookFramesAhead());
-        EXPECT_EQ(ahead.framesResampled(), 0) << "every frame came from the worker";
+        EXPECT_LE(ahead.framesResampled(), 1) << "every frame but the first shown came from the worker";
         // Every frame held as the runs in which it differs from the face (where its needle and the first frame's are):
         // a few kilobytes a frame, not a face each.
         const auto face = (size_t)(target.getWidth() * target.getHeight() * 4) * (size_t)(pixelScale * pixelScale);
@@ -165,8 +167,9 @@ TEST(Shown_Filmstrip,
         EXPECT_LT(ahead.heldBytes(), 3 * face + ownFace + (size_t)frames * face / 12);
     }
 
-    // Frames shown while the worker is at work, a new size before it is done (its worker stopped), and a strip let go
-    // of by its holder while a worker still uses it: what is shown is what the frames made on demand show.
+    // Another strip, then frames shown while the worker is at work, and a new size before it is done (its worker
+    // stopped): what is shown is what the frames made on demand show. A worker stopped or waited for wrongly shows
+    // under the sanitizers.
     const auto larger = shrunk.withSize(own.getWidth() * 9 / 10, own.getHeight() * 9 / 10);
     corvane::Shown_Filmstrip onDemand, ahead{true};
     {
@@ -191,7 +194,7 @@ TEST(Shown_Filmstrip,
     }
     EXPECT_TRUE(ahead.tookFramesAhead());
 
-    // Destroyed with its worker at work: the worker stops and is waited for.
+    // Destroyed with its worker at work: the worker stops and is waited for (the sanitizers see it if not).
     {
         corvane::Shown_Filmstrip leaving{true};
         drawn(leaving, strip, 1, shrunk, 1.0f);
