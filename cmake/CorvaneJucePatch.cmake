@@ -1,4 +1,4 @@
-# What the configure-time copies of JUCE sources share (cmake/CorvaneVst3Patch.cmake, cmake/CorvaneFontListPatch.cmake,
+# What the configure-time copies of JUCE sources share (cmake/CorvaneVst3Patch.cmake, cmake/CorvaneGraphicsPatch.cmake,
 # cmake/CorvaneJuceStringPatch.cmake): read a JUCE file (line endings become LF), replace texts that must each be found
 # exactly once, write the copy only when it changes (so a re-configure rebuilds nothing), and compile a module from a
 # copy of its unit. Nothing from JUCE is kept in the repository.

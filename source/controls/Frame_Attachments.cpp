@@ -3,6 +3,7 @@
 #include "controls/Synchronous_Value.h"
 
 #include <algorithm>
+#include <pthread.h>
 #include <utility>
 #include <vector>
 
@@ -22,24 +23,47 @@ std::vector<Frame_Attachment*>& liveAttachments()
 juce::uint64 nextSerial = 0;
 int frameSources = 0;
 
-// Whether this thread is the message thread, as the message thread itself last said. JUCE's own test takes a mutex,
-// which the audio thread may not. A thread's id alone would not do: a plug-in's JUCE runs its messages on a thread of
-// its own until the host's loop takes over, that thread ends, and a thread started later (the host's audio thread)
-// may get its id. A flag of the thread's own cannot be inherited that way. Initial-exec: reading it is one load, with
-// no allocation on a thread's first use, as the audio thread needs.
-thread_local bool seenAsMessageThread __attribute__((tls_model("initial-exec"))) = false;
+// The message thread, as the message thread itself last said. JUCE's own test takes a mutex, which the audio thread
+// may not. A thread's id can outlive the thread: a plug-in's JUCE runs its messages on a thread of its own until the
+// host's loop takes over, that thread ends, and a thread started later (the host's audio thread) may get its id. So a
+// thread that says it is the message thread gives its id back as it ends, before the id can be handed on: through the
+// destructor of a thread-specific key that only such threads set. The audio thread reads the one atomic and nothing
+// of its own; a thread-local variable of a module loaded at run time would either be found through the C library on
+// each thread's first use (which may allocate) or come from its small static reserve, which a host full of plug-ins
+// can use up.
 std::atomic<juce::Thread::ThreadID> messageThread{nullptr};
+
+void giveBackMessageThread(void*)
+{
+    auto self = juce::Thread::getCurrentThreadId();
+    messageThread.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
+}
+
+// Deleted as the module unloads, so that no thread ending later calls into it.
+struct Ending_Thread_Key
+{
+    pthread_key_t key{};
+    const bool made = ::pthread_key_create(&key, giveBackMessageThread) == 0;
+    ~Ending_Thread_Key()
+    {
+        if (made)
+            ::pthread_key_delete(key);
+    }
+};
 
 void noteMessageThread()
 {
-    seenAsMessageThread = true;
+    static Ending_Thread_Key ending;
+    // Without a key, no thread could give its id back: none is taken for the message thread, and values are marked.
+    if (!ending.made || ::pthread_setspecific(ending.key, &ending) != 0)
+        return;
     messageThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 }
 
 // A thread other than the message thread (or one not seen yet) only marks its value, which is always safe.
 bool onMessageThread()
 {
-    return seenAsMessageThread && juce::Thread::getCurrentThreadId() == messageThread.load(std::memory_order_relaxed);
+    return juce::Thread::getCurrentThreadId() == messageThread.load(std::memory_order_relaxed);
 }
 
 // Takes pending values up while no meters tick: a control shown without an editor's meters, an editor whose meters

@@ -3,7 +3,7 @@
 // rows the editor fills (an opaque picture into the window's, pictures with alpha over it, the clear before each
 // paint) several pixels at a time, through Pixel_Rows.h, with the same bytes.
 //
-// Included by the copy of juce_graphics' unit that every target compiles (cmake/CorvaneFontListPatch.cmake), after
+// Included by the copy of juce_graphics' unit that every target compiles (cmake/CorvaneGraphicsPatch.cmake), after
 // the module's header and before the renderer that uses them. A file of ours that makes JUCE's renderer draw in its
 // own unit (a class derived from LowLevelGraphicsSoftwareRenderer) includes this too, so that every unit sees the
 // same rows.

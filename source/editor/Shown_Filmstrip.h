@@ -7,12 +7,14 @@
 // device pixel per pixel. Showing a frame then writes
 // the last frame's runs back to the face and the new frame's runs over it, and the paint is a plain copy. The pixels
 // are those of a whole copy of the frame resampled by JUCE. Made again when the strip, the size or the display's scale
-// changes. Message thread only.
+// changes. Its functions are called on the message thread only.
 //
 // A needle that sweeps its range soon after the window opens or is resized meets hundreds of frames not made yet, a
 // third of a millisecond each on the message thread, which is the host's. Made ahead, a worker thread of its own makes
 // every frame at the new size, and the next draw after it is done takes them all; until then the message thread makes
-// the frames it shows.
+// the frames it shows. The worker shares nothing with the message thread but its job (Ahead, below): it reads the strip
+// and frame 0, which nobody writes again, writes the job's frames, and publishes them with the job's `done`, which the
+// message thread reads before it takes them.
 #pragma once
 
 #include "editor/Compact_Filmstrip.h"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -25,17 +26,53 @@ juce::File optionsFile()
     return folder == juce::File() ? juce::File() : folder.getChildFile("Def.Corvane_Setup");
 }
 
+namespace
+{
+// One entry of the options file: its key and the value the writer writes for it.
+struct Option_Entry
+{
+    const char* key;
+    std::function<juce::var(const Kavo_Plugin_Template&)> value;
+};
+
+// The options file's entries in the order the writer writes them. The keys are taken from here by the writer and the
+// reader alike, so the order optionKeys() gives is the file's.
+const std::vector<Option_Entry>& optionEntries()
+{
+    static const std::vector<Option_Entry> entries = []
+    {
+        namespace keys = Option_Keys;
+        using Processor = Kavo_Plugin_Template;
+        // The process-wide values themselves: the options menu's knobs have narrower ranges than the file, and
+        // another editor's knob may hold a stale value.
+        std::vector<Option_Entry> all{
+            {keys::Resize_Scale, [](const Processor& p) { return juce::var((double)p.resizeScale); }},
+            {keys::Slider_Weight, [](const Processor&) { return juce::var(juce::String(sliderWeight, 0)); }},
+            {keys::Meter_Scale, [](const Processor&) { return juce::var(juce::String((double)meterScale, 0)); }},
+            {keys::Material_Click, [](const Processor&) { return juce::var(materialClick); }},
+            {keys::Anime_OnOff, [](const Processor&) { return juce::var(animeOnOff); }},
+            {keys::Step1_OnOff, [](const Processor&) { return juce::var(step1OnOff); }},
+            {keys::Step2_OnOff, [](const Processor&) { return juce::var(step2OnOff); }},
+            {keys::Update_Check_OnOff, [](const Processor&) { return juce::var(updateCheckOnOff); }},
+            {keys::Change_Meter, [](const Processor& p) { return juce::var(p.changeMeter); }},
+        };
+        for (size_t entry = 0; entry < Options_Lock_Count; ++entry)
+            all.push_back({Preset_Lock_Table[entry].optionsKey,
+                           [entry](const Processor& p) { return juce::var(p.presetLoadLocks[entry]); }});
+        all.push_back({keys::Lock_Check, [](const Processor& p) { return juce::var(p.lockCheck); }});
+        return all;
+    }();
+    return entries;
+}
+} // namespace
+
 const std::vector<const char*>& optionKeys()
 {
     static const std::vector<const char*> keys = []
     {
-        namespace keys = Option_Keys;
-        std::vector<const char*> all{keys::Resize_Scale,   keys::Slider_Weight,      keys::Meter_Scale,
-                                     keys::Material_Click, keys::Anime_OnOff,        keys::Step1_OnOff,
-                                     keys::Step2_OnOff,    keys::Update_Check_OnOff, keys::Change_Meter};
-        for (size_t entry = 0; entry < Options_Lock_Count; ++entry)
-            all.push_back(Preset_Lock_Table[entry].optionsKey);
-        all.push_back(keys::Lock_Check);
+        std::vector<const char*> all;
+        for (const auto& entry : optionEntries())
+            all.push_back(entry.key);
         return all;
     }();
     return keys;
@@ -43,24 +80,9 @@ const std::vector<const char*>& optionKeys()
 
 juce::String optionsFileText(const Kavo_Plugin_Template& processor)
 {
-    namespace keys = Option_Keys;
     auto* object = new juce::DynamicObject();
-    const auto set = [object](const char* key, const juce::var& value) { object->setProperty(key, value); };
-
-    set(keys::Resize_Scale, (double)processor.resizeScale);
-    // The process-wide values themselves: the options menu's knobs have narrower ranges than the file, and another
-    // editor's knob may hold a stale value.
-    set(keys::Slider_Weight, juce::String(sliderWeight, 0));
-    set(keys::Meter_Scale, juce::String((double)meterScale, 0));
-    set(keys::Material_Click, materialClick);
-    set(keys::Anime_OnOff, animeOnOff);
-    set(keys::Step1_OnOff, step1OnOff);
-    set(keys::Step2_OnOff, step2OnOff);
-    set(keys::Update_Check_OnOff, updateCheckOnOff);
-    set(keys::Change_Meter, processor.changeMeter);
-    for (size_t entry = 0; entry < Options_Lock_Count; ++entry)
-        set(Preset_Lock_Table[entry].optionsKey, processor.presetLoadLocks[entry]);
-    set(keys::Lock_Check, processor.lockCheck);
+    for (const auto& entry : optionEntries())
+        object->setProperty(entry.key, entry.value(processor));
 
     const auto text = juce::JSON::toString(juce::var(object), false, 15);
     return text.replace("\r\n", "\n").replace("\n", "\r\n");

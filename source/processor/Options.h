@@ -27,8 +27,9 @@ inline bool updateCheckPending = true;
 inline bool updateResultPending = true;
 inline bool updateAvailable = false;
 
-// The options file's keys, each spelled here only. The writer writes them in the order of optionKeys(), and the reader
-// knows those names and no others (stored files rely on every one of them: never rename a key).
+// The options file's keys, each spelled here only. One table in Options.cpp pairs each with its value: the writer
+// writes the table in its order, which is optionKeys()'s, and the reader knows its names and no others (stored files
+// rely on every one of them: never rename a key).
 namespace Option_Keys
 {
 inline constexpr const char* Resize_Scale = "Option_Resize_Scale";

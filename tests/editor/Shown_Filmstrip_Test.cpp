@@ -2,10 +2,12 @@
 // whatever frame came before, and a frame shown again is not resampled again.
 #include "editor/Compact_Filmstrip.h"
 #include "editor/Shown_Filmstrip.h"
+#include "support/Hang_Guard.h"
 #include "support/Picture_Checks.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -193,6 +195,24 @@ TEST(Shown_Filmstrip,
         EXPECT_EQ(corvane_test::differingPixels(expected, actual, actual.getBounds(), 0), 0) << "frame " << index;
     }
     EXPECT_TRUE(ahead.tookFramesAhead());
+
+    // Taken by a draw that nothing made wait for the worker: the frames reach the drawing thread only through the job's
+    // `done`, so frames published before they are written show here (under the thread sanitizer as a race, elsewhere
+    // as frames that show nothing).
+    {
+        corvane::Shown_Filmstrip taken{true};
+        const auto deadline = std::chrono::steady_clock::now() + corvane_test::hangGuard;
+        for (int draws = 0; !taken.tookFramesAhead() && std::chrono::steady_clock::now() < deadline; ++draws)
+            drawn(taken, strip, 1 + draws % 2, shrunk, 1.0f);
+        ASSERT_TRUE(taken.tookFramesAhead());
+        for (const int index : order)
+        {
+            const auto expected = drawn(onDemand, strip, index, shrunk, 1.0f);
+            const auto actual = drawn(taken, strip, index, shrunk, 1.0f);
+            EXPECT_EQ(corvane_test::differingPixels(expected, actual, actual.getBounds(), 0), 0) << "frame " << index;
+        }
+        EXPECT_LE(taken.framesResampled(), 2) << "the frames shown before the take were made here, no others";
+    }
 
     // Destroyed with its worker at work: the worker stops and is waited for (the sanitizers see it if not).
     {

@@ -67,6 +67,39 @@ Dynamic_Symbols definedDynamicSymbols(const std::string& path)
     return {path + " has no dynamic symbol table", {}};
 }
 
+// The flags of the dynamic section (DT_FLAGS), or an error.
+struct Dynamic_Flags
+{
+    std::string error;
+    std::uint64_t flags = 0;
+};
+
+Dynamic_Flags dynamicFlags(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!in || !readAt(in, 0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr))
+        return {"cannot read " + path + " as a 64-bit ELF file"};
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    if (!readAt(in, header.e_shoff, sections.data(), sections.size()))
+        return {"cannot read the section headers of " + path};
+    for (const auto& section : sections)
+    {
+        if (section.sh_type != SHT_DYNAMIC || section.sh_entsize != sizeof(Elf64_Dyn))
+            continue;
+        std::vector<Elf64_Dyn> entries(section.sh_size / sizeof(Elf64_Dyn));
+        if (!readAt(in, section.sh_offset, entries.data(), entries.size()))
+            return {"cannot read the dynamic section of " + path};
+        Dynamic_Flags result;
+        for (const auto& entry : entries)
+            if (entry.d_tag == DT_FLAGS)
+                result.flags = entry.d_un.d_val;
+        return result;
+    }
+    return {path + " has no dynamic section"};
+}
+
 std::set<std::string> split(const std::string& list)
 {
     std::set<std::string> names;
@@ -121,6 +154,17 @@ TEST_P(Exported_Symbols, the_module_defines_exactly_its_formats_entry_points_for
     for (auto it = extra.begin(); it != extra.end() && some.size() < 20; ++it)
         some.insert(*it);
     EXPECT_TRUE(extra.empty()) << extra.size() << " other symbols are exported, among them:" << joined(some);
+}
+
+// A module a host loads at run time may take its thread-local storage only as the C library hands it out on demand:
+// the static reserve that initial-exec storage comes from is small and shared by every module, and a host full of
+// plug-ins can use it up, so that loading this one fails ("cannot allocate memory in static TLS block").
+TEST_P(Exported_Symbols, the_module_takes_nothing_from_the_static_thread_local_reserve)
+{
+    const auto& c = GetParam();
+    const auto dynamic = dynamicFlags(c.path);
+    ASSERT_TRUE(dynamic.error.empty()) << dynamic.error;
+    EXPECT_EQ(dynamic.flags & DF_STATIC_TLS, 0u) << "the module is marked as needing static TLS";
 }
 
 INSTANTIATE_TEST_SUITE_P(Built_Plugins, Exported_Symbols,

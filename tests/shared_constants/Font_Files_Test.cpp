@@ -315,8 +315,8 @@ std::string oneTableFont(const char* tag, std::uint32_t offset, std::uint32_t le
 
 // Offsets and lengths as a hostile or broken file gives them: a cmap shorter than its own header claiming 65,535
 // records (a 32-byte file that once had the check read half a megabyte past it), a table past the end, a length past
-// the end, a subtable offset that wraps, a collection whose face lies past the end. Each is refused without a read
-// outside the file's bytes (the address sanitizer build sees every byte read).
+// the end, a subtable offset that wraps, a collection whose face lies past the end, fields that end one byte past the
+// file. Each is refused without a read outside the file's bytes (the address sanitizer build sees every byte read).
 TEST_F(FontFiles, offsets_and_lengths_a_file_gives_are_held_to_its_bytes)
 {
     const std::string manyRecords("\0\0\xff\xff", 4);
@@ -340,6 +340,10 @@ TEST_F(FontFiles, offsets_and_lengths_a_file_gives_are_held_to_its_bytes)
         {"cmap longer than the file", oneTableFont("cmap", 28, 0xFFFFFFFF, manyRecords)},
         {"subtable offset that wraps", oneTableFont("cmap", 28, 12, wrappingRecord)},
         {"directory shorter than it says", oneTableFont("cmap", 28, 4, manyRecords).substr(0, 20)},
+        // A field whose last byte would be the first past the file: the bound holds at the file's very end.
+        {"table count one byte short", std::string("\0\1\0\0\0", 5)},
+        {"table length one byte short", oneTableFont("cmap", 28, 16, "").substr(0, 27)},
+        {"cmap record count one byte short", oneTableFont("cmap", 28, 16, std::string("\0\0\xff", 3))},
         {"collection face past the end", collection, 0},
         {"collection face index past the header", collection, 0xFFFF},
     };

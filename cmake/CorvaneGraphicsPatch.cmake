@@ -1,11 +1,17 @@
-# JUCE 7.0.5's font list, built once per process when the editor first makes a typeface (our embedded fonts too),
-# expands "~" in the font folders it is configured with and walks them with JUCE's own directory iterator. Both read
-# the user's environment and the user's folders unchecked: with HOME set to "~", JUCE's "~" expansion recurses until
-# the stack overflows, and a font folder in the home holding a name that is not UTF-8 sends JUCE's string conversion
-# past its buffer. The targets that compile juce_graphics therefore compile a copy of its unit made here, at configure
-# time, in which the font folders are resolved by our user-folder code (no folder without a usable home) and walked
-# by our listing helper (names checked before they become strings, bounded depth and count, only regular files
-# opened). Nothing from JUCE is kept in the repository.
+# JUCE 7.0.5's juce_graphics unit is compiled from a copy made here, at configure time, for two reasons. Nothing from
+# JUCE is kept in the repository.
+#
+# - The font list, built once per process when the editor first makes a typeface (our embedded fonts too), expands "~"
+#   in the font folders it is configured with and walks them with JUCE's own directory iterator. Both read the user's
+#   environment and the user's folders unchecked: with HOME set to "~", JUCE's "~" expansion recurses until the stack
+#   overflows, and a font folder in the home holding a name that is not UTF-8 sends JUCE's string conversion past its
+#   buffer. In the copy the font folders are resolved by our user-folder code (no folder without a usable home) and
+#   walked by our listing helper (names checked before they become strings, bounded depth and count, only regular
+#   files opened).
+# - The software renderer's row loops: source/editor/Juce_Row_Fills.h takes three of them over with loops that take
+#   several pixels at a time and give the same bytes, and the copy includes it before the renderer. Configuring checks
+#   that the loops are still JUCE 7.0.5's, and that every unit of ours that draws through the renderer itself sees the
+#   same loops.
 #
 # Included once, after find_package(JUCE): from then on every target that links juce_graphics compiles the copy.
 #
