@@ -326,7 +326,9 @@ corvane_juce_patch_replace(content "${source}" [=[
 
         // A parameter takes the last point the host placed in the piece, at the piece's start, as JUCE hands a whole
         // block's last point on at the block's start; a point placed before the block belongs to its first piece, one
-        // past its end to its last.
+        // past its end to its last (both by the clamp). A block of no samples, in which hosts hand parameter changes
+        // over while they are stopped, is one empty piece: only the last piece's test (`blockLength - pieceStart <=
+        // pieceLength`) lets it take each queue's last point.
         const auto lastInPiece = [&] (Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 numPoints) -> Optional<ParamChangeInfo>
         {
             for (auto point = numPoints; --point >= 0;)
@@ -822,7 +824,10 @@ corvane_juce_patch_replace(content "${source}" [=[
 # --- The editor's size as a host sets it. A content scale factor is taken only within the range real screens use, and a
 # size (onSize, checkSizeConstraint) only within the editor's own limits: JUCE takes any, and a huge one sizes the
 # window, and its backing image, past what X11 and the image's size arithmetic can take. A rect whose sides do not fit
-# an int is refused outright; onSize keeps the editor within its limits and refuses a size it had to change.
+# an int is refused outright; onSize keeps the editor within its limits and refuses a size it had to change. Hosts size
+# their frame to the rect they send and do not look at onSize's answer (JUCE's own hosting classes ignore it): where
+# the editor took another size, onSize asks the host's frame for that size with resizeView, as when the editor
+# resizes itself, so that the frame and the editor agree.
 corvane_juce_patch_replace(content "${source}" [=[
         tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override
         {
@@ -857,11 +862,11 @@ corvane_juce_patch_replace(content "${source}" [=[
 
             // The host's rect is only read: what is applied is the rect within the editor's limits.
             auto sizeWithinLimits = kResultTrue;
-            ViewRect constrained;
+            ViewRect asked, constrained;
 
             if (newSize != nullptr && component != nullptr)
             {
-                constrained = *newSize;
+                asked = constrained = *newSize;
 
                 if (checkSizeConstraint (&constrained) != kResultTrue)
                     return kResultFalse;
@@ -891,6 +896,8 @@ corvane_juce_patch_replace(content "${source}" [=[
                         if (auto* peer = component->getPeer())
                             peer->updateBounds();
                     }
+
+                    tellHostTheSizeTaken (asked);
                 }
 
                 return sizeWithinLimits;
@@ -902,6 +909,20 @@ corvane_juce_patch_replace(content "${source}" [=[
         {
             if (rectToCheck != nullptr && component != nullptr)
 ]=] [=[
+        // The host answers resizeView with onSize, which comes back here: a host that sends a size again that the
+        // editor cannot take is not asked again.
+        void tellHostTheSizeTaken (const ViewRect& asked)
+        {
+            ViewRect taken;
+
+            if (plugFrame == nullptr || tellingHostTheSize || getSize (&taken) != kResultTrue
+                || (taken.getWidth() == asked.getWidth() && taken.getHeight() == asked.getHeight()))
+                return;
+
+            const ScopedValueSetter<bool> telling (tellingHostTheSize, true);
+            plugFrame->resizeView (this, &taken);
+        }
+
         tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
         {
             if (rectToCheck != nullptr && ! isSaneHostRect (*rectToCheck))
@@ -931,7 +952,25 @@ corvane_juce_patch_replace(content "${source}" [=[
         VSTComSmartPtr<JuceVST3EditController> owner;
         VSTComSmartPtr<JuceAudioProcessor> heldProcessor;
         AudioProcessor& pluginInstance;
+        // Within onSize's own resizeView (onSize, below it, asks no more).
+        bool tellingHostTheSize = false;
 ]=] "its VST3 editor view still holds no reference to its processor")
+
+# --- The hosts' run loops, one entry per attached view: a host may give every view's frame the same run loop (JUCE's
+# own hosting classes do). Closing one view took every entry of its loop away, so that the module's event loop was
+# attached to none while other views were open: their editors stopped painting and their timers stopped, and a host
+# thread that then took the message manager's lock (a component disconnected or released) waited for ever.
+corvane_juce_patch_replace(content "${source}" [=[
+            refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });
+]=] [=[
+            refreshAttachedEventLoop ([this, runLoop]
+            {
+                const auto entry = hostRunLoops.find (runLoop);
+
+                if (entry != hostRunLoops.end())
+                    hostRunLoops.erase (entry);
+            });
+]=] "its VST3 client still takes every view's entry of a run loop away when one view closes")
 # --- A sample rate the plug-in is not made for is refused where the host proposes it (processor/Host_Input.h).
 corvane_juce_patch_replace(content "${source}" [=[
         ScopedInSetupProcessingSetter inSetupProcessingSetter (juceVST3EditController);
