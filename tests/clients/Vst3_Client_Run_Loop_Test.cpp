@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -531,26 +532,30 @@ TEST(Vst3ClientRunLoop, a_component_takes_no_controller_whose_last_reference_is_
     ASSERT_NE(keeper.kept, nullptr);
     auto* count = corvane_test::vst3ControllerReferenceCount(instance.controller);
     ASSERT_NE(count, nullptr);
-    const auto held = *count;
+    auto references = *count;
 
+    // The count each state puts in place for the component's take (none: the references the controller has).
     struct State
     {
         const char* name;
-        int32 count;
+        std::optional<int32> count;
         bool taken;
     };
     const State states[]{
         {"its count has reached zero", 0, false},
         {"it is marked as being destroyed", -1000, false},
-        {"the host holds it", held, true},
+        {"the host holds it", std::nullopt, true},
     };
     for (const auto& state : states)
     {
         SCOPED_TRACE(state.name);
-        *count = state.count;
-        ASSERT_EQ(instance.componentPoint->notify(keeper.kept), kResultTrue);
-        const auto taken = *count - state.count;
-        *count = held + taken;
+        const auto placed = state.count.value_or(references);
+        *count = placed;
+        EXPECT_EQ(instance.componentPoint->notify(keeper.kept), kResultTrue);
+        // A reference the component took stays counted, so that the teardown releases what is held.
+        const auto taken = *count - placed;
+        references += taken;
+        *count = references;
         EXPECT_EQ(taken, state.taken ? 1 : 0);
     }
 }
