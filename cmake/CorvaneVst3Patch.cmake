@@ -357,9 +357,10 @@ corvane_juce_patch_replace(content "${source}" [=[
 
         // Searching a queue from its end for every piece costs pieces x points: a long block automated at every
         // sample took longer than the audio it held. A queue whose points come in the order of their offsets, as the
-        // SDK's queues keep them, is read once over the whole block instead, each piece going on from where the last
-        // one stopped: the points of a piece are then the ones before the first past its end, and the last of them
-        // the one the search would find. A queue out of order, or one past the cursors kept, is searched as above.
+        // SDK's queues keep them, is read once, at the block's first piece, to see that they do; each piece then
+        // halves its way, from where the piece before stopped, to the first point past its end: the one before that
+        // is the last point in the piece, the one the search would find. A queue out of order, or one past the
+        // cursors kept, is searched as above.
         const auto inOrder = [&] (Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 numPoints)
         {
             for (Steinberg::int32 point = 0, previous = 0; point < numPoints; ++point)
@@ -375,21 +376,27 @@ corvane_juce_patch_replace(content "${source}" [=[
             return true;
         };
 
-        const auto lastFromCursor = [&] (QueueCursor& cursor, Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 numPoints)
+        const auto lastFromCursor = [&] (QueueCursor& cursor, Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 numPoints) -> Optional<ParamChangeInfo>
         {
-            Optional<ParamChangeInfo> last;
+            auto end = numPoints;
 
-            for (; cursor.next < numPoints; ++cursor.next)
+            // Every point left is in the last piece.
+            if (blockLength - pieceStart > pieceLength)
             {
-                const auto change = getPointFromQueue (queue, cursor.next);
+                for (auto below = cursor.next; below < end;)
+                {
+                    const auto middle = below + (end - below) / 2;
+                    const auto change = getPointFromQueue (queue, middle);
 
-                if (! change || sampleOf (*change) - pieceStart >= pieceLength)
-                    break;
-
-                last = change;
+                    if (change && sampleOf (*change) - pieceStart < pieceLength)
+                        below = middle + 1;
+                    else
+                        end = middle;
+                }
             }
 
-            return last;
+            const auto first = std::exchange (cursor.next, end);
+            return end > first ? getPointFromQueue (queue, end - 1) : nullopt;
         };
 
         const auto inPieces = blockLength > preparedBlock;

@@ -427,7 +427,8 @@ bool offsetsInOrder(const std::vector<std::pair<int32, double>>& points, int blo
 }
 
 // A long block's automation reaches each piece as the host placed it, and a queue whose points come in the order of
-// their offsets is read about once over the whole block, however many pieces it spans.
+// their offsets is read about once over the whole block, however many pieces it spans (searching it from its end for
+// each piece read it about once for every piece).
 TEST(Vst3ClientProcess, a_long_block_s_automation_reaches_each_piece_as_placed_reading_each_queue_once)
 {
     constexpr int piece = 512;
@@ -500,8 +501,10 @@ TEST(Vst3ClientProcess, a_long_block_s_automation_reaches_each_piece_as_placed_r
         for (const auto& [id, queued] : {std::pair{gain, &layout.gain}, std::pair{trim, &layout.trim}})
             if (offsetsInOrder(*queued, layout.block))
             {
+                // Once over the queue, and for each piece a search by halves and the point it found.
                 const auto count = static_cast<long>(queued->size());
-                EXPECT_LE(changes.readsOf(id), 2 * count + pieces) << count << " points";
+                const auto halvings = count > 0 ? std::ilogb(static_cast<double>(count)) + 1 : 0;
+                EXPECT_LE(changes.readsOf(id), count + pieces * (halvings + 1)) << count << " points";
             }
     }
 }
