@@ -241,8 +241,8 @@ corvane_juce_patch_replace(content "${source}" [=[
 # --- Block lengths: a host may send a longer block than it announced in setupProcessing (offline renders, a block size
 # changed without a new setup), or announce 0, 1 or 2^31 - 1. The client prepares for the announced size brought within
 # the plug-in's bounds (corvane::preparedBlockSize) and hands a longer block to the processor in pieces of that size,
-# each with the parameter changes the host placed in it; a block with a negative length or count, or a count of buses
-# without the buses, is refused.
+# each with the parameter changes the host placed in it; a block with a negative length or count, a count of buses
+# without the buses, or samples of another size than the setup's, is refused.
 corvane_juce_patch_replace(content "${source}" [=[
     tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
@@ -256,6 +256,13 @@ corvane_juce_patch_replace(content "${source}" [=[
 
         if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0
             || (data.numInputs > 0 && data.inputs == nullptr) || (data.numOutputs > 0 && data.outputs == nullptr))
+            return kInvalidArgument;
+
+        // The buffers are read and written as the setup's sample size: 32-bit buffers taken for 64-bit ones would be
+        // read and written twice past their ends, 64-bit ones taken for 32-bit filled with noise. Such a block is
+        // refused before anything is read, and its buffers are left as the host handed them: the one thing known
+        // about them is that they are not what the setup said.
+        if (data.numSamples > 0 && data.symbolicSampleSize != processSetup.symbolicSampleSize)
             return kInvalidArgument;
 ]=] "its VST3 client still processes whatever block a host describes")
 
@@ -326,16 +333,22 @@ corvane_juce_patch_replace(content "${source}" [=[
 
         // A parameter takes the last point the host placed in the piece, at the piece's start, as JUCE hands a whole
         // block's last point on at the block's start; a point placed before the block belongs to its first piece, one
-        // past its end to its last (both by the clamp). A block of no samples, in which hosts hand parameter changes
-        // over while they are stopped, is one empty piece: only the last piece's test (`blockLength - pieceStart <=
-        // pieceLength`) lets it take each queue's last point.
+        // past its end to its last (both by the clamp). Of several points in a piece, the last in the queue wins,
+        // whatever their offsets. A block of no samples, in which hosts hand parameter changes over while they are
+        // stopped, is one empty piece: only the last piece's test (`blockLength - pieceStart <= pieceLength`) lets it
+        // take each queue's last point.
+        const auto sampleOf = [blockLength] (const ParamChangeInfo& change)
+        {
+            return jlimit (0, jmax (0, blockLength - 1), (int) change.offsetSamples);
+        };
+
         const auto lastInPiece = [&] (Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 numPoints) -> Optional<ParamChangeInfo>
         {
             for (auto point = numPoints; --point >= 0;)
             {
                 if (const auto change = getPointFromQueue (queue, point))
                 {
-                    const auto at = jlimit (0, jmax (0, blockLength - 1), (int) change->offsetSamples);
+                    const auto at = sampleOf (*change);
 
                     if (at >= pieceStart && (at - pieceStart < pieceLength || blockLength - pieceStart <= pieceLength))
                         return change;
@@ -344,12 +357,71 @@ corvane_juce_patch_replace(content "${source}" [=[
 
             return nullopt;
         };
+
+        // Searching a queue from its end for every piece costs pieces x points: a long block automated at every
+        // sample took longer than the audio it held. A queue whose points come in the order of their offsets, as the
+        // SDK's queues keep them, is read once, at the block's first piece, to see that they do; each piece then
+        // halves its way, from where the piece before stopped, to the first point past its end: the one before that
+        // is the last point in the piece, the one the search would find. A queue out of order, or one past the
+        // cursors kept, is searched as above.
+        const auto inOrder = [&] (Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 numPoints)
+        {
+            for (Steinberg::int32 point = 0, previous = 0; point < numPoints; ++point)
+            {
+                const auto change = getPointFromQueue (queue, point);
+
+                if (! change || sampleOf (*change) < previous)
+                    return false;
+
+                previous = sampleOf (*change);
+            }
+
+            return true;
+        };
+
+        const auto lastFromCursor = [&] (QueueCursor& cursor, Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 numPoints) -> Optional<ParamChangeInfo>
+        {
+            auto end = numPoints;
+
+            // Every point left is in the last piece.
+            if (blockLength - pieceStart > pieceLength)
+            {
+                for (auto below = cursor.next; below < end;)
+                {
+                    const auto middle = below + (end - below) / 2;
+                    const auto change = getPointFromQueue (queue, middle);
+
+                    if (change && sampleOf (*change) - pieceStart < pieceLength)
+                        below = middle + 1;
+                    else
+                        end = middle;
+                }
+            }
+
+            const auto first = std::exchange (cursor.next, end);
+            return end > first ? getPointFromQueue (queue, end - 1) : nullopt;
+        };
+
+        const auto inPieces = blockLength > preparedBlock;
+
+        const auto pointForPiece = [&] (Steinberg::int32 queueIndex, Steinberg::Vst::IParamValueQueue* queue, Steinberg::int32 numPoints)
+        {
+            if (! inPieces || queueIndex < 0 || (size_t) queueIndex >= queueCursors.size())
+                return lastInPiece (queue, numPoints);
+
+            auto& cursor = queueCursors[(size_t) queueIndex];
+
+            if (pieceStart == 0)
+                cursor = { 0, inOrder (queue, numPoints) };
+
+            return cursor.inOrder ? lastFromCursor (cursor, queue, numPoints) : lastInPiece (queue, numPoints);
+        };
 ]=] "its VST3 client still reads a queue's points as 7.0.5 does")
 
 corvane_juce_patch_replace(content "${source}" [=[
                 if (const auto change = getPointFromQueue (paramQueue, numPoints - 1))
 ]=] [=[
-                if (const auto change = lastInPiece (paramQueue, numPoints))
+                if (const auto change = pointForPiece (i, paramQueue, numPoints))
 ]=] "its VST3 client still takes each parameter's last point of a block")
 
 corvane_juce_patch_replace(content "${source}" [=[
@@ -382,6 +454,21 @@ corvane_juce_patch_replace(content "${source}" [=[
     ClientBufferMapper bufferMapper;
     // The longest piece of a host block the client and the processor are prepared for.
     int preparedBlock = 0;
+
+    // Where the pieces of a long block have got to in each of the block's parameter queues, for as many queues as
+    // hosts send (one for each parameter); the audio thread's own, set at every long block's first piece.
+    struct QueueCursor
+    {
+        Steinberg::int32 next = 0;
+        bool inOrder = false;
+    };
+
+    std::array<QueueCursor, 256> queueCursors;
+
+    // Set by a setup that was refused, cleared by one that was accepted: an activation then leaves the processor
+    // unprepared. Blocks are silent from a refused setup until an activation that prepared the processor.
+    bool setupRefused = false;
+    std::atomic<bool> silentUntilPrepared { false };
 ]=] "its VST3 client still keeps its buffer mapper as 7.0.5 does")
 
 # --- The state: our reader takes the frame and the tree, our processor says whether it took its state, and setState
@@ -971,15 +1058,61 @@ corvane_juce_patch_replace(content "${source}" [=[
                     hostRunLoops.erase (entry);
             });
 ]=] "its VST3 client still takes every view's entry of a run loop away when one view closes")
-# --- A sample rate the plug-in is not made for is refused where the host proposes it (processor/Host_Input.h).
+
+# --- A sample rate the plug-in is not made for is refused where the host proposes it (processor/Host_Input.h). A host
+# may activate and process after a refused setup all the same: JUCE would then prepare the processor for the setup
+# before (its default of 44.1 kHz if none was accepted) and process at a rate the host is not running at. The processor
+# stays unprepared and every block silent until a setup is accepted and the processor prepared for it, as the VST 2.4
+# client's processor does for a rate it refuses.
 corvane_juce_patch_replace(content "${source}" [=[
         ScopedInSetupProcessingSetter inSetupProcessingSetter (juceVST3EditController);
-]=] [=[
-        if (! corvane::acceptedSampleRate (newSetup.sampleRate))
+
+        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
             return kResultFalse;
+]=] [=[
+        if (! corvane::acceptedSampleRate (newSetup.sampleRate)
+            || canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
+        {
+            setupRefused = true;
+            silentUntilPrepared = true;
+            return kResultFalse;
+        }
+
+        setupRefused = false;
 
         ScopedInSetupProcessingSetter inSetupProcessingSetter (juceVST3EditController);
 ]=] "its VST3 client still takes any sample rate a host proposes")
+
+corvane_juce_patch_replace(content "${source}" [=[
+            preparePlugin (sampleRate, bufferSize, CallPrepareToPlay::yes);
+        }
+        else
+        {
+            getPluginInstance().releaseResources();
+        }
+]=] [=[
+            // The client's buffers follow the buses whatever the setup; the processor is prepared only for one that
+            // was accepted.
+            preparePlugin (sampleRate, bufferSize, setupRefused ? CallPrepareToPlay::no : CallPrepareToPlay::yes);
+            silentUntilPrepared = setupRefused;
+        }
+        else
+        {
+            getPluginInstance().releaseResources();
+        }
+]=] "its VST3 client still prepares its processor whether or not it took the host's setup")
+
+corvane_juce_patch_replace(content "${source}" [=[
+            if (pluginInstance->isSuspended())
+            {
+                buffer.clear();
+            }
+]=] [=[
+            if (pluginInstance->isSuspended() || silentUntilPrepared)
+            {
+                buffer.clear();
+            }
+]=] "its VST3 client still processes blocks after a setup it refused")
 
 # --- The SDK's controller looks a parameter's index up with std::vector::at, so an index a host sends outside the list
 # throws out of the interface: the copy's controller answers it with kInvalidArgument.

@@ -20,7 +20,8 @@ cpu="${CORVANE_BENCH_CPU:-$(($(nproc) - 1))}"
 
 "$root/scripts/install_deps.sh" --bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target corvane_bench corvane_image_memory corvane_editor_open corvane_editor_playing --parallel "$(nproc)"
+cmake --build "$build" --target corvane_bench corvane_image_memory corvane_editor_open corvane_editor_playing \
+    corvane_vst3_automation --parallel "$(nproc)"
 bench="$build/bench/corvane_bench"
 # One instance on one core: pinning keeps the scheduler from moving the run between cores mid-measurement.
 pin=()
@@ -74,6 +75,7 @@ python3 "$root/scripts/bench_report.py" "$work/bench.json" "$root/bench/RESULTS.
     "${profiled[@]}"
 # The editor's sections come after the report, which rewrites the whole file.
 "$build/bench/corvane_image_memory" "$root/bench/RESULTS.md" >/dev/null
+"${pin[@]}" "$build/bench/corvane_vst3_automation" "$root/bench/RESULTS.md" >/dev/null
 xvfb-run -a -s "-screen 0 1920x1080x24" "${pin[@]}" "$build/bench/corvane_editor_open" "$root/bench/RESULTS.md" >/dev/null
 # Not pinned: the host's message and audio threads and the Xvfb server each need a core, as in a real host.
 xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/corvane_editor_playing_artefacts/Release/corvane_editor_playing" \

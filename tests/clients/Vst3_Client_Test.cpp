@@ -205,8 +205,8 @@ TEST_F(Vst3_Client, listeners_hear_the_value_each_parameter_keeps_from_the_contr
         }
 }
 
-// A sample rate the plug-in is not made for is refused where the host proposes it, and the host's activation then
-// prepares the plug-in at the last setup it accepted.
+// A sample rate the plug-in is not made for is refused where the host proposes it, and the processor keeps the rate of
+// the last setup accepted.
 TEST_F(Vst3_Client, sample_rates_outside_the_plug_in_s_range_are_refused_in_the_setup)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
