@@ -252,20 +252,96 @@ corvane_juce_patch_replace(content "${source}" [=[
 # handleClose then deletes the editor without the host-driven event loop that effEditClose holds: the editor's own
 # hold on that loop ends while its window is still being torn down, JUCE's message thread starts again and paints a
 # window that is being freed. The copy closes an open editor first, exactly as effEditClose does.
+#
+# Some hosts send effClose from a thread other than the one that drives the editor, which may be painting it right
+# then. The close is handed to the message thread, which takes it at its next effEditIdle, and effClose waits for it.
+# A host whose editor thread waits for that effClose, or has stopped idling, would never take it: when no idle is
+# running and none began for a second, the close is taken back and made on the calling thread, where nothing else runs
+# the editor any more.
 corvane_juce_patch_replace(content "${source}" [=[
     pointer_sized_int handleClose (VstOpCodeArguments)
     {
         // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
         stopTimer();
 ]=] [=[
+    void closeEditorOnMessageThread (VstOpCodeArguments args)
+    {
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            handleCloseEditor (args);
+            return;
+        }
+
+        struct HandOver
+        {
+            enum Stage { waiting, running, done, withdrawn };
+            std::atomic<int> stage { waiting };
+            WaitableEvent finished;
+        };
+        auto handOver = std::make_shared<HandOver>();
+        const auto posted = MessageManager::callAsync ([this, args, handOver]
+        {
+            auto expected = (int) HandOver::waiting;
+            if (! handOver->stage.compare_exchange_strong (expected, HandOver::running))
+                return;
+
+            handleCloseEditor (args);
+            handOver->stage = HandOver::done;
+            handOver->finished.signal();
+        });
+
+        if (posted)
+        {
+            for (;;)
+            {
+                const auto idlesBefore = idlesBegun.load();
+                if (handOver->finished.wait (1000))
+                    return;
+
+                // A close the message thread has begun is always waited for.
+                if (handOver->stage != HandOver::waiting || idlesBegun.load() != idlesBefore
+                    || idlesEnded.load() != idlesBegun.load())
+                    continue;
+
+                auto expected = (int) HandOver::waiting;
+                if (handOver->stage.compare_exchange_strong (expected, HandOver::withdrawn))
+                    break;
+            }
+        }
+
+        handleCloseEditor (args);
+    }
+
+    // Counts the host's idle calls across the module's instances: whether the message thread still takes messages.
+    static inline std::atomic<uint64> idlesBegun { 0 }, idlesEnded { 0 };
+
     pointer_sized_int handleClose (VstOpCodeArguments args)
     {
         // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
         stopTimer();
 
         if (editorComp != nullptr)
-            handleCloseEditor (args);
+            closeEditorOnMessageThread (args);
 ]=] "its VST 2.4 client still closes without closing an open editor the way effEditClose does")
+
+corvane_juce_patch_replace(content "${source}" [=[
+    pointer_sized_int handleEditIdle()
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
+        hostDrivenEventLoop->processPendingEvents();
+       #endif
+]=] [=[
+    pointer_sized_int handleEditIdle()
+    {
+        ++idlesBegun;
+        const ScopeGuard idleEnds { [] { ++idlesEnded; } };
+
+       #if JUCE_LINUX || JUCE_BSD
+        SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
+        hostDrivenEventLoop->processPendingEvents();
+       #endif
+]=] "its VST 2.4 client still idles without counting the idle calls an off-thread effClose waits on")
 
 # A host's content scale factor (effVendorSpecific) is taken only within the range real screens use: a huge one
 # would size the editor's window, and its backing image, past what X11 and the image's size arithmetic can take.

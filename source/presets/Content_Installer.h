@@ -38,8 +38,8 @@ bool userLanguageIsJapanese();
 // The guide for the user's language: <application data>/Kelmora/Corvane/Documentation/... (English or Japanese).
 juce::File userGuideFile(bool japanese);
 
-// Opens a document with the desktop's program for it: xdg-open started with an argument vector (no shell); the child
-// is reaped by a helper thread, or here when `waitForExit` (tests). False when nothing could be started.
+// Opens a document with the desktop's program for it: xdg-open started with an argument vector (no shell) and left to
+// the init process, or waited for here when `waitForExit` (tests). False when nothing could be started.
 bool launchDocument(const juce::File& document, bool waitForExit = false);
 
 // The options menu's guide button: installs the guides, then opens the one for the user's language when it exists.

@@ -6,7 +6,8 @@
 
 namespace corvane
 {
-// Starts xdg-open with `argument` as its only argument. The child is reaped by a helper thread so no zombie is left,
-// or here when `waitForExit` (tests compare what was launched). False when nothing could be started.
+// Starts xdg-open with `argument` as its only argument. Unless `waitForExit`, it is started through a child that exits
+// at once, so the init process reaps it and nothing of the module waits for it; with `waitForExit` (tests compare what
+// was launched) it is waited for here. False when nothing could be started.
 bool openWithDesktop(const juce::String& argument, bool waitForExit);
 } // namespace corvane

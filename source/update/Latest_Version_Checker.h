@@ -151,7 +151,7 @@ bool isAllowedUpdateAddress(const juce::String& address);
 // '$', backticks, backslashes, blanks or control characters.
 bool isAllowedExternalLink(const juce::String& link, const juce::String& domain = Maker_Domain);
 
-// Opens an allowed link with xdg-open, started with an argument vector (never a shell); the child is reaped by a
-// helper thread, or here when `waitForExit` (tests). False when the link is refused or nothing could be started.
+// Opens an allowed link with xdg-open, started with an argument vector (never a shell) and left to the init process,
+// or waited for here when `waitForExit` (tests). False when the link is refused or nothing could be started.
 bool launchExternalLink(const juce::String& link, bool waitForExit = false);
 } // namespace corvane

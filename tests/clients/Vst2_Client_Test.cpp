@@ -9,12 +9,14 @@
 #include "clients/Heard_Values.h"
 #include "processor/Host_Input.h"
 #include "processor/Kavo_Plugin_Template.h"
+#include "support/Hang_Guard.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include <chrono>
 #include <cmath>
@@ -112,11 +114,11 @@ struct Window_Watch : juce::ComponentListener
 {
     void componentBeingDeleted(juce::Component&) override
     {
-        deleted = true;
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        deleted = true;
     }
 
-    bool deleted = false, onMessageThread = false;
+    std::atomic<bool> deleted{false}, onMessageThread{false};
 };
 
 // A host that removes the plug-in, or quits, with its window open: effClose without effEditClose.
@@ -147,6 +149,66 @@ TEST(Vst2Client, closing_with_the_editor_open_closes_the_editor_as_edit_close_do
     EXPECT_TRUE(watch.onMessageThread);
 
     XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
+
+// Some hosts send effClose from a thread other than the one that drives the editor. Two such hosts, each with the
+// editor open in its window: one whose editor thread goes on idling while the other thread closes, and one whose
+// editor thread waits for the closing thread. The first has its editor closed on the message thread that drives it;
+// the second gets its effClose back all the same. A second instance, without an editor, keeps the plug-in's JUCE
+// alive while the first is deleted.
+TEST(Vst2Client, closing_from_another_thread_with_the_editor_open_closes_it_on_the_message_thread)
+{
+    auto* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    auto* keeper = VSTPluginMain(hostCallback);
+    ASSERT_NE(keeper, nullptr);
+    keeper->dispatcher(keeper, effOpen, 0, 0, nullptr, 0.0f);
+
+    for (const bool hostIdlesWhileClosing : {true, false})
+    {
+        SCOPED_TRACE(hostIdlesWhileClosing ? "the editor thread idles" : "the editor thread waits for the close");
+        const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
+        XMapWindow(display, parent);
+        XFlush(display);
+
+        auto* effect = VSTPluginMain(hostCallback);
+        ASSERT_NE(effect, nullptr);
+        effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+        ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f), 1);
+        for (int i = 0; i < 10; ++i)
+        {
+            effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        auto* window = corvane_test::vst2EditorWindowOf(effect);
+        ASSERT_NE(window, nullptr);
+        Window_Watch watch;
+        window->addComponentListener(&watch);
+
+        std::thread closer([effect] { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); });
+        if (hostIdlesWhileClosing)
+        {
+            // Idles until the window is gone, then no more: the closing thread deletes the effect right after.
+            const auto deadline = std::chrono::steady_clock::now() + corvane_test::hangGuard;
+            while (!watch.deleted && std::chrono::steady_clock::now() < deadline)
+            {
+                effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        closer.join();
+
+        EXPECT_TRUE(watch.deleted);
+        if (hostIdlesWhileClosing)
+        {
+            EXPECT_TRUE(watch.onMessageThread) << "the editor was deleted on the closing thread";
+        }
+        XDestroyWindow(display, parent);
+        XFlush(display);
+    }
+
+    keeper->dispatcher(keeper, effClose, 0, 0, nullptr, 0.0f);
     XCloseDisplay(display);
 }
 } // namespace

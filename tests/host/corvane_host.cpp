@@ -1,15 +1,18 @@
 // corvane_host: loads a built Corvane plug-in the way a host does and checks what a host sees.
 //
 //   corvane_host --format VST3|VST --plugin <path> [--snapshot <png>] [--quiet]
+//   corvane_host --format VST3|VST --plugin <path> --open-guide-then-unload
 //
-// Prints every check and exits 0 only when all of them pass. HOME is pointed at a fresh temporary folder before JUCE
-// starts, so the plug-in never touches the user's files.
+// Prints every check and exits 0 only when all of them pass. The second form only opens the user guide from the
+// editor with a desktop opener that takes its time, closes and unloads the module at once, and outlives the opener.
+// HOME is pointed at a fresh temporary folder before JUCE starts, so the plug-in never touches the user's files.
 //
 // The executable interposes the allocator (tests/support/Allocation_Counter.cpp, exported so that the loaded plug-in
 // binds to it), so the heap calls made on the thread that calls processBlock are counted, whatever the plug-in's
 // wrapper or our code makes them.
 
 #include "support/Allocation_Counter.h"
+#include "support/Hang_Guard.h"
 #include "support/Vst3_State_Bytes.h"
 
 #include "processor/Vst3_State_Trailer.h"
@@ -28,21 +31,27 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 void installXErrorHandler();
 int ignoredXErrors();
@@ -1206,6 +1215,140 @@ void switchUpdateCheckOff()
     folder.getChildFile("Def.Corvane_Setup").replaceWithText("{\r\n  \"Option_Update_Check_OnOff\": false\r\n}\r\n");
 }
 
+// A click where a user clicks, at a point in the editor's own pixels: through the X server's test extension, so the
+// plug-in's window gets it as it gets a user's.
+void clickEditorAt(juce::Component& editor, juce::Point<int> at)
+{
+    auto* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    const auto window = (::Window)(juce::pointer_sized_uint)editor.getWindowHandle();
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), at.x, at.y, &x, &y, &child);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+juce::File homeFile(const char* name)
+{
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name);
+}
+
+// The desktop opener as a slow desktop has it: a program first on PATH that notes its process and runs until the
+// module that started it is gone (the file "opener.release" appears), or for the hang guard's time.
+juce::File installSlowOpener()
+{
+    const auto folder = homeFile("slow-opener");
+    const auto started = homeFile("opener.pids");
+    folder.createDirectory();
+    const auto script = folder.getChildFile("xdg-open");
+    script.replaceWithText("#!/bin/sh\necho $$ >> '" + started.getFullPathName() + "'\ni=0\nwhile [ ! -e '" +
+                               homeFile("opener.release").getFullPathName() + "' ] && [ $i -lt " +
+                               juce::String(corvane_test::hangGuardMilliseconds / 50) +
+                               " ]; do sleep 0.05; i=$((i + 1)); done\n",
+                           false, false, "\n");
+    script.setExecutePermission(true);
+    const auto* path = std::getenv("PATH");
+    setenv("PATH", (folder.getFullPathName() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).toRawUTF8(), 1);
+    return started;
+}
+
+// The user opens the options menu and presses the user guide's button, then the host closes the editor and removes
+// the instance at once, while the opener still runs. The module is unloaded with its last instance (VST 2.4) or when
+// the host's JUCE shuts down (VST3); main() then outlives the opener.
+int openGuideThenUnload(Checker& checker, std::unique_ptr<juce::AudioPluginInstance> plugin)
+{
+    const auto started = installSlowOpener();
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    checker.check(editor != nullptr, "editor created");
+    if (editor == nullptr)
+        return 1;
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+
+    bool painted = false;
+    const auto paintDeadline = juce::Time::getMillisecondCounter() + (juce::uint32)corvane_test::hangGuardMilliseconds;
+    while (!painted && juce::Time::getMillisecondCounter() < paintDeadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        painted = hasSeveralColours(captureWindow(*editor));
+    }
+    checker.check(painted, "editor painted its pictures");
+
+    // The design places of the options button and, in the menu it opens, the user guide's button.
+    const auto scale = editor->getWidth() / 1456.0;
+    const auto at = [scale](double x, double y)
+    { return juce::Point<int>(juce::roundToInt(x * scale), juce::roundToInt(y * scale)); };
+    clickEditorAt(*editor, at(1225.0, 90.0));
+    // The menu fades in; a press before it shows is lost, so the press is repeated until the opener starts.
+    const auto launchDeadline = juce::Time::getMillisecondCounter() + (juce::uint32)corvane_test::hangGuardMilliseconds;
+    while (!started.existsAsFile() && juce::Time::getMillisecondCounter() < launchDeadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+        if (!started.existsAsFile())
+            clickEditorAt(*editor, at(876.0, 205.0));
+        for (int i = 0; i < 10 && !started.existsAsFile(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
+    checker.check(started.existsAsFile(), "the user guide's button started the desktop opener");
+
+    editor->setVisible(false);
+    editor->removeFromDesktop();
+    editor.reset();
+    plugin.reset();
+    std::cout << checker.passes << " passed, " << checker.failures << " failed" << std::endl;
+    return checker.failures == 0 ? 0 : 1;
+}
+
+// After the module is gone, each opener it started is let go and ends (the init process reaps it, or whatever the
+// module left waiting for it), and the process is still here a while after. A thread of the module still waiting for
+// the opener would return into unmapped code as the opener ends.
+int outliveOpeners(const juce::String& pluginPath)
+{
+    Checker checker;
+    char resolved[PATH_MAX];
+    const juce::String module = ::realpath(pluginPath.toRawUTF8(), resolved) != nullptr ? resolved : pluginPath;
+    std::ifstream maps("/proc/self/maps");
+    bool mapped = false;
+    for (std::string line; std::getline(maps, line);)
+        mapped = mapped || juce::String(line).contains(module);
+    checker.check(!mapped, "the module is unloaded (" + module + ")");
+
+    juce::StringArray pids;
+    pids.addLines(homeFile("opener.pids").loadFileAsString());
+    pids.removeEmptyStrings();
+    checker.check(!pids.isEmpty(), "an opener was started");
+    homeFile("opener.release").create();
+    const auto ended = [](const juce::String& pid)
+    {
+        std::ifstream stat(("/proc/" + pid.trim() + "/stat").toStdString());
+        std::string text;
+        if (!std::getline(stat, text))
+            return true;
+        const auto close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    };
+    const auto deadline = std::chrono::steady_clock::now() + corvane_test::hangGuard;
+    for (const auto& pid : pids)
+        while (!ended(pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool allEnded = std::all_of(pids.begin(), pids.end(), ended);
+    checker.check(allEnded, "every opener ended");
+    // Whatever waited for an opener returns at once when it ends; the process stays on well past that.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    checker.check(true, "the process outlived the openers the unloaded module started");
+    std::cout << checker.passes << " passed, " << checker.failures << " failed" << std::endl;
+    return checker.failures == 0 ? 0 : 1;
+}
+
 int run(const juce::StringArray& args)
 {
     switchUpdateCheckOff();
@@ -1247,6 +1390,9 @@ int run(const juce::StringArray& args)
     checker.check(plugin != nullptr, "instance created" + (error.isEmpty() ? juce::String() : ": " + error));
     if (plugin == nullptr)
         return 1;
+
+    if (args.contains("--open-guide-then-unload"))
+        return openGuideThenUnload(checker, std::move(plugin));
 
     checker.equal(plugin->getName(), juce::String("Corvane"), "instance name");
     checker.check(!plugin->acceptsMidi() && !plugin->producesMidi(), "no MIDI in or out");
@@ -1539,11 +1685,14 @@ int main(int argc, char* argv[])
 
     installXErrorHandler();
 
+    const juce::StringArray args(argv + 1, argc - 1);
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
-        result = run(juce::StringArray(argv + 1, argc - 1));
+        result = run(args);
     }
+    if (result == 0 && args.contains("--open-guide-then-unload"))
+        result = outliveOpeners(argumentAfter(args, "--plugin"));
 
     juce::File(home).deleteRecursively();
     return result;
