@@ -356,6 +356,30 @@ corvane_juce_patch_replace(content "${source}" [=[
 
 ]=] "its VST 2.4 client still takes any content scale factor a host sends")
 
+# A host's GUI thread serves every plug-in and the host itself: an idle takes what is pending for about a frame and
+# leaves the rest to the next idle, where JUCE's took messages until none was pending, those posted meanwhile too
+# (with several editors open, seconds of first paints in one idle).
+corvane_juce_patch_replace(content "${source}" [=[
+    pointer_sized_int handleEditIdle()
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
+        hostDrivenEventLoop->processPendingEvents();
+       #endif
+]=] [=[
+    pointer_sized_int handleEditIdle()
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
+        MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        while (juce::Time::getMillisecondCounterHiRes() - start < 16.0 && dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+       #endif
+]=] "its VST 2.4 client's idle still takes messages until none is pending")
+
 set(CORVANE_VST2_PATCHED_WRAPPER "${CORVANE_VST2_PATCH_DIR}/juce_audio_plugin_client/juce_VST_Wrapper.cpp")
 corvane_juce_patch_write("${content}" "${CORVANE_VST2_PATCHED_WRAPPER}")
 unset(source)

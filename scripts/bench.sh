@@ -21,7 +21,7 @@ cpu="${CORVANE_BENCH_CPU:-$(($(nproc) - 1))}"
 "$root/scripts/install_deps.sh" --bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON
 cmake --build "$build" --target corvane_bench corvane_image_memory corvane_editor_open corvane_editor_playing \
-    corvane_vst3_automation --parallel "$(nproc)"
+    corvane_vst3_automation corvane_gui_thread_hold --parallel "$(nproc)"
 bench="$build/bench/corvane_bench"
 # One instance on one core: pinning keeps the scheduler from moving the run between cores mid-measurement.
 pin=()
@@ -81,4 +81,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" "${pin[@]}" "$build/bench/corvane_editor
 xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/corvane_editor_playing_artefacts/Release/corvane_editor_playing" \
     --vst3 "$build/Corvane_artefacts/Release/VST3/Corvane.vst3" --vst2 "$build/Corvane_artefacts/Release/VST/Corvane.so" \
     --results "$root/bench/RESULTS.md" >/dev/null
+# Not pinned either: the host's GUI thread, the audio thread and the X server each need a core.
+xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/corvane_gui_thread_hold" "$root/bench/RESULTS.md" >/dev/null
 echo "Wrote $root/bench/RESULTS.md"

@@ -211,6 +211,52 @@ TEST(Vst2Client, closing_from_another_thread_with_the_editor_open_closes_it_on_t
     keeper->dispatcher(keeper, effClose, 0, 0, nullptr, 0.0f);
     XCloseDisplay(display);
 }
+
+// A host's GUI thread serves every plug-in: one idle runs what is pending for about a frame, and leaves work that keeps
+// posting more work (a timer round that paints and posts the next, async updates one after another) to the idles that
+// follow, where nothing of it is lost.
+TEST(Vst2Client, one_idle_leaves_work_that_keeps_coming_to_the_next_idles)
+{
+    auto* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(display, parent);
+    XFlush(display);
+
+    auto* effect = VSTPluginMain(hostCallback);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f), 1);
+
+    // Each link takes 2 ms and posts the next: the chain takes about a second, a hundred times an idle's share.
+    struct Chain
+    {
+        int length = 500, ran = 0;
+        void post()
+        {
+            juce::MessageManager::callAsync(
+                [this]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    if (++ran < length)
+                        post();
+                });
+        }
+    } chain;
+    chain.post();
+    effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+    EXPECT_LT(chain.ran, chain.length);
+
+    const auto deadline = std::chrono::steady_clock::now() + corvane_test::hangGuard;
+    while (chain.ran < chain.length && std::chrono::steady_clock::now() < deadline)
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(chain.ran, chain.length);
+
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
 } // namespace
 
 namespace
