@@ -362,6 +362,9 @@ corvane_juce_patch_replace(content "${source}" [=[
 corvane_juce_patch_replace(content "${source}" [=[
     pointer_sized_int handleEditIdle()
     {
+        ++idlesBegun;
+        const ScopeGuard idleEnds { [] { ++idlesEnded; } };
+
        #if JUCE_LINUX || JUCE_BSD
         SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
         hostDrivenEventLoop->processPendingEvents();
@@ -369,6 +372,9 @@ corvane_juce_patch_replace(content "${source}" [=[
 ]=] [=[
     pointer_sized_int handleEditIdle()
     {
+        ++idlesBegun;
+        const ScopeGuard idleEnds { [] { ++idlesEnded; } };
+
        #if JUCE_LINUX || JUCE_BSD
         SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
         MessageManager::getInstance()->setCurrentThreadAsMessageThread();
