@@ -116,8 +116,7 @@ TEST_F(Browser_Main_Content, a_fresh_instance_shows_default_and_a_touched_contro
     h.processor->controlTouched = true;
     h.snapshot();
     EXPECT_FALSE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
-    EXPECT_TRUE(
-        runMessagesUntil([&] { return static_cast<bool>(h.property(ids::Patch_Edit_A)); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runMessagesUntil([&] { return static_cast<bool>(h.property(ids::Patch_Edit_A)); }));
     h.settle();
     EXPECT_EQ(labelText(h), "*Default");
     EXPECT_FALSE(h.processor->controlTouched);
@@ -127,32 +126,31 @@ TEST_F(Browser_Main_Content, while_the_window_shows_frames_a_paints_service_wait
 {
     Browser_Host h;
     h.settle();
-    ASSERT_TRUE(runMessagesUntil([&] { return h.browser->serviceRidesFrames(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runMessagesUntil([&] { return h.browser->serviceRidesFrames(); }));
     h.processor->controlTouched = true;
     h.snapshot();
     EXPECT_TRUE(h.browser->serviceWaitsForFrame());
     EXPECT_FALSE(h.browser->serviceMessagePending()) << "no message of its own";
     EXPECT_FALSE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
-    EXPECT_TRUE(
-        runMessagesUntil([&] { return static_cast<bool>(h.property(ids::Patch_Edit_A)); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runMessagesUntil([&] { return static_cast<bool>(h.property(ids::Patch_Edit_A)); }));
     h.settle();
     EXPECT_EQ(labelText(h), "*Default");
 
     // A service waiting for a frame when the window leaves the screen runs at its first frame once it is back.
-    ASSERT_TRUE(runMessagesUntil([&] { return h.browser->serviceRidesFrames(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runMessagesUntil([&] { return h.browser->serviceRidesFrames(); }));
     h.processor->controlTouched = true;
     h.snapshot();
     ASSERT_TRUE(h.browser->serviceWaitsForFrame());
     h.window.removeFromDesktop();
     h.window.addToDesktop(0);
-    EXPECT_TRUE(runMessagesUntil([&] { return !h.processor->controlTouched; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runMessagesUntil([&] { return !h.processor->controlTouched; }));
 
     // Off screen no frame comes: a paint asks the message loop at once.
     h.window.removeFromDesktop();
     h.processor->controlTouched = true;
     h.snapshot();
     EXPECT_TRUE(h.browser->serviceMessagePending());
-    EXPECT_TRUE(runMessagesUntil([&] { return !h.processor->controlTouched; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runMessagesUntil([&] { return !h.processor->controlTouched; }));
 }
 
 TEST_F(Browser_Main_Content, while_the_flavor_popup_is_open_labels_and_state_wait_and_then_catch_up)
@@ -464,7 +462,7 @@ TEST_F(Browser_Main_Content, escape_closes_the_topmost_panel_first_and_is_not_co
 
     EXPECT_FALSE(b.keyPressed(juce::KeyPress('a'), &b));
     EXPECT_TRUE(b.keyPressed(escape, &b));
-    runMessagesUntil([&] { return !b.optionsMenu->isVisible(); }, std::chrono::seconds(5));
+    runMessagesUntil([&] { return !b.optionsMenu->isVisible(); });
     EXPECT_FALSE(b.optionsMenu->isVisible());
     EXPECT_FALSE(h.processor->panelOpen) << "the meters run again as soon as the menu is gone, paint or no paint";
     EXPECT_TRUE(b.factoryListA->isVisible()) << "only the menu closes";
@@ -481,7 +479,7 @@ TEST_F(Browser_Main_Content, escape_closes_the_topmost_panel_first_and_is_not_co
     ASSERT_TRUE(b.deletePanel->isVisible());
     EXPECT_TRUE(b.keyPressed(escape, &b));
     EXPECT_TRUE(b.userListA->isVisible());
-    runMessagesUntil([&] { return !b.deletePanel->isVisible(); }, std::chrono::seconds(5));
+    runMessagesUntil([&] { return !b.deletePanel->isVisible(); });
     h.settle();
     EXPECT_FALSE(h.processor->panelOpen);
     EXPECT_TRUE(file.existsAsFile());
@@ -497,7 +495,7 @@ TEST_F(Browser_Main_Content, save_under_a_new_name_shows_it_selected_in_the_user
     h.openBrowser();
     auto& b = *h.browser;
     h.click(*b.paneSaveButton);
-    runMessagesUntil([&] { return b.savePanel->isVisible(); }, std::chrono::seconds(5));
+    runMessagesUntil([&] { return b.savePanel->isVisible(); });
     ASSERT_TRUE(b.savePanel->isVisible());
     EXPECT_TRUE(h.processor->panelOpen);
     EXPECT_TRUE(b.savePanel->nameEditor->getText().isEmpty()) << "\"Default\" is not offered as a name";
@@ -511,7 +509,7 @@ TEST_F(Browser_Main_Content, save_under_a_new_name_shows_it_selected_in_the_user
     EXPECT_TRUE(b.userListA->isVisible());
     EXPECT_EQ(b.userListA->getSelectedPresetFile(), saved.getFullPathName());
     EXPECT_EQ(labelText(h), "My Vocal");
-    runMessagesUntil([&] { return !b.savePanel->isVisible(); }, std::chrono::seconds(5));
+    runMessagesUntil([&] { return !b.savePanel->isVisible(); });
     h.settle();
     EXPECT_FALSE(h.processor->panelOpen);
 }
@@ -531,7 +529,7 @@ TEST_F(Browser_Main_Content, a_refused_name_changes_nothing_of_the_edited_factor
     ASSERT_TRUE(static_cast<bool>(h.property(ids::Patch_Edit_A)));
 
     h.click(*b.paneSaveButton);
-    ASSERT_TRUE(runMessagesUntil([&] { return b.savePanel->isVisible(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runMessagesUntil([&] { return b.savePanel->isVisible(); }));
     auto& name = *b.savePanel->nameEditor;
     EXPECT_EQ(name.getText(), names[2]) << "the edited preset's name is offered";
     name.selectAll();
@@ -590,7 +588,7 @@ TEST_F(Browser_Main_Content, delete_removes_the_chosen_user_preset_and_the_panel
     EXPECT_FALSE(file.exists());
     EXPECT_EQ(b.userListA->patchModel->indexOfFile(file.getFullPathName()), -1);
     EXPECT_FALSE(b.userListA->userPresetChosen);
-    runMessagesUntil([&] { return !b.deletePanel->isVisible(); }, std::chrono::seconds(5));
+    runMessagesUntil([&] { return !b.deletePanel->isVisible(); });
     h.settle();
     EXPECT_FALSE(h.processor->panelOpen);
     EXPECT_TRUE(b.deletePanel->fileToDelete.isEmpty()) << "the target does not outlive the panel";
@@ -680,7 +678,7 @@ TEST_F(Browser_Main_Content, a_resize_after_the_first_paint_shows_the_overlay_un
     const auto image = h.snapshot();
     EXPECT_TRUE(h.browser->isTimerRunning());
     EXPECT_EQ(image.getPixelAt(3, 3).getARGB(), 0xFF0B1214u);
-    EXPECT_TRUE(runMessagesUntil([&] { return !h.browser->isTimerRunning(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runMessagesUntil([&] { return !h.browser->isTimerRunning(); }));
 
     // The editor settling its size right after opening is no resize of the user's.
     h.processor->scaleSettled = false;

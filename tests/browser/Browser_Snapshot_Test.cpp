@@ -77,7 +77,7 @@ TEST(Browser_In_Editor, the_hosted_editor_shows_the_browser_and_its_panels_and_t
     EXPECT_EQ(b.presetNameLabel->getText(), "Default");
 
     click(editor, *b.browseButton, time);
-    corvane_test::runMessagesUntil([&] { return !b.listAnimator.isAnimating(); }, std::chrono::seconds(5));
+    corvane_test::runMessagesUntil([&] { return !b.listAnimator.isAnimating(); });
     settle();
     ASSERT_TRUE(b.factoryListA->isVisible());
     writeSnapshot(f.paint(), "browser_open.png");
@@ -100,14 +100,14 @@ TEST(Browser_In_Editor, the_hosted_editor_shows_the_browser_and_its_panels_and_t
     settle();
 
     click(editor, *b.knobMaster->savePanelButton, time);
-    corvane_test::runMessagesUntil([&] { return !b.savePanel->animator.isAnimating(); }, std::chrono::seconds(5));
+    corvane_test::runMessagesUntil([&] { return !b.savePanel->animator.isAnimating(); });
     settle();
     ASSERT_TRUE(b.savePanel->isVisible());
     EXPECT_TRUE(f.processor->panelOpen) << "the meters pause under the panel";
     writeSnapshot(f.paint(), "browser_save_panel.png");
 
     click(editor, *b.knobMaster->savePanelButton, time);
-    corvane_test::runMessagesUntil([&] { return !b.savePanel->isVisible(); }, std::chrono::seconds(5));
+    corvane_test::runMessagesUntil([&] { return !b.savePanel->isVisible(); });
     settle();
     EXPECT_FALSE(b.savePanel->isVisible());
     EXPECT_FALSE(f.processor->panelOpen) << "a stuck flag would freeze the meters";

@@ -96,7 +96,7 @@ class Browser_Host
     void openBrowser()
     {
         click(*browser->browseButton);
-        runMessagesUntil([this] { return !browser->listAnimator.isAnimating(); }, std::chrono::seconds(5));
+        runMessagesUntil([this] { return !browser->listAnimator.isAnimating(); });
         settle();
     }
 

@@ -114,10 +114,10 @@ TEST_F(Knob_Window, FilmstripFrameIsReadBackFromTheDrawnPicture)
     EXPECT_EQ(drawnFrame(*k.knob), 60) << "MasterGain at 0 dB";
     // A value may wait its turn to be shown (see the next test): the frame is read once nothing waits.
     setParameter(ParamId::MasterGain, -20.0f);
-    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }));
     EXPECT_EQ(drawnFrame(*k.knob), 0);
     setParameter(ParamId::MasterGain, 20.0f);
-    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }));
     EXPECT_EQ(drawnFrame(*k.knob), 120);
 }
 
@@ -127,7 +127,7 @@ TEST_F(Knob_Window, HostValuesArePacedAndTheHandIsFollowedAtOnce)
 {
     auto& k = makeKnob(ParamId::MasterGain);
     setParameter(ParamId::MasterGain, 0.0f);
-    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }));
     ASSERT_EQ(drawnFrame(*k.knob), 60);
 
     // Five values in a row, as the message loop delivers a host's blocks when it falls behind.
@@ -150,7 +150,7 @@ TEST_F(Knob_Window, HostValuesArePacedAndTheHandIsFollowedAtOnce)
     EXPECT_TRUE(k.valueWaiting());
 
     // The last value always shows.
-    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }));
     EXPECT_EQ(drawnFrame(*k.knob), 120);
     EXPECT_EQ(k.valueLabel->getText(), "20.0dB");
 
@@ -248,7 +248,7 @@ TEST_F(Knob_Window, OutsideChangeShowsThePopUpAndHidesItAfter800ms)
     EXPECT_TRUE(labelShown());
     EXPECT_EQ(k.valueLabel->getText(), "3.0dB");
     expectShownUntil(true, changed, 500ms);
-    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 3000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }));
     EXPECT_EQ(k.valueLabel->getText(), "");
 }
 
@@ -282,12 +282,12 @@ TEST_F(Knob_Window, HoverShowsThePopUpAfterItsDelayAndLeavingHidesIt)
     host.moveTo(knobCentre());
     EXPECT_EQ(k.timerState, 1);
     expectShownUntil(false, entered, 800ms);
-    ASSERT_TRUE(runMessagesUntil([&] { return labelShown(); }, 4000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return labelShown(); }));
     EXPECT_EQ(k.valueLabel->getText(), "0.0dB");
 
     host.moveTo(awayFromKnob());
     k.repaint();
-    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 5000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }));
 }
 
 TEST_F(Knob_Window, DragShowsThePopUpAtOnceAndPollsTheValue)
@@ -300,7 +300,7 @@ TEST_F(Knob_Window, DragShowsThePopUpAtOnceAndPollsTheValue)
     EXPECT_EQ(k.valueLabel->getText(), "0.0dB");
     EXPECT_EQ(k.timerState, 2);
     host.dragTo(centre.translated(0, -60), {}, false); // 60 of 300 pixels: a fifth of 20 dB
-    ASSERT_TRUE(runMessagesUntil([&] { return k.valueLabel->getText() == "4.0dB"; }, 5000ms))
+    ASSERT_TRUE(runMessagesUntil([&] { return k.valueLabel->getText() == "4.0dB"; }))
         << k.valueLabel->getText() << " value " << k.knob->getValue() << " state " << k.timerState << " running "
         << k.isTimerRunning() << " down " << k.knob->isMouseButtonDown();
     host.release(centre.translated(0, -60));
@@ -313,7 +313,7 @@ TEST_F(Knob_Window, DragShowsThePopUpAtOnceAndPollsTheValue)
     // Moving onto the knob's surroundings hides it at the next paint.
     host.moveTo(host.window().getLocalPoint(k.overlay.get(), juce::Point<int>(5, 5)));
     k.repaint();
-    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 5000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }));
     EXPECT_EQ(k.selfHideState, 3);
     EXPECT_EQ(k.timerState, 1) << "the hover delay is armed again";
 }
@@ -359,7 +359,7 @@ TEST_F(Knob_Window, HidingThePopUpWithItsEditorOpenJudgesTheTypedText)
     {
         SCOPED_TRACE(c.typed);
         setParameter(ParamId::Trim, -2.0f);
-        ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }, 2000ms));
+        ASSERT_TRUE(runMessagesUntil([&] { return !k.valueWaiting(); }));
         host.doubleClick(knobCentre());
         auto* editor = k.valueLabel->getCurrentTextEditor();
         ASSERT_NE(editor, nullptr);
@@ -370,8 +370,7 @@ TEST_F(Knob_Window, HidingThePopUpWithItsEditorOpenJudgesTheTypedText)
         EXPECT_FALSE(labelShown());
         EXPECT_NEAR(k.knob->getValue(), c.expected, 1e-9);
         EXPECT_TRUE(runMessagesUntil(
-            [&] { return processor.valueTreeState.getRawParameterValue(ParamId::Trim)->load() == (float)c.expected; },
-            5000ms));
+            [&] { return processor.valueTreeState.getRawParameterValue(ParamId::Trim)->load() == (float)c.expected; }));
     }
 }
 
@@ -398,7 +397,7 @@ TEST(Filmstrip_Knob, makes_its_frames_again_for_another_display_scale)
     EXPECT_EQ(filmstrip.resampledPaints(), 1);
     const auto atOne = filmstrip.shownFrame().pixelArea();
     EXPECT_TRUE(juce::Rectangle<int>(80, 74).contains(atOne));
-    ASSERT_TRUE(runMessagesUntil([&] { return filmstrip.shownFrame().pixelArea() != atOne; }, 2s));
+    ASSERT_TRUE(runMessagesUntil([&] { return filmstrip.shownFrame().pixelArea() != atOne; }));
     EXPECT_NEAR(filmstrip.shownFrame().pixelArea().getWidth(), 2 * atOne.getWidth(), 2);
     EXPECT_NEAR(filmstrip.shownFrame().pixelArea().getHeight(), 2 * atOne.getHeight(), 2);
     EXPECT_TRUE(juce::Rectangle<int>(160, 148).contains(filmstrip.shownFrame().pixelArea()));
@@ -454,7 +453,7 @@ TEST_F(Knob_Window, WheelShowsThePopUpUntilThePointerLeaves)
 
     host.moveTo(awayFromKnob());
     k.repaint();
-    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }, 5000ms));
+    ASSERT_TRUE(runMessagesUntil([&] { return !labelShown(); }));
     EXPECT_FALSE(k.wheelShown);
 }
 

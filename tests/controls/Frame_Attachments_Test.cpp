@@ -197,7 +197,7 @@ TEST_F(Frame_Attachments_Test, without_meters_the_attachments_own_timer_shows_th
 
         setFromAnotherThread(threshold, 0.6f);
         const float wanted = threshold.convertFrom0to1(0.6f);
-        EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return (float)slider.getValue() == wanted; }, 5s));
+        EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return (float)slider.getValue() == wanted; }));
 
         {
             const corvane::Frame_Attachment::Frame_Source frames;
@@ -298,7 +298,7 @@ TEST_F(Frame_Attachments_Test, what_the_control_sets_reaches_the_host_in_gesture
     processor->undoManager.clearUndoHistory();
     const bool wasOn = enable.getValue() >= 0.5f;
     button.triggerClick();
-    corvane_test::runMessagesUntil([&] { return enableEar.ends > 0; }, 5s);
+    corvane_test::runMessagesUntil([&] { return enableEar.ends > 0; });
     EXPECT_EQ(enable.getValue() >= 0.5f, !wasOn);
     EXPECT_EQ(enableEar.begins, 1);
     EXPECT_EQ(enableEar.ends, 1);
@@ -309,7 +309,7 @@ TEST_F(Frame_Attachments_Test, what_the_control_sets_reaches_the_host_in_gesture
     EXPECT_EQ(flavorEar.begins, 1);
     EXPECT_EQ(flavorEar.ends, 1);
     // The tree state writes the value into its tree at its own pace, into the step the choice began.
-    EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return processor->undoManager.canUndo(); }, 5s));
+    EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return processor->undoManager.canUndo(); }));
 
     // The menu follows the parameter, from the host's thread at the next frame.
     setFromAnotherThread(flavor, 0.0f);

@@ -77,8 +77,7 @@ struct Meter_Fixture : ::testing::Test
         master->layoutMeters();
         over->layoutMeters();
         // The needle strip is decoded on a worker after the layer is built and arrives through the message loop.
-        ASSERT_TRUE(
-            corvane_test::runMessagesUntil([this] { return !master->needlePending(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return !master->needlePending(); }));
         ASSERT_TRUE(master->grNeedle->filmstrip != nullptr);
     }
 
@@ -130,7 +129,7 @@ TEST_F(Meter_Fixture, AValueWaitingInTheWindowShowsAtTheBarsTickAndByItselfWhile
     ASSERT_TRUE(pacer.isWaiting());
     ticks(2);
     EXPECT_TRUE(pacer.isWaiting());
-    EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return !pacer.isWaiting(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return !pacer.isWaiting(); }));
     EXPECT_EQ(shows, 3);
     EXPECT_EQ(pacer.showsAtFrames(), 1);
 
@@ -207,17 +206,16 @@ TEST_F(Meter_Fixture, TicksRideTheWindowsFramesWhileItIsOnScreenAndATimerOtherwi
     window.addAndMakeVisible(*master);
     window.addToDesktop(0);
     window.setVisible(true);
-    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return master->ticksRideFrames(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return master->ticksRideFrames(); }));
     int from = master->tickCount;
-    EXPECT_TRUE(corvane_test::runMessagesUntil(
-        [&] { return master->tickCount >= from + 10 && master->ticksRideFrames(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        corvane_test::runMessagesUntil([&] { return master->tickCount >= from + 10 && master->ticksRideFrames(); }));
 
     // Off screen the frames stop; the timer notices and ticks again.
     window.removeFromDesktop();
-    EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return !master->ticksRideFrames(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return !master->ticksRideFrames(); }));
     from = master->tickCount;
-    EXPECT_TRUE(
-        corvane_test::runMessagesUntil([&] { return master->tickCount >= from + 10; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(corvane_test::runMessagesUntil([&] { return master->tickCount >= from + 10; }));
     window.removeChildComponent(master.get());
 }
 

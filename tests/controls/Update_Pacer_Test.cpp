@@ -92,7 +92,7 @@ TEST_F(Update_Pacer_Test, a_value_shows_by_itself_when_its_windows_frames_stop_o
         ASSERT_TRUE(w->pacer.isWaiting());
     }
     ASSERT_TRUE(corvane_test::runMessagesUntil(
-        [&] { return !framedOnce.pacer.isWaiting() && !neverFramed.pacer.isWaiting(); }, 5s));
+        [&] { return !framedOnce.pacer.isWaiting() && !neverFramed.pacer.isWaiting(); }));
     for (auto* w : {&framedOnce, &neverFramed})
     {
         EXPECT_EQ(w->shows, 2) << "the last value shows";

@@ -53,8 +53,7 @@ TEST_F(Background_Layers, show_the_panel_pair_of_the_chosen_models_and_keep_it_f
     corvane_test::parameter(*f.processor, ParamId::Comp_Select).setValueNotifyingHost(1.0f);
     corvane_test::parameter(*f.processor, ParamId::Eq_Select).setValueNotifyingHost(1.0f);
     f.processor->compModelChanged = false;
-    ASSERT_TRUE(
-        corvane_test::runMessagesUntil([&] { return f.processor->compModelChanged.load(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return f.processor->compModelChanged.load(); }));
     f.paint();
     EXPECT_TRUE(shows(background.panel(), Id::bg_panel_c1_e2));
     EXPECT_TRUE(shows(background.overlay(), Id::bg_aged_c1_e2));
@@ -135,8 +134,7 @@ TEST_F(Background_Layers, a_new_condition_mixes_the_aged_overlay_in_without_draw
         condition.setValueNotifyingHost(condition.convertTo0to1(value));
         // Values closer together than the overlay's updates land a moment later; no paint is needed for them.
         ASSERT_TRUE(corvane_test::runMessagesUntil(
-            [&] { return std::abs(background.overlay().getAlpha() - value * 0.01f) < 1.0f / 255; },
-            std::chrono::seconds(5)));
+            [&] { return std::abs(background.overlay().getAlpha() - value * 0.01f) < 1.0f / 255; }));
 
         // The layer as the editor's paint shows it: its buffer.
         juce::Image shown(juce::Image::ARGB, background.getWidth(), background.getHeight(), true);
@@ -155,8 +153,7 @@ TEST_F(Background_Layers, a_new_condition_mixes_the_aged_overlay_in_without_draw
     // Another panel pair is a picture of the layer that changes: drawn again, once.
     corvane_test::parameter(*f.processor, ParamId::Comp_Select).setValueNotifyingHost(1.0f);
     f.processor->compModelChanged = false;
-    ASSERT_TRUE(
-        corvane_test::runMessagesUntil([&] { return f.processor->compModelChanged.load(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return f.processor->compModelChanged.load(); }));
     f.paint();
     EXPECT_TRUE(shows(background.overlay(), Id::bg_aged_c1_e0));
     EXPECT_EQ(background.picturesDrawn(), drawn + 1);

@@ -130,8 +130,7 @@ TEST(Diagnostic_Overlay, OnceShownTheEditorKeepsRepaintingTheCorner)
 
     // Without any other cause the editor draws the overlay again and again.
     const int start = f.overlay->frameIntervalIndex;
-    EXPECT_TRUE(runMessagesUntil([&] { return (f.overlay->frameIntervalIndex - start + 30) % 30 >= 3; },
-                                 std::chrono::seconds(10)));
+    EXPECT_TRUE(runMessagesUntil([&] { return (f.overlay->frameIntervalIndex - start + 30) % 30 >= 3; }));
 
     const auto folder = juce::File(CORVANE_SNAPSHOT_DIR);
     folder.createDirectory();

@@ -219,7 +219,7 @@ struct Editor_Fixture
     // Runs the message loop until the editor's 5 ms start-up timer has fired.
     bool waitForTimer()
     {
-        return runMessagesUntil([this] { return editor->scaleState().timerFired; }, std::chrono::seconds(10));
+        return runMessagesUntil([this] { return editor->scaleState().timerFired; });
     }
 
     // One full paint of the editor and its layers (paint, children, paintOverChildren), as a host's repaint does.

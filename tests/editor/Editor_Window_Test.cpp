@@ -84,7 +84,7 @@ TEST_F(Editor_Window, a_fresh_editor_opens_from_the_display_then_settles_by_widt
 
     // The window as it stays, for people to look at: with the needle strip, which arrives after the first paint.
     auto& meters = dynamic_cast<Meter_Master&>(editor.meterLayer());
-    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !meters.needlePending(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !meters.needlePending(); }));
     EXPECT_TRUE(meters.grNeedle->filmstrip != nullptr || !CorvaneImages::embedded);
     const auto snapshot = f.paint();
     const auto folder = juce::File(CORVANE_SNAPSHOT_DIR);
@@ -188,8 +188,7 @@ TEST_F(Editor_Window, hosts_the_real_meters_at_its_scale_driven_by_their_own_tim
         feed(*other, 0.5);
     const auto& bar = *master->bars[0];
     const auto& glow = *over->glows[0];
-    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return bar.position > 0.9 && glow.position > 0.9; },
-                                               std::chrono::seconds(5)))
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return bar.position > 0.9 && glow.position > 0.9; }))
         << "bar " << bar.position << ", glow " << glow.position;
     EXPECT_NEAR(bar.position, (0.6 + 48.0) / 49.0, 1e-3) << "+0.6 dB on the -48 .. +1 dB bar";
     EXPECT_NEAR(glow.position, (0.6 + 50.5) / 51.5, 1e-3) << "+0.6 dB on the -50.5 .. +1 dB glow";
@@ -412,9 +411,7 @@ TEST_F(Editor_Window, opens_paints_and_closes_twenty_times_on_the_desktop)
         f.openOnDesktop();
         ASSERT_TRUE(f.waitForTimer()) << round;
         // A real paint through the window, not only a snapshot.
-        ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return f.processor->editorOpen.load() == 1; },
-                                                   std::chrono::seconds(10)))
-            << round;
+        ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return f.processor->editorOpen.load() == 1; })) << round;
         f.paint();
         f.close();
         EXPECT_EQ(f.processor->editorOpen.load(), 0);

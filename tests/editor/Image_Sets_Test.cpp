@@ -1,10 +1,13 @@
 // The image sets share one decoded picture between holders, and the image cache keeps a released set's pictures for
 // the cache timeout so that a holder rebuilt within it decodes nothing.
 #include "editor/Image_Sets.h"
+#include "support/Hang_Guard.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
+
+#include <chrono>
 
 namespace juce
 {
@@ -95,7 +98,8 @@ TYPED_TEST(Image_Sets, a_holder_rebuilt_within_the_cache_timeout_finds_its_pictu
     // renews its time in the cache, so the test looks only between sweeps.
     juce::ImageCache::setCacheTimeout(0);
     bool dropped = false;
-    for (int wait = 0; wait < 20 && !dropped; ++wait)
+    const auto deadline = std::chrono::steady_clock::now() + corvane_test::hangGuard;
+    while (!dropped && std::chrono::steady_clock::now() < deadline)
     {
         runMessagesFor(500);
         dropped = !allCached<Set>(TypeParam::ids);

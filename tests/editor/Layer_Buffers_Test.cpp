@@ -132,15 +132,13 @@ TEST(Aged_Overlay, follows_condition_from_any_thread_by_its_opacity_alone)
     // Values coming faster than the overlay is shown: it ends on the last one.
     for (const float value : {24.0f, 28.0f, 35.0f})
         setCondition(*processor, value);
-    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return std::abs(overlay.getAlpha() - 0.35f) < 1.0f / 255; },
-                                               std::chrono::seconds(5)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return std::abs(overlay.getAlpha() - 0.35f) < 1.0f / 255; }));
     EXPECT_EQ(overlay.paints, 1);
 
     // Moved by the host from another thread: on the message thread, a moment later.
     std::thread host([&] { setCondition(*processor, 90.0f); });
     host.join();
-    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return std::abs(overlay.getAlpha() - 0.9f) < 1.0f / 255; },
-                                               std::chrono::seconds(5)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return std::abs(overlay.getAlpha() - 0.9f) < 1.0f / 255; }));
     EXPECT_NEAR(drawn(parent).getPixelAt(50, 30).getBrightness(), 0.1f, 0.02f);
     EXPECT_EQ(overlay.paints, 1);
 

@@ -74,7 +74,7 @@ class Menu_Window : public ::testing::Test
     // Runs the loop until every fade has ended.
     void settle()
     {
-        runMessagesUntil([this] { return !menu->animator.isAnimating(); }, std::chrono::seconds(5));
+        runMessagesUntil([this] { return !menu->animator.isAnimating(); });
         Control_Test_Window::pump(std::chrono::milliseconds(30));
     }
 
@@ -191,7 +191,7 @@ TEST_F(Menu_Window, FadesInClosesOnTheBackdropAndHidesAfterTheFade)
     // A release on the backdrop closes it; it hides itself at the first timer tick after the fades.
     window->click({60, 60});
     EXPECT_FALSE(menu->open);
-    ASSERT_TRUE(runMessagesUntil([this] { return !menu->isVisible(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !menu->isVisible(); }));
     EXPECT_FALSE(menu->isTimerRunning());
     EXPECT_TRUE(menu->closedNotice);
     EXPECT_FALSE(processor->panelOpen);
@@ -247,7 +247,7 @@ TEST_F(Menu_Window, TheCloseMarkClosesTheMenuAndTheOptionsBesideItDoNot)
 
     window->click(centre);
     EXPECT_FALSE(menu->open) << "a click on the close mark at " << centre.toString() << " left the menu open";
-    EXPECT_TRUE(runMessagesUntil([this] { return !menu->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runMessagesUntil([this] { return !menu->isVisible(); }));
     EXPECT_FALSE(processor->panelOpen);
 }
 
@@ -327,7 +327,7 @@ TEST_F(Menu_Window, NoiseChoicesGoThroughTheParameterAndThePictureFollowsIt)
 
     // Host automation moves the selector too.
     noise.setValueNotifyingHost(noise.convertTo0to1(0.0f));
-    ASSERT_TRUE(runMessagesUntil([this] { return menu->noiseSlider->getValue() == 0.0; }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return menu->noiseSlider->getValue() == 0.0; }));
     if (CorvaneImages::embedded)
     {
         EXPECT_TRUE(menu->noiseSelector->button->currentImage == fetchImage(CorvaneImages::Id::menu_noise_disable));
@@ -373,7 +373,7 @@ TEST_F(Menu_Window, TheGuideButtonOpensTheInstalledGuide)
     openMenu();
     Xdg_Open_Stub xdgOpen;
     click(*menu->guideButton);
-    ASSERT_TRUE(runMessagesUntil([&] { return xdgOpen.calls().contains("--end--"); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(runMessagesUntil([&] { return xdgOpen.calls().contains("--end--"); }));
     const auto opened = juce::File(xdgOpen.calls()[0]);
     EXPECT_EQ(opened, userGuideFile(false));
     EXPECT_TRUE(opened.existsAsFile());
@@ -411,8 +411,7 @@ TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)
     {
         publishUpdateResult({c.status, "1.1.0", c.link});
         // The timer notices the new status and repaints; paint shows it.
-        ASSERT_TRUE(runMessagesUntil([&] { return menu->statusLabel->getText() == c.text; }, std::chrono::seconds(3)))
-            << c.text;
+        ASSERT_TRUE(runMessagesUntil([&] { return menu->statusLabel->getText() == c.text; })) << c.text;
         settle();
         EXPECT_EQ(menu->statusLabel->findColour(juce::Label::textColourId).getARGB(), c.colour) << c.text;
         EXPECT_EQ(menu->downloadButton->isVisible(), c.download) << c.text;
@@ -429,8 +428,7 @@ TEST_F(Menu_Window, TheUpdateAreaShowsEachOutcomeAndOpensOnlyAcceptableLinks)
             {
                 const auto calls = xdgOpen.calls();
                 return std::count(calls.begin(), calls.end(), juce::String("--end--")) >= launches;
-            },
-            std::chrono::seconds(10));
+            });
     };
     click(*menu->downloadButton);
     ASSERT_TRUE(launchesRecorded(1));
@@ -503,15 +501,15 @@ TEST(Menu_Update_Check, NothingIsAskedUntilCheckNow)
     server.holdReplies();
     pressCheckNow();
     EXPECT_FALSE(updateCheckPending);
-    ASSERT_TRUE(runMessagesUntil([&] { return server.connections() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(runMessagesUntil([&] { return server.connections() == 1; }));
     pressCheckNow();
     server.releaseReplies();
-    ASSERT_TRUE(runMessagesUntil([&] { return menu.statusLabel->getText() == "v 1.0.10"; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(runMessagesUntil([&] { return menu.statusLabel->getText() == "v 1.0.10"; }));
     EXPECT_EQ(server.requests().joinIntoString("|"), "/download/kelmora_updater|/download/kelmora_updater_sub");
     EXPECT_EQ(menu.downloadLink.toString(true), "https://www.kelmora.com/get/1.0.10");
     EXPECT_TRUE(menu.downloadButton->isVisible());
 
-    LatestVersionCheckerAndUpdater::getInstance().waitForThreadToExit(10000);
+    LatestVersionCheckerAndUpdater::getInstance().waitForThreadToExit(corvane_test::hangGuardMilliseconds);
     LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses::compiledIn());
     updateCheckPending = true;
     updateAvailable = false;
@@ -540,10 +538,9 @@ TEST(Menu_Update_Check, AFoundUpdateOutlivesTheCheckerThatFoundIt)
             {
                 first.paint();
                 return updateAvailable;
-            },
-            std::chrono::seconds(30)));
+            }));
         EXPECT_FALSE(updateCheckPending);
-        LatestVersionCheckerAndUpdater::getInstance().waitForThreadToExit(10000);
+        LatestVersionCheckerAndUpdater::getInstance().waitForThreadToExit(corvane_test::hangGuardMilliseconds);
     }
     ASSERT_FALSE(LatestVersionCheckerAndUpdater::hasInstance()) << "the checker went with the last processor";
     LatestVersionCheckerAndUpdater::setServerAddresses(Update_Server_Addresses::compiledIn());
@@ -559,8 +556,7 @@ TEST(Menu_Update_Check, AFoundUpdateOutlivesTheCheckerThatFoundIt)
     menu.open = true;
     menu.animateShowState();
     menu.repaint();
-    ASSERT_TRUE(
-        runMessagesUntil([&] { return menu.statusLabel->getText().startsWith("v "); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runMessagesUntil([&] { return menu.statusLabel->getText().startsWith("v "); }));
     EXPECT_EQ(menu.statusLabel->getText(), "v 1.0.10");
     EXPECT_EQ(menu.downloadLink.toString(true), "https://www.kelmora.com/get/1.0.10");
     EXPECT_TRUE(menu.downloadButton->isVisible());

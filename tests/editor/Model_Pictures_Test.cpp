@@ -79,8 +79,7 @@ class Model_Pictures : public ::testing::Test
             p.setValueNotifyingHost(p.convertTo0to1((float)s.index));
         }
         ASSERT_TRUE(corvane_test::runMessagesUntil(
-            [&] { return f.processor->compModelChanged.load() || f.processor->preampModelChanged.load(); },
-            std::chrono::seconds(5)));
+            [&] { return f.processor->compModelChanged.load() || f.processor->preampModelChanged.load(); }));
         f.paint();
     }
 
@@ -196,8 +195,7 @@ TEST_F(Model_Pictures, the_meters_follow_the_model_parameters_while_the_host_is_
             f.processor->compModelChanged = false;
             auto& p = corvane_test::parameter(*f.processor, setting.parameter);
             p.setValueNotifyingHost(p.convertTo0to1((float)setting.index));
-            ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return f.processor->compModelChanged.load(); },
-                                                       std::chrono::seconds(5)));
+            ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return f.processor->compModelChanged.load(); }));
         }
         f.openAndSettle(false);
         if (!c.changedAfterOpening.empty())
@@ -213,7 +211,7 @@ TEST_F(Model_Pictures, the_meters_follow_the_model_parameters_while_the_host_is_
 
         auto& m = meters();
         // The needle strip arrives from its worker through the message loop.
-        ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !m.needlePending(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !m.needlePending(); }));
         EXPECT_TRUE(m.grBackground->getImage() == fetchImage(c.face)) << "gain-reduction face";
         EXPECT_TRUE(m.grNeedle->filmstrip != nullptr && m.grNeedle->filmstrip == corvane::cachedFilmstrip(c.needle))
             << "gain-reduction needle";

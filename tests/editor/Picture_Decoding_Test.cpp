@@ -452,7 +452,7 @@ TEST_F(Deferred_Filmstrips_Test, strips_asked_for_together_arrive_once_each_on_t
         EXPECT_TRUE(arrivals.empty() && deferred.pending()) << "nothing is decoded before start()";
 
         deferred.start();
-        ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !deferred.pending(); }, std::chrono::minutes(5)));
+        ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !deferred.pending(); }));
         for (const auto id : ids)
         {
             SCOPED_TRACE(CorvaneImages::names[(int)id]);

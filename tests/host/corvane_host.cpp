@@ -1634,7 +1634,8 @@ int run(const juce::StringArray& args)
                                   juce::String(editor->getHeight()) + ")");
                 // The plug-in paints in its own time: look at the screen until its pictures are there.
                 juce::Image shot;
-                const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+                const auto deadline =
+                    juce::Time::getMillisecondCounter() + (juce::uint32)corvane_test::hangGuardMilliseconds;
                 while (!painted && juce::Time::getMillisecondCounter() < deadline)
                 {
                     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);

@@ -358,7 +358,8 @@ juce::MemoryBlock runArchiver(const juce::StringArray& arguments, const juce::Fi
     juce::ChildProcess child;
     juce::StringArray command{CORVANE_CONTENT_ARCHIVER};
     command.addArray(arguments);
-    if (!child.start(command, 0) || !child.waitForProcessToFinish(60000) || child.getExitCode() != 0)
+    if (!child.start(command, 0) || !child.waitForProcessToFinish(corvane_test::hangGuardMilliseconds) ||
+        child.getExitCode() != 0)
         return {};
 
     juce::MemoryBlock bytes;

@@ -2,6 +2,7 @@
 // switching, and the noise floor.
 
 #include "support/Chain_Helpers.h"
+#include "support/Hang_Guard.h"
 
 #include <gtest/gtest.h>
 
@@ -121,10 +122,10 @@ TEST(AnalogFlavor, with_eq_off_every_eq_model_gives_the_same_output)
 }
 
 // Runs the same signal through a processor and a reference until their outputs agree, the loader thread having
-// built and cross-faded to the new response; bounded by a time-out.
+// built and cross-faded to the new response; bounded by the hang guard.
 bool convergesTo(Kavo_Plugin_Template& processor, Kavo_Plugin_Template& reference)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + corvane_test::hangGuard;
     int agreeingBlocks = 0;
     unsigned seed = 100;
     while (std::chrono::steady_clock::now() < deadline)

@@ -105,7 +105,6 @@ TEST(EditorInterface, the_listener_raises_the_editor_flags_from_parameter_values
 {
     // Never prepared, never processing: only the message thread runs.
     auto processor = makeProcessor();
-    const auto settle = std::chrono::seconds(5);
 
     struct Case
     {
@@ -149,8 +148,7 @@ TEST(EditorInterface, the_listener_raises_the_editor_flags_from_parameter_values
                         if (!flag->load())
                             return false;
                     return true;
-                },
-                settle))
+                }))
                 << c.id << " = " << target << (fromAnotherThread ? " from another thread" : "");
             // Every model's pictures are asked for by the preset bar only: a model change fetches its own.
             EXPECT_FALSE(p.panelReloadRequest.load()) << c.id << " = " << target;
@@ -191,7 +189,7 @@ TEST(EditorInterface, a_restore_on_a_host_thread_reaches_the_tree_on_the_message
     check->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     EXPECT_EQ(check->valueTreeState.state[corvane::Browser_Ids::Undo_PatchName_Factory_A].toString(), "Warm Bus");
 
-    EXPECT_TRUE(runMessagesUntil([&] { return processor->stateRestored.load(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runMessagesUntil([&] { return processor->stateRestored.load(); }));
     EXPECT_EQ(processor->valueTreeState.state[corvane::Browser_Ids::Undo_PatchName_Factory_A].toString(), "Warm Bus");
     EXPECT_TRUE(processor->compModelChanged.load()) << "the new tree raises the model flags";
     EXPECT_FALSE(processor->panelReloadRequest.load()) << "the panels fetch the restored models' pictures only";

@@ -146,8 +146,7 @@ TEST(ThreadStress, automation_editor_and_restores_while_audio_runs)
         [&] {
             return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500) &&
                    audioBlocks.load() >= 50;
-        },
-        std::chrono::seconds(60));
+        });
     stop = true;
     for (auto* t : {&audio, &automation, &editor, &restorer})
         t->join();

@@ -7,6 +7,7 @@
 #include "shared_constants/Font_Files.h"
 #include "shared_constants/User_Folders.h"
 #include "support/Font_Fixtures.h"
+#include "support/Hang_Guard.h"
 #include "support/Scratch_Folder.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -88,7 +90,8 @@ int runChild(const std::string& home, const char* dataHome, const std::vector<st
         return -1;
 
     int status = 0;
-    for (int waited = 0; waited < 600; ++waited)
+    const auto deadline = std::chrono::steady_clock::now() + corvane_test::hangGuard;
+    while (std::chrono::steady_clock::now() < deadline)
     {
         if (waitpid(pid, &status, WNOHANG) == pid)
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -5,8 +5,9 @@
 //
 // Waits that assert that something does NOT happen within a time keep their own short spans.
 //
-// Every ctest TIMEOUT of a program that waits under this guard is several guards long (tests/CMakeLists.txt and the
-// folders' own lists), so a hang is reported by the wait that saw it rather than by ctest killing the process.
+// Every ctest TIMEOUT of a program that waits under this guard is several guards long (CORVANE_TEST_TIMEOUT in
+// tests/CMakeLists.txt, used by the folders' own lists), so a hang is reported by the wait that saw it rather than by
+// ctest killing the process.
 #pragma once
 
 #include <chrono>

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "processor/Kavo_Plugin_Template_Stages.h"
+#include "support/Hang_Guard.h"
 
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -29,6 +31,13 @@ template <typename Predicate> bool runMessagesUntil(Predicate&& done, std::chron
             juce::Thread::yield();
     }
     return true;
+}
+
+// The same for something that is bound to come (a worker's result, a posted message, a timer's tick): only a hang
+// ends the wait, after the hang guard.
+template <typename Predicate> bool runMessagesUntil(Predicate&& done)
+{
+    return runMessagesUntil(std::forward<Predicate>(done), hangGuard);
 }
 
 // A processor built as the given format's client would build it.

@@ -4,6 +4,8 @@
 // paths it was asked for; unknown paths get a 404.
 #pragma once
 
+#include "support/Hang_Guard.h"
+
 #include <juce_core/juce_core.h>
 
 #include <openssl/err.h>
@@ -61,7 +63,7 @@ class Throwaway_Authority
         if (!child.start(arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
             throw std::runtime_error("cannot start openssl");
         const auto output = child.readAllProcessOutput();
-        if (!child.waitForProcessToFinish(60000) || child.getExitCode() != 0)
+        if (!child.waitForProcessToFinish(hangGuardMilliseconds) || child.getExitCode() != 0)
             throw std::runtime_error(("openssl failed: " + output).toStdString());
     }
 
@@ -109,7 +111,7 @@ class Loopback_Server : private juce::Thread
     ~Loopback_Server() override
     {
         signalThreadShouldExit();
-        stopThread(5000);
+        stopThread(hangGuardMilliseconds);
         listener.close();
         if (context != nullptr)
             SSL_CTX_free(context);
@@ -158,7 +160,7 @@ class Loopback_Server : private juce::Thread
         {
             if (tls != nullptr)
                 return SSL_read(tls, buffer, size);
-            if (socket.waitUntilReady(true, 2000) != 1)
+            if (socket.waitUntilReady(true, hangGuardMilliseconds) != 1)
                 return -1;
             return socket.read(buffer, size, false);
         }
@@ -195,8 +197,9 @@ class Loopback_Server : private juce::Thread
             {
             }
 
-            // A client that stops talking must not hold the server thread.
-            timeval patience{5, 0};
+            // A client that stops talking must not hold the server thread for ever; one that is merely slow (a
+            // sanitizer build on a loaded machine) is waited for.
+            timeval patience{static_cast<time_t>(hangGuard.count()), 0};
             setsockopt(client->getRawSocketHandle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
 
             Channel channel{*client};

@@ -387,7 +387,7 @@ TEST_F(Update_Check, TheThreadAndCheckNowDoNotWriteTheResultAtOnce)
 
     check.startThread();
     check.checkForNewVersion(); // Check Now while the automatic check may still run
-    ASSERT_TRUE(check.waitForThreadToExit(20000));
+    ASSERT_TRUE(check.waitForThreadToExit(corvane_test::hangGuardMilliseconds));
 
     EXPECT_EQ(publishedUpdateResult()->status, 1);
     EXPECT_EQ(publishedUpdateResult()->version, "1.5.0");
@@ -462,7 +462,7 @@ TEST_F(Update_Check, TheLastProcessorGoingStopsARunningCheck)
     // A check that is certainly still waiting for the server when the processors go.
     server.holdReplies();
     LatestVersionCheckerAndUpdater::getInstance().startThread();
-    ASSERT_TRUE(runMessagesUntil([this] { return server.connections() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(runMessagesUntil([this] { return server.connections() == 1; }));
 
     first.reset();
     EXPECT_TRUE(LatestVersionCheckerAndUpdater::hasInstance()) << "another processor still lives";

@@ -60,9 +60,9 @@ class Pane_Fixture : public ::testing::Test
 
     static void pump(int ms = 30) { Control_Test_Window::pump(std::chrono::milliseconds(ms)); }
 
-    template <typename Predicate> static bool waitFor(Predicate&& done, int ms = 3000)
+    template <typename Predicate> static bool waitFor(Predicate&& done)
     {
-        return runMessagesUntil(std::forward<Predicate>(done), std::chrono::milliseconds(ms));
+        return runMessagesUntil(std::forward<Predicate>(done));
     }
 
     // Sends a key straight to a component, as its peer does once the component has the keyboard focus. The focus

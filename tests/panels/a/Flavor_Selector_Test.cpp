@@ -41,15 +41,14 @@ TEST_F(Flavor_Selector, opens_chooses_undoes_and_closes_on_escape)
     ASSERT_TRUE(popup().isVisible());
     EXPECT_TRUE(processor->flavorSelectorOpen);
     EXPECT_TRUE(popup().flavorMeter->isTimerRunning());
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }));
 
     click(*popup().choiceButtons[2]);
-    ASSERT_TRUE(runMessagesUntil([this] { return choiceIndex(*processor, ParamId::Analog_Flavor) == 2; },
-                                 std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return choiceIndex(*processor, ParamId::Analog_Flavor) == 2; }));
     EXPECT_EQ(popup().storedChoiceId, 3);
     EXPECT_TRUE(buttonShowsChoice(3));
     EXPECT_TRUE(popup().isVisible()) << "a single click chooses without closing unless asked to";
-    ASSERT_TRUE(runMessagesUntil([this] { return processor->undoManager.canUndo(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return processor->undoManager.canUndo(); }));
 
     ASSERT_TRUE(processor->undoManager.undo());
     EXPECT_EQ(choiceIndex(*processor, ParamId::Analog_Flavor), 0);
@@ -59,7 +58,7 @@ TEST_F(Flavor_Selector, opens_chooses_undoes_and_closes_on_escape)
     pressEscape();
     EXPECT_FALSE(processor->flavorSelectorOpen);
     EXPECT_FALSE(popup().flavorMeter->isTimerRunning());
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }));
     EXPECT_EQ(choiceIndex(*processor, ParamId::Analog_Flavor), 0) << "closing keeps the choice";
 }
 
@@ -68,7 +67,7 @@ TEST_F(Flavor_Selector, clicking_the_held_choice_sends_nothing_but_counts_as_a_t
     openStrip();
     processor->undoManager.clearUndoHistory();
     click(*strip->flavorButton->button);
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }));
     processor->controlTouched = false;
     click(*popup().choiceButtons[0]);
     Control_Test_Window::pump(std::chrono::milliseconds(50));
@@ -82,9 +81,9 @@ TEST_F(Flavor_Selector, with_material_click_a_release_on_a_choice_takes_it_and_c
     corvane::materialClick = true;
     openStrip();
     click(*strip->flavorButton->button);
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }));
     click(*popup().choiceButtons[4]);
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }));
     EXPECT_EQ(choiceIndex(*processor, ParamId::Analog_Flavor), 4);
     EXPECT_TRUE(buttonShowsChoice(5));
 }
@@ -93,7 +92,7 @@ TEST_F(Flavor_Selector, a_press_between_the_plates_neither_chooses_nor_closes_an
 {
     openStrip();
     click(*strip->flavorButton->button);
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }));
     // Between plates 1 and 2 of the top row: only the grid label lies there.
     window->click({1101, 270});
     EXPECT_TRUE(popup().openRequested);
@@ -101,15 +100,15 @@ TEST_F(Flavor_Selector, a_press_between_the_plates_neither_chooses_nor_closes_an
     // The panel's edge, outside the grid.
     window->click({954, 300});
     EXPECT_FALSE(popup().openRequested);
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }));
 
     // Open again; leaving the panel for the area only the outside label covers closes it too.
     click(*strip->flavorButton->button);
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }));
     ASSERT_TRUE(popup().openRequested);
     window->moveTo({600, 700});
     EXPECT_FALSE(popup().openRequested);
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }));
 }
 
 TEST(Flavor_Selector_Alone, a_closed_popup_hides_itself_after_its_animations_without_any_paint)
@@ -126,11 +125,11 @@ TEST(Flavor_Selector_Alone, a_closed_popup_hides_itself_after_its_animations_wit
     popup.setVisible(true);
     popup.openRequested = true;
     popup.openClose();
-    ASSERT_TRUE(runMessagesUntil([&popup] { return !popup.animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([&popup] { return !popup.animator.isAnimating(); }));
     ASSERT_TRUE(popup.isVisible());
 
     EXPECT_TRUE(strip.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), &strip));
-    EXPECT_TRUE(runMessagesUntil([&popup] { return !popup.isVisible(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(runMessagesUntil([&popup] { return !popup.isVisible(); }));
     EXPECT_FALSE(processor->panelOpen);
     EXPECT_FALSE(strip.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), &strip))
         << "Escape with the pop-up hidden is not consumed";
@@ -156,7 +155,7 @@ TEST_F(Flavor_Selector, animations_switched_on_while_open_hide_the_popup_and_end
     corvane::animeOnOff = false;
     strip->layoutFlavorPopup();
     popup().repaint();
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }));
     EXPECT_FALSE(processor->flavorSelectorOpen) << "the browser would skip its label, state and undo refresh";
     EXPECT_FALSE(popup().flavorMeter->isTimerRunning());
     EXPECT_FALSE(processor->panelOpen);
@@ -173,13 +172,12 @@ TEST_F(Flavor_Selector, once_closed_the_popup_lets_clicks_through_to_the_strip)
 {
     openStrip();
     click(*strip->flavorButton->button);
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().animator.isAnimating(); }));
     pressEscape();
-    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMessagesUntil([this] { return !popup().isVisible(); }));
 
     click(*preamp().preampSelectButton->toggles[1]);
-    EXPECT_TRUE(runMessagesUntil([this] { return choiceIndex(*processor, ParamId::Preamp_Select) == 1; },
-                                 std::chrono::seconds(2)))
+    EXPECT_TRUE(runMessagesUntil([this] { return choiceIndex(*processor, ParamId::Preamp_Select) == 1; }))
         << "the click reached the model selector under the closed pop-up";
 }
 

@@ -75,8 +75,7 @@ TEST_F(Panels_Snapshot, the_hosted_editor_with_the_flavor_popup_open_shows_its_b
     popup.setVisible(true);
     popup.openRequested = true;
     popup.openClose();
-    ASSERT_TRUE(
-        corvane_test::runMessagesUntil([&popup] { return !popup.animator.isAnimating(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&popup] { return !popup.animator.isAnimating(); }));
     f.paint();
     const auto open = f.paint();
     writeSnapshot(open, "panels_flavor_open.png");
@@ -123,7 +122,7 @@ TEST_F(Panels_Snapshot, the_hosted_editor_with_the_flavor_popup_open_shows_its_b
     }
 
     EXPECT_TRUE(km.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey), &km));
-    ASSERT_TRUE(corvane_test::runMessagesUntil([&popup] { return !popup.isVisible(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&popup] { return !popup.isVisible(); }));
     EXPECT_EQ(differingPixels(closedBefore, f.paint(), backdrop), 0) << "closed, the strip shows again as it was";
 }
 } // namespace

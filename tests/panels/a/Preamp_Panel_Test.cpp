@@ -73,7 +73,7 @@ TEST_F(Preamp_Panel, clicking_another_model_is_one_undo_step_and_undo_brings_bac
     expectShowsModel(2);
     EXPECT_EQ(choiceIndex(*processor, ParamId::Preamp_Select), 2);
     // The parameter tree records the change from its timer.
-    ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return undo().canUndo(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return undo().canUndo(); }));
     EXPECT_EQ(undo().getUndoDescription(), "AAA");
 
     ASSERT_TRUE(undo().undo());
@@ -140,7 +140,7 @@ TEST_F(Preamp_Panel, line_mic_clicks_record_only_real_changes_and_always_refresh
     openStrip();
     undo().clearUndoHistory();
     click(*preamp().lineMicButton->toggle2);
-    ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return undo().canUndo(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return undo().canUndo(); }));
     EXPECT_EQ(choiceIndex(*processor, ParamId::Line_Mic), 1);
     EXPECT_TRUE(preamp().lineMicPlate->getImage() == fetchImage(Id::preamp_linemic_plate_stereo_mic));
     EXPECT_EQ(undo().getUndoDescription(), "AAA");
@@ -251,12 +251,10 @@ TEST_P(Model_Change_Audio, a_model_reached_with_the_editor_open_sounds_like_a_fr
         break;
     case Way::Undo:
         click(*preamp().preampSelectButton->toggles[2]);
-        ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return processor->undoManager.canUndo(); },
-                                                   std::chrono::seconds(2)));
+        ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return processor->undoManager.canUndo(); }));
         processor->undoManager.clearUndoHistory();
         click(*preamp().preampSelectButton->toggles[1]);
-        ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return processor->undoManager.canUndo(); },
-                                                   std::chrono::seconds(2)));
+        ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return processor->undoManager.canUndo(); }));
         ASSERT_TRUE(processor->undoManager.undo());
         break;
     case Way::Automation:
@@ -264,8 +262,7 @@ TEST_P(Model_Change_Audio, a_model_reached_with_the_editor_open_sounds_like_a_fr
         // From a thread of the host's, as automation arrives.
         std::thread host([this] { setFromOutside(*processor, ParamId::Preamp_Select, 2.0f); });
         host.join();
-        ASSERT_TRUE(
-            corvane_test::runMessagesUntil([this] { return preamp().currentModel() == 2; }, std::chrono::seconds(2)));
+        ASSERT_TRUE(corvane_test::runMessagesUntil([this] { return preamp().currentModel() == 2; }));
         break;
     }
     }

@@ -97,8 +97,7 @@ TEST(Knob2_Comp, a_model_click_sets_the_parameter_shows_the_model_and_opens_one_
     // The pictures change with the click, before the parameter's asynchronous update arrives.
     expectShows(*f.panel, 1);
     EXPECT_TRUE(f.processor->compMeterLayoutRequest[1].load());
-    ASSERT_TRUE(
-        runMessagesUntil([&] { return f.param(ParamId::Comp_Select).getValue() == 1.0f; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runMessagesUntil([&] { return f.param(ParamId::Comp_Select).getValue() == 1.0f; }));
     EXPECT_TRUE(f.processor->controlTouched);
     EXPECT_TRUE(f.waitForUndoSteps(stepsBefore + 1));
 
@@ -158,9 +157,7 @@ TEST(Knob2_Comp, a_model_changed_by_click_undo_or_automation_sounds_like_a_resto
         ASSERT_TRUE(f.waitForUndoSteps(1));
         corvane_test::prepareForListening(*f.processor);
         change(f);
-        ASSERT_TRUE(
-            runMessagesUntil([&] { return f.param(ParamId::Comp_Select).getValue() == 1.0f; }, std::chrono::seconds(5)))
-            << way;
+        ASSERT_TRUE(runMessagesUntil([&] { return f.param(ParamId::Comp_Select).getValue() == 1.0f; })) << way;
         expectShows(*f.panel, 1);
 
         const auto heard = corvane_test::run(*f.processor, corvane_test::listeningProgramme(), 256);
@@ -183,8 +180,7 @@ TEST(Knob2_Comp, the_wear_overlay_follows_condition_without_audio)
     {
         f.setFromOutside(ParamId::Condition, condition);
         EXPECT_TRUE(runMessagesUntil(
-            [&] { return std::abs(f.panel->meterAgeingOverlay->getAlpha() - condition * 0.01f) < 1.0f / 255.0f; },
-            std::chrono::seconds(5)));
+            [&] { return std::abs(f.panel->meterAgeingOverlay->getAlpha() - condition * 0.01f) < 1.0f / 255.0f; }));
         f.paint();
         EXPECT_NE(f.panel->meterAgeingOverlay->getCachedComponentImage(), nullptr) << "buffered whatever moved it";
     }
@@ -294,7 +290,7 @@ TEST(Knob2_Comp, a_value_typed_into_makeup_is_taken_by_the_next_click_anywhere)
 
         f.click(*c.target(*f.panel));
         EXPECT_FALSE(makeup.valueLabel->isBeingEdited());
-        EXPECT_TRUE(runMessagesUntil([&] { return value(ParamId::Gain_Makeup) == 5.0f; }, std::chrono::seconds(5)))
+        EXPECT_TRUE(runMessagesUntil([&] { return value(ParamId::Gain_Makeup) == 5.0f; }))
             << "Makeup reads " << value(ParamId::Gain_Makeup) << " dB";
         EXPECT_EQ(value(ParamId::Comp_Mix), 40.0f) << "the click itself changes nothing";
     }

@@ -105,8 +105,7 @@ TEST(Knob3_EQ, a_model_click_sets_the_parameter_shows_the_model_and_opens_one_un
 
     f.click(*f.panel->eqSelectButton->toggles[2]);
     expectShows(*f.panel, 2);
-    ASSERT_TRUE(
-        runMessagesUntil([&] { return f.param(ParamId::Eq_Select).getValue() == 1.0f; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runMessagesUntil([&] { return f.param(ParamId::Eq_Select).getValue() == 1.0f; }));
     EXPECT_TRUE(f.waitForUndoSteps(stepsBefore + 1));
 
     // The model in use: laid out again, nothing recorded.
@@ -160,12 +159,10 @@ TEST(Knob3_EQ, a_model_changed_by_click_undo_or_automation_sounds_like_a_restore
         // Strong bands, so that the models sound clearly apart.
         f.setFromOutside(ParamId::Hi_Gain, 12.0f);
         f.setFromOutside(ParamId::Low_Gain, -10.0f);
-        ASSERT_TRUE(runMessagesUntil([&] { return f.undoSteps() >= 1; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(runMessagesUntil([&] { return f.undoSteps() >= 1; }));
         corvane_test::prepareForListening(*f.processor);
         change(f);
-        ASSERT_TRUE(
-            runMessagesUntil([&] { return f.param(ParamId::Eq_Select).getValue() == 1.0f; }, std::chrono::seconds(5)))
-            << way;
+        ASSERT_TRUE(runMessagesUntil([&] { return f.param(ParamId::Eq_Select).getValue() == 1.0f; })) << way;
         expectShows(*f.panel, 2);
 
         const auto heard = corvane_test::run(*f.processor, corvane_test::listeningProgramme(), 256);

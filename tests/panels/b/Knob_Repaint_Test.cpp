@@ -100,8 +100,7 @@ class Knob_Repaint : public ::testing::Test
         auto& p = corvane_test::parameter(*f.processor, ParamId::Threshold);
         p.setValueNotifyingHost(p.convertTo0to1(plainValue));
         ASSERT_TRUE(corvane_test::runMessagesUntil(
-            [&] { return std::abs(knob->knob->getValue() - (double)plainValue) < 0.01 && !knob->valueWaiting(); },
-            std::chrono::seconds(5)));
+            [&] { return std::abs(knob->knob->getValue() - (double)plainValue) < 0.01 && !knob->valueWaiting(); }));
     }
 
     // Runs the message loop past the interval at which a host's values are shown, so that the next change shows at
@@ -184,7 +183,7 @@ TEST_F(Knob_Repaint, a_burst_of_host_values_repaints_the_knob_once_and_then_for_
     EXPECT_LE(repaintsOf(knobArea), 1);
     EXPECT_LE(repaintsOf(textArea), 1);
 
-    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !knob->valueWaiting(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(corvane_test::runMessagesUntil([&] { return !knob->valueWaiting(); }));
     EXPECT_GE(repaintsOf(knobArea), 1);
     EXPECT_LE(repaintsOf(knobArea), 2);
     EXPECT_GE(repaintsOf(textArea), 1);

@@ -50,7 +50,7 @@ template <typename Panel> struct Panel_Fixture
     // Runs the message loop until the parameter reads `text`; asynchronous slider notifications land there.
     bool waitForText(const char* id, const juce::String& text)
     {
-        return runMessagesUntil([&] { return param(id).getCurrentValueAsText() == text; }, std::chrono::seconds(5));
+        return runMessagesUntil([&] { return param(id).getCurrentValueAsText() == text; });
     }
 
     int undoSteps() const { return processor->undoManager.getUndoDescriptions().size(); }
@@ -59,7 +59,7 @@ template <typename Panel> struct Panel_Fixture
     // little after the parameter itself changed.
     bool waitForUndoSteps(int steps)
     {
-        return runMessagesUntil([&] { return undoSteps() == steps; }, std::chrono::seconds(5));
+        return runMessagesUntil([&] { return undoSteps() == steps; });
     }
 
     // One paint of the panel and its children, as a repaint of the window does.

@@ -102,9 +102,9 @@ TEST_F(Sections_In_Editor, condition_moved_from_outside_ages_the_meter_frame_and
         const auto follows = [&](const juce::Component& overlay)
         { return std::abs(overlay.getAlpha() - condition * 0.01f) < 1.0f / 255.0f; };
         EXPECT_TRUE(corvane_test::runMessagesUntil(
-            [&]
-            { return follows(*strip.compPanel->meterAgeingOverlay) && follows(f.editor->backgroundLayer().overlay()); },
-            std::chrono::seconds(5)));
+            [&] {
+                return follows(*strip.compPanel->meterAgeingOverlay) && follows(f.editor->backgroundLayer().overlay());
+            }));
         f.paint();
     }
 }
