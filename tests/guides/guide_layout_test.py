@@ -185,7 +185,8 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
     NAMES = ["model 32", "model 25", "model 84", "model 31", "\u30e2\u30c7\u30eb 32", "\u30e2\u30c7\u30eb 25",
              "USER PRESETS", "FACTORY PRESETS", "LINE / MIC", "CHECK NOW", "COMP ROUTING", "GAIN REDUCTION",
              "RESTORE FACTORY", "LOAD LOCKS", "DOUBLE CLICK", "SINGLE CLICK", "Enter (Return)", "Analog Noise",
-             "Hide Analog Flavor Section", "No New Update", "No Internet Connect", "Baloo 2", "Roboto Mono"]
+             "Hide Analog Flavor Section", "No New Update", "No Internet Connect", "Baloo 2", "Roboto Mono",
+             "Enter\uff08Return\uff09", "EQ \u306e IN", "COMP \u306e IN", "PREAMP \u306e IN"]
 
     def preset_names(self, name):
         source = "guide_ja.txt" if "Japanese" in name else "guide_en.txt"
@@ -196,7 +197,7 @@ class LinesKeepWhatBelongsTogether(unittest.TestCase):
 
     def name_faults(self, pages, names):
         """Names of `names` that a line ends in the middle of, its rest beginning the line under it."""
-        names = [squeeze(n) for n in names if " " in n or "\u00a0" in n]
+        names = [squeeze(n) for n in names if " " in n or "\u00a0" in n or "\uff08" in n]
         found = []
         for number, page in enumerate(pages, 1):
             for line, after in lines_and_next(page) + continued_lines(page):
@@ -738,6 +739,42 @@ class NoLineCrossesAnotherControl(unittest.TestCase):
                 self.assertGreaterEqual(len(drawn["strip"].get("meters", [])), 2)
 
 
+def segments_cross(a, b, c, d):
+    """Whether the segments a-b and c-d cross properly: each one's ends lie strictly on either side of the other."""
+    def turn(p, q, r):
+        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+
+    return turn(a, b, c) * turn(a, b, d) < 0 and turn(c, d, a) * turn(c, d, b) < 0
+
+
+def crossing_leaders(picture):
+    """The pairs of numbers of a picture whose leader lines cross."""
+    callouts = picture["callouts"]
+    found = []
+    for i, one in enumerate(callouts):
+        for other in callouts[i + 1:]:
+            if segments_cross(one["leader"][:2], one["leader"][2:], other["leader"][:2], other["leader"][2:]):
+                found.append((one.get("number", i + 1), other.get("number", callouts.index(other) + 1)))
+    return found
+
+
+class NoLeaderCrossesAnother(unittest.TestCase):
+    # Two lines that cross lead the eye from one number to the other's control.
+    def test_no_two_leader_lines_cross(self):
+        for name, record, _ in numbered_pictures(self):
+            faults = ["%s p. %d: %d and %d cross" % (picture["name"], picture["page"], a, b)
+                      for picture in record["pictures"] for a, b in crossing_leaders(picture)]
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+    def test_the_check_tells_crossing_lines_from_lines_that_meet_or_run_apart(self):
+        line = lambda n, x0, y0, x1, y1: {"number": n, "leader": [x0, y0, x1, y1]}  # noqa: E731
+        picture = {"callouts": [line(1, 0, 0, 10, 10), line(2, 0, 10, 10, 0), line(3, 20, 0, 20, 10),
+                                line(4, 10, 10, 20, 10), line(5, 30, 0, 40, 0)]}
+        # 1 and 2 cross; 4 meets 1 and 3 at their ends only; 5 runs beside nothing.
+        self.assertEqual(crossing_leaders(picture), [(1, 2)])
+
+
 def drawn_pictures(test):
     manifest = os.path.join(GUIDES, "pictures", "pictures.json")
     if not os.path.exists(manifest):
@@ -1049,6 +1086,58 @@ class PagesAreFullAndListsStayWithTheirPictures(unittest.TestCase):
         self.assertEqual(lists_parted_from_their_pictures(pages, [numbered], {"menu": ['Hide "Analog" Flavor Section',
                                                                                        "Reset"]}),
                          ["menu p. 1: entry 6 (Reset) is not on its page"])
+
+
+def leader_gaps(words):
+    """For each line of a contents page with leader dots: the room between its title and its first dot, and between
+    its last dot and its page number (points)."""
+    rows = {}
+    for w in words:
+        rows.setdefault(round((w[1] + w[3]) / 2), []).append(w)
+    gaps = []
+    for _, row in sorted(rows.items()):
+        row.sort()
+        dots = [w for w in row if set(w[4]) <= set(".")]
+        before = [w for w in row if dots and w[2] <= dots[0][0]]
+        after = [w for w in row if dots and w[0] >= dots[-1][2]]
+        if before and after:
+            gaps.append((dots[0][0] - before[-1][2], after[0][0] - dots[-1][2], before[-1][4]))
+    return gaps
+
+
+def uneven_leaders(gaps, least=3.0, spread=1.0):
+    """The contents lines whose dots come nearer than `least` to the title or the page number, or whose room differs
+    from the other lines' by more than `spread`."""
+    if not gaps:
+        return ["no leader dots"]
+    faults = []
+    for side in (0, 1):
+        rooms = [g[side] for g in gaps]
+        for g in gaps:
+            if g[side] < least or g[side] - min(rooms) > spread:
+                faults.append("%s: %.1f points %s" % (g[2], g[side], ("after the title", "before the number")[side]))
+    return faults
+
+
+class TheContentsLeadEvenly(unittest.TestCase):
+    # Dots set flush with the page number meet one title ("Presets") and stand a dot's width off the next.
+    def test_leader_dots_keep_the_same_room_on_every_line(self):
+        for name in PDFS:
+            contents = pdf_reading.words(os.path.join(GUIDES, name))[1]["words"]
+            with self.subTest(pdf=name):
+                self.assertEqual(uneven_leaders(leader_gaps(contents)), [])
+
+    def test_the_check_sees_a_crowded_and_a_wide_leader(self):
+        word = lambda x0, x1, y, text: (x0, y, x1, y + 10, text)  # noqa: E731
+        words = [word(60, 100, 100, "Presets"), word(101, 103, 100, "."), word(110, 112, 100, "."),
+                 word(116, 122, 100, "15"),
+                 word(60, 120, 120, "Equaliser"), word(125, 127, 120, "."), word(131, 133, 120, "."),
+                 word(137, 143, 120, "11"),
+                 word(60, 110, 140, "Master"), word(118, 120, 140, "."), word(124, 126, 140, "."),
+                 word(130, 136, 140, "13")]
+        self.assertEqual(uneven_leaders(leader_gaps(words)),
+                         ["Presets: 1.0 points after the title", "Equaliser: 5.0 points after the title",
+                          "Master: 8.0 points after the title"])
 
 
 def inconsistent_values(pages, cjk):

@@ -41,8 +41,12 @@ class BreakLines(unittest.TestCase):
             # A katakana word stays whole; two of them may part where one ends in a mark that may not begin a line.
             ("あ ポイントです", 4, ["あ", "ポイント", "です"]),
             ("あいプリセット", 5, ["あい", "プリセット"]),
-            # A particle stays with the Latin word before it, and the break moves before the word.
-            ("あいう EQ の IN", 6, ["あいう", "EQ の", "IN"]),
+            # A particle stays with the Latin word before it, and the break moves before the word; a part's name
+            # joined to its section's by 「の」 stays with both.
+            ("あいう EQ の IN", 7, ["あいう", "EQ の IN"]),
+            ("あいう EQ の IN を押す", 9, ["あいう", "EQ の IN を", "押す"]),
+            # A key and its other name in full-width brackets stay together.
+            ("あいうえおEnter（Return）を", 15, ["あいうえお", "Enter（Return）を"]),
             ("ab EQ の", 6, ["ab", "EQ の"]),
             # Spaces that a break leaves at the start of a line are dropped.
             ("ab  cd", 3, ["ab", "cd"]),
@@ -153,6 +157,8 @@ class BreakLines(unittest.TestCase):
             ("あいうえ。", 4, ["あい", "うえ。"]),
             ("あいうえおかきくけこさ。", 5, ["あいうえお", "かきくけ", "こさ。"]),
             ("あいう、え", 3, ["あい", "う、え"]),
+            # A verb's ending alone on the last line takes company from the line above.
+            ("あ" * 22 + "です。", 22, ["あ" * 21, "あです。"]),
             # Only where the line above may break earlier and the longer last line still fits.
             ("あいVST3。", 6, ["あい", "VST3。"]),
         ]

@@ -179,6 +179,17 @@ std::vector<std::vector<double>> levelStep(double before, double after, double s
     return out;
 }
 
+// A 1 kHz tone at `before` dBFS for `beforeSeconds`, then at `after` dBFS for `seconds`, joined without a break in its
+// phase.
+std::vector<std::vector<double>> toneDrop(double before, double beforeSeconds, double after, double seconds)
+{
+    auto out = sine(before, 1000.0, beforeSeconds);
+    const auto rest = sine(after, 1000.0, seconds, static_cast<long>(beforeSeconds * rate));
+    for (size_t c = 0; c < out.size(); ++c)
+        out[c].insert(out[c].end(), rest[c].begin(), rest[c].end());
+    return out;
+}
+
 // The level of one cycle of a 1 kHz tone starting at sample `from`, in dBFS of its peak.
 double cycleDbfs(const std::vector<double>& x, size_t from)
 {
@@ -1568,9 +1579,9 @@ std::vector<Claim> claims()
 
     table.push_back(
         {Section::recovery,
-         "RECOVERY's times are about model 25's at RATIO 4:1: model 32 takes 1.9 to 2.5 times as long as model 25 "
-         "to give back 90 % of the reduction, 2 to 3 times the time shown, and at 1500ms about 4 s to come within a "
-         "decibel",
+         "RECOVERY's times are about model 25's at RATIO 4:1: when the tone settles near the threshold, model 32 "
+         "takes 1.9 to 2.5 times as long as model 25 to give back 90 % of the reduction, 2 to 3 times the time shown, "
+         "and at 1500ms about 4 s to come within a decibel",
          []
          {
              const std::pair<float, double> settings[] = {{0.0f, 100.0}, {1.0f, 400.0}, {2.0f, 800.0}, {3.0f, 1500.0}};
@@ -1607,10 +1618,92 @@ std::vector<Claim> claims()
 
     table.push_back(
         {Section::recovery,
+         "When the tone falls well below the threshold (THRESHOLD -20, two seconds at -30 to 0 dBFS, then -50 dBFS, "
+         "RATIO 1.5:1 to 6:1), model 32 takes 1.4 to 3.2 times as long as model 25 to give back 90 % of the reduction, "
+         "1.2 to 2.9 times the time shown, and at 1500ms 1.3 to 3.3 s to come within a decibel",
+         []
+         {
+             const std::pair<float, double> settings[] = {{0.0f, 100.0}, {1.0f, 400.0}, {2.0f, 800.0}, {3.0f, 1500.0}};
+             double lowest = 1e9, highest = 0.0, lowestShown = 1e9, highestShown = 0.0;
+             double quickest1500 = 1e9, slowest1500 = 0.0;
+             for (const float ratio : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f})
+                 for (const double loud : {-30.0, -20.0, -10.0, 0.0})
+                     for (const auto& [setting, printed] : settings)
+                     {
+                         const auto recovery = [setting = setting, ratio, loud](float model)
+                         {
+                             auto processor = preparedProcessor({{"Comp Select", model},
+                                                                 {"Recovery", setting},
+                                                                 {"Threshold", -20.0f},
+                                                                 {"Ratio", ratio}});
+                             const auto out = run(*processor, toneDrop(loud, 2.0, -50.0, 6.0), block);
+                             // Measured from 10 ms after the drop: the first cycles still carry the loud tone
+                             // through the detector's delay, and from a large step the reduction overshoots.
+                             const auto from =
+                                 static_cast<size_t>(2.01 * rate) + static_cast<size_t>(processor->getLatencySamples());
+                             const double given = cycleDbfs(out[0], out[0].size() - 48) - cycleDbfs(out[0], from);
+                             return std::tuple{10.0 + settlingMs(*processor, out[0], 0.9, 2.01),
+                                               withinDbMs(*processor, out[0], 1.0, 2.0), given};
+                         };
+                         const auto [ninety25, within25, given25] = recovery(0.0f);
+                         const auto [ninety32, within32, given32] = recovery(1.0f);
+                         // A tone that the compressor hardly reduces has hardly anything to give back.
+                         if (std::min(given25, given32) < 3.0)
+                             continue;
+                         lowest = std::min(lowest, ninety32 / ninety25);
+                         highest = std::max(highest, ninety32 / ninety25);
+                         lowestShown = std::min(lowestShown, ninety32 / printed);
+                         highestShown = std::max(highestShown, ninety32 / printed);
+                         if (printed == 1500.0)
+                         {
+                             quickest1500 = std::min(quickest1500, within32);
+                             slowest1500 = std::max(slowest1500, within32);
+                         }
+                     }
+             report("tone falling well below: model 32 over model 25, least", lowest);
+             report("tone falling well below: model 32 over model 25, most", highest);
+             report("tone falling well below: model 32 over the time shown, least", lowestShown);
+             report("tone falling well below: model 32 over the time shown, most", highestShown);
+             report("tone falling well below, 1500ms: model 32 within 1 dB after, least, ms", quickest1500);
+             report("tone falling well below, 1500ms: model 32 within 1 dB after, most, ms", slowest1500);
+             // The guides print these bounds.
+             EXPECT_GE(lowest, 1.4);
+             EXPECT_LE(highest, 3.2);
+             EXPECT_GE(lowestShown, 1.2);
+             EXPECT_LE(highestShown, 2.9);
+             EXPECT_GE(quickest1500, 1300.0);
+             EXPECT_LE(slowest1500, 3300.0);
+             // The figures for a tone settling near the threshold are not these: the two cases differ.
+             EXPECT_LT(lowest, 1.9);
+             EXPECT_GT(highest, 2.5);
+         }});
+
+    table.push_back(
+        {Section::recovery,
+         "With AUTO and SLAM, model 25 takes up to about 2 s only while the tone stays near the threshold after deep "
+         "reduction: a tone falling well below it (two seconds at -30 to 0 dBFS, then -50 dBFS, RATIO 1.5:1 to 6:1) "
+         "comes back within a decibel in at most about 1.2 s",
+         []
+         {
+             double slowest = 0.0;
+             for (const float ratio : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f})
+                 for (const double loud : {-30.0, -20.0, -10.0, 0.0})
+                 {
+                     auto processor = preparedProcessor(
+                         {{"Recovery", 4.0f}, {"Threshold", -20.0f}, {"Ratio", ratio}, {"Nuance Slam", 1.0f}});
+                     const auto out = run(*processor, toneDrop(loud, 2.0, -50.0, 4.0), block);
+                     slowest = std::max(slowest, withinDbMs(*processor, out[0], 1.0, 2.0));
+                 }
+             report("model 25, AUTO with SLAM, tone falling well below: within 1 dB after, most, ms", slowest);
+             EXPECT_LE(slowest, 1200.0);
+         }});
+
+    table.push_back(
+        {Section::recovery,
          "AUTO lets go faster after short peaks than after sustained passages: model 25 within about 60 to 80 "
-         "milliseconds and within about a quarter of a second (with SLAM much more slowly, after deep reduction in up "
-         "to about 2 s), model 32 in about 0.1 to 0.5 s, at any host block size; the fixed RECOVERY times let go ever "
-         "more slowly",
+         "milliseconds and within about a quarter of a second (with SLAM much more slowly, after deep reduction, with "
+         "the tone staying near the threshold, in up to about 2 s), model 32 in about 0.1 to 0.5 s, at any host "
+         "block size; the fixed RECOVERY times let go ever more slowly",
          []
          {
              const auto recovery =

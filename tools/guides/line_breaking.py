@@ -32,6 +32,9 @@ NO_BREAK = set("\u00a0\u202f\u2060")
 # A paragraph's last line holds at least this many characters besides its closing marks: a single kana and its full
 # stop alone on a line read as an accident.
 SHORTEST_LAST_LINE = 2
+# So does a verb's ending (「です。」) alone under a full line: a last line of up to this many characters besides its
+# closing marks that fills less than this share of the measure takes company from the line above.
+RUNT_CHARACTERS, RUNT_SHARE = 3, 0.15
 # The marks that join the two ends of a Japanese range ("5〜9 dB").
 RANGE_MARKS = set("〜～")
 # The word "about" that a Japanese value may begin with: it never ends a line.
@@ -104,11 +107,23 @@ def may_break_between(before, after, before_space="", after_next=""):
         # A particle belongs to the Latin word before it ("EQ の IN"): it never begins a line of its own.
         particle = after in PARTICLES and not is_hiragana(after_next)
         return not (is_latin(before_space) and particle)
+    # A key and its other name in full-width brackets (「Enter（Return）」) read as one name.
+    if is_latin(before) and after == "\uff08" and is_latin(after_next):
+        return False
     return is_wide(before) or is_wide(after)
+
+
+def _names_a_part(chars, i):
+    """Whether chars[i] begins the Latin name of a part that 「の」 joins to the Latin name of what holds it
+    ("EQ の IN", "COMP の IN"): the three read as one name."""
+    return (i >= 4 and is_latin(chars[i]) and is_space(chars[i - 1]) and chars[i - 2] == "\u306e" and
+            is_space(chars[i - 3]) and is_latin(chars[i - 4]))
 
 
 def may_break_at(chars, i):
     """Whether a line may end before chars[i]."""
+    if _names_a_part(chars, i):
+        return False
     return may_break_between(chars[i - 1], chars[i], chars[i - 2] if i >= 2 else "",
                              chars[i + 1] if i + 1 < len(chars) else "")
 
@@ -181,15 +196,21 @@ def _lengthen_last_lines(chars, widths, max_widths, forced, lines):
         start, end = lines[k]
         prev_start, prev_end = lines[k - 1]
         last = k + 1 == len(lines) or end - 1 in forced
-        if not last or prev_end - 1 in forced or len(_visible(chars, start, end)) >= SHORTEST_LAST_LINE:
-            continue
         limit = max_widths[min(k, len(max_widths) - 1)]
+
+        def runt(j):
+            visible = len(_visible(chars, j, end))
+            return visible < SHORTEST_LAST_LINE or (visible <= RUNT_CHARACTERS and
+                                                   _width(chars, widths, j, end) < RUNT_SHARE * limit)
+
+        if not last or prev_end - 1 in forced or not runt(start):
+            continue
         for j in range(prev_end - 1, prev_start, -1):
             if not may_break_at(chars, j):
                 continue
             if _width(chars, widths, j, end) > limit + 1e-6:
                 break
-            if len(_visible(chars, j, end)) >= SHORTEST_LAST_LINE:
+            if not runt(j):
                 lines[k - 1], lines[k] = (prev_start, j), (j, end)
                 break
 

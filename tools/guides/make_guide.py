@@ -445,6 +445,15 @@ def segment_meets_box(a, b, box, reach):
     return True
 
 
+def segments_cross(a, b, c, d):
+    """Whether the segments a-b and c-d cross each other: each one's ends lie strictly on either side of the other.
+    Two lines that only meet at an end (a shared badge) do not cross."""
+    def turn(p, q, r):
+        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+
+    return (turn(a, b, c) * turn(a, b, d) < 0) and (turn(c, d, a) * turn(c, d, b) < 0)
+
+
 def spread(wanted, lo, hi):
     """Places badges along a line as near to their `wanted` places as they may go without touching one another."""
     order = sorted(range(len(wanted)), key=lambda i: wanted[i])
@@ -561,6 +570,16 @@ def parts_in_the_way(parts, own, point):
             if not _encloses(box, own) and not (_encloses(own, box) and box_reaches(face(box), point[0], point[1], 1e-6))]
 
 
+def group_keys(parts, own, key):
+    """The faces of the keys of a group (the model buttons, LINE / MIC), where the line to the group ends: its box
+    reaches well past them, and a dot in the space between or beside them points at nothing. A section is no group,
+    nor is a knob with the marks of its scale."""
+    if key.startswith("section:") or any(_encloses(box, own) for box, _ in parts):
+        return []
+    keys = [face(box) for box, drawn in parts if _encloses(own, box) and drawn == box]
+    return keys if len(keys) >= 2 else []
+
+
 def grid(box, reach):
     """Places about three pixels apart in `box`, `reach` in from its edges."""
     x0, y0, x1, y1 = box
@@ -595,8 +614,12 @@ def plan_leaders(marks, words, w, h, scale, meters=(), bands=("left", "right", "
             cx, cy = row[2], (row[1] + row[3]) / 2
         near = [b for b in words if b[0] < x1 + dot and x0 - dot < b[2] and b[1] < y1 + dot and y0 - dot < b[3]]
         own = (x0, y0, x1, y1)
+        keys = group_keys(parts, own, mark["key"])
+        if not any(not any(box_reaches(b, tx, ty, dot) for b in words) for k in keys for tx, ty in grid(k, dot)):
+            keys = []
         ends = [(tx, ty) for tx, ty in grid((x0, y0, x1, y1), dot)
-                if not any(box_reaches(o, tx, ty, dot) for o in others + near + parts_in_the_way(parts, own, (tx, ty)))]
+                if not any(box_reaches(o, tx, ty, dot) for o in others + near + parts_in_the_way(parts, own, (tx, ty)))
+                and (not keys or any(box_reaches(k, tx, ty, 1e-6) for k in keys))]
         middle = face((x0, y0, x1, y1))
         ends.sort(key=lambda e: (not box_reaches(middle, e[0], e[1], 1e-6), (e[0] - cx) ** 2 + (e[1] - cy) ** 2))
         first = choose_side(mark, [o for o in marks if o is not mark], w, h)
@@ -608,7 +631,7 @@ def plan_leaders(marks, words, w, h, scale, meters=(), bands=("left", "right", "
         plan, best = None, None
         # A section holds controls of its own: its line ends just inside its edge, beside its foot's legends, where it
         # points at the section and at none of them; the sections' lines are then all short and alike.
-        section = sum(1 for box, _ in parts if _encloses(own, box)) >= 2
+        section = sum(1 for box, _ in parts if _encloses(own, box)) >= 2 and not keys
         if section and "bottom" in sides:
             # The strip's sections carry their names and IN keys at their feet.
             sides = ["bottom"] + [sd for sd in sides if sd != "bottom"]
@@ -759,6 +782,15 @@ class Picture(Flowable):
         def in_the_way(point):
             return parts_in_the_way(parts, own, point)
 
+        keys = group_keys(parts, own, self.marks[index]["key"])
+        # Keys too small to hold a dot clear of their legends (LINE, MIC): the dot beside them, as for any control.
+        if not any(not any(box_reaches(w, x, y, margin + clearance) for w in self.word_rects())
+                   for k in keys for x, y in grid(k, margin)):
+            keys = []
+
+        def off_the_keys(point):
+            return bool(keys) and not any(box_reaches(k, point[0], point[1], 1e-6) for k in keys)
+
         cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
         if beside_words and self.rows[index] is not None:
             row = self.flowable_rects([self.rows[index]])[0]
@@ -769,12 +801,20 @@ class Picture(Flowable):
         near = (min(x0, start[0]) - 4, min(y0, start[1]) - 4, max(x1, start[0]) + 4, max(y1, start[1]) + 4)
         # The dots of the lines already drawn are kept clear of as words are: a line that grazes another's dot
         # seems to end there.
+        placed = [p for k, p in enumerate(getattr(self, "placed", [])) if p is not None and k != index]
+        # The lines already drawn: one crossing another leads the eye to the wrong number (once the lines are known).
+        drawn = [(a, b) for a, b, _ in placed] if getattr(self, "uncrossing", False) else []
         words = [w for w in self.word_rects() + [(ex - d - 0.6, ey - d - 0.6, ex + d + 0.6, ey + d + 0.6)
-                                                 for _, (ex, ey), d in getattr(self, "placed", [])]
+                                                 for _, (ex, ey), d in placed]
                  if w[0] < near[2] and near[0] < w[2] and w[1] < near[3] and near[1] < w[3]]
+
+        def crossings(point):
+            return sum(1 for a, b in drawn if segments_cross(start, point, a, b))
+
         px, py = self.planned[index]
         planned = (self.image_x + px * self.scale, self.image_y + self.image_h - py * self.scale)
         if (x0 + margin <= planned[0] <= x1 - margin and y0 + margin <= planned[1] <= y1 - margin and
+                not crossings(planned) and not off_the_keys(planned) and
                 not any(box_reaches(o, *planned, margin) for o in others + in_the_way(planned)) and
                 not any(segment_meets_box(start, planned, o, LINE_REACH) for o in crossed) and
                 not any(segment_meets_box(start, planned, o, LINE_REACH + CLEARANCE) for o in in_the_way(planned)) and
@@ -793,10 +833,13 @@ class Picture(Flowable):
             tx = x0 + inset + (x1 - x0 - 2 * inset) * i / steps_x
             for j in range(steps_y + 1):
                 ty = y0 + inset + (y1 - y0 - 2 * inset) * j / steps_y
+                if off_the_keys((tx, ty)):
+                    continue
                 way = in_the_way((tx, ty))
                 if any(box_reaches(o, tx, ty, margin) for o in others + way):
                     continue
-                hits = sum(1 for o in crossed if segment_meets_box(start, (tx, ty), o, LINE_REACH))
+                hits = crossings((tx, ty))
+                hits += sum(1 for o in crossed if segment_meets_box(start, (tx, ty), o, LINE_REACH))
                 hits += sum(1 for o in way if segment_meets_box(start, (tx, ty), o, LINE_REACH + CLEARANCE))
                 for w in words:
                     if box_reaches(w, tx, ty, margin) or segment_meets_box(start, (tx, ty), w, LINE_REACH + clearance):
@@ -819,51 +862,120 @@ class Picture(Flowable):
 
     def place_leaders(self):
         """The numbers' places and their lines' ends. A number whose line cannot reach its control without crossing
-        a word moves along its band, clear of the other numbers, to where one can."""
+        a word moves along its band, clear of the other numbers, to where one can. Then, of two lines that cross, one
+        is placed again clear of all the other lines, on its own band or another beside the picture."""
         places = self.badge_places()
-        ends, dots = [], []
-        self.placed = []
-        for i, side in enumerate(self.sides):
+        count = len(self.sides)
+        ends, dots = [None] * count, [None] * count
+        self.placed = [None] * count
+        self.uncrossing = False
+
+        def place(i, face_first=False):
+            planned = places[i]
             # Room to spare where there is some; where there is none, a smaller dot. A dot or a line nearer to a word
             # than that room seems to lie on it.
             for dot, clearance in ((DOT_R, CLEARANCE), (SMALL_DOT_R, CLEARANCE)):
-                end, hits = self.move_badge(i, side, places, dot, clearance)
+                places[i] = planned
+                end, hits, side = self.move_badge(i, self.sides[i], places, dot, clearance, face_first)
                 if not hits:
                     break
-            ends.append(end)
-            dots.append(dot)
-            self.placed.append((self.leader_start(*places[i], side), end, dot))
+            self.sides[i], ends[i], dots[i] = side, end, dot
+            self.placed[i] = (self.leader_start(*places[i], side), end, dot)
+            return hits
+
+        for i in range(count):
+            place(i)
+
+        def crossing_pairs():
+            return [(i, j) for i in range(count) for j in range(i + 1, count)
+                    if segments_cross(*self.placed[i][:2], *self.placed[j][:2])]
+
+        self.uncrossing = True
+        for _ in range(2 * count):
+            pairs = crossing_pairs()
+            if not pairs:
+                break
+            state = (list(places), list(self.sides), list(ends), list(dots), list(self.placed))
+            tries = []
+            for k in (pairs[0][1], pairs[0][0]):
+                places[:], self.sides[:], ends[:], dots[:], self.placed[:] = (list(v) for v in state)
+                hits = place(k, True)
+                tries.append(((len(crossing_pairs()), hits, not self.on_face(k, ends[k])),
+                              (list(places), list(self.sides), list(ends), list(dots), list(self.placed))))
+            best = min(tries, key=lambda t: t[0])
+            if best[0][0] >= len(pairs):
+                places[:], self.sides[:], ends[:], dots[:], self.placed[:] = (list(v) for v in state)
+                break
+            places[:], self.sides[:], ends[:], dots[:], self.placed[:] = best[1]
+        self.uncrossing = False
         return places, [(self.leader_start(bx, by, side), end, dot)
                         for side, (bx, by), end, dot in zip(self.sides, places, ends, dots)]
 
-    def move_badge(self, i, side, places, dot, clearance):
-        """The end of number i's line with a dot of radius `dot`, and the words it meets, the number moved along its
-        band (in `places`) if that helps."""
-        bx, by = places[i]
-        end, hits = self.leader_end(i, self.leader_start(bx, by, side), dot + 0.6 + clearance, clearance)
-        if not hits:
-            return end, hits
+    def on_face(self, i, end):
+        """Whether a line's end lies on the face of its control (or beside its row of words)."""
+        if self.rows[i] is not None:
+            return True
+        return box_reaches(face(self.control_rect(self.marks[i])), end[0], end[1], 1e-6)
+
+    def band_places(self, side):
+        """The places along a band a number may take, three points apart."""
         vertical = side in ("left", "right")
         span = self.height if vertical else self.width
-        at = by if vertical else bx
-        best = (hits, 0.0, (bx, by), end)
-        # Nearest places first: the first whose line is clear is the one wanted.
-        alongs = sorted((BADGE_REACH + 3 * step for step in range(int((span - 2 * BADGE_REACH) / 3) + 1)),
-                        key=lambda along: (abs(along - at), along))
-        for along in alongs:
-            if best[0] == 0:
-                break
-            place = (bx, along) if vertical else (along, by)
-            if any(j != i and self.sides[j] == side and abs((p[1] if vertical else p[0]) - along) < BADGE_PITCH
-                   for j, p in enumerate(places)):
-                continue
-            moved_end, moved_hits = self.leader_end(i, self.leader_start(*place, side),
-                                                    dot + 0.6 + clearance, clearance)
-            candidate = (moved_hits, abs(along - at), place, moved_end)
-            if candidate[:2] < best[:2]:
-                best = candidate
-        places[i], end, hits = best[2], best[3], best[0]
-        return end, hits
+        across = {"left": GUTTER / 2, "right": self.width - GUTTER / 2, "top": self.height - GUTTER / 2,
+                  "bottom": GUTTER / 2}[side]
+        return [(across, along) if vertical else (along, across)
+                for along in (BADGE_REACH + 3 * step for step in range(int((span - 2 * BADGE_REACH) / 3) + 1))]
+
+    def move_badge(self, i, side, places, dot, clearance, face_first=False):
+        """The end of number i's line with a dot of radius `dot`, and the words (and lines) it meets, the number moved
+        along its band (in `places`) if that helps; with `face_first` also to another band beside the picture, and
+        until the line ends on its control's face; returns the end, the count and the side."""
+
+        def crowded(place):
+            # Numbers of two bands meet at the picture's corners.
+            return any(j != i and max(abs(p[0] - place[0]), abs(p[1] - place[1])) < BADGE_PITCH
+                       for j, p in enumerate(places))
+
+        def quality(place, band):
+            end, hits = self.leader_end(i, self.leader_start(*place, band), dot + 0.6 + clearance, clearance)
+            hits += crowded(place)
+            return (hits, face_first and not self.on_face(i, end)), end
+
+        bx, by = places[i]
+        key, end = quality((bx, by), side)
+        best = (key, 0, 0.0, (bx, by), end, side)
+        if face_first:
+            # Placed again clear of the other lines: the places on every band the picture has, nearest to the control
+            # first, nine points apart; a few dozen of them, as the search of each costs a good part of a second.
+            x0, y0, x1, y1 = self.control_rect(self.marks[i])
+            cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+            candidates = sorted(((abs(p[0] - cx) + abs(p[1] - cy), p, band) for band in
+                                 ("left", "right", "top", "bottom") if band in self.sides
+                                 for p in self.band_places(band)[::3]), key=lambda c: c[:2])
+            tried = 0
+            for distance, place, band in candidates:
+                if best[0] == (0, False) or tried >= 12:
+                    break
+                if crowded(place):
+                    continue
+                tried += 1
+                key, moved_end = quality(place, band)
+                candidate = (key, 0, distance, place, moved_end, band)
+                if candidate[:3] < best[:3]:
+                    best = candidate
+        else:
+            # Nearest places first: the first whose line is clear is the one wanted.
+            for place in sorted(self.band_places(side), key=lambda p: (abs(p[0] - bx) + abs(p[1] - by), p)):
+                if best[0][0] == 0:
+                    break
+                if crowded(place):
+                    continue
+                key, moved_end = quality(place, side)
+                candidate = (key, 0, abs(place[0] - bx) + abs(place[1] - by), place, moved_end, side)
+                if candidate[:3] < best[:3]:
+                    best = candidate
+        places[i], end, hits, side = best[3], best[4], best[0][0], best[5]
+        return end, hits, side
 
     def leader(self, start, end, dot):
         """A line from a badge's edge at `start` to a dot of radius `dot` at `end`."""
@@ -1291,7 +1403,7 @@ def picture_row(names, caption, pictures, fonts, st, source):
         entries.append(entry or {"name": name, "file": "", "width": 360, "height": 700, "callouts": []})
     spacing = 5 * mm
     # One height for all, as large as the width allows.
-    height = min(FRAME_H * 0.44, (FRAME_W - spacing * (len(entries) - 1)) / sum(e["width"] / e["height"] for e in entries))
+    height = min(FRAME_H * 0.4, (FRAME_W - spacing * (len(entries) - 1)) / sum(e["width"] / e["height"] for e in entries))
     cells = [Picture(e, pictures.folder, height * e["width"] / e["height"], height, fonts.display, False)
              for e in entries]
     widths = [c.width + (spacing if i + 1 < len(cells) else 0) for i, c in enumerate(cells)]
@@ -1327,6 +1439,44 @@ def data_table(rows, st, fonts):
     return [gap(2), table, Spacer(1, 10)]
 
 
+# The room a contents line keeps between its title and the first leader dot, and between the last dot and the page
+# number; and the dots' pitch, as a share of the line's font size.
+LEADER_ROOM = 5.0
+LEADER_PITCH = 0.5
+
+
+class Contents(TableOfContents):
+    """The contents, whose leader dots keep the same room from the title before them and the page number after them
+    on every line: reportlab's own sets them flush with the number, so that one title meets its dots and the next
+    stands a dot's width off."""
+
+    def wrap(self, availWidth, availHeight):
+        result = super().wrap(availWidth, availHeight)
+        self.canv.drawTOCEntryEnd = lambda canvas, kind, label: self.entry_end(canvas, label, availWidth)
+        return result
+
+    def entry_end(self, canvas, label, width):
+        page, level = (int(v) for v in label.split(",")[:2])
+        style = self.getLevelStyle(level)
+        x, y = canvas._curr_tx_info["cur_x"], canvas._curr_tx_info["cur_y"]
+        number = str(page)
+        number_x = width - pdfmetrics.stringWidth(number, style.fontName, style.fontSize)
+        dot_w = pdfmetrics.stringWidth(".", style.fontName, style.fontSize)
+        first, last = x + LEADER_ROOM, number_x - LEADER_ROOM - dot_w
+        pitch = LEADER_PITCH * style.fontSize
+        count = int((last - first) / pitch) + 1
+        canvas.saveState()
+        canvas.setFont(style.fontName, style.fontSize)
+        canvas.setFillColor(style.textColor)
+        if count > 1:
+            # Spread evenly between the two rooms: the last dot ends where the room before the number begins.
+            step = (last - first) / (count - 1)
+            for i in range(count):
+                canvas.drawString(first + i * step, y, ".")
+        canvas.drawString(number_x, y, number)
+        canvas.restoreState()
+
+
 def write(args, characters, work):
     """Lays the guide out and writes it with fonts holding `characters`; returns the fonts (which know what they drew)."""
     cjk = args.lang == "ja"
@@ -1339,7 +1489,7 @@ def write(args, characters, work):
     st = make_styles(fonts, cjk)
 
     story = [NextPageTemplate("body"), PageBreak()]
-    toc = TableOfContents(levelStyles=[st["toc1"], st["toc2"]], dotsMinLevel=0)
+    toc = Contents(levelStyles=[st["toc1"], st["toc2"]], dotsMinLevel=0)
     story += [heading(words["contents"], st["h1"], None), gap(6), toc]
     for chapter in chapters:
         story.append(PageBreak() if chapter["break"] else CondPageBreak(FRAME_H * 0.35))
