@@ -26,7 +26,8 @@
 // Needs a display of 1920 x 1080 (scripts/bench.sh runs it under xvfb-run). The window's size comes from the options
 // file of a home of the run's own: scale 1 is the default size (1456 x 832), scale 0.8 the size the editor opens at
 // on a 1920 x 1080 screen (1164 x 665).
-#include "Results_Section.h"
+#include "Case_Runs.h"
+#include "Paced_Sine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,8 +41,6 @@
 #include <vector>
 
 #include <sys/resource.h>
-
-void installXErrorHandler();
 
 namespace
 {
@@ -67,12 +66,6 @@ double peakResidentBytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return (double)usage.ru_maxrss * 1024.0;
-}
-
-juce::String argumentAfter(const juce::StringArray& args, const char* name, const char* fallback = "")
-{
-    const int index = args.indexOf(name);
-    return index >= 0 && index + 1 < args.size() ? args[index + 1] : juce::String(fallback);
 }
 
 enum class Automation
@@ -143,21 +136,10 @@ class Player
   private:
     void run()
     {
-        using clock = std::chrono::steady_clock;
-        const auto period = std::chrono::nanoseconds((long long)(1e9 * blockSize / sampleRate));
-        auto next = clock::now();
-        const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
-        const double amplitude = silent ? 0.0 : std::pow(10.0, -12.0 / 20.0);
+        corvane_bench::Paced_Sine sine(sampleRate, blockSize, silent);
         while (running)
         {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const auto sample = (float)(amplitude * std::sin(phase));
-                phase += step;
-                buffer.setSample(0, i, sample);
-                buffer.setSample(1, i, sample);
-            }
-            phase = std::fmod(phase, 2.0 * juce::MathConstants<double>::pi);
+            sine.fill(buffer);
 
             // A sweep over most of each parameter's range, as drawn automation would move it: slow (400 blocks, 4.3 s)
             // or brisk (0.05 radian a block, 1.3 s); in the brisk one each knob has a phase of its own, so that the
@@ -173,10 +155,8 @@ class Player
             plugin.processBlock(buffer, midi);
             cpu = threadCpuSeconds();
 
-            next += period;
-            if (clock::now() > next)
+            if (sine.next())
                 ++lateBlocks;
-            std::this_thread::sleep_until(next);
         }
     }
 
@@ -186,7 +166,6 @@ class Player
     std::vector<juce::AudioProcessorParameter*> automated;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
-    double phase = 0.0;
     long long block = 0;
     std::atomic<bool> running{true};
     std::atomic<double> cpu{0.0};
@@ -240,11 +219,11 @@ juce::File makeHome(double scale)
 
 int runCase(const juce::StringArray& args)
 {
-    const auto formatName = argumentAfter(args, "--format");
-    const auto path = argumentAfter(args, "--plugin");
-    const double scale = argumentAfter(args, "--scale", "1").getDoubleValue();
-    const double seconds = argumentAfter(args, "--seconds", "10").getDoubleValue();
-    const auto automateName = argumentAfter(args, "--automate", "none");
+    const auto formatName = corvane_bench::argumentAfter(args, "--format");
+    const auto path = corvane_bench::argumentAfter(args, "--plugin");
+    const double scale = corvane_bench::argumentAfter(args, "--scale", "1").getDoubleValue();
+    const double seconds = corvane_bench::argumentAfter(args, "--seconds", "10").getDoubleValue();
+    const auto automateName = corvane_bench::argumentAfter(args, "--automate", "none");
     const auto automation = automateName == "all"                   ? Automation::all
                             : automateName == "threshold"           ? Automation::threshold
                             : automateName == "threshold-brisk"     ? Automation::thresholdBrisk
@@ -381,17 +360,8 @@ Case_Result runChild(const juce::String& self, const juce::String& format, const
         command.add("--empty-window");
     if (sectionsFloor)
         command.add("--sections-floor");
-    juce::ChildProcess child;
     Case_Result r;
-    if (!child.start(command, juce::ChildProcess::wantStdOut))
-        return r;
-    const auto out = child.readAllProcessOutput();
-    child.waitForProcessToFinish(60000);
-    if (child.getExitCode() != 0)
-        return r;
-    juce::StringPairArray fields;
-    for (const auto& token : juce::StringArray::fromTokens(out.trim(), " \n", ""))
-        fields.set(token.upToFirstOccurrenceOf("=", false, false), token.fromFirstOccurrenceOf("=", false, false));
+    const auto fields = corvane_bench::caseFields(command, 60000);
     r.width = fields["width"].getIntValue();
     r.height = fields["height"].getIntValue();
     r.messageShare = fields["message_share"].getDoubleValue();
@@ -423,11 +393,12 @@ struct Installed_Copies
 
 int runAll(const juce::StringArray& args, const juce::String& self)
 {
-    const Installed_Copies plugins(argumentAfter(args, "--vst3"), argumentAfter(args, "--vst2"));
+    const Installed_Copies plugins(corvane_bench::argumentAfter(args, "--vst3"),
+                                   corvane_bench::argumentAfter(args, "--vst2"));
     const auto& vst3 = plugins.vst3;
     const auto& vst2 = plugins.vst2;
-    const auto results = argumentAfter(args, "--results");
-    const double seconds = argumentAfter(args, "--seconds", "10").getDoubleValue();
+    const auto results = corvane_bench::argumentAfter(args, "--results");
+    const double seconds = corvane_bench::argumentAfter(args, "--seconds", "10").getDoubleValue();
 
     juce::StringArray rows;
     bool allOk = true;
@@ -458,47 +429,33 @@ int runAll(const juce::StringArray& args, const juce::String& self)
                                  juce::String(r.othersShare * 100.0, 1) + " % | " +
                                  juce::String(juce::roundToInt(r.peakRss / (1024.0 * 1024.0))) + " MB | " +
                                  juce::String(r.late) + " |";
-                std::printf("%s\n", row.toRawUTF8());
-                std::fflush(stdout);
-                rows.add(row);
+                corvane_bench::addRow(rows, row);
             }
 
     if (results.isNotEmpty())
-    {
-        juce::StringArray section;
-        section.add("## Editor open while the host plays");
-        section.add("");
-        section.add("Written by `corvane_editor_playing` (scripts/bench.sh); do not edit by hand. The built plug-in "
-                    "loaded through JUCE's hosting, its editor open on a 1920 x 1080 Xvfb screen, real-time paced "
-                    "blocks of 512 at 48 kHz of a 1 kHz sine at -12 dBFS; CPU time of the message thread (where the "
-                    "editor paints) over " +
-                    juce::String(seconds, 0) +
-                    " s of wall time, as a share of one core; other threads are every thread but the message and "
-                    "audio threads. Peak memory is the process's peak resident set. Late blocks: blocks the audio "
-                    "thread finished after their deadline. The floor rows put an empty window of the editor's size "
-                    "on screen in place of the editor: what the host, JUCE's event loop and the X server cost by "
-                    "themselves. Load average when written: " +
-                    juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + ".");
-        section.add("");
-        section.add("| format | window | automated every block | message thread | other threads | peak memory | "
-                    "late blocks |");
-        section.add("|---|---|---|---|---|---|---|");
-        section.addArray(rows);
-        section.add("");
-        corvane_bench::replaceResultsSection(juce::File(results), section);
-    }
+        corvane_bench::writeTableSection(
+            juce::File(results), "## Editor open while the host plays",
+            "Written by `corvane_editor_playing` (scripts/bench.sh); do not edit by hand. The built plug-in "
+            "loaded through JUCE's hosting, its editor open on a 1920 x 1080 Xvfb screen, real-time paced "
+            "blocks of 512 at 48 kHz of a 1 kHz sine at -12 dBFS; CPU time of the message thread (where the "
+            "editor paints) over " +
+                juce::String(seconds, 0) +
+                " s of wall time, as a share of one core; other threads are every thread but the message and "
+                "audio threads. Peak memory is the process's peak resident set. Late blocks: blocks the audio "
+                "thread finished after their deadline. The floor rows put an empty window of the editor's size "
+                "on screen in place of the editor: what the host, JUCE's event loop and the X server cost by "
+                "themselves.",
+            "| format | window | automated every block | message thread | other threads | peak memory | "
+            "late blocks |",
+            rows);
     return allOk ? 0 : 1;
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    const juce::StringArray args(argv + 1, argc - 1);
-    if (args.contains("--case"))
-    {
-        // Xvfb runs no window manager: the property changes an editor makes there fail, and must not end the run.
-        installXErrorHandler();
-        return runCase(args);
-    }
-    return runAll(args, juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName());
+    return corvane_bench::runCaseOrAll(
+        argc, argv, runCase,
+        [](const juce::StringArray& args)
+        { return runAll(args, juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName()); });
 }

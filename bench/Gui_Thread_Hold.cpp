@@ -13,10 +13,12 @@
 //     corvane_gui_thread_hold --case --scales 1,2,3,4,1.5,2.5 [--seconds 10]
 //
 // Needs a display (scripts/bench.sh runs it under xvfb-run with a 1920 x 1080 screen).
-#include "Results_Section.h"
+#include "Case_Runs.h"
+#include "Paced_Sine.h"
 #include "editor/Kavo_Plugin_Template_Editor.h"
 #include "processor/Kavo_Plugin_Template.h"
 #include "processor/Options.h"
+#include "support/Registered_Descriptors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,21 +33,6 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
-
-void installXErrorHandler();
-
-namespace juce
-{
-// The descriptors a plug-in hands a host's run loop, and the call a host makes when one is ready (JUCE's VST3 client
-// passes the same to the host's IRunLoop).
-struct LinuxEventLoopInternal
-{
-    static void invokeEventLoopCallbackForFd(int);
-    static std::vector<int> getRegisteredFds();
-};
-} // namespace juce
-
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -56,12 +43,6 @@ constexpr double twoFramesMs = 33.0;
 double now()
 {
     return juce::Time::getMillisecondCounterHiRes();
-}
-
-juce::String argumentAfter(const juce::StringArray& args, const char* name, const char* fallback = "")
-{
-    const int index = args.indexOf(name);
-    return index >= 0 && index + 1 < args.size() ? args[index + 1] : juce::String(fallback);
 }
 
 // Feeds every instance paced blocks until stopped.
@@ -83,29 +64,15 @@ class Player
   private:
     void run()
     {
-        using clock = std::chrono::steady_clock;
-        const auto period = std::chrono::nanoseconds((long long)(1e9 * blockSize / sampleRate));
-        auto next = clock::now();
-        const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
-        const double amplitude = std::pow(10.0, -12.0 / 20.0);
-        double phase = 0.0;
+        corvane_bench::Paced_Sine sine(sampleRate, blockSize);
         while (running)
         {
             for (auto& processor : processors)
             {
-                double p = phase;
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    const auto sample = (float)(amplitude * std::sin(p));
-                    p += step;
-                    buffer.setSample(0, i, sample);
-                    buffer.setSample(1, i, sample);
-                }
+                sine.fill(buffer);
                 processor->processBlock(buffer, midi);
             }
-            phase = std::fmod(phase + step * blockSize, 2.0 * juce::MathConstants<double>::pi);
-            next += period;
-            std::this_thread::sleep_until(next);
+            sine.next();
         }
     }
 
@@ -137,10 +104,7 @@ void hostLoop(const std::function<bool()>& allPainted, double settleMs, double s
             steadyStart = loopTime + settleMs;
         if (steadyStart >= 0.0 && loopTime >= steadyStart + steadyMs)
             return;
-        fds.clear();
-        for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-            fds.push_back({fd, POLLIN, 0});
-        if (poll(fds.data(), (nfds_t)fds.size(), 5) <= 0)
+        if (!corvane_test::pollRegistered(fds, 5))
             continue;
         for (const auto& fd : fds)
         {
@@ -168,9 +132,10 @@ void hostLoop(const std::function<bool()>& allPainted, double settleMs, double s
 int runCase(const juce::StringArray& args)
 {
     std::vector<float> scales;
-    for (const auto& scale : juce::StringArray::fromTokens(argumentAfter(args, "--scales", "1"), ",", ""))
+    for (const auto& scale :
+         juce::StringArray::fromTokens(corvane_bench::argumentAfter(args, "--scales", "1"), ",", ""))
         scales.push_back(scale.getFloatValue());
-    const double seconds = argumentAfter(args, "--seconds", "10").getDoubleValue();
+    const double seconds = corvane_bench::argumentAfter(args, "--seconds", "10").getDoubleValue();
 
     char pattern[] = "/tmp/corvane_gui_thread_hold_XXXXXX";
     const char* home = mkdtemp(pattern);
@@ -240,17 +205,8 @@ struct Case_Result
 Case_Result runChild(const juce::String& self, const juce::String& scales, double seconds)
 {
     Case_Result r;
-    juce::ChildProcess child;
-    if (!child.start(juce::StringArray{self, "--case", "--scales", scales, "--seconds", juce::String(seconds)},
-                     juce::ChildProcess::wantStdOut))
-        return r;
-    const auto out = child.readAllProcessOutput();
-    child.waitForProcessToFinish(120000);
-    if (child.getExitCode() != 0)
-        return r;
-    juce::StringPairArray fields;
-    for (const auto& token : juce::StringArray::fromTokens(out.trim(), " \n", ""))
-        fields.set(token.upToFirstOccurrenceOf("=", false, false), token.fromFirstOccurrenceOf("=", false, false));
+    const auto fields = corvane_bench::caseFields(
+        juce::StringArray{self, "--case", "--scales", scales, "--seconds", juce::String(seconds)}, 120000);
     r.holds.firstPaintSpanMs = fields["first_paint_span_ms"].getDoubleValue();
     r.holds.firstPaintMaxMs = fields["first_paint_max_ms"].getDoubleValue();
     r.holds.steadyMaxMs = fields["steady_max_ms"].getDoubleValue();
@@ -264,20 +220,12 @@ juce::String ms(double milliseconds)
 {
     return juce::String(milliseconds, 1) + " ms";
 }
-} // namespace
 
-int main(int argc, char* argv[])
+// Every case, each in a child; with a path first, also writes its section there.
+int runAll(const juce::StringArray& args)
 {
-    const juce::StringArray args(argv + 1, argc - 1);
-    if (args.contains("--case"))
-    {
-        // Xvfb runs no window manager: the property changes an editor makes there fail, and must not end the run.
-        installXErrorHandler();
-        return runCase(args);
-    }
-
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
-    const double seconds = argumentAfter(args, "--seconds", "10").getDoubleValue();
+    const double seconds = corvane_bench::argumentAfter(args, "--seconds", "10").getDoubleValue();
     const auto results = args.isEmpty() || args[0].startsWith("--") ? juce::String() : args[0];
 
     juce::StringArray rows;
@@ -289,35 +237,30 @@ int main(int argc, char* argv[])
         const auto row = "| " + juce::String(scales).replace(",", ", ") + " | " + ms(r.holds.firstPaintMaxMs) +
                          " (of " + ms(r.holds.firstPaintSpanMs) + ") | " + ms(r.holds.steadyMaxMs) + " | " +
                          juce::String(r.holds.steadyOverTwoFrames) + " of " + juce::String(r.holds.steadyCalls) + " |";
-        std::printf("%s\n", row.toRawUTF8());
-        std::fflush(stdout);
-        rows.add(row);
+        corvane_bench::addRow(rows, row);
     }
 
-    if (results.isNotEmpty())
-    {
-        juce::StringArray section;
-        section.add("## The host's GUI thread");
-        section.add("");
-        section.add("Written by `corvane_gui_thread_hold` (scripts/bench.sh); do not edit by hand. Instances in one "
-                    "process, each with its editor open at a host content scale of its own on a 1920 x 1080 Xvfb "
-                    "screen, and an audio thread feeding each real-time paced blocks of 512 at 48 kHz of a 1 kHz sine "
-                    "at -12 dBFS. The program is the host's run loop: it polls the descriptors the editors registered "
-                    "(JUCE's message queue and the X connection) and times every single callback, as a host's GUI "
-                    "thread runs them. First paints: from the editors' creation until each has painted once and " +
-                    juce::String(settleSeconds, 0) + " s more (the span in brackets); steady state: the " +
-                    juce::String(seconds, 0) +
-                    " s after. Goal: no call longer than a frame or two once the editors have painted. Load average "
-                    "when written: " +
-                    juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false) + ".");
-        section.add("");
-        section.add("| editors' content scales | longest call, first paints | longest call, steady state | steady "
-                    "calls longer than 33 ms |");
-        section.add("|---|---|---|---|");
-        section.addArray(rows);
-        section.add("");
-        if (!corvane_bench::replaceResultsSection(juce::File(results), section))
-            allOk = false;
-    }
+    if (results.isNotEmpty() &&
+        !corvane_bench::writeTableSection(
+            juce::File(results), "## The host's GUI thread",
+            "Written by `corvane_gui_thread_hold` (scripts/bench.sh); do not edit by hand. Instances in one "
+            "process, each with its editor open at a host content scale of its own on a 1920 x 1080 Xvfb "
+            "screen, and an audio thread feeding each real-time paced blocks of 512 at 48 kHz of a 1 kHz sine "
+            "at -12 dBFS. The program is the host's run loop: it polls the descriptors the editors registered "
+            "(JUCE's message queue and the X connection) and times every single callback, as a host's GUI "
+            "thread runs them. First paints: from the editors' creation until each has painted once and " +
+                juce::String(settleSeconds, 0) + " s more (the span in brackets); steady state: the " +
+                juce::String(seconds, 0) +
+                " s after. Goal: no call longer than a frame or two once the editors have painted.",
+            "| editors' content scales | longest call, first paints | longest call, steady state | steady "
+            "calls longer than 33 ms |",
+            rows))
+        allOk = false;
     return allOk ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    return corvane_bench::runCaseOrAll(argc, argv, runCase, runAll);
 }

@@ -13,13 +13,14 @@
 
 #include "support/Vst3_Host_Objects.h"
 
+#include "clients/Vst3_Client_Parts.h"
+
 #include "Results_Section.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -39,61 +40,27 @@ class Hosted
   public:
     explicit Hosted(int32 announced)
     {
-        auto* factory = GetPluginFactory();
-        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info{};
-            if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
-        }
-        TUID controllerClass{};
-        component->initialize(&host);
-        component->getControllerClassId(controllerClass);
-        factory->createInstance(controllerClass, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-        factory->release();
-        controller->initialize(&host);
-        component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
-        controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
-        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&audio));
-        componentPoint->connect(controllerPoint);
-        controllerPoint->connect(componentPoint);
-        component->activateBus(Vst::kAudio, Vst::kInput, 0, true);
-        component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, announced, 48000.0};
-        audio->setupProcessing(setup);
-        component->setActive(true);
-        audio->setProcessing(true);
+        parts.setUp(48000.0, announced);
+        parts.start();
     }
 
-    ~Hosted()
-    {
-        audio->setProcessing(false);
-        component->setActive(false);
-        componentPoint->disconnect(controllerPoint);
-        controllerPoint->disconnect(componentPoint);
-        for (auto* unknown : std::initializer_list<FUnknown*>{audio, componentPoint, controllerPoint})
-            unknown->release();
-        controller->terminate();
-        controller->release();
-        component->terminate();
-        component->release();
-    }
+    ~Hosted() { parts.stop(); }
 
     // A point at every sample of the block on every parameter the controller lists, at the parameter's default.
     std::vector<corvane_test::vst3::Block_Changes::Point> everySampleOfEveryParameter()
     {
         std::vector<corvane_test::vst3::Block_Changes::Point> points;
-        for (int32 p = 0; p < controller->getParameterCount(); ++p)
+        for (int32 p = 0; p < parts.controller->getParameterCount(); ++p)
         {
             Vst::ParameterInfo info{};
-            controller->getParameterInfo(p, info);
+            parts.controller->getParameterInfo(p, info);
             for (int32 i = 0; i < blockLength; ++i)
                 points.push_back({info.id, i, info.defaultNormalizedValue});
         }
         return points;
     }
 
-    int32 parameters() { return controller->getParameterCount(); }
+    int32 parameters() { return parts.controller->getParameterCount(); }
 
     // Milliseconds of one block, the median of `runs`.
     double milliseconds(Vst::IParameterChanges* changes)
@@ -104,24 +71,13 @@ class Hosted
                 static_cast<float>(0.3 * std::sin(0.0311 * i));
         float* inputs[]{channels.data(), channels.data() + blockLength};
         float* outputs[]{channels.data() + 2 * blockLength, channels.data() + 3 * blockLength};
-        Vst::AudioBusBuffers in{}, out{};
-        in.numChannels = out.numChannels = 2;
-        in.channelBuffers32 = inputs;
-        out.channelBuffers32 = outputs;
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockLength;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &in;
-        data.outputs = &out;
-        data.inputParameterChanges = changes;
+        corvane_test::vst3::Stereo_Block block(inputs, outputs, blockLength, Vst::kSample32, changes);
 
         std::vector<double> times;
         for (int run = 0; run < runs; ++run)
         {
             const auto start = Clock::now();
-            audio->process(data);
+            parts.audio->process(block.data);
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         std::sort(times.begin(), times.end());
@@ -130,11 +86,7 @@ class Hosted
 
   private:
     corvane_test::vst3::Host_Application host;
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-    Vst::IAudioProcessor* audio = nullptr;
+    corvane_test::vst3::Client_Parts parts{&host};
 };
 } // namespace
 

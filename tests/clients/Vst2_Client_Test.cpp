@@ -121,25 +121,49 @@ struct Window_Watch : juce::ComponentListener
     std::atomic<bool> deleted{false}, onMessageThread{false};
 };
 
-// A host that removes the plug-in, or quits, with its window open: effClose without effEditClose.
-TEST(Vst2Client, closing_with_the_editor_open_closes_the_editor_as_edit_close_does)
+// A window of the host's on an X display, with the plug-in opened and its editor open in the window.
+struct Editor_In_Window
 {
-    auto* display = XOpenDisplay(nullptr);
+    Display* display = nullptr;
+    Window parent{};
+    AEffect* effect = nullptr;
+};
+
+// Opens one as a host shows the editor; on the display `opened` has, or on a display of its own.
+void openEditor(Editor_In_Window& opened)
+{
+    if (opened.display == nullptr)
+        opened.display = XOpenDisplay(nullptr);
+    auto* display = opened.display;
     ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
-    XMapWindow(display, parent);
+    opened.parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(display, opened.parent);
     XFlush(display);
 
-    auto* effect = VSTPluginMain(hostCallback);
+    auto* effect = opened.effect = VSTPluginMain(hostCallback);
     ASSERT_NE(effect, nullptr);
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
-    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f), 1);
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(opened.parent), 0.0f), 1);
+}
+
+// The window that holds the open editor, once a host has idled it for a while.
+juce::Component* editorWindowAfterIdles(AEffect* effect)
+{
     for (int i = 0; i < 10; ++i)
     {
         effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    auto* window = corvane_test::vst2EditorWindowOf(effect);
+    return corvane_test::vst2EditorWindowOf(effect);
+}
+
+// A host that removes the plug-in, or quits, with its window open: effClose without effEditClose.
+TEST(Vst2Client, closing_with_the_editor_open_closes_the_editor_as_edit_close_does)
+{
+    Editor_In_Window opened;
+    ASSERT_NO_FATAL_FAILURE(openEditor(opened));
+    const auto [display, parent, effect] = opened;
+    auto* window = editorWindowAfterIdles(effect);
     ASSERT_NE(window, nullptr);
     Window_Watch watch;
     window->addComponentListener(&watch);
@@ -168,20 +192,11 @@ TEST(Vst2Client, closing_from_another_thread_with_the_editor_open_closes_it_on_t
     for (const bool hostIdlesWhileClosing : {true, false})
     {
         SCOPED_TRACE(hostIdlesWhileClosing ? "the editor thread idles" : "the editor thread waits for the close");
-        const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
-        XMapWindow(display, parent);
-        XFlush(display);
-
-        auto* effect = VSTPluginMain(hostCallback);
-        ASSERT_NE(effect, nullptr);
-        effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
-        ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f), 1);
-        for (int i = 0; i < 10; ++i)
-        {
-            effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        auto* window = corvane_test::vst2EditorWindowOf(effect);
+        Editor_In_Window opened{display};
+        ASSERT_NO_FATAL_FAILURE(openEditor(opened));
+        const auto parent = opened.parent;
+        auto* effect = opened.effect;
+        auto* window = editorWindowAfterIdles(effect);
         ASSERT_NE(window, nullptr);
         Window_Watch watch;
         window->addComponentListener(&watch);
@@ -217,16 +232,9 @@ TEST(Vst2Client, closing_from_another_thread_with_the_editor_open_closes_it_on_t
 // follow, where nothing of it is lost.
 TEST(Vst2Client, one_idle_leaves_work_that_keeps_coming_to_the_next_idles)
 {
-    auto* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
-    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
-    XMapWindow(display, parent);
-    XFlush(display);
-
-    auto* effect = VSTPluginMain(hostCallback);
-    ASSERT_NE(effect, nullptr);
-    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
-    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f), 1);
+    Editor_In_Window opened;
+    ASSERT_NO_FATAL_FAILURE(openEditor(opened));
+    const auto [display, parent, effect] = opened;
 
     // Each link takes 2 ms and posts the next: the chain takes about a second, a hundred times an idle's share.
     struct Chain

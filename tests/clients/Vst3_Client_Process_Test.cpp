@@ -10,6 +10,8 @@
 #include "support/Sanitized.h"
 #include "support/Vst3_Host_Objects.h"
 
+#include "clients/Vst3_Parameter_Id.h"
+
 #include "processor/Host_Input.h"
 #include "processor/Kavo_Plugin_Template.h"
 
@@ -18,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -46,48 +47,16 @@ class Hosted_Client
   public:
     Hosted_Client()
     {
-        auto* factory = GetPluginFactory();
-        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info{};
-            if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
-        }
-        TUID controllerClass{};
-        component->initialize(&host);
-        component->getControllerClassId(controllerClass);
-        factory->createInstance(controllerClass, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-        factory->release();
-        controller->initialize(&host);
-        component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
-        controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
-        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&audio));
-        componentPoint->connect(controllerPoint);
-        controllerPoint->connect(componentPoint);
-        component->activateBus(Vst::kAudio, Vst::kInput, 0, true);
-        component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        plugin = dynamic_cast<Kavo_Plugin_Template*>(corvane_test::vst3ProcessorOf(component));
+        plugin = dynamic_cast<Kavo_Plugin_Template*>(corvane_test::vst3ProcessorOf(parts.component));
         if (plugin != nullptr)
             plugin->seedRandomSources(1);
     }
 
-    ~Hosted_Client()
-    {
-        stop();
-        componentPoint->disconnect(controllerPoint);
-        controllerPoint->disconnect(componentPoint);
-        for (auto* unknown : std::initializer_list<FUnknown*>{audio, componentPoint, controllerPoint})
-            unknown->release();
-        controller->terminate();
-        controller->release();
-        component->terminate();
-        component->release();
-    }
+    ~Hosted_Client() { stop(); }
 
     tresult setUp(double rate, int32 announced, int32 sampleSize = Vst::kSample32)
     {
-        Vst::ProcessSetup setup{Vst::kRealtime, sampleSize, announced, rate};
-        return audio->setupProcessing(setup);
+        return parts.setUp(rate, announced, sampleSize);
     }
 
     // Activated and processing, as a host starts; whatever the setup's answer was.
@@ -95,30 +64,12 @@ class Hosted_Client
     {
         // The saturation models draw their noise words from the C library's generator while preparing.
         std::srand(1);
-        component->setActive(true);
-        audio->setProcessing(true);
+        parts.start();
     }
 
-    void stop()
-    {
-        audio->setProcessing(false);
-        component->setActive(false);
-    }
+    void stop() { parts.stop(); }
 
-    // The controller's ID of the parameter called `name`.
-    Vst::ParamID idOf(const char* name)
-    {
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo info{};
-            controller->getParameterInfo(i, info);
-            if (juce::String(juce::CharPointer_UTF16(
-                    reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title))) == name)
-                return info.id;
-        }
-        ADD_FAILURE() << "no parameter " << name;
-        return 0;
-    }
+    Vst::ParamID idOf(const char* name) { return corvane_test::vst3::idOf(parts, name); }
 
     // One block of `numSamples` from `inputs` into `outputs` (two channels each), its samples marked as
     // `sampleSize`.
@@ -126,39 +77,15 @@ class Hosted_Client
     tresult process(Sample** inputs, Sample** outputs, int32 numSamples, int32 sampleSize,
                     Vst::IParameterChanges* changes = nullptr)
     {
-        Vst::AudioBusBuffers in{}, out{};
-        in.numChannels = out.numChannels = 2;
-        if constexpr (std::is_same_v<Sample, double>)
-        {
-            in.channelBuffers64 = inputs;
-            out.channelBuffers64 = outputs;
-        }
-        else
-        {
-            in.channelBuffers32 = inputs;
-            out.channelBuffers32 = outputs;
-        }
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = sampleSize;
-        data.numSamples = numSamples;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &in;
-        data.outputs = &out;
-        data.inputParameterChanges = changes;
-        return audio->process(data);
+        corvane_test::vst3::Stereo_Block block(inputs, outputs, numSamples, sampleSize, changes);
+        return parts.audio->process(block.data);
     }
 
     Kavo_Plugin_Template* plugin = nullptr;
 
   private:
     corvane_test::vst3::Host_Application host;
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-    Vst::IAudioProcessor* audio = nullptr;
+    corvane_test::vst3::Client_Parts parts{&host};
 };
 
 template <typename Sample> constexpr int32 sampleSizeOf()

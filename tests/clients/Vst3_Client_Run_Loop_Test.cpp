@@ -11,6 +11,8 @@
 #include "support/Hang_Guard.h"
 #include "support/Vst3_Host_Objects.h"
 
+#include "clients/Vst3_Client_Parts.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -19,7 +21,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -171,76 +172,32 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 class Hosted_Instance
 {
   public:
-    explicit Hosted_Instance(bool connected = true)
+    explicit Hosted_Instance(bool connected = true) : parts(&host, connected)
     {
-        auto* factory = GetPluginFactory();
-        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info{};
-            if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
-        }
-        TUID controllerClass{};
-        component->initialize(&host);
-        component->getControllerClassId(controllerClass);
-        factory->createInstance(controllerClass, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-        factory->release();
-        controller->initialize(&host);
-        component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
-        controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
-        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&audio));
-        if (connected)
-        {
-            componentPoint->connect(controllerPoint);
-            controllerPoint->connect(componentPoint);
-        }
-        component->activateBus(Vst::kAudio, Vst::kInput, 0, true);
-        component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 64, 48000.0};
-        audio->setupProcessing(setup);
-        component->setActive(true);
-        processor = corvane_test::vst3ProcessorOf(component);
+        parts.setUp(48000.0, 64);
+        parts.component->setActive(true);
+        processor = corvane_test::vst3ProcessorOf(parts.component);
     }
 
-    ~Hosted_Instance()
-    {
-        component->setActive(false);
-        disconnect();
-        controllerPoint->disconnect(componentPoint);
-        for (auto* unknown : std::initializer_list<FUnknown*>{audio, componentPoint, controllerPoint})
-            unknown->release();
-        controller->terminate();
-        controller->release();
-        component->terminate();
-        component->release();
-    }
+    ~Hosted_Instance() { parts.component->setActive(false); }
 
     // The component lets go of its controller, as a host removing the plug-in does first.
-    void disconnect() { componentPoint->disconnect(controllerPoint); }
+    void disconnect() { parts.componentPoint->disconnect(parts.controllerPoint); }
 
     // The processor's parameter the host knows as `name`, and its ID.
     std::pair<juce::AudioProcessorParameter*, Vst::ParamID> parameter(const char* name)
     {
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo info{};
-            controller->getParameterInfo(i, info);
-            if (juce::String(juce::CharPointer_UTF16(
-                    reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title))) == name)
-                for (auto* p : processor->getParameters())
-                    if (p->getName(64) == name)
-                        return {p, info.id};
-        }
+        Vst::ParameterInfo info{};
+        if (parts.parameterInfo(name, info))
+            for (auto* p : processor->getParameters())
+                if (p->getName(64) == name)
+                    return {p, info.id};
         ADD_FAILURE() << "no parameter " << name;
         return {nullptr, 0};
     }
 
     corvane_test::vst3::Host_Application host;
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-    Vst::IAudioProcessor* audio = nullptr;
+    corvane_test::vst3::Client_Parts parts;
     juce::AudioProcessor* processor = nullptr;
 };
 
@@ -271,7 +228,7 @@ class Open_View
   public:
     Open_View(Hosted_Instance& instance, Host_Frame& frameIn, Display* display) : window(display), frame(frameIn)
     {
-        view = instance.controller->createView(Vst::ViewType::kEditor);
+        view = instance.parts.controller->createView(Vst::ViewType::kEditor);
         if (view == nullptr)
             return;
         view->setFrame(&frame);
@@ -472,7 +429,7 @@ TEST(Vst3ClientRunLoop, parameter_changes_in_a_block_of_no_samples_reach_the_pro
         data.inputs = c.withBuses ? &in : nullptr;
         data.outputs = c.withBuses ? &out : nullptr;
         data.inputParameterChanges = &changes;
-        EXPECT_EQ(instance.audio->process(data), kResultTrue);
+        EXPECT_EQ(instance.parts.audio->process(data), kResultTrue);
         EXPECT_NEAR(gain->getValue(), c.value, 1e-6);
     }
 }
@@ -528,9 +485,9 @@ TEST(Vst3ClientRunLoop, a_component_takes_no_controller_whose_last_reference_is_
 {
     Message_Keeper keeper;
     Hosted_Instance instance(false);
-    ASSERT_EQ(instance.controllerPoint->connect(&keeper), kResultTrue);
+    ASSERT_EQ(instance.parts.controllerPoint->connect(&keeper), kResultTrue);
     ASSERT_NE(keeper.kept, nullptr);
-    auto* count = corvane_test::vst3ControllerReferenceCount(instance.controller);
+    auto* count = corvane_test::vst3ControllerReferenceCount(instance.parts.controller);
     ASSERT_NE(count, nullptr);
     auto references = *count;
 
@@ -551,7 +508,7 @@ TEST(Vst3ClientRunLoop, a_component_takes_no_controller_whose_last_reference_is_
         SCOPED_TRACE(state.name);
         const auto placed = state.count.value_or(references);
         *count = placed;
-        EXPECT_EQ(instance.componentPoint->notify(keeper.kept), kResultTrue);
+        EXPECT_EQ(instance.parts.componentPoint->notify(keeper.kept), kResultTrue);
         // A reference the component took stays counted, so that the teardown releases what is held.
         const auto taken = *count - placed;
         references += taken;

@@ -10,6 +10,7 @@
 #include "support/Vst3_Host_Objects.h"
 
 #include "clients/Heard_Values.h"
+#include "clients/Vst3_Parameter_Id.h"
 #include "processor/Host_Input.h"
 #include "processor/Kavo_Plugin_Template.h"
 
@@ -430,119 +431,43 @@ class Vst3_Instance
   public:
     explicit Vst3_Instance(int32 announced, int32 precision = Vst::kSample32) : sampleSize(precision)
     {
-        auto* factory = GetPluginFactory();
-        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info{};
-            if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
-        }
-        TUID controllerClass{};
-        component->initialize(&host);
-        component->getControllerClassId(controllerClass);
-        factory->createInstance(controllerClass, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-        factory->release();
-        controller->initialize(&host);
-        component->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint));
-        controller->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
-        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&audio));
-        componentPoint->connect(controllerPoint);
-        controllerPoint->connect(componentPoint);
-        component->activateBus(Vst::kAudio, Vst::kInput, 0, true);
-        component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        if (auto* plugin = dynamic_cast<Kavo_Plugin_Template*>(corvane_test::vst3ProcessorOf(component)))
+        if (auto* plugin = dynamic_cast<Kavo_Plugin_Template*>(corvane_test::vst3ProcessorOf(parts.component)))
             plugin->seedRandomSources(1);
         start(announced);
     }
 
-    ~Vst3_Instance()
-    {
-        stop();
-        componentPoint->disconnect(controllerPoint);
-        controllerPoint->disconnect(componentPoint);
-        for (auto* unknown : std::initializer_list<FUnknown*>{audio, componentPoint, controllerPoint})
-            unknown->release();
-        controller->terminate();
-        controller->release();
-        component->terminate();
-        component->release();
-    }
+    ~Vst3_Instance() { parts.stop(); }
 
     // As a host changes its block size: stopped, set up again, started.
     void announce(int32 announced)
     {
-        stop();
+        parts.stop();
         start(announced);
     }
 
-    // The controller's ID of the parameter called `name`.
-    Vst::ParamID idOf(const char* name)
-    {
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo info{};
-            controller->getParameterInfo(i, info);
-            if (juce::String(juce::CharPointer_UTF16(
-                    reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title))) == name)
-                return info.id;
-        }
-        ADD_FAILURE() << "no parameter " << name;
-        return 0;
-    }
+    Vst::ParamID idOf(const char* name) { return corvane_test::vst3::idOf(parts, name); }
 
     // One block of `numSamples` from `inputs` into `outputs` (pointers to two channels each).
     template <typename Sample>
     tresult process(Sample** inputs, Sample** outputs, int32 numSamples, Vst::IParameterChanges* changes = nullptr)
     {
-        Vst::AudioBusBuffers in{}, out{};
-        in.numChannels = out.numChannels = 2;
-        if constexpr (std::is_same_v<Sample, double>)
-        {
-            in.channelBuffers64 = inputs;
-            out.channelBuffers64 = outputs;
-        }
-        else
-        {
-            in.channelBuffers32 = inputs;
-            out.channelBuffers32 = outputs;
-        }
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = sampleSize;
-        data.numSamples = numSamples;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &in;
-        data.outputs = &out;
-        data.inputParameterChanges = changes;
-        return audio->process(data);
+        corvane_test::vst3::Stereo_Block block(inputs, outputs, numSamples, sampleSize, changes);
+        return parts.audio->process(block.data);
     }
 
-    Vst::IAudioProcessor* audio = nullptr;
+    corvane_test::vst3::Host_Application host;
+    corvane_test::vst3::Client_Parts parts{&host};
 
   private:
     void start(int32 announced)
     {
-        Vst::ProcessSetup setup{Vst::kRealtime, sampleSize, announced, 48000.0};
-        audio->setupProcessing(setup);
+        parts.setUp(48000.0, announced, sampleSize);
         // The saturation models draw their noise words from the C library's generator while preparing.
         std::srand(1);
-        component->setActive(true);
-        audio->setProcessing(true);
-    }
-
-    void stop()
-    {
-        audio->setProcessing(false);
-        component->setActive(false);
+        parts.start();
     }
 
     int32 sampleSize;
-    corvane_test::vst3::Host_Application host;
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
 };
 
 // Two channels of a test signal, and room for what comes out.
@@ -723,7 +648,7 @@ TEST(Vst3ClientBlocks, a_block_no_host_should_send_is_refused_and_the_next_one_p
         data.inputs = &in;
         data.outputs = &out;
         c.spoil(data);
-        const auto result = instance.audio->process(data);
+        const auto result = instance.parts.audio->process(data);
         if (c.refused)
         {
             EXPECT_NE(result, kResultTrue);

@@ -2,6 +2,7 @@
 // (JUCE's message queue among them), the host calls its callback once and goes back to serving every other plug-in
 // and itself. Here the test is that host: it polls the registered descriptors and calls each ready one's callback.
 #include "support/Hang_Guard.h"
+#include "support/Registered_Descriptors.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,27 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
-
-namespace juce
-{
-// What JUCE's VST3 client hands a host's IRunLoop, and the call the host makes when a descriptor is ready.
-struct LinuxEventLoopInternal
-{
-    static void invokeEventLoopCallbackForFd(int);
-    static std::vector<int> getRegisteredFds();
-};
-} // namespace juce
-
 namespace
 {
 // One pass of a host's run loop: every registered descriptor that is ready now gets one call. False when none was.
 bool hostPass()
 {
     std::vector<pollfd> fds;
-    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        fds.push_back({fd, POLLIN, 0});
-    if (poll(fds.data(), (nfds_t)fds.size(), 0) <= 0)
+    if (!corvane_test::pollRegistered(fds, 0))
         return false;
     for (const auto& fd : fds)
         if ((fd.revents & POLLIN) != 0)
