@@ -36,11 +36,8 @@ class Control_Test_Window
 
     juce::Component& window() { return content; }
 
-    // Runs the message loop for the given time.
-    static void pump(std::chrono::milliseconds time)
-    {
-        runMessagesUntil([] { return false; }, time);
-    }
+    // Runs the message loop for the given time, and until what was posted before has been delivered.
+    static void pump(std::chrono::milliseconds time) { corvane_test::pumpMessages(time); }
 
     juce::Point<int> centreOf(const juce::Component& c) const
     {

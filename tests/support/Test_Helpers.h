@@ -40,6 +40,19 @@ template <typename Predicate> bool runMessagesUntil(Predicate&& done)
     return runMessagesUntil(std::forward<Predicate>(done), hangGuard);
 }
 
+// Runs the message thread's queue for at least `time` and until every message posted before the call has been
+// delivered. One call of the queue takes only about a frame's worth of messages, so on a loaded machine a span alone
+// can end with a posted message (a text editor's Return, an async update) still waiting; what the caller then checks
+// must not depend on how fast the machine was.
+inline void pumpMessages(std::chrono::milliseconds time)
+{
+    auto delivered = std::make_shared<bool>(false);
+    if (!juce::MessageManager::callAsync([delivered] { *delivered = true; }))
+        *delivered = true;
+    const auto spanEnds = std::chrono::steady_clock::now() + time;
+    runMessagesUntil([&delivered, spanEnds] { return *delivered && std::chrono::steady_clock::now() >= spanEnds; });
+}
+
 // A processor built as the given format's client would build it.
 inline std::unique_ptr<Kavo_Plugin_Template>
 makeProcessor(juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined)
