@@ -1113,6 +1113,31 @@ def lists_parted_from_their_pictures(pages, pictures, labels):
     return faults
 
 
+def lead_ins(pdf_name):
+    """(the end of a paragraph that leads into a table with a colon, the texts of the table's heading and first row)
+    for every such paragraph of a guide's source."""
+    source = {"Corvane_User_Guide.pdf": "guide_en.txt", "Corvane_User_Guide_Japanese.pdf": "guide_ja.txt"}[pdf_name]
+    _, chapters = geometry().parse(os.path.join(TOOLS, source), source.endswith("_ja.txt"))
+    found = []
+    for chapter in chapters:
+        blocks = chapter["blocks"]
+        for block, after in zip(blocks, blocks[1:]):
+            if block[0] == "p" and after[0] == "table" and block[1].rstrip()[-1:] in (":", "\uff1a"):
+                found.append((squeeze(block[1])[-16:], [squeeze(after[1][0][0]), squeeze(after[1][1][0])]))
+    return found
+
+
+def lead_ins_parted(pages, leads):
+    """The lead-ins whose page does not also hold the heading and first row of the table they lead into."""
+    texts = [squeeze("".join(page)) for page in pages]
+    faults = []
+    for tail, starts in leads:
+        at = [n for n, text in enumerate(texts) if tail in text]
+        if not at or not all(start in texts[at[0]] for start in starts):
+            faults.append("p. %s: ...%s" % (at[0] + 1 if at else "?", tail))
+    return faults
+
+
 class PagesAreFullAndListsStayWithTheirPictures(unittest.TestCase):
     # A page of the body left more than half empty looks unfinished, unless it ends a chapter with a section of its
     # own; a numbered list read on another page than its picture loses the numbers it names.
@@ -1129,6 +1154,20 @@ class PagesAreFullAndListsStayWithTheirPictures(unittest.TestCase):
             with self.subTest(pdf=name):
                 self.assertEqual(half_empty_pages(pages, pictures, *headings(name),
                                                   (g.MARGIN_TOP, g.PAGE_H - g.MARGIN_BOTTOM)), [])
+
+    def test_a_table_starts_on_the_page_of_the_paragraph_leading_into_it(self):
+        # A page that ends with "... decides how much of this analogue behaviour plays:" leaves the reader to turn
+        # over for what plays.
+        for name in PDFS:
+            leads = lead_ins(name)
+            with self.subTest(pdf=name):
+                self.assertEqual(lead_ins_parted(pdf_reading.lines(os.path.join(GUIDES, name)), leads), [])
+
+    def test_the_lead_in_check_sees_a_table_on_the_next_page(self):
+        pages = [["Noise decides what", "plays:"], ["Setting", "Disable", "Enable"]]
+        self.assertEqual(lead_ins_parted(pages, [("whatplays:", ["Setting", "Disable"])]), ["p. 1: ...whatplays:"])
+        pages = [["Noise decides what", "plays:", "Setting", "Disable"], ["Enable"]]
+        self.assertEqual(lead_ins_parted(pages, [("whatplays:", ["Setting", "Disable"])]), [])
 
     def test_every_numbered_list_is_on_the_page_of_its_picture(self):
         for name in PDFS:

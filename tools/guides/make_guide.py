@@ -1192,6 +1192,9 @@ class Guide(BaseDocTemplate):
         self.keys = 0
 
     def afterFlowable(self, flowable):
+        if isinstance(flowable, LeadIn) and flowable.heading is not None:
+            # Set whole with what it leads into: its place in the contents is the heading's.
+            self.afterFlowable(flowable.heading)
         level = getattr(flowable, "toc_level", None)
         if level == 0 and not self.page_has_content:
             self.page_chapter = flowable.getPlainText()
@@ -1455,6 +1458,56 @@ def picture_row(names, caption, pictures, fonts, st, source):
     return [gap(4), row, Paragraph(set_text(caption, fonts.body != "LatinBody"), st["caption"])]
 
 
+# How a paragraph that leads into what follows it ends.
+LEAD = (":", "\uff1a")
+
+
+class LeadIn(Flowable):
+    """A paragraph and the table it leads into, with the heading above them if any: at a page's foot the table's
+    heading and first row stay with the paragraph's last lines, the rest of the table runs on, and a paragraph too
+    long for the room left gives its last lines to the next page with them (the heading keeps its first lines). Kept
+    together as a whole, the table left the lead-in ending a page over a third of a page of white, or took the lead-in
+    and its heading along and left as much white above them."""
+
+    def __init__(self, heading, paragraph, table, space):
+        super().__init__()
+        self.heading, self.paragraph, self.table, self.space = heading, paragraph, table, space
+
+    def getSpaceBefore(self):
+        return (self.heading or self.paragraph).getSpaceBefore()
+
+    def wrap(self, aw, ah):
+        self.width = aw
+        self.head_h = self.heading.wrap(aw, ah)[1] + self.heading.getSpaceAfter() if self.heading else 0
+        self.para_h = self.paragraph.wrap(aw, ah)[1]
+        self.table_h = self.table.wrap(aw, ah)[1]
+        self.height = self.head_h + self.para_h + self.space + self.table_h
+        return aw, self.height
+
+    def draw(self):
+        if self.heading:
+            self.heading.drawOn(self.canv, 0, self.height - self.heading.height)
+        self.paragraph.drawOn(self.canv, 0, self.table_h + self.space)
+        self.table.drawOn(self.canv, 0, 0)
+
+    def split(self, aw, ah):
+        self.wrap(aw, ah)
+        head = [self.heading] if self.heading else []
+        # The table's heading and first row: the least of it that may stand under the paragraph.
+        start = sum(self.table._rowHeights[:2])
+        room = ah - self.head_h - self.para_h - self.space
+        if room >= start:
+            rest = self.table.split(aw, room)
+            if rest:
+                return head + [self.paragraph, Spacer(1, self.space)] + rest
+        # As many lines as the page holds, but the last two at least go on with the table.
+        leading = self.paragraph.style.leading
+        parts = self.paragraph.split(aw, min(ah - self.head_h, self.para_h - 2 * leading + 0.5))
+        if len(parts) == 2:
+            return head + [parts[0], LeadIn(None, parts[1], self.table, self.space)]
+        return []
+
+
 def data_table(rows, st, fonts):
     cjk = fonts.body != "LatinBody"
     head = [Paragraph(set_text(c, cjk), st["cellhead"]) for c in rows[0]]
@@ -1550,7 +1603,13 @@ def write(args, characters, work):
             block = blocks[at]
             kind = block[0]
             at += 1
-            if kind in ("p", "bullets", "tip"):
+            if kind == "p" and at < len(blocks) and blocks[at][0] == "table" and block[1].rstrip().endswith(LEAD):
+                table = data_table(blocks[at][1], st, fonts)
+                at += 1
+                # A heading just above goes with them: kept with the next flowable, it would take them all along.
+                head = story.pop() if story and getattr(story[-1], "toc_level", None) is not None else None
+                story += [LeadIn(head, text_flowables(block)[0], table[1], table[0].height)] + table[2:]
+            elif kind in ("p", "bullets", "tip"):
                 story += text_flowables(block)
             elif kind == "h2":
                 story.append(CondPageBreak(70 * mm))
