@@ -947,6 +947,79 @@ class TheNumbersStandApart(unittest.TestCase):
                 self.assertEqual(faults, [])
 
 
+def numbers_out_of_order(picture):
+    """The numbers of a picture's bands that do not read in order: along the band above or below it from the left,
+    down a band at its side."""
+    x0, y0, x1, y1 = picture["image"]
+    bands = {}
+    for n, callout in enumerate(picture["callouts"], 1):
+        bx0, by0, bx1, by1 = callout["badge"]
+        band = "top" if by1 <= y0 else "bottom" if by0 >= y1 else "left" if bx1 <= x0 else "right"
+        along = (bx0 + bx1) / 2 if band in ("top", "bottom") else (by0 + by1) / 2
+        bands.setdefault(band, []).append((along, callout.get("number", n)))
+    faults = []
+    for band, badges in sorted(bands.items()):
+        numbers = [n for _, n in sorted(badges)]
+        if numbers != sorted(numbers):
+            faults.append("%s p. %d %s: %s" % (picture["name"], picture["page"], band, " ".join(map(str, numbers))))
+    return faults
+
+
+def entry_labels(pdf_name):
+    """For each picture of a guide's source, its controls' labels by key."""
+    source = {"Corvane_User_Guide.pdf": "guide_en.txt", "Corvane_User_Guide_Japanese.pdf": "guide_ja.txt"}[pdf_name]
+    _, chapters = geometry().parse(os.path.join(TOOLS, source), source.endswith("_ja.txt"))
+    return {block[1]: {e[0]: e[1] for e in block[3]} for chapter in chapters for block in chapter["blocks"]
+            if block[0] == "picture"}
+
+
+def entries_not_numbered_as_drawn(picture, pages, labels):
+    """The numbers of a picture whose list entry is not the one of the control the number points at: the entry
+    that a list's number `n` stands beside must begin with the label of the control whose badge reads `n`."""
+    faults = []
+    for n, callout in enumerate(picture["callouts"], 1):
+        number = str(callout.get("number", n))
+        label = squeeze(labels[callout["key"]])[:4]
+        found = False
+        for page in pages[picture["page"] - 1:picture["page"] + 1]:
+            for w in page["words"]:
+                if w[4] != number or contains(picture["image"], w) or any(
+                        contains(c["badge"], w) for c in picture["callouts"]):
+                    continue
+                middle = (w[1] + w[3]) / 2
+                beside = sorted(v for v in page["words"]
+                                if w[2] < v[0] < w[2] + 120 and v[1] < middle < v[3])
+                if squeeze("".join(v[4] for v in beside)).startswith(label):
+                    found = True
+        if not found:
+            faults.append("%s p. %d: %s is not listed as %s" % (picture["name"], picture["page"], callout["key"],
+                                                                 number))
+    return faults
+
+
+class TheNumbersReadInOrder(unittest.TestCase):
+    # Numbers set in the order the text lists them read "1 3 2" under the preset bar and "7 5 6" under the options:
+    # the numbers follow the bands, and the list follows the numbers.
+    def test_the_numbers_of_each_band_read_in_order_and_the_list_follows_them(self):
+        for name, record, _ in numbered_pictures(self):
+            pages = pdf_reading.words(os.path.join(GUIDES, name))
+            labels = entry_labels(name)
+            faults = [f for picture in record["pictures"]
+                      for f in numbers_out_of_order(picture) +
+                      entries_not_numbered_as_drawn(picture, pages, labels.get(picture["name"], {}))]
+            with self.subTest(pdf=name):
+                self.assertEqual(faults, [])
+
+    def test_the_check_reads_each_band_on_its_own(self):
+        def badge(n, x, y):
+            return {"number": n, "badge": [x - 8, y - 8, x + 8, y + 8]}
+
+        picture = {"name": "bar", "page": 1, "image": [100, 100, 300, 200],
+                   "callouts": [badge(1, 120, 220), badge(3, 200, 220), badge(2, 280, 220),
+                                badge(4, 150, 80), badge(5, 250, 80), badge(7, 80, 120), badge(6, 80, 180)]}
+        self.assertEqual(numbers_out_of_order(picture), ["bar p. 1 bottom: 1 3 2", "bar p. 1 left: 7 6"])
+
+
 class SectionsSetPictureAndListSideBySide(unittest.TestCase):
     # A section's picture stands upright; its numbered list belongs beside it on the same page, as in every other
     # section, not squeezed under a half-width picture and spilling onto the next page.
@@ -1040,6 +1113,31 @@ def lists_parted_from_their_pictures(pages, pictures, labels):
     return faults
 
 
+def lead_ins(pdf_name):
+    """(the end of a paragraph that leads into a table with a colon, the texts of the table's heading and first row)
+    for every such paragraph of a guide's source."""
+    source = {"Corvane_User_Guide.pdf": "guide_en.txt", "Corvane_User_Guide_Japanese.pdf": "guide_ja.txt"}[pdf_name]
+    _, chapters = geometry().parse(os.path.join(TOOLS, source), source.endswith("_ja.txt"))
+    found = []
+    for chapter in chapters:
+        blocks = chapter["blocks"]
+        for block, after in zip(blocks, blocks[1:]):
+            if block[0] == "p" and after[0] == "table" and block[1].rstrip()[-1:] in (":", "\uff1a"):
+                found.append((squeeze(block[1])[-16:], [squeeze(after[1][0][0]), squeeze(after[1][1][0])]))
+    return found
+
+
+def lead_ins_parted(pages, leads):
+    """The lead-ins whose page does not also hold the heading and first row of the table they lead into."""
+    texts = [squeeze("".join(page)) for page in pages]
+    faults = []
+    for tail, starts in leads:
+        at = [n for n, text in enumerate(texts) if tail in text]
+        if not at or not all(start in texts[at[0]] for start in starts):
+            faults.append("p. %s: ...%s" % (at[0] + 1 if at else "?", tail))
+    return faults
+
+
 class PagesAreFullAndListsStayWithTheirPictures(unittest.TestCase):
     # A page of the body left more than half empty looks unfinished, unless it ends a chapter with a section of its
     # own; a numbered list read on another page than its picture loses the numbers it names.
@@ -1056,6 +1154,20 @@ class PagesAreFullAndListsStayWithTheirPictures(unittest.TestCase):
             with self.subTest(pdf=name):
                 self.assertEqual(half_empty_pages(pages, pictures, *headings(name),
                                                   (g.MARGIN_TOP, g.PAGE_H - g.MARGIN_BOTTOM)), [])
+
+    def test_a_table_starts_on_the_page_of_the_paragraph_leading_into_it(self):
+        # A page that ends with "... decides how much of this analogue behaviour plays:" leaves the reader to turn
+        # over for what plays.
+        for name in PDFS:
+            leads = lead_ins(name)
+            with self.subTest(pdf=name):
+                self.assertEqual(lead_ins_parted(pdf_reading.lines(os.path.join(GUIDES, name)), leads), [])
+
+    def test_the_lead_in_check_sees_a_table_on_the_next_page(self):
+        pages = [["Noise decides what", "plays:"], ["Setting", "Disable", "Enable"]]
+        self.assertEqual(lead_ins_parted(pages, [("whatplays:", ["Setting", "Disable"])]), ["p. 1: ...whatplays:"])
+        pages = [["Noise decides what", "plays:", "Setting", "Disable"], ["Enable"]]
+        self.assertEqual(lead_ins_parted(pages, [("whatplays:", ["Setting", "Disable"])]), [])
 
     def test_every_numbered_list_is_on_the_page_of_its_picture(self):
         for name in PDFS:

@@ -739,17 +739,50 @@ class Picture(Flowable):
             if record is not None:
                 self.record_page(record, [], [])
             return
+        places, leaders = self.leaders()
+        for start, end, dot in leaders:
+            self.leader(start, end, dot)
+        for n, (bx, by) in zip(self.numbers(), places):
+            badge(c, bx, by, n, self.badge_font, BADGE_R)
+        if record is not None:
+            self.record_page(record, places, leaders)
+
+    def leaders(self):
+        """The numbers' places and their lines, as place_leaders finds them."""
         # The search is the same in every pass of the layout: done once.
         key = (self.entry["name"], round(self.scale, 6), round(self.width, 3), round(self.height, 3))
         if key not in LEADERS:
             LEADERS[key] = self.place_leaders()
-        places, leaders = LEADERS[key]
-        for start, end, dot in leaders:
-            self.leader(start, end, dot)
-        for n, (bx, by) in enumerate(places, self.first):
-            badge(c, bx, by, n, self.badge_font, BADGE_R)
-        if record is not None:
-            self.record_page(record, places, leaders)
+        return LEADERS[key]
+
+    def reading_order(self):
+        """The controls in the order a reader meets their numbers: along a band above or below the picture from the
+        left, down a band at its side; the bands in the order the text lists their first controls. Numbered in the
+        order the text lists them, the numbers of a band read "1 3 2" wherever the lines would cross otherwise."""
+        places, _ = self.leaders()
+        top, right = self.image_y + self.image_h, self.image_x + self.image_w
+
+        def place(i):
+            bx, by = places[i]
+            if by > top:
+                return ("top", bx)
+            if bx < self.image_x:
+                return ("left", -by)
+            if bx > right:
+                return ("right", -by)
+            return ("bottom", bx)
+
+        bands = {}
+        for i in range(len(self.marks)):
+            bands.setdefault(place(i)[0], i)
+        return sorted(range(len(self.marks)), key=lambda i: (bands[place(i)[0]], place(i)[1]))
+
+    def numbers(self):
+        """Each control's number, in the order of the marks."""
+        numbers = [0] * len(self.marks)
+        for n, i in enumerate(self.reading_order(), self.first):
+            numbers[i] = n
+        return numbers
 
     def flowable_rects(self, boxes):
         """Boxes in the picture's pixels (x0, y0, x1, y1, y down) in the flowable's coordinates, y upwards."""
@@ -1018,8 +1051,7 @@ class Picture(Flowable):
                           # The line's two ends and the dot's reach, on the page.
                           "leader": page_rect(*start, *start)[:2] + page_rect(*end, *end)[:2],
                           "dot": dot + 0.6, "line": LINE_REACH}
-                         for n, m, (bx, by), (start, end, dot) in zip(range(self.first, self.first + len(self.marks)),
-                                                                      self.marks, places, leaders)]})
+                         for n, m, (bx, by), (start, end, dot) in zip(self.numbers(), self.marks, places, leaders)]})
 
 
 class Flow(Flowable):
@@ -1160,6 +1192,9 @@ class Guide(BaseDocTemplate):
         self.keys = 0
 
     def afterFlowable(self, flowable):
+        if isinstance(flowable, LeadIn) and flowable.heading is not None:
+            # Set whole with what it leads into: its place in the contents is the heading's.
+            self.afterFlowable(flowable.heading)
         level = getattr(flowable, "toc_level", None)
         if level == 0 and not self.page_has_content:
             self.page_chapter = flowable.getPlainText()
@@ -1318,6 +1353,13 @@ SET_TOGETHER = {}
 NUMBERED_ON = {"options_right": "options_left"}
 
 
+def in_reading_order(entry, picture):
+    """A picture's record with its controls in the order its numbers read, which its list follows."""
+    if entry is None or not picture.marks:
+        return entry
+    return dict(entry, callouts=[entry["callouts"][i] for i in picture.reading_order()])
+
+
 def picture_block(name, caption, entries, pictures, parameters, words, fonts, st, source, first=1, list_later=False):
     """The flowables of a picture and its list, numbered from `first`; with `list_later`, those of the picture and
     those of the list apart (a picture whose list runs on only)."""
@@ -1336,10 +1378,11 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
     if entries and tall:
         # Side by side: the section's picture on the left, its numbered controls on the right.
         pic = Picture(entry, pictures.folder, 66 * mm + 2 * GUTTER, FRAME_H - 30 * mm, fonts.display, True)
+        listed_entry = in_reading_order(numbered_entry, pic)
         list_w = FRAME_W - pic.width - 7 * mm
         # A long list is set a little smaller rather than pushed under the picture: every section reads the same way.
         for compact in (False, True):
-            table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, list_w, compact)
+            table = entry_flowables(entries, listed_entry, parameters, words, fonts, st, source, list_w, compact)
             _, list_h = table.wrap(list_w, FRAME_H)
             if list_h < FRAME_H - 20 * mm:
                 break
@@ -1352,15 +1395,16 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
             return [gap(4), layout, Spacer(1, 8)]
     max_h = FRAME_H * PICTURE_HEIGHTS.get(name, 0.5 if entries else 0.62)
     pic = Picture(entry, pictures.folder, FRAME_W, max_h, fonts.display, bool(entries), first)
+    listed_entry = in_reading_order(numbered_entry, pic)
     # Kept with its caption (and a heading above with both): KeepTogether cannot join such a chain.
     pic.keepWithNext = 1
     flow = [gap(4), pic, cap if cap else Spacer(1, 8)]
     if entries:
-        table = entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W, first=first)
+        table = entry_flowables(entries, listed_entry, parameters, words, fonts, st, source, FRAME_W, first=first)
         if cap and name in LISTS_THAT_RUN_ON and len(entries) > 1:
             # The first entry stays with the picture; the others are a table of their own, laid out alike.
             cap.keepWithNext = 1
-            listed = [entry_flowables(entries, numbered_entry, parameters, words, fonts, st, source, FRAME_W,
+            listed = [entry_flowables(entries, listed_entry, parameters, words, fonts, st, source, FRAME_W,
                                       rows=part, first=first) for part in (slice(0, 1), slice(1, None))]
             return (flow, listed) if list_later else flow + listed
         # A short list stays on the page of the picture its numbers point into.
@@ -1412,6 +1456,56 @@ def picture_row(names, caption, pictures, fonts, st, source):
                              ("TOPPADDING", (0, 0), (-1, -1), 0), ("BOTTOMPADDING", (0, 0), (-1, -1), 0)]))
     row.keepWithNext = 1
     return [gap(4), row, Paragraph(set_text(caption, fonts.body != "LatinBody"), st["caption"])]
+
+
+# How a paragraph that leads into what follows it ends.
+LEAD = (":", "\uff1a")
+
+
+class LeadIn(Flowable):
+    """A paragraph and the table it leads into, with the heading above them if any: at a page's foot the table's
+    heading and first row stay with the paragraph's last lines, the rest of the table runs on, and a paragraph too
+    long for the room left gives its last lines to the next page with them (the heading keeps its first lines). Kept
+    together as a whole, the table left the lead-in ending a page over a third of a page of white, or took the lead-in
+    and its heading along and left as much white above them."""
+
+    def __init__(self, heading, paragraph, table, space):
+        super().__init__()
+        self.heading, self.paragraph, self.table, self.space = heading, paragraph, table, space
+
+    def getSpaceBefore(self):
+        return (self.heading or self.paragraph).getSpaceBefore()
+
+    def wrap(self, aw, ah):
+        self.width = aw
+        self.head_h = self.heading.wrap(aw, ah)[1] + self.heading.getSpaceAfter() if self.heading else 0
+        self.para_h = self.paragraph.wrap(aw, ah)[1]
+        self.table_h = self.table.wrap(aw, ah)[1]
+        self.height = self.head_h + self.para_h + self.space + self.table_h
+        return aw, self.height
+
+    def draw(self):
+        if self.heading:
+            self.heading.drawOn(self.canv, 0, self.height - self.heading.height)
+        self.paragraph.drawOn(self.canv, 0, self.table_h + self.space)
+        self.table.drawOn(self.canv, 0, 0)
+
+    def split(self, aw, ah):
+        self.wrap(aw, ah)
+        head = [self.heading] if self.heading else []
+        # The table's heading and first row: the least of it that may stand under the paragraph.
+        start = sum(self.table._rowHeights[:2])
+        room = ah - self.head_h - self.para_h - self.space
+        if room >= start:
+            rest = self.table.split(aw, room)
+            if rest:
+                return head + [self.paragraph, Spacer(1, self.space)] + rest
+        # As many lines as the page holds, but the last two at least go on with the table.
+        leading = self.paragraph.style.leading
+        parts = self.paragraph.split(aw, min(ah - self.head_h, self.para_h - 2 * leading + 0.5))
+        if len(parts) == 2:
+            return head + [parts[0], LeadIn(None, parts[1], self.table, self.space)]
+        return []
 
 
 def data_table(rows, st, fonts):
@@ -1509,7 +1603,13 @@ def write(args, characters, work):
             block = blocks[at]
             kind = block[0]
             at += 1
-            if kind in ("p", "bullets", "tip"):
+            if kind == "p" and at < len(blocks) and blocks[at][0] == "table" and block[1].rstrip().endswith(LEAD):
+                table = data_table(blocks[at][1], st, fonts)
+                at += 1
+                # A heading just above goes with them: kept with the next flowable, it would take them all along.
+                head = story.pop() if story and getattr(story[-1], "toc_level", None) is not None else None
+                story += [LeadIn(head, text_flowables(block)[0], table[1], table[0].height)] + table[2:]
+            elif kind in ("p", "bullets", "tip"):
                 story += text_flowables(block)
             elif kind == "h2":
                 story.append(CondPageBreak(70 * mm))
