@@ -833,6 +833,41 @@ class ThePicturesShowWhatTheTextNames(unittest.TestCase):
         self.assertEqual(open_list, ["browser", "lock_panel"])
 
 
+def parts_cut_by_the_edges(picture):
+    """The controls and screw heads that an edge of the picture cuts through. The pictures program reports each as
+    much of it as shows, so a part the crop cuts ends on the picture's edge; one the picture shows whole keeps a
+    little of the panel around it."""
+    w, h = picture["width"], picture["height"]
+    parts = [("control", c["box"]) for c in picture.get("controls", [])] + [("head", b) for b in picture.get("heads", [])]
+    return ["%s at %.1f, %.1f - %.1f, %.1f" % ((what,) + tuple(box)) for what, box in parts
+            if box[0] <= 0.5 or box[1] <= 0.5 or box[2] >= w - 0.5 or box[3] >= h - 0.5]
+
+
+class TheCropsKeepControlsWhole(unittest.TestCase):
+    # The pictures cropped from the editor around a panel over the strip: the flavor pop-up showed half of the POWER
+    # key and of the equaliser's knobs below it, and the lock panel's column cut a screw head at its corner.
+    CROPPED = ("flavor_popup", "lock_panel")
+
+    def test_no_edge_of_a_cropped_picture_cuts_a_control_or_a_screw(self):
+        drawn = drawn_pictures(self)
+        for name in self.CROPPED:
+            with self.subTest(picture=name):
+                self.assertEqual(parts_cut_by_the_edges(drawn[name]), [])
+
+    def test_the_cropped_pictures_know_their_controls_and_screws(self):
+        # Without them the test above passes on anything: the pop-up shows strip controls beside it, the lock panel
+        # its seven toggles, RESTORE FACTORY and the screws of its plate.
+        drawn = drawn_pictures(self)
+        self.assertGreaterEqual(len(drawn["flavor_popup"].get("controls", [])), 3)
+        self.assertGreaterEqual(len(drawn["lock_panel"].get("controls", [])), 8)
+        self.assertGreaterEqual(len(drawn["lock_panel"].get("heads", [])), 1)
+
+    def test_the_check_sees_a_part_cut_by_any_edge(self):
+        picture = {"width": 100, "height": 80, "controls": [{"box": [0, 10, 20, 30]}, {"box": [10, 10, 20, 20]}],
+                   "heads": [[90, 70, 100, 80], [40, 0, 50, 6], [40, 40, 50, 50]]}
+        self.assertEqual(len(parts_cut_by_the_edges(picture)), 3)
+
+
 class TheOptionsPrintReadably(unittest.TestCase):
     # The options' legends are the smallest print of the editor (a lamp key's "MUTE" or "FINE"): at 3 to 4 points they
     # could not be read, and a dot beside them looked as if it lay on them. They print about as large as the panels'

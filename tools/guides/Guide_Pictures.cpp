@@ -79,6 +79,8 @@ constexpr int Used_Part_Margin = 12;
 constexpr int Options_Margin = 3;
 // Design pixels by which the well of the INPUT and OUTPUT meters reaches past their bars.
 constexpr int Meter_Well_Margin = 10;
+// Design pixels around a picture's area in which the heads that its edges might cut are looked for.
+constexpr int Head_Window = 24;
 
 struct Callout
 {
@@ -112,8 +114,14 @@ void setParameter(Kavo_Plugin_Template& processor, const char* id, float plainVa
 class Text_Recorder : public juce::LowLevelGraphicsContext, public Art_Marks::Listener
 {
   public:
-    // The glyph boxes of a picture's frame, in the picture's pixels; null when the picture is not one of the art's.
-    using Art_Lookup = std::function<const std::vector<juce::Rectangle<float>>*(const juce::Image&, juce::Point<int>&)>;
+    // What a picture's frame prints, in the picture's pixels; null when the picture is not one of the art's.
+    struct Print
+    {
+        std::vector<juce::Rectangle<float>> glyphs;
+        // The round heads the art turns in (screws): a picture cut through one looks cut short, like a cut control.
+        std::vector<juce::Rectangle<float>> heads;
+    };
+    using Art_Lookup = std::function<const Print*(const juce::Image&, juce::Point<int>&)>;
 
     Text_Recorder(juce::LowLevelGraphicsContext& target, Art_Lookup lookup) : inner(target), art(std::move(lookup)) {}
 
@@ -124,6 +132,16 @@ class Text_Recorder : public juce::LowLevelGraphicsContext, public Art_Marks::Li
         for (const auto& b : boxes)
             if (!b.hidden)
                 shown.push_back(b.area);
+        return shown;
+    }
+
+    // The round heads that show at the end.
+    std::vector<juce::Rectangle<float>> shownHeads() const
+    {
+        std::vector<juce::Rectangle<float>> shown;
+        for (const auto& h : heads)
+            if (!h.hidden)
+                shown.push_back(h.area);
         return shown;
     }
 
@@ -208,6 +226,7 @@ class Text_Recorder : public juce::LowLevelGraphicsContext, public Art_Marks::Li
     {
         inner.fillPath(p, t);
         noteIcon(p.getBounds(), t);
+        noteHead(p, t);
     }
     void drawLine(const juce::Line<float>& l) override
     {
@@ -234,14 +253,23 @@ class Text_Recorder : public juce::LowLevelGraphicsContext, public Art_Marks::Li
         juce::Point<int> offset;
         if (!art)
             return;
-        if (const auto* glyphs = art(image, offset))
+        if (const auto* print = art(image, offset))
         {
             const auto shown = image.getBounds().toFloat();
-            for (const auto& g : *glyphs)
+            for (const auto& g : print->glyphs)
             {
                 const auto local = (g - offset.toFloat()).getIntersection(shown);
                 if (!local.isEmpty())
                     note(local, t);
+            }
+            for (const auto& h : print->heads)
+            {
+                const auto local = (h - offset.toFloat()).getIntersection(shown);
+                if (local.isEmpty())
+                    continue;
+                const auto area = onTarget(local, t);
+                if (!area.isEmpty())
+                    heads.push_back({area});
             }
         }
     }
@@ -291,6 +319,23 @@ class Text_Recorder : public juce::LowLevelGraphicsContext, public Art_Marks::Li
             boxes.push_back({area});
     }
 
+    // A screw's head is a small disc the art fills with a round gradient; a knob's face is larger.
+    static constexpr float largestHead = 16.0f;
+
+    void noteHead(const juce::Path& p, const juce::AffineTransform& t)
+    {
+        const auto& fill = states.back().fill;
+        if (!fill.isGradient() || !fill.gradient->isRadial)
+            return;
+        const auto bounds = p.getBounds();
+        if (bounds.getWidth() > largestHead || bounds.getHeight() > largestHead ||
+            std::abs(bounds.getWidth() - bounds.getHeight()) > 0.5f)
+            return;
+        const auto area = onTarget(bounds, t);
+        if (!area.isEmpty())
+            heads.push_back({area});
+    }
+
     // Adds what is drawn now to the icon being drawn, if any.
     void noteIcon(juce::Rectangle<float> box, const juce::AffineTransform& t)
     {
@@ -333,22 +378,30 @@ class Text_Recorder : public juce::LowLevelGraphicsContext, public Art_Marks::Li
             return;
         const auto clip = inner.getClipBounds().toFloat().transformedBy(now);
         const auto covered = r.transformedBy(now).getIntersection(clip);
-        for (auto& b : boxes)
-            if (!b.hidden && covered.contains(b.area))
-                b.hidden = true;
+        for (auto* list : {&boxes, &heads})
+            for (auto& b : *list)
+                if (!b.hidden && covered.contains(b.area))
+                    b.hidden = true;
     }
 
     // Hides the words under the opaque pixels of a picture drawn with `t`.
     void coverWith(const juce::Image& image, const juce::AffineTransform& t)
     {
-        if (!paintsOpaque() || boxes.empty())
+        if (!paintsOpaque() || (boxes.empty() && heads.empty()))
             return;
         const auto toTarget = t.followedBy(states.back().transform);
         const auto toImage = toTarget.inverted();
         const auto clip = inner.getClipBounds().toFloat().transformedBy(states.back().transform);
         const auto drawn = image.getBounds().toFloat().transformedBy(toTarget).getIntersection(clip);
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-        for (auto& b : boxes)
+        for (auto* list : {&boxes, &heads})
+            hideUnder(*list, drawn, toImage, image, pixels);
+    }
+
+    void hideUnder(std::vector<Box>& list, juce::Rectangle<float> drawn, const juce::AffineTransform& toImage,
+                   const juce::Image& image, const juce::Image::BitmapData& pixels)
+    {
+        for (auto& b : list)
         {
             if (b.hidden || !drawn.contains(b.area))
                 continue;
@@ -373,6 +426,7 @@ class Text_Recorder : public juce::LowLevelGraphicsContext, public Art_Marks::Li
     std::vector<State> states{State{}};
     std::vector<float> layers;
     std::vector<Box> boxes;
+    std::vector<Box> heads;
     int iconDepth = 0;
     juce::Rectangle<float> icon;
 };
@@ -450,7 +504,7 @@ class Art_Text
                          pixels.lineStride, pixels.pixelStride, CorvaneImages::names[(int)id], image, frame});
     }
 
-    const std::vector<juce::Rectangle<float>>* glyphsOf(const juce::Image& image, juce::Point<int>& offset)
+    const Text_Recorder::Print* glyphsOf(const juce::Image& image, juce::Point<int>& offset)
     {
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
         for (const auto& h : held)
@@ -476,7 +530,7 @@ class Art_Text
     }
 
   private:
-    std::vector<juce::Rectangle<float>> draw(const Image_Manifest::Entry& entry, int frame) const
+    Text_Recorder::Print draw(const Image_Manifest::Entry& entry, int frame) const
     {
         juce::Image scratch(juce::Image::ARGB, entry.width, entry.frameHeight, true, juce::SoftwareImageType());
         juce::LowLevelGraphicsSoftwareRenderer canvas(scratch);
@@ -485,7 +539,7 @@ class Art_Text
             juce::Graphics g(recorder);
             Image_Art::routineFor(entry)(g, entry, frame, fonts);
         }
-        return recorder.shownBoxes();
+        return {recorder.shownBoxes(), recorder.shownHeads()};
     }
 
     struct Held
@@ -501,7 +555,7 @@ class Art_Text
     Image_Art::Fonts fonts;
     std::map<juce::String, Image_Manifest::Entry> entries;
     std::vector<Held> held;
-    std::map<std::pair<juce::String, int>, std::optional<std::vector<juce::Rectangle<float>>>> drawn;
+    std::map<std::pair<juce::String, int>, std::optional<Text_Recorder::Print>> drawn;
 };
 
 class Renderer
@@ -694,6 +748,7 @@ class Renderer
         }
         for (auto* c : buffered)
             c->setBufferedToImage(true);
+        lastHeads = recorder.shownHeads();
         return joinGlyphs(recorder.shownBoxes());
     }
 
@@ -770,7 +825,8 @@ class Renderer
 
     // The boxes of the buttons, knobs, boxes and fields that show in `area` (editor coordinates), each with whether
     // it is a knob.
-    std::vector<std::pair<juce::Rectangle<int>, bool>> controlsIn(juce::Rectangle<int> area) const
+    std::vector<std::pair<juce::Rectangle<int>, bool>> controlsIn(juce::Rectangle<int> area,
+                                                                  const juce::Component* root = nullptr) const
     {
         std::vector<std::pair<juce::Rectangle<int>, bool>> found;
         const std::function<void(const juce::Component&)> walk = [&](const juce::Component& c)
@@ -791,13 +847,43 @@ class Renderer
             for (const auto* child : c.getChildren())
                 walk(*child);
         };
-        walk(*editor);
+        walk(root != nullptr ? *root : *editor);
         return found;
     }
 
     juce::Rectangle<int> areaOf(const juce::Component& c) const
     {
         return editor->getLocalArea(c.getParentComponent(), c.getBounds());
+    }
+
+    // `area` (editor coordinates) grown until no edge of it cuts through a control or a screw head that shows
+    // there: the picture shows each whole or not at all. Controls inside `hidden` lie under a panel and do not show.
+    juce::Rectangle<int> keepingWholeParts(juce::Rectangle<int> area, const juce::Component& root,
+                                           juce::Rectangle<int> hidden = {})
+    {
+        const auto cut = [&area](juce::Rectangle<int> box)
+        { return box.intersects(area) && !area.contains(box) && !box.contains(area); };
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            auto grown = area;
+            for (const auto& [box, knob] : controlsIn(area, &root))
+                if (!hidden.contains(box) && cut(box))
+                    grown = grown.getUnion(box.expanded(2));
+            // Seen through a wider window, a head that the edge cuts shows whole.
+            const auto window = area.expanded(Head_Window).getIntersection(editor->getLocalBounds());
+            wordsIn(window, 1.0f);
+            for (const auto& head : lastHeads)
+            {
+                const auto box = (head + window.getPosition().toFloat()).getSmallestIntegerContainer();
+                if (cut(box))
+                    grown = grown.getUnion(box.expanded(2));
+            }
+            grown = grown.getIntersection(editor->getLocalBounds());
+            if (grown == area)
+                break;
+            area = grown;
+        }
+        return area;
     }
 
     juce::Rectangle<int> barArea() const
@@ -973,7 +1059,8 @@ class Renderer
             meter = meter.isEmpty() ? areaOf(*glow) : meter.getUnion(areaOf(*glow));
             level = juce::jmax(level, (float)glow->position);
         }
-        area = area.getUnion(meter).getIntersection(editor->getLocalBounds());
+        const auto plate = opaqueAreaOf(*flavor.backdrop);
+        area = keepingWholeParts(area.getUnion(meter).getIntersection(editor->getLocalBounds()), *editor, plate);
         const auto box = (meter.getIntersection(area).toFloat() - area.getPosition().toFloat()) * Picture_Scale;
         auto* reading = new juce::DynamicObject();
         reading->setProperty("key", "meter:flavor");
@@ -981,6 +1068,8 @@ class Renderer
         // Lit: the glows stand above their floor.
         reading->setProperty("lit", level > 0.01f);
         extraFacts = {{"chosen", flavor.comboBox->getText()}, {"meters", juce::Array<juce::var>{juce::var(reading)}}};
+        controlRoots = {editor.get()};
+        coveredArea = plate;
         write("flavor_popup", area, {});
         flavor.selectionHighlight->setVisible(highlighted);
         click(*km.flavorButton->button);
@@ -1021,7 +1110,10 @@ class Renderer
         settle();
         if (!b.lockPanel->isVisible())
             throw std::runtime_error("the lock panel did not open");
-        write("lock_panel", lockPlateArea().getIntersection(editor->getLocalBounds()), {}, Lock_Panel_Scale);
+        const auto lockArea =
+            keepingWholeParts(lockPlateArea().getIntersection(editor->getLocalBounds()), *b.lockPanel);
+        controlRoots = {b.lockPanel.get(), b.restoreFactoryButton.get()};
+        write("lock_panel", lockArea, {}, Lock_Panel_Scale);
         click(*b.lockToggle->button);
         settle();
 
@@ -1186,20 +1278,28 @@ class Renderer
 
         // Every control the strip shows, each key of a group (a model's button) on its own: a line that runs over
         // one points at it as much as at its own. The menus and the browser cover the strip: their pictures have none.
+        // A panel over the strip shows the controls of its own that `controlRoots` name, and of those beneath it the
+        // ones that no part of it covers whole.
+        auto shownControls = stripShown ? controlsIn(area) : std::vector<std::pair<juce::Rectangle<int>, bool>>{};
+        for (const auto* root : controlRoots)
+            for (const auto& c : controlsIn(area, root))
+                if (!coveredArea.contains(c.first))
+                    shownControls.push_back(c);
+        controlRoots.clear();
+        coveredArea = {};
         juce::Array<juce::var> controls;
-        if (stripShown)
-            for (const auto& [shown, knob] : controlsIn(area))
-            {
-                const auto box = (shown.getIntersection(area).toFloat() - area.getPosition().toFloat()) * scale;
-                juce::Array<juce::var> corners;
-                for (const float v : {box.getX(), box.getY(), box.getRight(), box.getBottom()})
-                    corners.add(std::round(v * 10.0f) / 10.0f);
-                auto* control = new juce::DynamicObject();
-                control->setProperty("box", corners);
-                // A knob's box holds its scale around the face; a key's is the key.
-                control->setProperty("knob", knob);
-                controls.add(juce::var(control));
-            }
+        for (const auto& [shown, knob] : shownControls)
+        {
+            const auto box = (shown.getIntersection(area).toFloat() - area.getPosition().toFloat()) * scale;
+            juce::Array<juce::var> corners;
+            for (const float v : {box.getX(), box.getY(), box.getRight(), box.getBottom()})
+                corners.add(std::round(v * 10.0f) / 10.0f);
+            auto* control = new juce::DynamicObject();
+            control->setProperty("box", corners);
+            // A knob's box holds its scale around the face; a key's is the key.
+            control->setProperty("knob", knob);
+            controls.add(juce::var(control));
+        }
 
         juce::Array<juce::var> words;
         for (const auto& box : wordsIn(area, scale))
@@ -1208,6 +1308,14 @@ class Renderer
             for (const float v : {box.getX(), box.getY(), box.getRight(), box.getBottom()})
                 corners.add(std::round(v * 10.0f) / 10.0f);
             words.add(corners);
+        }
+        juce::Array<juce::var> heads;
+        for (const auto& box : lastHeads)
+        {
+            juce::Array<juce::var> corners;
+            for (const float v : {box.getX(), box.getY(), box.getRight(), box.getBottom()})
+                corners.add(std::round(v * 10.0f) / 10.0f);
+            heads.add(corners);
         }
 
         auto* entry = new juce::DynamicObject();
@@ -1223,6 +1331,8 @@ class Renderer
         entry->setProperty("meters", shownMeters);
         // The controls it shows, numbered or not: each with its box (x0, y0, x1, y1 in the picture's pixels).
         entry->setProperty("controls", controls);
+        // The screw heads it shows, as much of each as shows (x0, y0, x1, y1 in the picture's pixels).
+        entry->setProperty("heads", heads);
         // Whether a preset list was open behind what the picture shows.
         entry->setProperty("presetListOpen", presetListOpen());
         for (const auto& [key, value] : extraFacts)
@@ -1240,6 +1350,11 @@ class Renderer
     juce::Array<juce::var> pictures;
     // Whether the pictures now drawn show the strip itself, meters and all, rather than a panel over it.
     bool stripShown = true;
+    // The round heads the last painting through a recorder showed, in its pixels.
+    std::vector<juce::Rectangle<float>> lastHeads;
+    // The panel whose controls the next picture shows, besides the strip's, and the part of it that covers them.
+    std::vector<const juce::Component*> controlRoots;
+    juce::Rectangle<int> coveredArea;
     // What the next picture's entry says besides the usual (the pop-up's choice and its meter).
     std::vector<std::pair<juce::Identifier, juce::var>> extraFacts;
     juce::int64 eventTime = juce::Time::currentTimeMillis();

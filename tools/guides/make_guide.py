@@ -172,6 +172,14 @@ def gap(height):
     return spacer
 
 
+class TrailingSpace(Spacer):
+    """Space after a block that shrinks to what is left of the page: at a page's foot it would otherwise open a page
+    of its own, left empty when a chapter begins after it."""
+
+    def wrap(self, availWidth, availHeight):
+        return (self.width, max(0, min(self.height, availHeight)))
+
+
 def number(value):
     text = ("%.2f" % value).rstrip("0").rstrip(".")
     return "0" if text in ("-0", "") else text
@@ -1414,15 +1422,20 @@ def picture_block(name, caption, entries, pictures, parameters, words, fonts, st
     return flow
 
 
+# Pictures without numbers that are set beside their text though not upright, at this share of the frame's width: the
+# flavor pop-up shows the strip's controls around it whole, which leaves it about as wide as high.
+BESIDE_TEXT = {"flavor_popup": 0.42}
+
+
 def upright(pictures, name):
     entry = pictures.get(name)
-    return entry is not None and entry["height"] > entry["width"] * 1.1
+    return entry is not None and (entry["height"] > entry["width"] * 1.1 or name in BESIDE_TEXT)
 
 
 def picture_beside(name, caption, text, pictures, fonts, st, source):
     """An upright picture without numbers, its caption under it and `text` set beside it."""
     entry = pictures[name]
-    pic = Picture(entry, pictures.folder, FRAME_W * 0.36, FRAME_H * 0.62, fonts.display, False)
+    pic = Picture(entry, pictures.folder, FRAME_W * BESIDE_TEXT.get(name, 0.36), FRAME_H * 0.62, fonts.display, False)
     column = [pic] + ([Paragraph(set_text(caption, fonts.body != "LatinBody"), st["caption"])] if caption else [])
     left = Table([[c] for c in column], colWidths=[pic.width], hAlign="LEFT")
     left.setStyle(TableStyle([("LEFTPADDING", (0, 0), (-1, -1), 0), ("RIGHTPADDING", (0, 0), (-1, -1), 0),
@@ -1530,7 +1543,7 @@ def data_table(rows, st, fonts):
                                ("ROWBACKGROUNDS", (0, 1), (-1, -1), [colors.white, TINT]),
                                ("LINEBELOW", (0, 0), (-1, -1), 0.4, RULE), ("TOPPADDING", (0, 0), (-1, -1), 3.5),
                                ("BOTTOMPADDING", (0, 0), (-1, -1), 4.5)]))
-    return [gap(2), table, Spacer(1, 10)]
+    return [gap(2), table, TrailingSpace(1, 10)]
 
 
 # The room a contents line keeps between its title and the first leader dot, and between the last dot and the page
